@@ -23,10 +23,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::WriteProjectFile("F.PRO", fuzz::Text(data, size));
     if (!Open()) return 0;
     fuzz::CheckConsistent("after reading");
-    if (fuzz::MessagesShown() != 0) return 0;
-    fuzz::CheckSaveAndReopen({{"F.PRO"},
-                              [] { return ProFileText(); },
-                              [] { return WriteProFile(); },
-                              [] { return Open() && fuzz::MessagesShown() == 0; }});
+    // Lines it cannot use, kept for the message that stops an open without coordinates file,
+    // are faults told as a message is.
+    if (fuzz::MessagesShown() != 0 || !TakeProFileFaults().empty()) return 0;
+    fuzz::CheckSaveAndReopen(
+        {{"F.PRO"},
+         [] { return ProFileText(); },
+         [] { return WriteProFile(); },
+         [] { return Open() && fuzz::MessagesShown() == 0 && TakeProFileFaults().empty(); }});
     return 0;
 }

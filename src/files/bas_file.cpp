@@ -1,6 +1,7 @@
 #include "files/bas_file.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -141,10 +142,19 @@ private:
         Plain(target, words, i, ToSingle);
     }
     void FieldTo(float& target, int32_t i, ValueField field) { FieldTo(target, words_, i, field); }
-    // A pattern number of a demand line: a whole number of three digits at most.
-    void CheckPattern(const LineWords& words, int32_t i) {
+    // A pattern number of a demand line, as its three-character field keeps it: the word
+    // itself when it is one to three digits (the usual one), else the whole number it reads
+    // as ("0002" is pattern 2, "1E2" pattern 100). A word that is no whole number from 0 to
+    // 999 as it stands (1E-46 too, which a Single would hold as 0) is the line's error and
+    // kept as it stands, cut to the field.
+    void PatternTo(Fixed3& target, const LineWords& words, int32_t i) {
         const std::string_view word = words.Text(i);
-        if (word.size() == 1 && unsigned(word[0] - '0') < 10u) return;  // the usual one
+        if (word.size() <= 3 &&
+            std::all_of(word.begin(), word.end(), [](char c) { return unsigned(c - '0') < 10u; })) {
+            target = word;
+            return;
+        }
+        target = word.substr(0, 3);
         double value = 0;
         bool number = false;
         try {
@@ -153,8 +163,10 @@ private:
         }
         if (!number)
             Problem(2012, kReasonNotANumber);
-        else if (!WithinRange(ValueField::kPatternNumber, value))
+        else if (!WithinRange(ValueField::kPatternNumber, value) || value != std::floor(value))
             Problem(2012, FieldRangeReason(ValueField::kPatternNumber));
+        else
+            target = std::to_string(int32_t(value));
     }
     void PlainLongTo(int32_t& target, int32_t i) { Plain(target, words_, i, ToLong); }
     // A whole number read with the safe conversion (blank or no number gives 0); one beyond an
@@ -271,17 +283,17 @@ void BasReader::Problem(int32_t code, int32_t reasonId) {
     const std::string w1(W(1));
     switch (code) {
         case 2000:
-            message = Str(1900) + " " + w1 + " " + Str(1765);
+            message = Str(1900) + " " + w1 + " " + Str(1765) + " " + AppObject().Files().XYfile;
             break;
         case 2001:
-            message = Str(1901) + " " + w1 + " " + Str(1765);
+            message = Str(1901) + " " + w1 + " " + Str(1765) + " " + AppObject().Files().XYfile;
             break;
         case 2002:
         case 2003:
         case 2004:
         case 2005:
-            message =
-                Str(1900) + " " + searchName_ + " " + Str(1912 + code - 2002) + " " + w1 + " " + Str(1765);
+            message = Str(1900) + " " + searchName_ + " " + Str(1912 + code - 2002) + " " + w1 + " " +
+                      Str(1765) + " " + AppObject().Files().XYfile;
             break;
         case 2006:
             message = Str(901) + std::string(currentNode_) + ".\r\n" + Str(902);
@@ -504,12 +516,11 @@ bool BasReader::Consumption() {
             // The lines of a junction not kept are read into a record nobody reads.
             NodeDemand& d = kept ? NodeDemands(k, n) : discarded_;
             FieldTo(d.AvgDemand, demand_, 1, ValueField::kDemand);
-            for (int32_t w = 2; w <= 6 && w <= demandCount; ++w) CheckPattern(demand_, w);
-            d.HourPattern = demand_.Text(2).substr(0, 3);
-            d.DayPattern = demand_.Text(3).substr(0, 3);
-            d.LeakPattern = demand_.Text(4).substr(0, 3);
-            d.CorrPattern = demand_.Text(5).substr(0, 3);
-            d.GrowthPattern = demand_.Text(6).substr(0, 3);
+            PatternTo(d.HourPattern, demand_, 2);
+            PatternTo(d.DayPattern, demand_, 3);
+            PatternTo(d.LeakPattern, demand_, 4);
+            PatternTo(d.CorrPattern, demand_, 5);
+            PatternTo(d.GrowthPattern, demand_, 6);
             const int32_t growth = SafeInteger(demand_, 6);
             if (growth > GrowthPatternRows) GrowthPatternRows = growth;
         }
@@ -753,7 +764,10 @@ int32_t BasReader::AfterSections() {
     SetProgressVisible(false, "");
     if (!(MapXMax > MapXMin) && !(MapYMax > MapYMin)) {
         Ui().SetMousePointer(vbDefault);
-        MsgBox(Str(2980) + " " + AppObject().Files().BASfile, vbExclamation, DisplayName());
+        // Why: no node was read (an empty file too), or they all lie at one place.
+        MsgBox(Str(2980) + " " + AppObject().Files().BASfile + "\r\n" +
+                   (NodeCount == 0 ? Str(2341) : StrFilled(2342, {std::to_string(NodeCount)})),
+               vbExclamation, DisplayName());
         result = kBasReadNoCoordinates;
     } else {
         if (MapXMax == MapXMin) WidenRange(MapXMin, MapXMax);
@@ -784,12 +798,24 @@ int32_t BasReader::AfterSections() {
     return result;
 }
 
-// Which coordinates file was looked for and where, or that the project file names none.
-std::string CoordinatesMissingText(const clsFiles& files) {
-    const std::string named = files.XYfile.empty() ? CoordinatesFileNamed() : files.XYfile;
-    return Str(1536) + "\r\n" +
-           (named.empty() ? StrFilled(2572, {files.PROfile})
-                          : NamedFileMissingText(files.PROfile, named, files.Path()));
+// The coordinates file, read before the basic data; false when the open stops there (told).
+bool ReadCoordinates(const clsFiles& files) {
+    if (!SectionFileExists(files.Path(), files.XYfile)) {
+        // With the project file's lines that named no coordinates file it can use.
+        const std::string faults = TakeProFileFaults();
+        MsgBox(CoordinatesMissingText(files) + (faults.empty() ? "" : "\r\n" + faults), vbExclamation,
+               DisplayName());
+        return false;
+    }
+    if (!ReadXYFile()) return false;
+    // Without a place for any node, every node would be refused on its own: said once. (A
+    // save reading back a network it emptied itself reads on.)
+    if (CoordRecordCount == 0 && !SectionReadBack::Active()) {
+        Ui().SetMousePointer(vbDefault);
+        MsgBox(StrFilled(2343, {files.XYfile}), vbExclamation, DisplayName());
+        return false;
+    }
+    return true;
 }
 
 int32_t BasReader::Read() {
@@ -799,11 +825,7 @@ int32_t BasReader::Read() {
     LogFileName = JoinPath(files.Path(), StripPath(files.PROfile, true) + ".log");
     // A save reading back what it writes leaves the project's log as it is.
     if (!SectionReadBack::Active() && FileExists(LogFileName)) std::remove(OsPath(LogFileName).c_str());
-    if (!SectionFileExists(files.Path(), files.XYfile)) {
-        MsgBox(CoordinatesMissingText(files), vbExclamation, DisplayName());
-        return 2000;
-    }
-    if (!ReadXYFile()) return 2000;
+    if (!ReadCoordinates(files)) return 2000;
     ReadPxyFile();
     coordTaken_.assign(std::size_t(CoordRecordCount) + 1, false);
     NodeCount = JunctionCount = LinkCount = PumpCount = HydrantCount = TankCount = ValveCount = 0;

@@ -10,7 +10,7 @@ namespace pelmo {
 // Results of ReadBasFile.
 enum : int32_t {
     kBasReadOk = -1,            // read; problems the user let pass are in the log (InputErrorsLogged)
-    kBasReadNoCoordinates = 0,  // read, but no node got coordinates (reported)
+    kBasReadNoCoordinates = 0,  // read, but the nodes do not span a map (reported; the open stops)
     // 2000 .. 2014: the open must stop. 2000 also when the coordinates file is missing or was
     // refused; a Cancel gives the code of the problem answered, kBasReadCancelledOther for a
     // failure without code (a number that cannot be read, a file that cannot be read).
@@ -20,9 +20,6 @@ enum : int32_t {
     kBasReadDuplicateNode = 2013,
     kBasReadDuplicateLink = 2014,
 };
-inline bool BasReadStopsOpen(int32_t result) {
-    return result >= 2000 && result <= 2014;
-}
 
 // Reads the basic-data file fileName (a bare name in the project folder) with the coordinates
 // and PXY files. Every problem is a numbered message with Yes (log it and go on), No (log it

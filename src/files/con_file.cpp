@@ -20,10 +20,11 @@ namespace pelmo {
 
 namespace {
 
-// A point word: its number, 0 when it is none; kept at single precision as the file's
-// points always were.
+// A point word: its number, kept at single precision as the file's points always were. A
+// word that is no number, or one beyond a Double, throws (the line's error): it is never
+// read as another number.
 double PointValue(const std::string& word) {
-    return double(float(SafeCDbl(word)));
+    return double(float(WordToDouble(word)));
 }
 
 // The comments of the writer's own heading lines, which are no file comment.
@@ -64,7 +65,7 @@ int32_t ReadConFile() {
             // A number word beyond a Double: the line's error.
             SetProgressVisible(false, "");
             Ui().SetMousePointer(vbDefault);
-            ReportLineError(lineNo, 1083, 1770, files.CONfile, line);
+            ReportLineRefusal(lineNo, 1083, 1770, files.CONfile, line, kReasonBeyondField);
             return kConFileBadLine;
         }
         if (!comment.empty() && !IsHeadingComment(comment)) PolylineFileComment = comment;
@@ -73,7 +74,7 @@ int32_t ReadConFile() {
         if (count > 4) {
             SetProgressVisible(false, "");
             Ui().SetMousePointer(vbDefault);
-            ReportLineError(lineNo, 1083, 1770, files.CONfile, line);
+            ReportLineRefusal(lineNo, 1083, 1770, files.CONfile, line, kReasonWordCount);
             return kConFileBadLine;
         }
         if (words(1) == "*") {
@@ -88,11 +89,11 @@ int32_t ReadConFile() {
                 // A colour that is no number or beyond a Long is the line's error.
                 try {
                     c.ColorCode = WordToLong(words(2));
-                } catch (const std::exception&) {
+                } catch (const std::exception& e) {
                     ContourLines.ReDimPreserve(--ContourLineCount);
                     SetProgressVisible(false, "");
                     Ui().SetMousePointer(vbDefault);
-                    ReportLineError(lineNo, 1083, 1770, files.CONfile, line);
+                    ReportLineRefusal(lineNo, 1083, 1770, files.CONfile, line, RefusalReason(e));
                     return kConFileBadLine;
                 }
             }
@@ -103,13 +104,21 @@ int32_t ReadConFile() {
             // The writer marks a break in a line with an X beyond kConLargestX, written as "*":
             // a point read with such an X would come back as a new line; a value beyond a
             // Single would come back as 0. A point is what the polylines grid takes.
-            const double x = PointValue(words(1)), y = PointValue(words(2));
-            if (!WithinRange(ValueField::kPolylineCoordinate, x) ||
-                !WithinRange(ValueField::kPolylineCoordinate, y)) {
+            int32_t refusal = FieldRangeReason(ValueField::kPolylineCoordinate);
+            double x = 0, y = 0;
+            try {
+                x = PointValue(words(1));
+                y = PointValue(words(2));
+                if (WithinRange(ValueField::kPolylineCoordinate, x) &&
+                    WithinRange(ValueField::kPolylineCoordinate, y))
+                    refusal = 0;
+            } catch (const std::exception& e) {
+                refusal = RefusalReason(e);
+            }
+            if (refusal != 0) {
                 SetProgressVisible(false, "");
                 Ui().SetMousePointer(vbDefault);
-                ReportLineRefusal(lineNo, 1083, 1770, files.CONfile, line,
-                                  FieldRangeReason(ValueField::kPolylineCoordinate));
+                ReportLineRefusal(lineNo, 1083, 1770, files.CONfile, line, refusal);
                 return kConFileBadLine;
             }
             if (ContourLineCount == 0) {

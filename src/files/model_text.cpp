@@ -246,6 +246,46 @@ void CheckEndNodes(const std::string& name, std::string& node1, std::string& nod
     node1 = TrimBlanks(NodeNames(a));
     node2 = TrimBlanks(NodeNames(b));
 }
+// The calculation takes a pump, hydrant or volume-curve reservoir only with its curve in the
+// project's pump and hydrant library: one pasted from a project whose library held it, into
+// one whose library does not, is refused.
+enum class CurveKind { kPump, kHydrant, kVolume };
+bool InLibrary(CurveKind kind, int32_t curve) {
+    if (kind == CurveKind::kVolume) {
+        for (int32_t t = 1; t <= TankCurves.UBound(); ++t)
+            if (TankCurves(t).TankCurveNumber == curve) return true;
+        return false;
+    }
+    const VArray<PumpCurve>& curves = kind == CurveKind::kPump ? PumpCurves : HydrantCurves;
+    for (int32_t c = 1; c <= curves.UBound(); ++c)
+        if (curves(c).CurveNumber == curve) return true;
+    return false;
+}
+void CheckCurve(const std::string& name, CurveKind kind, int32_t curve) {
+    if (InLibrary(kind, curve)) return;
+    const int32_t messageId = kind == CurveKind::kPump ? 2347 : kind == CurveKind::kHydrant ? 2348 : 2349;
+    const std::string& library = AppObject().Files().PHFfile;
+    throw PasteRefusal(StrFilled(messageId, {TrimBlanks(name), std::to_string(curve),
+                                             library.empty() ? std::string() : " (" + library + ")"}));
+}
+
+// The elements a rule names (the word after LINK, NODE or TANK) must be the network's, a
+// dynamic rule's link a pump: the calculation refuses the project otherwise. Why the rule
+// is refused, or "" (words as RuleWords gives them, from 1).
+std::string RuleNamesRefusal(const std::vector<std::string>& w) {
+    for (std::size_t i = 1; i + 1 < w.size(); ++i) {
+        const std::string& name = w[i + 1];
+        if (EqualsNoCase(w[i], "LINK") && FindLinkIndex(name) == 0) return StrFilled(2344, {name});
+        if ((EqualsNoCase(w[i], "NODE") || EqualsNoCase(w[i], "TANK")) && FindNodeIndex(name) == 0)
+            return StrFilled(2345, {name});
+    }
+    if (w.size() > 3 && EqualsNoCase(w[3], "DYNAMIC")) {
+        const int32_t link = FindLinkIndex(w[2]);
+        if (link == 0 || LinkKinds(link) != kLinkPump) return StrFilled(2346, {w[2]});
+    }
+    return "";
+}
+
 // A comment as the section files read it back: a control character (a CR, a zero byte) would
 // end or cut the saved line, so it becomes a blank.
 std::string CommentValue(const std::string& line) {
@@ -303,6 +343,7 @@ void AddLinkElement(const std::string& line, int16_t kind, int32_t titleId, int3
         const int16_t curve = IntegerValue(GetXMLValue(line, "CurveID"));
         // The basic-data reader takes no pump or hydrant without a curve number.
         if (curve == 0) throw PasteRefusal(TrimBlanks(name) + ": CURVEID: " + Str(2073));
+        CheckCurve(name, kind == kLinkPump ? CurveKind::kPump : CurveKind::kHydrant, curve);
         CheckEndNodes(name, node1, node2);
         AddLinkRecord(kind, false, StoredLinkName(name), node1, node2, 0, 0, 0, 0, curve, kStatusOpen, 0, "");
         LinkAdded(name);
@@ -611,6 +652,7 @@ void GetXML_Tank(const std::string& line) {
             if (maxLevel < minLevel) throw PasteRefusal(TrimBlanks(name) + ": MAXLEVEL: " + Str(2068));
         } else if (type == kTankVolumeCurve) {
             curve = IntegerValue(GetXMLValue(line, "CurveID"));
+            CheckCurve(name, CurveKind::kVolume, curve);
         }
         // The reader gives a tank its name in capitals, as the node list has it.
         const int32_t n = AddTankRecord(type, UCase(name), x, y, z, 0, 0, 0, 0, 0, 0, "");
@@ -714,6 +756,8 @@ void GetXML_Control(const std::string& line) {
                                (outside->noNumber
                                     ? Str(1051)
                                     : Str(FieldNameId(outside->field)) + ": " + RangeText(outside->field)));
+        if (const std::string why = RuleNamesRefusal(w); !why.empty())
+            throw PasteRefusal(WithName(2735, "%Rule", RTrim(text)) + " " + why);
         const int32_t r = ControlRules.UBound() + 1;
         ControlRules.ReDimPreserve(0, r);
         ControlRules(r).RuleText = text;
@@ -741,9 +785,14 @@ void GetXML_Element(const std::string& line) {
     };
     for (const Kind& k : kinds) {
         if (!opens(k.marker)) continue;
-        // The links' end nodes must be found among the nodes just pasted.
+        // The links' end nodes must be found among the nodes just pasted, and the elements a
+        // rule names among every element pasted before it.
         if (k.family == PasteState::kLinks && paste.last == PasteState::kNodes) BuildNodeIndex();
-        if (k.family != PasteState::kNone) paste.last = k.family;
+        if (k.family == PasteState::kNone && paste.last != PasteState::kNone) {
+            BuildNodeIndex();
+            BuildLinkIndex();
+        }
+        paste.last = k.family;
         k.read(line);
         return;
     }

@@ -207,7 +207,7 @@ int32_t PatReader::DayFactorsLine(int32_t count, std::string_view comment) {
     int32_t day = 0;
     for (int32_t i = 2; i <= count; ++i) {
         ++day;
-        float factor = in_.Single(i);
+        const float factor = in_.Limited(i, ValueField::kPatternValue);
         DayPatternValues(day, n) = factor == 0 ? -99.0f : factor;
         DayPatternNumbers(n) = day;
     }
@@ -226,7 +226,7 @@ int32_t PatReader::FactorLine(int32_t count, std::string_view comment) {
     defined.ReDimPreserve(upper);
     int32_t n = in_.Long(1);
     if (n < 1) throw LineRefused(kReasonNumberBelowOne);  // never written back
-    records(n).Value = in_.Single(2);
+    records(n).Value = in_.Limited(2, ValueField::kPatternValue);
     records(n).Comment = comment;
     defined(n) = 1;
     return 0;

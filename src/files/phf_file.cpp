@@ -47,7 +47,10 @@ void ReadCurveRows(SectionLineReader& in, PumpCurve* curve, int16_t rows, int32_
         if (row >= int32_t(curve->Column1.size())) throw PhfLineError{kReasonTooManyRows};
         std::array<float, 100>* columns[] = {&curve->Column1, &curve->Column2, &curve->Column3,
                                              &curve->Column4, &curve->Column5};
-        for (int32_t c = 0; c < minWords; ++c) (*columns[c])[std::size_t(row)] = in.Single(c + 1);
+        // Flow and head, then a formula's coefficients: what the curve window's columns take.
+        for (int32_t c = 0; c < minWords; ++c)
+            (*columns[c])[std::size_t(row)] =
+                in.Limited(c + 1, c < 2 ? ValueField::kCurveValue : ValueField::kCurveCoefficient);
         ++row;
     }
 }
@@ -73,16 +76,19 @@ namespace {
 bool ReadPhfLines(std::vector<std::string>& lines) {
     const clsFiles& files = AppObject().Files();
     const std::string path = SectionFilePath(files.Path(), files.PHFfile);
-    int32_t err = 0;
+    int32_t err = kErrFileNotFound;
     BadLine bad;
     if (path.empty() || !ReadSectionLines(path, lines, &err, &bad)) {
         if (bad.number > 0) {
             ReportUnreadSectionFile(files.PHFfile, err, bad, 1083, 1084);
             return false;
         }
+        // Named, with why (a link that leads nowhere says where it leads), as every file is.
         SetProgressVisible(false, "");
         Ui().SetMousePointer(vbDefault);
-        MsgBox(Str(1773), vbExclamation + vbOKOnly, AppObject().Name);
+        MsgBox(Str(1773) + " " + files.PHFfile + "\r\n" +
+                   ReadFailureText(path.empty() ? JoinPath(files.Path(), files.PHFfile) : path, err),
+               vbExclamation + vbOKOnly, AppObject().Name);
         return false;
     }
     return true;
@@ -178,8 +184,8 @@ void PhfReader::TankLine() {
     TankCurve& table = TankCurves(tanks_);
     if (table.RowCount >= kMaxTankPoints) throw PhfLineError{kReasonTooManyRows};
     const int32_t point = table.RowCount + 1;
-    table.Volumes[std::size_t(point - 1)] = in_.Single(2);
-    table.Levels[std::size_t(point - 1)] = in_.Single(3);
+    table.Volumes[std::size_t(point - 1)] = in_.Limited(2, ValueField::kCurveValue);
+    table.Levels[std::size_t(point - 1)] = in_.Limited(3, ValueField::kCurveValue);
     table.RowCount = point;
     previousTank_ = number;
 }

@@ -4,6 +4,7 @@
 #include <array>
 #include <cerrno>
 #include <iterator>
+#include <utility>
 
 #include "files/file_paths.h"
 #include "files/section_io.h"
@@ -67,6 +68,9 @@ std::vector<FolderProject> ProjectsInFolder(const std::string& folder) {
 
 namespace {
 std::string coordinatesNamed, basicDataNamed;
+// The lines of the project file last read that name files it cannot use, not yet told:
+// kept for the message that stops an open without a coordinates file.
+std::string untoldFaults;
 
 // The kinds of section file, by the extension of their names, in the order of the project
 // file's lines as the save writes them.
@@ -119,8 +123,20 @@ const std::string& BasicDataFileNamed() {
     return basicDataNamed;
 }
 
+std::string TakeProFileFaults() {
+    return std::exchange(untoldFaults, std::string());
+}
+
+std::string CoordinatesMissingText(const clsFiles& files) {
+    const std::string named = files.XYfile.empty() ? CoordinatesFileNamed() : files.XYfile;
+    return Str(1536) + "\r\n" +
+           (named.empty() ? StrFilled(2572, {files.PROfile})
+                          : NamedFileMissingText(files.PROfile, named, files.Path()));
+}
+
 void ForgetProFileLayout() {
     Layout() = ProFileLayout{};
+    untoldFaults.clear();  // the lines are gone with it
 }
 
 std::string NamedFileMissingText(const std::string& namedBy, const std::string& name,
@@ -133,6 +149,8 @@ int32_t ReadProFile(const std::vector<std::string>& lines, bool keepMissing) {
     clsFiles& files = AppObject().Files();
     coordinatesNamed.clear();
     basicDataNamed.clear();
+    untoldFaults.clear();
+    std::string basicDataMissing;
     ProFileLayout layout;
     layout.path = ProjectFilePath();
     layout.lines = lines;
@@ -158,15 +176,19 @@ int32_t ReadProFile(const std::vector<std::string>& lines, bool keepMissing) {
             continue;
         }
         const Kind& kind = kKinds[k];
-        if (decidedBy[k] >= 0) {
-            const int earlier = decidedBy[k];
-            layout.roles[std::size_t(earlier)] = kKeptLine;
-            faults += "\r\n   " + StrFilled(2450, {std::to_string(earlier + 1), layout.names[k], number,
-                                                   "." + std::string(kind.ext)});
-        }
         // Only the bare name counts: a project file never points outside its folder. Blanks
         // after the folder part are trimmed as at the start of a line, or a save would.
         const std::string bare = TrimBlanks(BareFileName(name));
+        if (decidedBy[k] >= 0) {
+            const int earlier = decidedBy[k];
+            // A line naming the file an earlier one names again changes nothing: both name
+            // the file read, and both follow a new name.
+            if (!EqualsNoCase(layout.names[k], bare)) {
+                layout.roles[std::size_t(earlier)] = kKeptLine;
+                faults += "\r\n   " + StrFilled(2450, {std::to_string(earlier + 1), layout.names[k], number,
+                                                       "." + std::string(kind.ext)});
+            }
+        }
         decidedBy[k] = int(i);
         layout.roles[i] = k;
         layout.names[k] = bare;
@@ -178,9 +200,8 @@ int32_t ReadProFile(const std::vector<std::string>& lines, bool keepMissing) {
         }
         // Said with the name the project file gives and the folder it was looked for in.
         if (kind.name == &clsFiles::BASfile) {
-            MsgBox(Str(1771) + "\r\n" +
-                       NamedFileMissingText(files.PROfile, bare.empty() ? name : bare, files.Path()),
-                   vbExclamation, DisplayName());
+            basicDataMissing = Str(1771) + "\r\n" +
+                               NamedFileMissingText(files.PROfile, bare.empty() ? name : bare, files.Path());
         } else if (kind.name != &clsFiles::XYfile) {
             // (The coordinates file's absence is told by the basic-data reader.)
             faults +=
@@ -196,13 +217,22 @@ int32_t ReadProFile(const std::vector<std::string>& lines, bool keepMissing) {
     if (titleLine >= 0) layout.roles[std::size_t(titleLine)] = kTitleLine;
     layout.title = ProjectTitle.str();
     Layout() = std::move(layout);
-    if (!faults.empty()) {
-        // Named as the other messages of the project file name it, "The project file" without a name.
-        const std::string named = BareFileName(files.PROfile);
+    // Named as the other messages of the project file name it, "The project file" without a name.
+    const std::string named = BareFileName(files.PROfile);
+    if (!faults.empty()) faults = StrFilled(2447, {named.empty() ? Str(2409) : named}) + faults;
+    // One message for what the file names: a project without its basic data does not open,
+    // so the lines it cannot use are told with that; one without a coordinates file (none
+    // named, or not there) stops where the network is read, and they are told there.
+    std::string message;
+    if (!basicDataMissing.empty())
+        message = basicDataMissing + (faults.empty() ? "" : "\r\n" + faults);
+    else if (keepMissing && !faults.empty() && files.XYfile.empty())
+        untoldFaults = faults;
+    else if (!faults.empty())
+        message = faults + (keepMissing ? "\r\n" + Str(2530) : "");
+    if (!message.empty()) {
         Ui().SetMousePointer(vbDefault);
-        MsgBox(StrFilled(2447, {named.empty() ? Str(2409) : named}) + faults +
-                   (keepMissing ? "\r\n" + Str(2530) : ""),
-               vbExclamation, DisplayName());
+        MsgBox(message, vbExclamation, DisplayName());
     }
     SetStatusText(Str(1440), 0);
     return 0;

@@ -7,6 +7,8 @@
 
 namespace pelmo {
 
+class clsFiles;
+
 // Reads the project file's lines into the file names of clsFiles and ProjectTitle. Each
 // name is reduced to its bare file name (no folder part is followed) and kept when that
 // file exists in the project folder (found without regard to case, the name kept as written);
@@ -14,14 +16,24 @@ namespace pelmo {
 // file, with the name looked for and the folder), or with keepMissing kept for the other
 // kinds but the coordinates (whose absence the basic-data reader tells). The lines that name
 // a file that is not there (but the basic-data and coordinates files), a name of no kind,
-// or a file of a kind a later line names again are told in one message, with their line
-// numbers. Gives 0.
+// or another file of a kind a later line names again are told in one message, with their
+// line numbers, together with a basic-data file that is not there (see TakeProFileFaults
+// for a project without coordinates file). Gives 0.
 int32_t ReadProFile(const std::vector<std::string>& lines, bool keepMissing = false);
 // The coordinates file's name as the last project file read gave it, whether that file
 // exists or not ("" when it named none): the basic-data reader names it when it is missing.
 const std::string& CoordinatesFileNamed();
 // The same for the basic-data file: when it is named, its absence has been told.
 const std::string& BasicDataFileNamed();
+// The lines of the project file last read (with keepMissing) that name files the project
+// cannot use, when it names no coordinates file it can use: not told as it was read, but with
+// the message that stops the open, or after the network was read when the coordinates file
+// was named since. The text, from "X.PRO names files that cannot be used:"; "" when none.
+// Taken once.
+std::string TakeProFileFaults();
+// "Coordinates file is missing." and which one was looked for where, or that the project
+// file names none.
+std::string CoordinatesMissingText(const clsFiles& files);
 // The project file's lines as last read are no longer this project's (it was written anew
 // from the project dialog): the save writes the plain layout.
 void ForgetProFileLayout();

@@ -300,8 +300,13 @@ void OpenConFile() {
     ConFileLoaded = false;
     try {
         if (ReadConFile() == 0) ConFileLoaded = true;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        // Never without a word: the polylines are not the file's, and the save keeps it.
         ContourLines.ReDim(0, 0);
+        SetProgressVisible(false, "");
+        Ui().SetMousePointer(vbDefault);
+        MsgBox(Str(kReasonUnreadable) + " " + AppObject().Files().CONfile + "\r\n" + e.what(), vbExclamation,
+               DisplayName());
     }
     Ui().SetMousePointer(vbDefault);
 }
@@ -448,13 +453,10 @@ bool OpenNetworkFiles() {
         return false;
     }
     if (r != kBasReadOk) {
+        // The reader has told why (a network without coordinates too); a half-read project
+        // is not open.
         Ui().SetMousePointer(vbDefault);
-        if (BasReadStopsOpen(r)) {
-            // The reader has reported; a half-read project is not open.
-            app.Status = 0;
-            return false;
-        }
-        StopOpen(Str(1540) + "\r\n" + Str(1541) + "\r\n" + Str(1542));
+        app.Status = 0;
         return false;
     }
     // Problems the user let pass dropped elements: the files as opened are not replaced
@@ -464,7 +466,7 @@ bool OpenNetworkFiles() {
          {files.BASfile, files.XYfile, files.XYfile.empty() ? std::string() : PxyFileName(files.XYfile)})
         if (!name.empty()) State().networkPaths.push_back(SectionFilePath(files.Path(), name));
     if (NodeCount >= 2 && LinkCount == 0) {
-        StopOpen(Str(1539));
+        StopOpen(Str(1539) + "\r\n" + StrFilled(2340, {files.BASfile, std::to_string(NodeCount)}));
         return false;
     }
     return true;
@@ -570,6 +572,12 @@ void OpenProject() {
     files.RPTfile.clear();
     files.ASCfile.clear();
     if (!OpenNetworkFiles()) return;
+    // The project file's lines it cannot use, kept while it named no coordinates file (one
+    // was named since, in the project dialog): the project opens without them.
+    if (const std::string faults = TakeProFileFaults(); !faults.empty()) {
+        Ui().SetMousePointer(vbDefault);
+        MsgBox(faults + "\r\n" + Str(2530), vbExclamation, DisplayName());
+    }
     if (PxyFileIncomplete) NoteUnread(SectionKind::kPxy);
     app.Status = 1;
     FillMapLengths();

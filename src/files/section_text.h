@@ -151,7 +151,8 @@ private:
 // the counting pass sized for `slots` patterns: a number other than the previous line's
 // begins the next slot (no pattern comes before the first, so one numbered 0 at the start has
 // a slot of its own too), a slot beyond the last is refused; the line's values follow the
-// pattern's last, each slot as long as its own pattern.
+// pattern's last, each slot as long as its own pattern. A value is a pattern's multiplier:
+// one the pattern windows would not take is refused with the row's reason.
 template <class Number>
 class PatternRunStore {
 public:
@@ -167,7 +168,7 @@ public:
             step_ = 0;
         }
         for (int32_t i = 2; i <= count; ++i) {
-            const float value = in.Single(i);
+            const float value = in.Limited(i, ValueField::kPatternValue);
             ++step_;
             values_.Extend(slot_, step_) = value;
             comments_(slot_) = comment;

@@ -215,6 +215,12 @@ int32_t StfReader::RuleLine(int32_t count, std::string_view comment) {
                       }
                   });
     if (outside) return outside->noNumber ? int32_t(kReasonNotANumber) : FieldRangeReason(outside->field);
+    // A condition's value is compared as a Double: a word that is none, or a number beyond
+    // one (1E400), would stop the calculation and every save of the file.
+    if (section_ == kRules) {
+        const int32_t value = IsKeyword(in_.Word(1), "IF") ? 5 : IsKeyword(in_.Word(4), "IF") ? 8 : 0;
+        if (value != 0 && value <= count) in_.Double(value);
+    }
     // The rule field would cut a longer rule and change what it says.
     RuleTextOf(in_, text_);
     if (std::string_view(text_).find_last_not_of(' ') + 1 > Fixed60::kWidth) return kReasonRuleTooLong;

@@ -143,8 +143,11 @@ double StoredValue(ValueField field, double value) {
 bool WithinRange(ValueField field, double value) {
     const ValueRange& r = RangeOf(field);
     const double v = StoredValue(field, value);
-    if (!(v <= r.high)) return false;
-    if (r.lowIncluded ? !(v >= r.low) : !(v > r.low)) return false;
+    // The limits as the field holds them too: a limit typed as it is (0.001 in a Single, which
+    // holds 0.00100000005) is taken.
+    const double low = StoredValue(field, r.low), high = StoredValue(field, r.high);
+    if (!(v <= high)) return false;
+    if (r.lowIncluded ? !(v >= low) : !(v > low)) return false;
     return !r.whole || v == std::floor(v);
 }
 

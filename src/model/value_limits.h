@@ -77,9 +77,9 @@ const ValueRange& RangeOf(ValueField field);
 // The value as the field keeps it: narrowed to a Single where the field is one (a value
 // beyond a Single becomes an infinity; 1E-46 becomes 0), else as it is.
 double StoredValue(ValueField field, double value);
-// Whether the value, as the field keeps it (StoredValue), lies within the field's range
-// (NaN never does). Every door that stores a value checks it here: the windows, the model
-// text's paste, the section readers and the engine's reading of the model.
+// Whether the value, as the field keeps it (StoredValue), lies within the field's range,
+// whose limits are held as the field keeps them too (NaN never does). Every door that stores a value checks
+// it here: the windows, the model text's paste, the section readers and the engine's reading of the model.
 bool WithinRange(ValueField field, double value);
 // What the field takes, told to the user: "Type a number above 0, up to 100000.", "Type a
 // whole number from 0 to 999." ... (the regional decimal symbol in the numbers).

@@ -111,10 +111,13 @@ void OpenChosenFiles(const ProjectDialogEntries& entries) {
     auto nameOf = [&](int32_t kind) {
         return box(kind).empty() ? std::string() : box(kind) + KindExtension(kind);
     };
+    // A box that still names the file the project file names keeps that name as it is written
+    // there ("town.bas", not the box's "town" and the kind's ".BAS"): the project file is
+    // written back with it and gives it back.
     std::array<std::string, kKindPro> named;
     for (int32_t k = 0; k < kKindPro; ++k) {
         named[size_t(k)] = KindFileName(k);
-        KindFileName(k) = nameOf(k);
+        if (!EqualsNoCase(nameOf(k), named[size_t(k)])) KindFileName(k) = nameOf(k);
     }
     // A section file the dialog names but the folder lacks is created empty and read; one the
     // project file named and the folder lacks (told as it was read) is not made unasked.

@@ -16,6 +16,7 @@
 #include "platform/text1252.h"
 #include "platform/ui_port.h"
 #include "resources/string_table.h"
+#include "shell/main_logic.h"
 #include "shell/project_commands.h"
 #include "shell/project_commands_parts.h"
 #include "shell/shell_state.h"
@@ -168,6 +169,9 @@ void OpenConfirmed(const std::string& name, const std::string& ext, bool chosen,
         now.Files().OUTfile = StripPath(name, false);
         if (ProjectDialogs().openResults) ProjectDialogs().openResults(true);
     }
+    // A refused open leaves nothing open: the status line shows no project's description (the
+    // title the basic-data reader read before it stopped).
+    if (AppObject().Status == 0) ClearProjectTitle();
     if (Hooks().setMainCaption) Hooks().setMainCaption();
     SetStatusText(Str(1440), 0);
     Ui().SetMousePointer(vbDefault);

@@ -73,8 +73,10 @@ TEST(ProjectRefusals, MessagesAboutTheCoordinatesFileNameIt) {
         {"TOWN.XY", "J05 ", "J05 abc 12 3 ;",
          "*** ERROR TOWN.XY: Error in line 9 of coordinates file TOWN.XY:"},
         {"TOWN.XY", "J05 ", ";J05 ", "*** ERROR TOWN.XY: Node J05 cannot be found in coordinates file"},
+        // No coordinates at all: said once, not once for every node.
         {"TOWN.XY", "[COORDINATES]", "[END]",
-         "*** ERROR TOWN.XY: Node J01 cannot be found in coordinates file"},
+         "*** ERROR TOWN.XY: The coordinates file TOWN.XY holds no coordinates: no node can be placed on the "
+         "map."},
         {"TOWN.PRO", "TOWN.XY", "GONE.XY", "*** ERROR TOWN.PRO names GONE.XY, which is not in the folder "},
         {"TOWN.PXY", "BOUNDARY ", "BOUNDARY abc 1 ;",
          "*** WARNING TOWN.PXY: Error in line 5 of coordinates file TOWN.PXY:"},

@@ -73,8 +73,32 @@ protected:
         ControlRules(1).Comment = "rule one";
         ControlRules(2).RuleText = "LINK P1 OPEN AT TIME 6";
         ControlsLoaded = true;
+        Library({7}, {8}, {4});
         BuildNodeIndex();
         BuildLinkIndex();
+    }
+
+    // A pump and hydrant library of the project holding the curves numbered so (each of a
+    // row, each volume table of two points).
+    static void Library(const std::vector<int32_t>& pumps, const std::vector<int32_t>& hydrants,
+                        const std::vector<int32_t>& tanks) {
+        auto fill = [](VArray<PumpCurve>& curves, int32_t& count, const std::vector<int32_t>& numbers) {
+            count = int32_t(numbers.size());
+            curves.ReDim(0, count);
+            for (int32_t c = 1; c <= count; ++c) {
+                curves(c).CurveNumber = numbers[std::size_t(c - 1)];
+                curves(c).CurveType = "QH";
+                curves(c).RowCount = "1";
+            }
+        };
+        fill(PumpCurves, PumpCurveCount, pumps);
+        fill(HydrantCurves, HydrantCurveCount, hydrants);
+        TankCurves.ReDim(0, int32_t(tanks.size()));
+        for (std::size_t t = 1; t <= tanks.size(); ++t) {
+            TankCurves(int32_t(t)).TankCurveNumber = tanks[t - 1];
+            TankCurves(int32_t(t)).RowCount = 2;
+        }
+        PhfFileLoaded = true;
     }
 
     // Every input value of the network, for comparing two networks.
@@ -111,9 +135,10 @@ protected:
         return s.str();
     }
 
-    // An empty project in the same folder.
+    // An empty project in the same folder, whose library holds the network's curves.
     static void EmptyProject() {
         ResetModelState();
+        Library({7}, {8}, {4});
         BuildNodeIndex();
         BuildLinkIndex();
     }
@@ -307,6 +332,9 @@ TEST_F(ModelTextTest, PasteOfJunctionsOnlyMarksTheProjectChanged) {
     EXPECT_TRUE(ProjectModified);
 
     ProjectModified = false;
+    SetNetwork({"J1", "J2"}, {}, {{"X", kLinkPipe, "J1", "J2"}});
+    BuildNodeIndex();
+    BuildLinkIndex();
     GetXML_Model(
         "<MODEL>\r\n<CONTROL><CONTROLTEXT>LINK X OPEN AT TIME 1</CONTROLTEXT></CONTROL>\r\n</MODEL>");
     EXPECT_TRUE(ProjectModified);
@@ -418,7 +446,66 @@ TEST_F(ModelTextTest, RefusalsAndFailuresOfSingleElements) {
     EXPECT_EQ(Problems(), "");
 }
 
+// A pasted element that names what the project lacks is refused and logged, as one with a
+// bad value is: a rule naming a node as a link, a link as a node, an element the network
+// lacks or a dynamic rule's link that is no pump; a pump, hydrant or reservoir whose curve
+// is not in the project's library. A rule naming an element pasted before it is taken.
+TEST_F(ModelTextTest, PastedElementsNamingWhatTheProjectLacksAreRefusedAndLogged) {
+    MakeNetwork();
+    AppObject().Files().PHFfile = "NET.PHF";
+    ui_.msgBoxAnswers = {vbNo};
+    GetXML_Model(
+        "<MODEL>\r\n"
+        "<NODE><LABEL>NB</LABEL><XCOORD>1</XCOORD><YCOORD>2</YCOORD><ZCOORD>3</ZCOORD></NODE>\r\n"
+        "<TANK><NODEID>TV</NODEID><XCOORD>3</XCOORD><YCOORD>0</YCOORD><ZCOORD>0</ZCOORD><TYPE>3</TYPE>"
+        "<INITLEVEL>1</INITLEVEL><CURVEID>9</CURVEID></TANK>\r\n"
+        "<TANK><NODEID>TW</NODEID><XCOORD>4</XCOORD><YCOORD>0</YCOORD><ZCOORD>0</ZCOORD><TYPE>3</TYPE>"
+        "<INITLEVEL>1</INITLEVEL><CURVEID>4</CURVEID></TANK>\r\n"
+        "<LINK><LABEL>PN</LABEL><NODE1>NB</NODE1><NODE2>J1</NODE2><DIAMETER>100</DIAMETER><LENGTH>5</LENGTH>"
+        "<ROUGHNESS>.1</ROUGHNESS><CV>False</CV><CLOSABLE>False</CLOSABLE></LINK>\r\n"
+        "<PUMP><LABEL>PPPUMP1</LABEL><NODE1>T1</NODE1><NODE2>J3</NODE2><CURVEID>1</CURVEID></PUMP>\r\n"
+        "<PUMP><LABEL>PU2</LABEL><NODE1>T1</NODE1><NODE2>J3</NODE2><CURVEID>7</CURVEID></PUMP>\r\n"
+        "<HYDRANT><LABEL>HH</LABEL><NODE1>J1</NODE1><NODE2>TW</NODE2><CURVEID>9</CURVEID></HYDRANT>\r\n"
+        "<CONTROL><CONTROLTEXT>LINK NB OPEN AT TIME 8 HOURS</CONTROLTEXT></CONTROL>\r\n"
+        "<CONTROL><CONTROLTEXT>LINK P1 OPEN IF NODE P1 BELOW 3</CONTROLTEXT></CONTROL>\r\n"
+        "<CONTROL><CONTROLTEXT>AT TIME 2 TANK GONE CLOSED</CONTROLTEXT></CONTROL>\r\n"
+        "<CONTROL><CONTROLTEXT>LINK P1 DYNAMIC ON NODE J1 PRESSURE 30</CONTROLTEXT></CONTROL>\r\n"
+        "<CONTROL><CONTROLTEXT>LINK PN CLOSED IF NODE nb ABOVE 4</CONTROLTEXT></CONTROL>\r\n"
+        "<CONTROL><CONTROLTEXT>LINK PU2 DYNAMIC ON NODE J1 PRESSURE 30</CONTROLTEXT></CONTROL>\r\n"
+        "</MODEL>");
+    EXPECT_EQ(ui_.messages.size(), 1u);
+    const std::string cannot = "- Control rule ";
+    EXPECT_EQ(FileLines("NET.log"),
+              (std::vector<std::string>{
+                  "- TV: volume curve 9 is not in the project's pump and hydrant library (NET.PHF); the "
+                  "calculation takes no reservoir without its curve.",
+                  "- PPPUMP1: pump curve 1 is not in the project's pump and hydrant library (NET.PHF); the "
+                  "calculation takes no pump without its curve.",
+                  "- HH: hydrant curve 9 is not in the project's pump and hydrant library (NET.PHF); the "
+                  "calculation takes no hydrant without its curve.",
+                  cannot + "LINK NB OPEN AT TIME 8 HOURS can not be added: NB is no link of the network.",
+                  cannot + "LINK P1 OPEN IF NODE P1 BELOW 3 can not be added: P1 is no node of the network.",
+                  cannot + "AT TIME 2 TANK GONE CLOSED can not be added: GONE is no node of the network.",
+                  cannot + "LINK P1 DYNAMIC ON NODE J1 PRESSURE 30 can not be added: P1 is no pump: only a "
+                           "pump's speed follows a pressure.",
+                  // The reservoir kept (its curve is the library's) without its refused hydrant.
+                  "- Node TW stays in the network without a link: its pasted links HH were refused. The "
+                  "calculation takes no node without a link; connect the node or delete it.",
+              }));
+    EXPECT_EQ(FindNodeIndex("TV"), 0);
+    EXPECT_GT(FindNodeIndex("TW"), 0);
+    EXPECT_EQ(FindLinkIndex("PPPUMP1"), 0);
+    EXPECT_EQ(FindLinkIndex("HH"), 0);
+    EXPECT_GT(FindLinkIndex("PU2"), 0);
+    // The two rules naming what was pasted before them are taken, after the network's own.
+    ASSERT_EQ(ControlRules.UBound(), 4);
+    EXPECT_EQ(ControlRules(3).RuleText.Trimmed(), "LINK PN CLOSED IF NODE nb ABOVE 4");
+    EXPECT_EQ(ControlRules(4).RuleText.Trimmed(), "LINK PU2 DYNAMIC ON NODE J1 PRESSURE 30");
+    EXPECT_EQ(Problems(), "");
+}
+
 TEST_F(ModelTextTest, PumpsWithoutPipesFindTheirEndNodes) {
+    Library({3}, {}, {});
     GetXML_Model(
         "<MODEL>\r\n"
         "<NODE><LABEL>A</LABEL><XCOORD>0</XCOORD><YCOORD>0</YCOORD><ZCOORD>0</ZCOORD><COMMENT></COMMENT></"

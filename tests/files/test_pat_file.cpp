@@ -170,6 +170,9 @@ TEST_F(PatFileTest, RunTimeErrorsAreLineErrors) {
     const std::string beyond = "A number of the line is beyond what its field can hold.";
     const std::string words = "The line does not have the number of words its section asks for.";
     const std::string belowOne = "The number at the start of the line must be 1 or more.";
+    const std::string multiplier =
+        "The value of a pattern of the line lies outside what the calculation takes. Type a number from "
+        "-1E+10 to 1E+10.";
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
         {{"[PATTERNS]", "1 1.0 x"}, noNumber},
         {{"[PATTERNS]", "-1 1.0"}, "The number at the start of the line may not be below 0."},
@@ -178,6 +181,12 @@ TEST_F(PatFileTest, RunTimeErrorsAreLineErrors) {
         {{"[LEAKAGE]", "-1 5"}, belowOne},                // no entry -1
         {{"[DAYFACTORS]", "2000000000 1"}, beyond},       // not sized for
         {{"[TIMES]", "PATTERN TIMESTEP 9999999999"}, beyond},
+        // What the pattern windows take, and no more: a multiplier or factor of the file
+        // that a Single holds (3.4E+38) but no window and no calculation takes.
+        {{"[PATTERNS]", "1 1 3.4E+38"}, multiplier},
+        {{"[DAYFACTORS]", "1 1 1 -1E11"}, multiplier},
+        {{"[LEAKAGE]", "1 3.4E+38"}, multiplier},
+        {{"[CORRECTION]", "1 1E39"}, multiplier},
     };
     for (const auto& [lines, reason] : cases) {
         ui_.Clear();

@@ -116,7 +116,8 @@ TEST_F(PhfFileTest, MissingFileCannotBeOpened) {
     AppObject().Files().PHFfile = "NONE.PHF";
     EXPECT_FALSE(ReadPhfFile());
     ASSERT_EQ(ui_.messages.size(), 1u);
-    EXPECT_EQ(ui_.messages[0].prompt, "Cannot open pump file");
+    EXPECT_EQ(ui_.messages[0].prompt,
+              "Cannot open pump file NONE.PHF\r\n" + ReadFailureText(PathOf("NONE.PHF"), 53));
     EXPECT_FALSE(PhfFileLoaded);
 }
 
@@ -131,6 +132,12 @@ TEST_F(PhfFileTest, ErrorsInTheFile) {
     const std::string words = "\r\nThe line does not have the number of words its section asks for.";
     const std::string twoRows = "\r\nA curve needs at least two rows.";
     const std::string tooMany = "\r\nThe curve has more rows than the library can hold.";
+    const std::string curveValue =
+        "\r\nThe value of a curve of the line lies outside what the calculation takes. Type a number "
+        "from -1000000 to 1000000.";
+    const std::string coefficient =
+        "\r\nThe coefficient of a curve of the line lies outside what the calculation takes. Type a "
+        "number from -1000000 to 1000000.";
     const Case cases[] = {
         {{"[PUMP CURVE]", "1 QH 2 x"}, "2:\r\n1 QH 2 x" + words},     // a head of four fields
         {{"[PUMP CURVE]", "1 P 1", "0 1"}, "2:\r\n1 P 1" + twoRows},  // a point table of one row
@@ -143,6 +150,10 @@ TEST_F(PhfFileTest, ErrorsInTheFile) {
         {twelve, "12:\r\n4 11 1" + tooMany},                                // eleven points
         {{"[TDATA]", "5 1"}, "2:\r\n5 1" + words},                          // two fields
         {{"x y"}, "1:\r\nx y" + words},                                     // no curve head
+        // The rows the curve window's columns take: a flow or head, a coefficient, a volume.
+        {{"[PUMP CURVE]", "1 P 2", "0 60", "3.4E+38 0"}, "4:\r\n3.4E+38 0" + curveValue},
+        {{"[PUMP CURVE]", "1 QH 1", "0 150 -0.002 0 1E7"}, "3:\r\n0 150 -0.002 0 1E7" + coefficient},
+        {{"[TDATA]", "5 0 1", "5 1E30 2"}, "3:\r\n5 1E30 2" + curveValue},
     };
     for (const Case& c : cases) {
         ui_.Clear();
@@ -204,7 +215,7 @@ TEST_F(PhfFileTest, NumberMasksOfTheWriter) {
     c.Column2[0] = 3;
     c.Column3[0] = 0.5f;
     c.Column4[0] = 57.6072f;  // no digits beyond what the Single holds
-    c.Column5[0] = -1E16f;    // longer than its field: keeps a blank before it
+    c.Column5[0] = -1E6f;     // the largest the curve window takes
     c.Column1[1] = 1;
     c.Column4[1] = 2;             // a whole coefficient has no decimal point
     c.Column1[2] = 12.35f;        // fits the mask: written as it writes it
@@ -220,7 +231,7 @@ TEST_F(PhfFileTest, NumberMasksOfTheWriter) {
     EXPECT_EQ(lines.at(8), "9    qh    3     ; ");
     EXPECT_EQ(lines.at(9), std::string(10, ' ') + "12.346" + std::string(4, ' ') + std::string(12, ' ') +
                                "3.00" + std::string(4, ' ') + std::string(13, ' ') + "0.5" +
-                               std::string(9, ' ') + "57.6072" + " -10000000000000000");
+                               std::string(9, ' ') + "57.6072" + std::string(8, ' ') + "-1000000");
     EXPECT_EQ(lines.at(10), std::string(12, ' ') + "1.00" + std::string(4, ' ') + std::string(12, ' ') +
                                 "0.00" + std::string(4, ' ') + std::string(15, ' ') + "0" +
                                 std::string(15, ' ') + "2" + std::string(15, ' ') + "0");
@@ -231,7 +242,7 @@ TEST_F(PhfFileTest, NumberMasksOfTheWriter) {
                                 std::string(10, ' ') + " 2.675" + "     ; ");
     ASSERT_TRUE(ReadPhfFile());
     // Every value reads back as the Single it was.
-    EXPECT_EQ(PumpCurves(1).Column5[0], -1E16f);
+    EXPECT_EQ(PumpCurves(1).Column5[0], -1E6f);
     EXPECT_EQ(PumpCurves(1).Column1[0], 12.346f);
     EXPECT_EQ(PumpCurves(1).Column4[2], -0.00536798f);
     EXPECT_EQ(PumpCurves(1).Column5[2], -5.3679813e-9f);

@@ -220,16 +220,17 @@ TEST_F(ProjectFilesTest, YesLogsTheProblemAndGoesOnWithWholeElementsOnly) {
     ui_.msgBoxAnswers = {vbYes, vbYes};
     ASSERT_TRUE(Open()) << ui_.AllPrompts();
     ASSERT_EQ(ui_.messages.size(), 2u);
-    EXPECT_EQ(ui_.messages[0].prompt,
-              "Node JX cannot be found in coordinates file\r\nWould you like to see next error messages?");
+    EXPECT_EQ(
+        ui_.messages[0].prompt,
+        "Node JX cannot be found in coordinates file NET.XY\r\nWould you like to see next error messages?");
     EXPECT_EQ(ui_.messages[0].title, "Error reading basic file NET.BAS");
     EXPECT_EQ(ui_.messages[1].prompt.substr(0, 60),
               "Node NOPE connected to pipe P2 cannot be found in coordinate");
     EXPECT_TRUE(InputErrorsLogged);
-    EXPECT_EQ(
-        FileBytes("NET.log"),
-        "Node JX cannot be found in coordinates file\r\nNode NOPE connected to pipe P2 cannot be found in "
-        "coordinates file\r\n");
+    EXPECT_EQ(FileBytes("NET.log"),
+              "Node JX cannot be found in coordinates file NET.XY\r\nNode NOPE connected to pipe P2 cannot "
+              "be found in "
+              "coordinates file NET.XY\r\n");
     // The junction without coordinates and the pipe without its end node are not kept, and
     // the link index covers what was read.
     EXPECT_EQ(JunctionCount, 3);
@@ -684,7 +685,9 @@ TEST_F(ProjectFilesTest, PolylinesReaderRules) {
     EXPECT_TRUE(ContourLines(3).Visible);
     EXPECT_EQ(PolylineFileComment, "comment one");
     ASSERT_EQ(ui_.messages.size(), 1u);
-    EXPECT_EQ(ui_.messages[0].prompt, "Error in line 9 of polylines file P.CON:\r\n* 0 ON lbl extra");
+    EXPECT_EQ(ui_.messages[0].prompt,
+              "Error in line 9 of polylines file P.CON:\r\n* 0 ON lbl extra\r\nThe line does not have the "
+              "number of words its section asks for.");
 }
 
 TEST_F(ProjectFilesTest, ProjectFileNamesStayInTheProjectFolder) {
@@ -709,7 +712,8 @@ TEST_F(ProjectFilesTest, ProjectFileNamesStayInTheProjectFolder) {
     EXPECT_EQ(f.XYfile, "NET.XY");  // the bare name of C:\P\NET.XY exists here
     EXPECT_EQ(f.PHFfile, "KEEP.PHF");
     EXPECT_EQ(f.BRKfile, "");
-    // What could not be used is told, line by line, in one message.
+    // What could not be used is told, line by line, in one message; line 9 names the file line
+    // 3 names, which is read.
     ASSERT_EQ(ui_.messages.size(), 1u);
     EXPECT_EQ(
         ui_.messages[0].prompt,
@@ -720,7 +724,6 @@ TEST_F(ProjectFilesTest, ProjectFileNamesStayInTheProjectFolder) {
             "   line 8: X.WQI is not in the folder " +
             Dir() +
             ".\r\n"
-            "   line 3: NET.XY is not read: line 9 names the file of the kind .XY that is read.\r\n"
             "   line 10: NET.TXT is no section file: its extension is none of BAS, PAT, STF, WQI, BRK, XY, "
             "PHF and CON.\r\n"
             "   line 11: NET.BRK; is no section file: its extension is none of BAS, PAT, STF, WQI, BRK, XY, "
@@ -755,7 +758,10 @@ TEST_F(ProjectFilesTest, TwoNodesWithoutLinksDoNotOpen) {
     WriteBas({"[CONSUMPTION]", "J1 0", "J2 0", "[END]"});
     EXPECT_FALSE(Open());
     ASSERT_EQ(ui_.messages.size(), 1u);
-    EXPECT_EQ(ui_.messages[0].prompt, "Two or more nodes without pipe(s).");
+    EXPECT_EQ(
+        ui_.messages[0].prompt,
+        "Two or more nodes without pipe(s).\r\nNET.BAS holds 2 nodes and no pipe, pump, hydrant or valve: a "
+        "network needs links between its nodes.");
 }
 
 // ---------------------------------------------------------------------------------------

@@ -284,13 +284,71 @@ TEST_F(ReaderRefusalTest, WholeNumberBeyondItsTypeIsALineErrorWithTheChoices) {
     }
 }
 
+// A demand line's pattern word keeps the number it reads as, whatever its digits ("0002" is
+// pattern 2, never "000"); a word that is no whole number from 0 to 999 as it stands (1E-46
+// too, which a Single holds as 0) is refused, never kept as another number.
+TEST_F(ReaderRefusalTest, PatternWordsKeepTheNumberTheyRead) {
+    for (const RegionalSymbols& symbols : {PointSymbols(), CommaSymbols()}) {
+        ScopedRegional regional(symbols);
+        struct Kept {
+            const char* line;
+            const char* hour;
+            const char* day;
+        } kept[] = {
+            {" 5 0002 1 0 0 0", "2", "1"},
+            {" 5 1 1E2 0 0 0", "1", "100"},
+            {" 5 007 2.0 0 0 0", "007", "2"},
+        };
+        for (const Kept& k : kept) {
+            SCOPED_TRACE(k.line);
+            WriteBas({"[CONSUMPTION]", "J1 1", k.line, "J2 0", "[PIPES]", "P1 J1 J2 100 10 .1", "[END]"});
+            ui_.Clear();
+            ASSERT_TRUE(Open()) << ui_.AllPrompts();
+            EXPECT_TRUE(ui_.messages.empty()) << ui_.AllPrompts();
+            EXPECT_EQ(NodeDemands(1, 1).HourPattern.Trimmed(), k.hour);
+            EXPECT_EQ(NodeDemands(1, 1).DayPattern.Trimmed(), k.day);
+            // The save writes what was read, and it reads back the same.
+            ASSERT_TRUE(SaveProject()) << ui_.AllPrompts();
+            ASSERT_TRUE(Open()) << ui_.AllPrompts();
+            EXPECT_EQ(NodeDemands(1, 1).HourPattern.Trimmed(), k.hour);
+            EXPECT_EQ(NodeDemands(1, 1).DayPattern.Trimmed(), k.day);
+        }
+        const std::string range =
+            "The pattern number of the line lies outside what the calculation takes. Type a whole number "
+            "from "
+            "0 to 999.";
+        struct Refused {
+            const char* line;
+            std::string why;
+        } refused[] = {
+            {" 5 1 1E-46 0 0 0", range},
+            {" 5 1 1 0 0 1E-46", range},
+            {" 5 1 1 0 0 2.5", range},
+            {" 5 1 1 -1 0 0", range},
+            {" 5 1 1 0 dairy 0", "A word of the line is not a number."},
+        };
+        for (const Refused& r : refused) {
+            SCOPED_TRACE(r.line);
+            WriteBas({"[CONSUMPTION]", "J1 1", r.line, "J2 0", "[PIPES]", "P1 J1 J2 100 10 .1", "[END]"});
+            ui_.Clear();
+            ui_.msgBoxAnswers = {vbCancel};
+            EXPECT_FALSE(Open());
+            ASSERT_EQ(ui_.messages.size(), 1u) << ui_.AllPrompts();
+            EXPECT_EQ(ui_.messages[0].prompt.substr(0, 40), "Error in line 3 of basic data file NET.B");
+            EXPECT_NE(ui_.messages[0].prompt.find("\r\n" + r.why + "\r\n"), std::string::npos)
+                << ui_.messages[0].prompt;
+        }
+    }
+}
+
 TEST_F(ReaderRefusalTest, NetworkWithoutCoordinatesIsToldInTheUsersLanguage) {
     WriteBas({"[TITLE]", "only a title", "[END]"});
     AppObject().Files().BASfile = "NET.BAS";
     AppObject().Files().XYfile = "NET.XY";
     EXPECT_EQ(ReadBasFile("NET.BAS"), kBasReadNoCoordinates);
     ASSERT_EQ(ui_.messages.size(), 1u);
-    EXPECT_EQ(ui_.messages[0].prompt, "Too little data in basic data file NET.BAS");
+    EXPECT_EQ(ui_.messages[0].prompt,
+              "Too little data in basic data file NET.BAS\r\nNo node was read from it with its coordinates.");
 }
 
 // ---------------------------------------------------------------------------------------
@@ -385,7 +443,10 @@ TEST_F(ReaderRefusalTest, PolylineColourBeyondALongIsThatLinesError) {
     WriteFileBytes(fs::path(PathOf("P.CON")), CrLf({"* 255 ON A", "1 2", "* 99999999999 ON B", "3 4"}));
     EXPECT_EQ(ReadConFile(), kConFileBadLine);
     ASSERT_EQ(ui_.messages.size(), 1u);
-    EXPECT_EQ(ui_.messages[0].prompt, "Error in line 3 of polylines file P.CON:\r\n* 99999999999 ON B");
+    EXPECT_EQ(
+        ui_.messages[0].prompt,
+        "Error in line 3 of polylines file P.CON:\r\n* 99999999999 ON B\r\nA number of the line is beyond "
+        "what its field can hold.");
     EXPECT_EQ(ContourLines.UBound(), 1);
     // An X beyond 1E+20 is the writer's mark of a break: not a point a file may hold; no
     // coordinate beyond the polylines grid's row is.
@@ -398,6 +459,24 @@ TEST_F(ReaderRefusalTest, PolylineColourBeyondALongIsThatLinesError) {
                   std::string("Error in line 3 of polylines file P.CON:\r\n") + point +
                       "\r\nThe coordinate of a polyline of the line lies outside what "
                       "the calculation takes. Type a number from -1E+20 to 1E+20.");
+    }
+    // A point word beyond a Double or no number at all is the line's error too, never 0.
+    struct Case {
+        const char* point;
+        const char* why;
+    } cases[] = {
+        {"1250 -1e400", "A number of the line is beyond what its field can hold."},
+        {"1250 high", "A word of the line is not a number."},
+    };
+    for (const Case& c : cases) {
+        ui_.Clear();
+        WriteFileBytes(fs::path(PathOf("P.CON")), CrLf({"* 255 ON A", "1 2", c.point, "3 4"}));
+        EXPECT_EQ(ReadConFile(), kConFileBadLine);
+        ASSERT_EQ(ui_.messages.size(), 1u);
+        EXPECT_EQ(ui_.messages[0].prompt,
+                  std::string("Error in line 3 of polylines file P.CON:\r\n") + c.point + "\r\n" + c.why);
+        ASSERT_EQ(ContourLines.UBound(), 1);
+        EXPECT_EQ(ContourLines(1).Points.UBound(), 1);
     }
 }
 
@@ -450,7 +529,9 @@ TEST_F(ReaderRefusalTest, NumberWordBeyondADoubleIsTheLinesErrorInEveryLineReade
     EXPECT_EQ(ui_.messages[1].prompt,
               "Error in line 2 of coordinates file N.PXY:\r\nA .1E385 2\r\n"
               "A number of the line is beyond what its field can hold.");
-    EXPECT_EQ(ui_.messages[2].prompt, "Error in line 2 of polylines file P.CON:\r\n.1E385 2");
+    EXPECT_EQ(ui_.messages[2].prompt,
+              "Error in line 2 of polylines file P.CON:\r\n.1E385 2\r\n"
+              "A number of the line is beyond what its field can hold.");
     // The basic-data reader: the line's error with its choices.
     WriteBas({"[CONSUMPTION]", "J1 0", "J2 .1E385", "[END]"});
     ui_.Clear();

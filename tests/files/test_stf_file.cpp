@@ -260,6 +260,10 @@ TEST_F(StfFileTest, RunTimeErrorsAreLineErrors) {
          "The rule is longer than the 60 characters its field holds."},
         {{"[OPTIONS]", "SPECIFIC GRAVITY"}, noNumber},
         {{"[OPTIONS]", "VISCOSITY x"}, noNumber},
+        // A condition's value: in either order of the rule, a Double or refused.
+        {{"[CONTROLS]", "LINK P1 OPEN IF NODE N1 BELOW 1e400"}, beyond},
+        {{"[CONTROLS]", "IF NODE N1 ABOVE -1E400 THEN LINK P1 CLOSED"}, beyond},
+        {{"[CONTROLS]", "LINK P1 OPEN IF NODE N1 BELOW low"}, noNumber},
     };
     for (const auto& [lines, reason] : cases) {
         ui_.Clear();

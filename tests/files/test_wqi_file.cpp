@@ -190,6 +190,10 @@ TEST_F(WqiFileTest, RunTimeErrorsAreLineErrors) {
         {{"[QUALITY]", "N1 abc"}, noNumber},
         {{"[REACTIONS]", "GLOBAL BULK"}, noNumber},  // the value is an empty word
         {{"[QPATTERN]", "0 1.0"}, "The number at the start of the line may not be 0."},
+        // A concentration pattern's multiplier as the window's grid takes it.
+        {{"[QPATTERN]", "1 1.0 3.4E+38"},
+         "The value of a pattern of the line lies outside what the calculation takes. Type a number from "
+         "-1E+10 to 1E+10."},
         {{"[REACTIONS]", "DECAY 1 2"}, "A reaction of an unknown kind would be lost at the next save."},
         {{"[SOURCES]", "N1 1 x"}, noNumber},
         // A name longer than its 16-character field would be cut and not come back after a save.

@@ -249,6 +249,35 @@ TEST_F(TypedValuesTest, AFieldNumberIsRefusedWithTheFieldAndWhatItTakes) {
     }
 }
 
+// Each field's limits, typed as the range text shows them, are taken: a limit that a Single
+// holds only near (0.001 is 0.00100000005 there) is held as the field keeps it too. What lies
+// beyond, as kept, is still refused.
+TEST_F(TypedValuesTest, EveryFieldTakesItsLimitsTypedAsTheyAreShown) {
+    for (const RegionalSymbols& symbols : {PointSymbols(), CommaSymbols()}) {
+        ScopedRegional regional(symbols);
+        for (int32_t f = 0; f < kValueFieldCount; ++f) {
+            const ValueField field = ValueField(f);
+            const ValueRange& r = RangeOf(field);
+            SCOPED_TRACE(FieldName(field));
+            if (r.high >= double(FLT_MAX)) continue;  // any Single or Double: no limit to type
+            std::vector<double> limits = {r.high};
+            if (r.lowIncluded) limits.push_back(r.low);
+            for (const double limit : limits) {
+                const std::string typed = RegionalNumberText(limit, r.whole ? 15 : 7);
+                const FieldNumber n = ReadFieldNumber(field, typed, "Field");
+                EXPECT_TRUE(n.ok) << typed << ": " << n.reason;
+            }
+            if (!r.single) continue;
+            const double beyond = double(std::nextafter(float(r.high), INFINITY));
+            EXPECT_FALSE(WithinRange(field, beyond)) << beyond;
+        }
+    }
+    const FieldNumber diffusion = ReadFieldNumber(ValueField::kDiffusivity, "0.001", "Diffusion");
+    EXPECT_TRUE(diffusion.ok) << diffusion.reason;
+    EXPECT_EQ(diffusion.value, double(0.001f));
+    EXPECT_FALSE(ReadFieldNumber(ValueField::kDiffusivity, "0.0010001", "Diffusion").ok);
+}
+
 TEST_F(TypedValuesTest, CharactersOutsideTheCodePageAreNamedByTheirCodePoint) {
     EXPECT_EQ(FirstOutsideCp1252("N\xC5\x81"
                                  "1"),

@@ -108,6 +108,41 @@ TEST_F(WindowRowsTest, WaterQualityCoefficientsBeyondTheirRowAreRefusedAndTheFil
                                  [](QuaOptionsForm& form) { form.Cancel->click(); });
 }
 
+// A limit typed as the refusal shows it is taken: a diffusion coefficient of 0.001, which its
+// Single field holds as 0.00100000005; beyond it, as kept, is still refused.
+TEST_F(WindowRowsTest, ADiffusionCoefficientOfTheLimitItselfIsTaken) {
+    // The chemical's dialog, `diffusion` typed and OK pressed (a refusal answered when
+    // `refused`); whether the dialog closed (else closed with Cancel).
+    auto typeDiffusion = [this](const std::string& diffusion, bool refused) {
+        bool closed = false;
+        OpenFromMenu<QuaOptionsForm>({"mnuEdit", "mnuEditQual"}, "mnuEditQualOptions",
+                                     [&](QuaOptionsForm& form) {
+                                         ModalScript::Push([&](QDialog* d) {
+                                             auto* chemical = dynamic_cast<SpreadOptionsForm*>(d);
+                                             ASSERT_TRUE(chemical);
+                                             test::TypeOverText(chemical->DiffCoeff, diffusion);
+                                             if (refused) ExpectMessage();
+                                             chemical->OK->click();
+                                             closed = !chemical->isVisible();
+                                             if (!closed) chemical->Cancel->click();
+                                         });
+                                         form.Option1[1]->setChecked(true);
+                                         form.OK->click();
+                                     });
+        return closed;
+    };
+    EXPECT_FALSE(typeDiffusion("0.0010001", true));
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_NE(messages_[0].find("Type a number from 0 to 0.001."), std::string::npos) << messages_[0];
+    EXPECT_EQ(messages_[0].find("would become"), std::string::npos) << messages_[0];
+    messages_.clear();
+    EXPECT_TRUE(typeDiffusion("0.001", false));
+    EXPECT_TRUE(messages_.empty()) << messages_[0];
+    EXPECT_EQ(Diffusivity, 0.001f);
+    SaveAndReopen();
+    EXPECT_EQ(Diffusivity, 0.001f);
+}
+
 TEST_F(WindowRowsTest, AViscosityBeyondItsRowIsRefusedByTheCalculationPage) {
     const float viscosity = Viscosity;
     OpenFromMenu<frmOptions>({"mnuTools"}, "mnuToolsOptions", [this](frmOptions& form) {

@@ -82,5 +82,51 @@ TEST_F(ModelTextPasteTest, TheProjectsOwnModelTextPastedIntoItAddsNoRuleTwice) {
     }
 }
 
+// The sample's river pump copied from another project (its names prefixed) into one whose
+// library holds no such curve, a reservoir of a volume curve the library lacks and a rule
+// naming a node as a link: each refused with why and logged, nothing of them added; the rest
+// of the text is taken.
+TEST_F(ModelTextPasteTest, ElementsNamingWhatTheProjectLacksAreRefusedAndLogged) {
+    PutModelOnClipboard(
+        "<MODEL>\r\n"
+        "<NODE><LABEL>NB</LABEL><XCOORD>1000</XCOORD><YCOORD>2000</YCOORD><ZCOORD>5</ZCOORD>"
+        "<COMMENT></COMMENT></NODE>\r\n"
+        "<TANK><NODEID>TV</NODEID><XCOORD>1020</XCOORD><YCOORD>2020</YCOORD><ZCOORD>0</ZCOORD><TYPE>3</TYPE>"
+        "<INITLEVEL>1</INITLEVEL><CURVEID>2</CURVEID><MINVOLUME>0</MINVOLUME><COMMENT></COMMENT></TANK>\r\n"
+        "<LINK><LABEL>LB</LABEL><NODE1>NB</NODE1><NODE2>J01</NODE2><DIAMETER>100</DIAMETER>"
+        "<LENGTH>10</LENGTH><ROUGHNESS>0.1</ROUGHNESS><LOCALLOSS>0</LOCALLOSS><CV>False</CV>"
+        "<CLOSABLE>False</CLOSABLE><COMMENT></COMMENT></LINK>\r\n"
+        "<PUMP><LABEL>PPPUMP1</LABEL><NODE1>RIVER</NODE1><NODE2>NB</NODE2><CURVEID>3</CURVEID>"
+        "<COMMENT>river pump</COMMENT></PUMP>\r\n"
+        "<CONTROL><CONTROLTEXT>LINK NB OPEN AT TIME 8 HOURS</CONTROLTEXT><COMMENT></COMMENT></CONTROL>\r\n"
+        "</MODEL>");
+    const int32_t rules = ControlRules.UBound();
+    for (int i = 0; i < 3; ++i) PushMessageAnswer(messages_, vbYes);
+    KeyOnMap(Qt::ShiftModifier);
+    ASSERT_EQ(messages_.size(), 3u);
+    const std::string more = "\nWould you like to see next error messages?";
+    EXPECT_EQ(
+        messages_[0],
+        "TV: volume curve 2 is not in the project's pump and hydrant library (TOWN.PHF); the calculation "
+        "takes no reservoir without its curve." +
+            more);
+    EXPECT_EQ(messages_[1],
+              "PPPUMP1: pump curve 3 is not in the project's pump and hydrant library (TOWN.PHF); the "
+              "calculation takes no pump without its curve." +
+                  more);
+    EXPECT_EQ(
+        messages_[2],
+        "Control rule LINK NB OPEN AT TIME 8 HOURS can not be added: NB is no link of the network." + more);
+    EXPECT_EQ(FindNodeIndex("TV"), 0);
+    EXPECT_EQ(FindLinkIndex("PPPUMP1"), 0);
+    EXPECT_GT(FindLinkIndex("LB"), 0);
+    EXPECT_EQ(ControlRules.UBound(), rules);
+    const std::string log = Log();
+    for (const char* told :
+         {"- TV: volume curve 2", "- PPPUMP1: pump curve 3", "- Control rule LINK NB OPEN"})
+        EXPECT_NE(log.find(told), std::string::npos) << told << "\n" << log;
+    ProjectModified = false;
+}
+
 }  // namespace
 }  // namespace pelmo::test

@@ -23,6 +23,7 @@
 #include "shell/project_commands.h"
 #include "shell/qt/mdi_main.h"
 #include "shell/qt/project_form.h"
+#include "support/test_env.h"
 #include "support/workbench_test.h"
 
 namespace pelmo::test {
@@ -84,6 +85,14 @@ protected:
         OpenProFile();
     }
     std::string Text(QLineEdit* box) { return FromQ(box->text()); }
+    // The sample's file with `from` replaced by `to` where it first stands.
+    void Replace(const std::string& file, const std::string& from, const std::string& to) {
+        std::string text = test::ReadFileBytes(dir_ / file);
+        const size_t at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        text.replace(at, from.size(), to);
+        test::WriteFileBytes(dir_ / file, text);
+    }
     // Answers the next message box and keeps its text in messages_.
     void AnswerMessage(int32_t answer) { PushMessageAnswer(messages_, answer); }
     // Every message kept so far, for test output.

@@ -56,14 +56,6 @@ protected:
         Choose("mnuFile", "mnuFileOpen");
         unscripted_ = ModalScript::UnscriptedCount() - unscripted;
     }
-    // The sample's file with `from` replaced by `to` where it first stands.
-    void Replace(const std::string& file, const std::string& from, const std::string& to) {
-        std::string text = test::ReadFileBytes(dir_ / file);
-        const size_t at = text.find(from);
-        ASSERT_NE(at, std::string::npos) << from;
-        text.replace(at, from.size(), to);
-        test::WriteFileBytes(dir_ / file, text);
-    }
     int unscripted_ = 0;
 };
 

@@ -323,5 +323,79 @@ TEST_F(OpenRefusedLinesTest, DuplicateNodesAndLevelsBeyondReasonAreToldOf) {
     }
 }
 
+// Values the windows refuse are refused at the open too, with the file, the line and why: a
+// multiplier, a pump curve's flow, a rule's condition and a polyline's point no window would
+// take. The project opens without the file's data, and the save leaves the file as it is.
+TEST_F(OpenRefusedLinesTest, ValuesTheWindowsRefuseAreRefusedAtTheOpenWithFileLineAndWhy) {
+    const std::string beyond = "A number of the line is beyond what its field can hold.";
+    struct Case {
+        const char* file;
+        std::string from, to, what, why;
+    } cases[] = {
+        {"TOWN.PAT", "001    .5 ", "001    3.4E+38 ", "pattern file",
+         "The value of a pattern of the line lies outside what the calculation takes. Type a number from "
+         "-1E+10 to 1E+10."},
+        {"TOWN.PHF", "            0.00              150.00 ", "            0.00              3.4E+38 ",
+         "data file",
+         "The value of a curve of the line lies outside what the calculation takes. Type a number from "
+         "-1000000 to 1000000."},
+        {"TOWN.STF", "LINK PUMP1 OPEN IF NODE TOWER BELOW  1.5", "LINK PUMP1 OPEN IF NODE TOWER BELOW 1e400",
+         "controls file", beyond},
+        {"TOWN.CON", " 1250  2250", " 1250  -1e400", "polylines file", beyond},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        CopySample(c.file);
+        Replace(c.file, c.from, c.to);
+        const std::string bytes = File(c.file);
+        const int line = LineOf(c.file, c.to);
+        const std::string text = File(c.file).substr(File(c.file).find(c.to));
+        const std::string shown = text.substr(0, text.find("\r\n"));
+        messages_.clear();
+        OpenThroughMenu({vbOK});
+        ASSERT_EQ(AppObject().Status, 1);
+        ASSERT_EQ(messages_.size(), 1u) << Shown();
+        EXPECT_EQ(messages_[0], Lf("Error in line " + std::to_string(line) + " of " + c.what + " " + c.file +
+                                   ":\r\n" + shown + "\r\n" + c.why));
+        Save();
+        EXPECT_EQ(File(c.file), bytes);
+        main_.reset();
+    }
+}
+
+// A pattern number written with leading zeros is the pattern it reads as: the dairy keeps
+// pattern 2 through a save and a reopen; one no pattern field holds (1E-46, which a Single
+// keeps as 0) is refused at the open with its line.
+TEST_F(OpenRefusedLinesTest, APatternNumberKeepsItsNumberOrIsRefused) {
+    Replace("TOWN.BAS", " 3.5            2    0 ", " 3.5            0002 0 ");
+    OpenThroughMenu();
+    ASSERT_EQ(AppObject().Status, 1);
+    EXPECT_TRUE(messages_.empty()) << Shown();
+    const int32_t dairy = FindNodeIndex("J27");
+    ASSERT_GT(dairy, 0);
+    EXPECT_EQ(NodeDemands(2, dairy).HourPattern.Trimmed(), "2");
+    Save();
+    EXPECT_TRUE(Holds(File("TOWN.BAS"),
+                      "J27  2 ; dairy\r\n .8             1    0    0    0    0  \r\n"
+                      " 3.5            2    0    0    0    0  \r\n"))
+        << File("TOWN.BAS");
+    main_.reset();
+    OpenThroughMenu();
+    EXPECT_TRUE(messages_.empty()) << Shown();
+    EXPECT_EQ(NodeDemands(2, FindNodeIndex("J27")).HourPattern.Trimmed(), "2");
+
+    main_.reset();
+    CopySample("tiny");
+    Replace("TOWN.BAS", " 3.5            2    0 ", " 3.5            1E-46 0 ");
+    OpenThroughMenu({vbCancel});
+    EXPECT_EQ(AppObject().Status, 0);
+    ASSERT_EQ(messages_.size(), 1u) << Shown();
+    EXPECT_EQ(messages_[0],
+              Lf("Error in line 60 of basic data file TOWN.BAS:\r\n 3.5            1E-46 0    0 "
+                 "   0    0  \r\nThe pattern number of the line lies outside what the "
+                 "calculation takes. Type a whole number from 0 to 999.\r\nWould you like to "
+                 "see next error messages?"));
+}
+
 }  // namespace
 }  // namespace pelmo::test

@@ -60,12 +60,13 @@ TEST_F(ProjectFileLinesTest, UnusableLinesAreToldAtTheOpenAndKeptByTheSave) {
          "line 8: /dev/zero is no section file: its extension is none of BAS, PAT, STF, WQI, BRK, XY, PHF "
          "and "
          "CON."},
-        {"the basic-data file again where the patterns were", 3, "TOWN.BAS",
+        {"another basic-data file where the patterns were", 3, "OTHER.BAS",
          "line 2: TOWN.BAS is not read: line 3 names the file of the kind .BAS that is read."},
         {"a patterns file the folder lacks", 3, "GONE.PAT",
          "line 3: GONE.PAT is not in the folder " + folder + "."},
     };
     const std::string original = test::ReadFileBytes(dir_ / "TOWN.PRO");
+    fs::copy_file(dir_ / "TOWN.BAS", dir_ / "OTHER.BAS");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         test::WriteFileBytes(dir_ / "TOWN.PRO", original);
