@@ -256,7 +256,11 @@ void HydraulicSolver::Coefficients(LinkRt& l) {
             if (l.state == LinkState::kActive) {
                 const bool prv = l.kind == LinkKind::kPrv;
                 if (!m_->Fixed(prv ? l.to : l.from)) {
-                    l.p = kClosedP;
+                    // A reducing valve's inlet passes only the flow its held outlet leaves
+                    // over: the closed conductance's trickle across a setting far below the
+                    // inlet would carry water the valve does not. A sustaining valve keeps it,
+                    // its outlet side may hang on it alone.
+                    l.p = prv ? 0.0 : kClosedP;
                     l.c = l.q;
                     l.special = prv ? 1 : 2;
                     return;

@@ -1,6 +1,8 @@
 // A simulation's preparation: the network checked, and the solver's model, its tanks,
 // links and rules, the demands and the water-quality model built from it.
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <numbers>
 #include <string>
@@ -91,18 +93,24 @@ bool Simulation::Prepare(Network* release) {
 }
 
 void Simulation::CheckValveSetting(const Link& s) {
-    // The setting's row is wide for a throttle valve's coefficient; a pressure valve's setting
-    // is a head, a flow-control valve's a flow. Beyond the heads the levels can have, or the
-    // flows a node can ask, no valve holds it, and a solver that tries loses the balance of
-    // the water in the rounding.
-    using pelmo::ValueField;
-    const bool head = s.kind == LinkKind::kPrv || s.kind == LinkKind::kPsv || s.kind == LinkKind::kPbv;
-    const ValueField like = head ? ValueField::kTankLevel : ValueField::kDemand;
-    if ((head || s.kind == LinkKind::kFcv) && !pelmo::WithinRange(like, s.setting))
-        report_->Error("link " + s.name + ": its setting " + NumberText(s.setting) +
-                       (head ? " m lies beyond every head the levels can have ("
-                             : " m3/h lies beyond every flow a node can ask (") +
-                       pelmo::RangeWords(like) + ")");
+    // A pressure valve's setting is a head, a flow-control valve's a flow: beyond the heads the
+    // levels can have, or the flows a node can ask, no valve holds it, and a solver that tries
+    // loses the balance of the water in the rounding. The limit of each kind is the table's,
+    // which the windows and the readers hold too.
+    const pelmo::ValueField field = pelmo::ValveSettingField(int32_t(s.kind));
+    if (pelmo::WithinRange(field, s.setting)) return;
+    const char* beyond =
+        field == pelmo::ValueField::kPressureValveSetting ? " m lies beyond every head the levels can have ("
+        : field == pelmo::ValueField::kFlowValveSetting   ? " m3/h lies beyond every flow a node can ask ("
+                                                          : " lies beyond what a throttle valve takes (";
+    // Shown as the valve keeps it: a setting just beyond a limit does not read as the limit.
+    std::string shown = NumberText(s.setting);
+    if (float(std::strtod(shown.c_str(), nullptr)) != float(s.setting)) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.9g", s.setting);
+        shown = text;
+    }
+    report_->Error("link " + s.name + ": its setting " + shown + beyond + pelmo::RangeWords(field) + ")");
 }
 
 void Simulation::CheckDemandsAsFormed() {

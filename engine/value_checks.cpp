@@ -47,7 +47,7 @@ void CheckValues(const Network& net, ModelInputIssues* issues) {
         } else if (IsValve(l.kind)) {
             check("valve", l.name, ValueField::kValveDiameter, l.diameter);
             check("valve", l.name, ValueField::kLocalLoss, l.local_loss);
-            check("valve", l.name, ValueField::kValveSetting, l.setting);
+            check("valve", l.name, pelmo::ValveSettingField(int32_t(l.kind)), l.setting);
         }
     }
     check("the", "network", ValueField::kPressureThreshold, net.options.global_threshold);

@@ -58,7 +58,9 @@ std::string NetworkSnapshot() {
     }
     for (int32_t t = 1; t <= TankCount; ++t) {
         const TankRecord& r = Tanks(t);
-        o.Line("tank", r.NodeName.Trimmed(), r.TankType, r.CurveID, r.Comment.Trimmed());
+        // The file keeps a curve number for a reservoir of a volume curve only.
+        o.Line("tank", r.NodeName.Trimmed(), r.TankType, r.TankType == kTankVolumeCurve ? r.CurveID : 0,
+               r.Comment.Trimmed());
     }
     for (int32_t l = 1; l <= LinkCount; ++l) {
         o.Line("link", LinkNames(l), LinkNode1Names(l), LinkNode2Names(l), LinkNode1(l), LinkNode2(l),

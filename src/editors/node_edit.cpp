@@ -6,6 +6,7 @@
 #include "editors/control_rules_check.h"
 #include "editors/grid_refusals.h"
 #include "editors/named_records.h"
+#include "files/file_keywords.h"
 #include "files/section_io.h"
 #include "model/app_objects.h"
 #include "model/conversions.h"
@@ -42,8 +43,6 @@ int32_t FieldWhole(const std::string& text) {
 }
 
 using namespace named;
-
-constexpr int32_t kNameWidth = 16;
 
 std::string Single(float v) {
     return RegionalNumberText(v, 7);
@@ -146,9 +145,9 @@ std::optional<NodeRefusal> CheckValues(NodeFields& f) {
 }
 
 std::optional<NodeRefusal> CheckName(const std::string& name, bool changed) {
-    if (changed && !StorableElementName(name, kNameWidth)) {
+    if (const std::string why = changed ? ElementNameRefusal(name, true) : ""; !why.empty()) {
         NodeRefusal r = Refusal(2645, NodeField::kName);
-        ReplaceAll(r.message, "%Name", name);
+        r.message = why;
         return r;
     }
     if (changed && FindNodeIndex(name) > 0) {

@@ -106,16 +106,18 @@ std::string ChemicalRefusalText(int32_t box, const ChemicalSettingsText& t) {
 void StoreChemicalSettings(ChemicalSettingsText& t) {
     for (std::string* box : {&t.bulk, &t.wall, &t.diffusion})
         if (TrimBlanks(*box).empty()) *box = "0";
-    ChemicalName = t.name;
+    // The name and the comments as the water-quality file gives them back: a name is one
+    // word, upper-cased; a comment holds no blanks around it.
+    ChemicalName = UCase(TrimBlanks(t.name));
     GlobalBulkCoeff = float(ReadChemicalBox(0, t).value);
     GlobalWallCoeff = float(ReadChemicalBox(1, t).value);
     Diffusivity = float(ReadChemicalBox(2, t).value);
     LimitingPotential = float(ReadChemicalBox(3, t).value);
-    QualityOptionsComment = t.nameComment;
-    GlobalBulkComment = t.bulkComment;
-    GlobalWallComment = t.wallComment;
-    DiffusivityComment = t.diffusionComment;
-    LimitingPotentialComment = t.limitComment;
+    QualityOptionsComment = TrimBlanks(t.nameComment);
+    GlobalBulkComment = TrimBlanks(t.bulkComment);
+    GlobalWallComment = TrimBlanks(t.wallComment);
+    DiffusivityComment = TrimBlanks(t.diffusionComment);
+    LimitingPotentialComment = TrimBlanks(t.limitComment);
     ProjectModified = true;
 }
 

@@ -29,7 +29,8 @@ ChemicalSettingsText CurrentChemicalSettings();
 int32_t RefusedChemicalBox(const ChemicalSettingsText& text);
 std::string ChemicalRefusalText(int32_t box, const ChemicalSettingsText& text);
 // Stores the boxes (none refused): an empty coefficient is "0" in `text` and stored as 0; an
-// empty limiting potential is stored as -99.
+// empty limiting potential is stored as -99; the name (checked by ChemicalNameRefusal) and the
+// comments as the water-quality file gives them back: the name upper-cased, all trimmed.
 void StoreChemicalSettings(ChemicalSettingsText& text);
 
 // The concentration-pattern grid: n slot rows of number, m step cells and comment.

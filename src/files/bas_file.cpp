@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "files/bas_checks.h"
+#include "files/file_keywords.h"
 #include "files/file_paths.h"
 #include "files/input_check.h"
 #include "files/pro_file.h"
@@ -448,7 +449,7 @@ bool BasReader::Title() {
     section_ = kSecTitle;
     while (Next()) {
         Split();
-        if (!line_.empty() && line_[0] == '[') return true;
+        if (!line_.empty() && line_[0] == kHeadMark) return true;
         // A line of blanks is as empty as an empty one: the writer leaves it out, so keeping
         // it would move the later title lines up at the next save.
         if (line_.find_first_not_of(' ') != std::string_view::npos && titleCount_ < 8)
@@ -753,7 +754,7 @@ bool BasReader::ValvesSection() {
         v.Node1Name = LinkNode1Names(l);
         v.Node2Name = LinkNode2Names(l);
         v.Diameter = LinkDiameters(l);
-        FieldTo(v.Setting, 6, ValueField::kValveSetting);
+        FieldTo(v.Setting, 6, ValveSettingField(kind));
         v.LocalLoss = count_ < 7 ? 0.0f : loss;
     }
     return false;
@@ -869,21 +870,21 @@ int32_t BasReader::Read() {
         while (pending) {
             const std::string_view w1 = W(1);
             sectionHead_ = w1;
-            if (WordHasHead(w1, "[Titl"))
+            if (const int head = SectionOf(w1, bas_words::kHeads); head == bas_words::kTitle)
                 pending = Title();
-            else if (WordHasHead(w1, "[Cons"))
+            else if (head == bas_words::kConsumption)
                 pending = InOrder(1) ? Consumption() : SkipSection();
-            else if (WordHasHead(w1, "[Tank"))
+            else if (head == bas_words::kTanks)
                 pending = InOrder(2) ? TanksSection() : SkipSection();
-            else if (WordHasHead(w1, "[Pipe"))
+            else if (head == bas_words::kPipes)
                 pending = InOrder(3) ? Pipes() : SkipSection();
-            else if (WordHasHead(w1, "[Pump"))
+            else if (head == bas_words::kPumps)
                 pending = InOrder(4) ? PumpsOrHydrants(false) : SkipSection();
-            else if (WordHasHead(w1, "[Hydr"))
+            else if (head == bas_words::kHydrants)
                 pending = InOrder(5) ? PumpsOrHydrants(true) : SkipSection();
-            else if (WordHasHead(w1, "[Valv"))
+            else if (head == bas_words::kValves)
                 pending = InOrder(6) ? ValvesSection() : SkipSection();
-            else if (WordHasHead(w1, "[End"))
+            else if (head == kEndHead)
                 break;
             else {
                 // A section of no known kind: said, and its lines passed over; the sections

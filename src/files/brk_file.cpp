@@ -1,5 +1,6 @@
 #include "files/brk_file.h"
 
+#include "files/file_keywords.h"
 #include "files/file_paths.h"
 #include "files/project.h"
 #include "files/section_io.h"
@@ -34,8 +35,8 @@ bool ReadBrkItems(const std::vector<std::string>& lines) {
         SetProgressValue(lineNumber, total);
         const std::string& line = lines[std::size_t(lineNumber - 1)];
         SplitLine(line, words, count, comment, false);
-        if (count == 0 || WordHasHead(words(1), "[RELI")) continue;
-        if (WordHasHead(words(1), "[End")) break;
+        if (count == 0 || WordHasHead(words(1), kBrkHead)) continue;
+        if (WordHasHead(words(1), kEndMark)) break;
         const std::string kind = UCase(words(1));
         if (count != 2 || (kind != "PIPE" && kind != "SECTION")) continue;
         const std::string name = CleanString(words(2), false);

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "files/file_keywords.h"
 #include "files/file_numbers.h"
 #include "files/file_paths.h"
 #include "files/section_io.h"
@@ -70,7 +71,7 @@ int32_t ReadConFile() {
         }
         if (!comment.empty() && !IsHeadingComment(comment)) PolylineFileComment = comment;
         if (count == 0) continue;
-        if (WordHasHead(words(1), "[LINE")) continue;
+        if (WordHasHead(words(1), kConHead)) continue;
         if (count > 4) {
             SetProgressVisible(false, "");
             Ui().SetMousePointer(vbDefault);

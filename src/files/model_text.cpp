@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "files/bas_checks.h"
+#include "files/file_keywords.h"
 #include "files/file_paths.h"
 #include "files/model_clip.h"
 #include "files/section_io.h"
@@ -176,6 +177,7 @@ float LimitedValue(const std::string& line, const char* tag, ValueField field, c
 struct PasteState {
     enum Family { kNone, kNodes, kLinks } last = kNone;
     bool added = false;
+    int32_t refused = 0;  // elements refused, told in the status line
     // Names pasted so far: the name indexes are not rebuilt after every element, so a name
     // given twice in one text is caught here.
     KeyedCollection<bool> nodeNames, linkNames;
@@ -191,10 +193,9 @@ bool IsControl(char c) {
 }
 
 // Refuses an empty name and a name in use (in the project or earlier in this paste).
-// A name the section files can hold and read back as it is: one word of at most 16
-// characters as the basic-data and coordinates readers split it, no section head, not
-// passed over as "$$".
-void CheckStorableName(const std::string& name) {
+// A pasted element is a new one: its name passes the rule every new name passes in the
+// editors (ElementNameRefusal), so that the files hold it and read it back as a name.
+void CheckStorableName(const std::string& name, bool node) {
     // A control character would be cut, split or dropped by the section readers.
     if (std::any_of(name.begin(), name.end(), IsControl)) {
         std::string shown = name;
@@ -208,25 +209,18 @@ void CheckStorableName(const std::string& name) {
             if (!FirstNonCp1252Byte(std::string_view(&c, 1)).empty()) c = '?';
         throw PasteRefusal(WithName(2984, "%Name", shown) + " " + OutsideCodePageText("", byte));
     }
-    const std::string stored = CleanString(UCase(name), false);
-    VArray<std::string> words;
-    int32_t count = 0;
-    std::string comment;
-    SplitLine(stored, words, count, comment, false);
-    const bool storable = stored.size() <= 16 && count == 1 && words(1) == stored && comment.empty() &&
-                          stored.find('[') == std::string::npos && stored.rfind("$$", 0) != 0;
-    if (!storable) throw PasteRefusal(WithName(2984, "%Name", name));
+    if (const std::string why = ElementNameRefusal(name, node); !why.empty()) throw PasteRefusal(why);
 }
 
 void CheckNodeName(const std::string& name, int32_t messageId) {
     if (name.empty()) throw RunTimeError(kErrInvalidCall, ErrorDescription(kErrInvalidCall));
-    CheckStorableName(name);
+    CheckStorableName(name, true);
     if (FindNodeIndex(name) > 0 || paste.nodeNames.Exists(name))
         throw PasteRefusal(WithName(messageId, "%Nodename", name));
 }
 void CheckLinkName(const std::string& name, int32_t messageId, const char* placeholder) {
     if (name.empty()) throw RunTimeError(kErrInvalidCall, ErrorDescription(kErrInvalidCall));
-    CheckStorableName(name);
+    CheckStorableName(name, false);
     if (FindLinkIndex(name) > 0 || paste.linkNames.Exists(name))
         throw PasteRefusal(WithName(messageId, placeholder, name));
 }
@@ -310,10 +304,13 @@ void Reading(int32_t titleId, F&& read) {
     try {
         read();
     } catch (const PasteRefusal& e) {
+        ++paste.refused;
         ReportPasteProblem(e.what(), Str(titleId));
     } catch (const RunTimeError& e) {
+        ++paste.refused;
         ReportPasteProblem(e.what(), Str(titleId));
     } catch (const std::exception& e) {
+        ++paste.refused;
         ReportPasteProblem(ErrorDescription(ErrorNumberOf(e)), Str(titleId));
     }
 }
@@ -724,7 +721,7 @@ void GetXML_Valve(const std::string& line) {
         if (CheckValveFields(words, 5) == 1) throw PasteRefusal(WithName(2379, "%Nodename", name));
         const float d = LimitedValue(line, "Diameter", ValueField::kValveDiameter, name);
         const float loss = LimitedValue(line, "Localloss", ValueField::kLocalLoss, name);
-        const float setting = LimitedValue(line, "Setting", ValueField::kValveSetting, name);
+        const float setting = LimitedValue(line, "Setting", ValveSettingField(kind), name);
         AddLinkRecord(kind, false, StoredLinkName(name), node1, node2, d, 0, 0, loss, 0, kStatusOpen, setting,
                       CommentValue(line));
         LinkAdded(name);
@@ -816,18 +813,20 @@ void TellNodesLeftAlone() {
 
 }  // namespace
 
-void GetXML_Model(const std::string& text) {
+ModelPasteOutcome GetXML_Model(const std::string& text) {
     SetProgressVisible(true, "");
     PasteLog = std::make_unique<CLogBook>();
     PasteLog->CreateBook(PasteLogPath());
     ShowPasteMessages = true;
     paste = PasteState();
+    ModelPasteOutcome outcome;
     try {
         if (text.find("<MODEL>") == std::string::npos || text.find("</MODEL>") == std::string::npos) {
             PasteLog->CloseBook();
             SetProgressVisible(false, "");
-            return;
+            return outcome;
         }
+        outcome.modelText = true;
         const std::vector<std::string> lines = CrLfLines(text);
         const int32_t last = int32_t(lines.size()) - 1;
         for (int32_t i = 1; i <= last; ++i) {
@@ -853,15 +852,25 @@ void GetXML_Model(const std::string& text) {
             NewReportWindowHook(PasteLog->Filename(), "Logbook errors");
     } catch (const std::exception& e) {
         if (paste.added) ProjectModified = true;
+        ++paste.refused;
         ReportPasteProblem(ErrorDescription(ErrorNumberOf(e)), "GetXML_Model");
         PasteLog->CloseBook();
         SetProgressVisible(false, "");
     }
+    outcome.added = paste.added;
+    outcome.refused = paste.refused;
     paste = PasteState();
+    return outcome;
 }
 
-void PasteModelFromClipboard() {
-    GetXML_Model(GetModelFromClipboard());
+ModelPasteOutcome PasteModelFromClipboard() {
+    return GetXML_Model(GetModelFromClipboard());
+}
+
+std::string ModelPasteStatus(const ModelPasteOutcome& outcome) {
+    if (outcome.added)
+        return outcome.refused == 0 ? Str(267) : StrFilled(2773, {std::to_string(outcome.refused)});
+    return outcome.refused > 0 ? Str(2772) : Str(2774);
 }
 
 }  // namespace pelmo

@@ -54,11 +54,18 @@ extern bool ShowPasteMessages;
 // The text between the first "<TAG>" (tag upper-cased) and the first "</TAG>" after it;
 // empty when either is missing.
 std::string GetXMLValue(const std::string& text, const std::string& tag);
+// What a paste did: whether the text was a model text, whether anything was added, and how
+// many elements (or the paste itself, when it failed) were refused.
+struct ModelPasteOutcome {
+    bool modelText = false;
+    bool added = false;
+    int32_t refused = 0;
+};
 // Adds the elements of a model text to the network (nothing without "<MODEL>" and
 // "</MODEL>"), rebuilds the name indexes and the extents, refreshes the link values shown
 // for diameter or roughness, marks the project changed when anything was added, and opens
 // the log book in a report window when anything was refused.
-void GetXML_Model(const std::string& text);
+ModelPasteOutcome GetXML_Model(const std::string& text);
 // Gives one line to the reader of the element it starts with; other lines are ignored.
 void GetXML_Element(const std::string& line);
 void GetXML_Node(const std::string& line);
@@ -74,7 +81,10 @@ void GetXML_Control(const std::string& line);
 void ReportPasteProblem(const std::string& description, const std::string& title);
 // The paste command: the model text on the clipboard into the open project. The caller
 // (the map window) redraws the map afterwards.
-void PasteModelFromClipboard();
+ModelPasteOutcome PasteModelFromClipboard();
+// The status line after a paste: pasted, pasted but for the refused elements, nothing pasted
+// as every element was refused, or nothing to paste.
+std::string ModelPasteStatus(const ModelPasteOutcome& outcome);
 
 // The report window that shows the log book after a paste with refusals (file, caption).
 // Set by the window layer; without it the log file is left for the user to open.

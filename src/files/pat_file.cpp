@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "files/file_keywords.h"
 #include "files/file_numbers.h"
 #include "files/section_io.h"
 #include "files/section_text.h"
@@ -18,13 +19,7 @@ namespace pelmo {
 
 namespace {
 
-enum : int { kTimes = 1, kHourPatterns = 2, kDayFactors = 3, kLeakage = 4, kCorrection = 5, kGrowth = 7 };
-
-// Tested in this order on every line; "[RELATIVE GROWTH]" splits into two words, the first
-// of which matches.
-constexpr SectionHead kHeads[] = {{"[Times", kTimes},           {"[Patterns", kHourPatterns},
-                                  {"[Dayfactors", kDayFactors}, {"[Leakage", kLeakage},
-                                  {"[Correction", kCorrection}, {"[Relative", kGrowth}};
+using namespace pat_words;
 
 }  // namespace
 

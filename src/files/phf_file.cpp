@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "files/file_keywords.h"
 #include "files/file_numbers.h"
 #include "files/file_paths.h"
 #include "files/project.h"
@@ -23,8 +24,7 @@ namespace pelmo {
 
 namespace {
 
-enum : int { kPumps = 1, kHydrants = 2, kTanks = 3 };
-constexpr SectionHead kHeads[] = {{"[PUMP", kPumps}, {"[HYDRANT", kHydrants}, {"[TDATA", kTanks}};
+using namespace phf_words;
 
 // The rows of a curve the two-character row count can state.
 constexpr int16_t kMaxCurveRows = 99;

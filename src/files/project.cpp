@@ -142,6 +142,8 @@ bool ReadableSectionFile(const std::string& storedName) {
 
 constexpr double kNoCoordinate = -1E10;
 
+}  // namespace
+
 void EraseModelArrays() {
     auto erase = [](auto&... arrays) { (arrays.Erase(), ...); };
     erase(NodeY, NodeX, NodeMapValues, NodeNames, LinkMapValues, LinkMapLengths, LinkKinds, LinkNode2,
@@ -161,6 +163,8 @@ void EraseModelArrays() {
           ConcPatternComments, ReliabilityItems, NodeSuppliedPercent, NodeSuppliedSums, NodeDemandSums);
     ReliabilityCalculated = false;
 }
+
+namespace {
 
 // False when the file cannot be read: the user has been told why, naming the file (and the
 // line at fault, as the reader's own line errors name it).

@@ -46,6 +46,9 @@ ProjectHooks& Hooks();
 // per-user defaults, and no object model (Model empty, no selected sections). Counts,
 // capacities and name indexes are left for the next reader.
 void ClearModel();
+// The arrays of the network, the section files and the results, erased as ClearModel erases
+// them (the title lines blanked), so that what a reader leaves alone is as an open finds it.
+void EraseModelArrays();
 
 // The open operations of the optional section files. Each reads clsFiles' file of its kind
 // from the project folder and sets the kind's loaded flag only when the reader succeeded.

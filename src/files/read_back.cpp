@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <initializer_list>
+#include <map>
 #include <utility>
 
 #include "files/bas_file.h"
@@ -12,6 +13,7 @@
 #include "files/pat_file.h"
 #include "files/phf_file.h"
 #include "files/pro_file.h"
+#include "files/read_back_values.h"
 #include "files/section_io.h"
 #include "files/section_text.h"
 #include "files/stf_file.h"
@@ -46,6 +48,7 @@ public:
              HourPatternValues, HourPatternComments, DayPatternNumbers, DayPatternComments, DayPatternValues);
         Keep(LeakageRates, CorrectionFactors, LeakageDefined, CorrectionDefined, GrowthRates,
              GrowthPatternRows, PatternTimeStep, PatternTimeUnit, PatternTimeComment);
+        Keep(NodeSuppliedPercent, NodeSuppliedSums, NodeDemandSums, ReliabilityCalculated);
         Keep(ControlRules, FlushRules, PressureSettings, DefaultPressureThreshold, LastControlTime,
              HeadLossFormula, Density, Viscosity, StfOptionComments, StfKeptInitialLines);
         Keep(InitialQualities, BulkReactions, WallReactions, TankReactions, QualitySources, GlobalBulkCoeff,
@@ -112,26 +115,65 @@ int32_t WindowsOf(bool project, SectionKind kind) {
     return 2712;
 }
 
-// One read of the files, as an open reads them; the file whose reader refused, and what it
-// said.
+// The kinds whose files give back what the model names by its elements' names and order:
+// compared only when the network they are read against is the one saved.
+bool ReadAgainstNetwork(SectionKind kind) {
+    return kind == SectionKind::kXy || kind == SectionKind::kPxy || kind == SectionKind::kStf ||
+           kind == SectionKind::kWqi || kind == SectionKind::kBrk;
+}
+
+// What the saved model holds in each judged file, and what those files name in others.
+struct SavedHoldings {
+    std::map<SectionKind, FileHolding> values, references;
+};
+
+SavedHoldings HoldingsOf(const std::vector<ReadBackFile>& files) {
+    SavedHoldings saved;
+    const ReadBackFile* bas = Of(files, false, SectionKind::kBas);
+    const bool network = bas && bas->judged;
+    bool all = true;
+    for (const ReadBackFile& f : files) {
+        all = all && f.judged;
+        if (f.project || !f.judged || (ReadAgainstNetwork(f.kind) && !network)) continue;
+        saved.values[f.kind] = HoldingOf(f.kind);
+    }
+    // What one file names in another is compared when every file is the one saved.
+    if (all)
+        for (const ReadBackFile& f : files)
+            if (!f.project) saved.references[f.kind] = ReferencesOf(f.kind);
+    return saved;
+}
+
+// One read of the files, as an open reads them; the file whose reader refused, or whose data
+// read back differs from the data saved, and what was said.
 class ReadBack {
 public:
-    ReadBack(const std::vector<ReadBackFile>& files, HeadlessUi& ui) : files_(files), ui_(ui) {}
-    // False at the first judged file its reader did not read whole.
+    ReadBack(const std::vector<ReadBackFile>& files, const SavedHoldings& saved, HeadlessUi& ui)
+        : files_(files), saved_(saved), ui_(ui) {}
+    // False at the first judged file its reader did not read whole or read as other data.
     bool Read();
     const ReadBackFile* Refused() const { return refused_; }
     std::string Said() const { return said_; }
+    // A reader refused a line of the file (else its data read back as other data).
+    bool ReaderRefused() const { return readerRefused_; }
+    // What was said names the window where the value is changed.
+    bool WindowTold() const { return windowTold_; }
 
 private:
     // A reader's outcome: false (and the refusal noted) when it did not read the kind's
-    // file whole and that file is judged.
+    // file whole and that file is judged, or read it as data other than the data saved.
     bool Outcome(bool whole, std::initializer_list<SectionKind> kinds);
+    bool Compared(SectionKind kind, const std::map<SectionKind, FileHolding>& holdings);
+    std::string Difference(SectionKind kind, const std::map<SectionKind, FileHolding>& holdings) const;
     bool ProjectFile();
 
     const std::vector<ReadBackFile>& files_;
+    const SavedHoldings& saved_;
     HeadlessUi& ui_;
     const ReadBackFile* refused_ = nullptr;
     std::string said_;
+    bool readerRefused_ = false;
+    bool windowTold_ = false;
 };
 
 bool ReadBack::Outcome(bool whole, std::initializer_list<SectionKind> kinds) {
@@ -139,12 +181,47 @@ bool ReadBack::Outcome(bool whole, std::initializer_list<SectionKind> kinds) {
         for (SectionKind kind : kinds)
             if (const ReadBackFile* f = Of(files_, false, kind); f && f->judged) {
                 refused_ = f;
-                for (const HeadlessUi::Message& m : ui_.messages)
-                    said_ += (said_.empty() ? "" : "\r\n") + m.text;
+                // A reader's question of the open is no question here.
+                const std::string question = Str(185);
+                for (const HeadlessUi::Message& m : ui_.messages) {
+                    std::string text = m.text;
+                    if (const std::size_t at = text.rfind(question); at != std::string::npos) text.erase(at);
+                    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+                    said_ += (said_.empty() ? "" : "\r\n") + text;
+                }
+                readerRefused_ = true;
+                // What was read shows which value the refused line held, and where it is changed.
+                try {
+                    for (SectionKind read : kinds)
+                        if (const std::string differs = Difference(read, saved_.values); !differs.empty()) {
+                            said_ += "\r\n\r\n" + differs;
+                            windowTold_ = true;
+                            break;
+                        }
+                } catch (const std::exception&) {
+                    // A read stopped part way: the reader's own words say it.
+                }
                 return false;
             }
     ui_.messages.clear();
+    for (SectionKind kind : kinds)
+        if (!Compared(kind, saved_.values)) return false;
     return true;
+}
+
+std::string ReadBack::Difference(SectionKind kind, const std::map<SectionKind, FileHolding>& holdings) const {
+    const auto saved = holdings.find(kind);
+    if (saved == holdings.end()) return {};
+    const FileHolding read = &holdings == &saved_.values ? HoldingOf(kind) : ReferencesOf(kind);
+    return FirstHoldingDifference(saved->second, read, Of(files_, false, kind)->fileName);
+}
+
+bool ReadBack::Compared(SectionKind kind, const std::map<SectionKind, FileHolding>& holdings) {
+    said_ = Difference(kind, holdings);
+    if (said_.empty()) return true;
+    refused_ = Of(files_, false, kind);
+    windowTold_ = true;
+    return false;
 }
 
 // The project file: read, it must give the names and the description it was written from.
@@ -196,6 +273,9 @@ bool ReadBack::Read() {
     }
     if (!names.PHFfile.empty() && !Outcome(ReadPhfFile(), {SectionKind::kPhf})) return false;
     if (!names.CONfile.empty() && !Outcome(ReadConFile() == 0, {SectionKind::kCon})) return false;
+    // What one file names in another, as the calculation looks it up.
+    for (const auto& [kind, references] : saved_.references)
+        if (!Compared(kind, saved_.references)) return false;
     return true;
 }
 
@@ -208,13 +288,17 @@ std::string ReadBackRefusal(const std::string& folder, const std::vector<ReadBac
     {
         ScopedHeadlessUi ui;
         ModelKept kept;
-        SectionReadBack source(folder, std::move(held));
-        ReadBack back(files, ui);
         try {
+            const SavedHoldings saved = HoldingsOf(files);
+            SectionReadBack source(folder, std::move(held));
+            // Read as an open reads: what no reader sets is as an open finds it.
+            EraseModelArrays();
+            ReadBack back(files, saved, ui);
             if (!back.Read()) {
                 const ReadBackFile& f = *back.Refused();
-                refusal = StrFilled(2709, {f.fileName}) + "\r\n\r\n" + back.Said() + "\r\n\r\n" +
-                          Str(WindowsOf(f.project, f.kind));
+                refusal =
+                    StrFilled(back.ReaderRefused() ? 2709 : 2854, {f.fileName}) + "\r\n\r\n" + back.Said();
+                if (!back.WindowTold()) refusal += "\r\n\r\n" + Str(WindowsOf(f.project, f.kind));
             }
         } catch (const std::exception& e) {
             refusal = StrFilled(2709, {AppObject().Files().PROfile}) + "\r\n\r\n" + e.what();

@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "files/file_keywords.h"
 #include "files/file_numbers.h"
 #include "files/section_io.h"
 #include "files/section_text.h"
@@ -28,12 +29,7 @@ namespace pelmo {
 
 namespace {
 
-enum : int { kInitial = 1, kRules = 2, kFlush = 3, kPressure = 4, kOptions = 5 };
-constexpr SectionHead kHeads[] = {{"[INIT", kInitial},
-                                  {"[CONTR", kRules},
-                                  {"[FLUSH", kFlush},
-                                  {"[PRESS", kPressure},
-                                  {"[OPTIONS", kOptions}};
+using namespace stf_words;
 
 // The longest time a time rule may give, in hours, as the engine takes it.
 constexpr double kMaxRuleHours = 1e9;
@@ -230,7 +226,7 @@ int32_t StfReader::RuleLine(int32_t count, std::string_view comment) {
 }
 
 int32_t StfReader::PressureLine(std::string_view comment, std::string_view first) {
-    if (IsKeyword(first, "GLOBAL")) {
+    if (IsKeyword(first, kGlobal)) {
         // A word that is no number gives 0, as the safe conversion gives it.
         DefaultPressureThreshold = IsRegionalNumber(in_.Word(2))
                                        ? in_.Limited(2, ValueField::kPressureThreshold)
@@ -614,7 +610,6 @@ std::string RuleTextToPoint(std::string_view ruleText) {
     return ConvertRule(ruleText, true);
 }
 
-// KEEP-UNUSED: the round-trip checks compare rules read back in the regional form.
 std::string RuleTextToLocale(std::string_view ruleText) {
     return ConvertRule(ruleText, false);
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "files/file_keywords.h"
 #include "files/file_numbers.h"
 #include "files/section_io.h"
 #include "files/section_text.h"
@@ -18,13 +19,7 @@ namespace pelmo {
 
 namespace {
 
-enum : int { kOptions = 0, kQuality = 1, kReactions = 2, kSources = 3, kPatterns = 4 };
-
-constexpr SectionHead kHeads[] = {{"[Qoptions", kOptions},
-                                  {"[Quality", kQuality},
-                                  {"[Reactions", kReactions},
-                                  {"[Sources", kSources},
-                                  {"[Qpattern", kPatterns}};
+using namespace wqi_words;
 
 // Adds an entry after the last one (entry 0 stays the spare).
 template <class T>

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "files/bas_checks.h"
+#include "files/file_keywords.h"
 #include "files/file_numbers.h"
 #include "files/file_paths.h"
 #include "files/section_io.h"
@@ -63,8 +64,8 @@ bool ReadXYFile() {
         if (words.Failed()) return fail(line, kReasonBeyondField);
         const std::string_view name = words.Text(1);
         if (WordHoldsBracket(name)) {
-            if (WordHasHead(name, "[Coor")) continue;
-            if (WordHasHead(name, "[End")) break;
+            if (WordHasHead(name, kXyHead)) continue;
+            if (WordHasHead(name, kEndMark)) break;
         }
         if (count < 3) return fail(line, kReasonWordCount);
         ++CoordRecordCount;
@@ -186,11 +187,11 @@ void ReadPxyFile() {
         const int32_t count = words.Count();
         if (count == 0) continue;
         const std::string_view name = words.Text(1);
-        if (WordHasHead(name, "[Poly")) {
+        if (WordHasHead(name, kPxyHead)) {
             inSection = true;
             continue;
         }
-        if (WordHasHead(name, "[End")) break;
+        if (WordHasHead(name, kEndMark)) break;
         if (!inSection) return fail(line, kReasonOtherKind);
         if (count < 3) return fail(line, kReasonWordCount);
         if (name.size() > 16) return fail(line, kReasonNameTooLong);

@@ -172,12 +172,12 @@ std::string PresetSection(int32_t kind) {
 std::vector<std::string> LoadPresetNames(int32_t kind, int32_t& presetIndex) {
     const std::string section = PresetSection(kind);
     std::vector<std::string> names;
-    for (int32_t n = 0; n <= 10; ++n) {
+    // Entry 0, the user's own setting, is named in the language in use: the name kept in the
+    // file is that of the language it was saved in.
+    names.push_back(Str(261) + "...");
+    for (int32_t n = 1; n <= 10; ++n) {
         const std::string name = ReadLocalCfg(section, "LabelPreset" + std::to_string(n), "", kPresetsFile);
-        if (!name.empty())
-            names.push_back(name);
-        else if (n == 0)
-            names.push_back(Str(261) + "...");
+        if (!name.empty()) names.push_back(name);
     }
     const std::string index = ReadLocalCfg(section, "PresetIndex", "", kPresetsFile);
     presetIndex = SettingWhole({kPresetsFile, section, "PresetIndex"}, index, 0, INT16_MIN, INT16_MAX);

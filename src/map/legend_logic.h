@@ -60,8 +60,9 @@ struct LegendPreset {
 };
 // "NodePresets" for legend kind 1, "LinkPresets" otherwise.
 std::string PresetSection(int32_t legendKind);
-// Names of presets 0 .. 10 (an empty name 0 reads as "Custom..."; later gaps are skipped)
-// and the index saved last (0 when it is not a position of the list).
+// Names of presets 0 .. 10 (name 0 is "Custom..." in the language in use, whatever the file
+// keeps; later gaps are skipped) and the index saved last (0 when it is not a position of the
+// list).
 std::vector<std::string> LoadPresetNames(int32_t legendKind, int32_t& presetIndex);
 LegendPreset LoadPreset(int32_t legendKind, int32_t n);
 void SavePreset(int32_t legendKind, int32_t n, const std::string& name, const std::array<float, 9>& limits,

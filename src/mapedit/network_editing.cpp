@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "files/file_keywords.h"
 #include "map/map_state.h"
 #include "model/app_objects.h"
 #include "model/control_rules.h"
@@ -51,7 +52,7 @@ std::string RemoveLinkQuestion(int32_t link) {
 }
 
 std::string SplitNameRefusal(const std::string& name, bool node) {
-    if (!StorableElementName(name, node ? 16 : 15)) return Replaced(Str(node ? 2645 : 2685), name);
+    if (std::string why = ElementNameRefusal(name, node); !why.empty()) return why;
     if (node ? FindNodeIndex(name) > 0 : FindLinkIndex(name) > 0) return Str(node ? 1465 : 1184);
     return "";
 }
@@ -178,7 +179,7 @@ void MapEditController::RemoveNode(int32_t node) {
     CurrentLinkIndex = 0;
     CurrentNodeIndex = HighlightNodeIndex = node;
     HiliteNode();
-    RemoveOnYes(RemoveNodeQuestion(node), [this, node] {
+    RemoveOnYes(RemoveNodeQuestion(node), [node] {
         RemoveNodeAdherents(node);
         UpdateNodeExtents();
         CurrentNodeIndex = 0;  // it has gone

@@ -28,7 +28,7 @@ const ValueRange kRanges[] = {
     {0, 1E4, false, false, true},       // pipe roughness (mm, or a C or n factor)
     {0, 1E6, true, false, true},        // local loss coefficient
     {0, 1E5, false, false, true},       // valve diameter (mm)
-    {-1E10, 1E10, true, false, true},   // valve setting: a throttle valve's coefficient is large
+    {-1E10, 1E10, true, false, true},   // throttle valve setting: its coefficient may be large
     {-1E5, 1E5, true, false, true},     // reservoir level (m)
     {0, 1E5, false, false, true},       // reservoir diameter (m)
     {0, 1E10, true, false, true},       // reservoir volume (m3)
@@ -60,6 +60,10 @@ const ValueRange kRanges[] = {
     {-1E6, 1E6, true, false, true},
     // A polyline's point: a Single up to the file's largest X (1E+20 as a Single).
     {-double(float(1E20)), double(float(1E20)), true, false, true},
+    // A pressure valve's setting is a head: beyond the heads the levels can have (a reservoir's
+    // level), no valve holds it and the solver loses the water's balance in the rounding.
+    {-1E5, 1E5, true, false, true},
+    {-1E6, 1E6, true, false, true},           // a flow valve's setting (m3/h): the flows a node can ask
     {-kSingle, kSingle, true, false, true},   // legend limit: any Single
     {-kSingle, kSingle, true, false, true},   // graph scale: any Single
     {0, 5, true, true, false},                // consumption categories
@@ -108,6 +112,8 @@ const char* const kFieldNames[] = {"coordinate",
                                    "curve value",
                                    "curve coefficient",
                                    "polyline coordinate",
+                                   "pressure valve setting",
+                                   "flow valve setting",
                                    "legend limit",
                                    "graph scale",
                                    "consumption categories",
@@ -181,18 +187,31 @@ bool FieldOfRowName(std::string_view name, ValueField& field) {
 
 int32_t FieldNameId(ValueField field) {
     // The first fields' names run from 2162, the later ones' are listed.
-    static constexpr int32_t kLater[] = {2700, 2701, 2702, 2703, 2704, 2705, 2706, 2707, 2708, 2736,
-                                         2737, 2738, 2726, 2727, 2728, 2739, 2740, 2741, 2742, 2743,
+    static constexpr int32_t kLater[] = {2700, 2701, 2702, 2703, 2704, 2705, 2706, 2707, 2708, 2736, 2737,
+                                         2738, 2726, 2727, 2728, 2770, 2771, 2739, 2740, 2741, 2742, 2743,
                                          2744, 2745, 2746, 2747, 2748, 2749, 2210, 2211, 2212};
     static_assert(sizeof kLater / sizeof kLater[0] == std::size_t(kValueFieldCount) - 16);
     const int32_t f = int32_t(field);
     return f <= int32_t(ValueField::kQualityValue) ? 2162 + f : kLater[f - int32_t(ValueField::kGrowthYear)];
 }
 
+ValueField ValveSettingField(int32_t linkKind) {
+    switch (linkKind) {
+        case kLinkPRV:
+        case kLinkPSV:
+        case kLinkPBV:
+            return ValueField::kPressureValveSetting;
+        case kLinkFCV:
+            return ValueField::kFlowValveSetting;
+        default:
+            return ValueField::kValveSetting;
+    }
+}
+
 ValueField RuleSettingField(bool tank, int32_t linkKind) {
     if (tank) return ValueField::kTankLevel;
     if (linkKind == kLinkPump) return ValueField::kPumpSpeed;
-    if (IsValveKind(linkKind)) return ValueField::kValveSetting;
+    if (IsValveKind(linkKind)) return ValveSettingField(linkKind);
     return ValueField::kRuleSetting;
 }
 

@@ -27,7 +27,7 @@ enum class ValueField : int32_t {
     kPipeRoughness,
     kLocalLoss,  // a pipe's or valve's local-loss coefficient
     kValveDiameter,
-    kValveSetting,
+    kValveSetting,        // a throttle valve's setting, its loss coefficient, which may be large
     kTankLevel,           // a reservoir's initial, minimum and maximum level
     kTankDiameter,        // a cylindrical reservoir's diameter
     kTankVolume,          // its minimum volume
@@ -49,6 +49,8 @@ enum class ValueField : int32_t {
     kCurveValue,          // a curve's flow or head, a volume table's volume or level
     kCurveCoefficient,    // a formula curve's coefficient a, b or c
     kPolylineCoordinate,  // a point of a polyline drawn on the map
+    kPressureValveSetting,  // a PRV's, PSV's or PBV's setting: a head (m)
+    kFlowValveSetting,      // an FCV's setting: a flow (m3/h)
     // The settings of the windows: what their boxes take.
     kLegendLimit,       // a class limit of a legend
     kGraphScale,        // a graph's axis minimum, maximum or tick interval
@@ -98,8 +100,12 @@ std::string RowName(ValueField field);
 bool FieldOfRowName(std::string_view name, ValueField& field);
 // The string id of the field's name in the user's messages ("pipe diameter (mm)" ...).
 int32_t FieldNameId(ValueField field);
+// The field a valve's setting is checked by, by its kind (LinkKinds(): 4 PRV .. 8 TCV): a
+// pressure valve's is a head, a flow-control valve's a flow, a throttle valve's (and that of a
+// kind not known) its loss coefficient.
+ValueField ValveSettingField(int32_t linkKind);
 // The field a control rule's numeric setting is checked by: a reservoir's level (TANK), a
-// pump's relative speed, a valve's setting, the open/closed number of any other link.
+// pump's relative speed, a valve's setting by its kind, the open/closed number of any other link.
 ValueField RuleSettingField(bool tank, int32_t linkKind);
 
 // A number typed or pasted into a field: read by ParseTypedNumber (platform/regional.h) and

@@ -220,10 +220,12 @@ void EditSectionFile();
 // The file-type list of the editor's dialog.
 std::string EditorFilter();
 
-// The project summary: the title lines as the description text (the lines are cleaned in
-// place), and the description stored back; false (after the message) for a ninth line.
+// The project summary: the title lines as the description text, and the description stored
+// back. Every line is checked first: 0 when stored, else the number of the line refused (a
+// ninth line, a line the basic-data file would not give back), told in a message, and nothing
+// is stored.
 std::string TitleDescriptionText();
-bool StoreTitleDescription(const std::string& text);
+int32_t StoreTitleDescription(const std::string& text);
 // The five counts of the summary: nodes, reservoirs, pipes (with hydrants), pumps, valves.
 std::array<int32_t, 5> SummaryElementCounts();
 

@@ -144,7 +144,11 @@ const CheckCase kCheckCases[] = {
     // A setting beyond the row the controls file's reader and the engine check it by.
     {"LINK V1 1E300 AT TIME 6", 1055, 3},
     {"IF NODE N1 BELOW 1E13 THEN LINK V1 1E13", 1055, 9},
-    {"IF NODE N1 BELOW 1E13 THEN LINK V1 1E10", 0, 0},
+    // A valve's by its kind: a pressure valve's head, a throttle valve's coefficient.
+    {"IF NODE N1 BELOW 1E13 THEN LINK V1 1E5", 0, 0},
+    {"IF NODE N1 BELOW 1E13 THEN LINK V1 1E10", 1055, 9},
+    {"AT TIME 2 LINK V3 -100001", 1055, 6},
+    {"IF NODE N1 BELOW 1E13 THEN LINK V2 1E10", 0, 0},
     {"LINK PU1 1E30 AT TIME 1 HOURS", 1055, 3},
     {"LINK PU1 10 AT TIME 1 HOURS", 0, 0},
     {"AT TIME 1 TANK T1 1E6", 1055, 6},

@@ -528,6 +528,7 @@ TEST_F(LinkEditTest, RefusedNewLinksSayWhyPointAtTheFieldAndChangeNothing) {
         {"no name", [](LinkFields& f) { f.name = ""; }, 1183, LinkField::kName},
         {"a name in use in other letters", [](LinkFields& f) { f.name = "p1"; }, 1184, LinkField::kName},
         {"a name the files cannot hold", [](LinkFields& f) { f.name = "P.1"; }, 2685, LinkField::kName},
+        {"a word of the control rules", [](LinkFields& f) { f.name = "above"; }, 2685, LinkField::kName},
         {"no start node", [](LinkFields& f) { f.node1 = "X9"; }, 1185, LinkField::kNode1},
         {"no end node", [](LinkFields& f) { f.node2 = "X9"; }, 1186, LinkField::kNode2},
         {"one node twice", [](LinkFields& f) { f.node2 = " j1 "; }, 1187, LinkField::kNode1},

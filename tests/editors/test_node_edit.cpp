@@ -403,6 +403,12 @@ TEST_F(NodeEditTest, RefusedInputSaysWhyPointsAtTheFieldAndChangesNothing) {
         {"seventeen characters", [](NodeFields& f) { f.name = "ABCDEFGHIJKLMNOPQ"; }, 2645, NodeField::kName,
          -1, ""},
         {"section head", [](NodeFields& f) { f.name = "[PIPES]"; }, 2645, NodeField::kName, -1, ""},
+        // The controls file's own words: its GLOBAL line, and the words of the rules.
+        {"the global threshold's word", [](NodeFields& f) { f.name = "global"; }, 2645, NodeField::kName, -1,
+         "Node name \"GLOBAL\" cannot be used: the controls file reads GLOBAL as a word of its own (GLOBAL, "
+         "or a "
+         "word of the control rules)."},
+        {"a word of the rules", [](NodeFields& f) { f.name = "Time"; }, 2645, NodeField::kName, -1, ""},
         {"kind", [](NodeFields& f) { f.kind = "Pump"; }, 1466, NodeField::kKind, -1,
          "Use Node or Tank only."},
         {"curve not in the list",

@@ -44,6 +44,7 @@ TEST_F(QualityTables, TraceSourceIsFoundWhateverTheCaseAndBlanks) {
     EXPECT_EQ(FindTraceNode(""), 0);
 }
 
+// The name and the comments are kept as the water-quality file gives them back.
 TEST_F(QualityTables, ChemicalSettingsAsTyped) {
     ChemicalSettingsText t = CurrentChemicalSettings();
     t.name = " Chlorine";
@@ -54,13 +55,13 @@ TEST_F(QualityTables, ChemicalSettingsAsTyped) {
     t.bulkComment = "bulk ";
     ASSERT_EQ(RefusedChemicalBox(t), 0);
     StoreChemicalSettings(t);
-    EXPECT_EQ(ChemicalName, " Chlorine");
+    EXPECT_EQ(ChemicalName, "CHLORINE");
     EXPECT_EQ(t.diffusion, "0");
     EXPECT_FLOAT_EQ(GlobalBulkCoeff, -0.5f);
     EXPECT_FLOAT_EQ(GlobalWallCoeff, 0.001f);
     EXPECT_FLOAT_EQ(Diffusivity, 0);
     EXPECT_FLOAT_EQ(LimitingPotential, -99);
-    EXPECT_EQ(GlobalBulkComment, "bulk ");
+    EXPECT_EQ(GlobalBulkComment, "bulk");
     EXPECT_TRUE(ProjectModified);
 }
 

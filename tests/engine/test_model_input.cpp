@@ -227,8 +227,8 @@ TEST_F(ModelInput, ValuesOutsideWhatANetworkCanHaveAreErrors) {
         "100000)",
         "pipe P1: the pipe diameter 1e+30 lies outside what the calculation takes (a number above 0, up "
         "to 100000)",
-        "valve V1: the valve setting 3e+10 lies outside what the calculation takes (a number from -1e+10 "
-        "to 1e+10)"};
+        "valve V1: the pressure valve setting 3e+10 lies outside what the calculation takes (a number from "
+        "-100000 to 100000)"};
     EXPECT_EQ(issues.errors, expected);
 }
 

@@ -1,9 +1,12 @@
 // A save reads back what it is about to write: a value the model holds beyond what a file's
 // own reader takes (a window that stored it unchecked) fails the save before any file is
 // replaced, told with the file, the line, the reader's reason and the windows where the value
-// is changed; a save the readers take leaves the model as it was.
+// is changed; so does data the readers take but give back as other data, told with the
+// element, the field, both values and the window; a save the readers take leaves the model
+// as it was.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -14,14 +17,17 @@
 #include "files/bas_file.h"
 #include "files/pat_file.h"
 #include "files/project.h"
+#include "files/read_back_values.h"
 #include "files/section_test_util.h"
 #include "files/stf_file.h"
 #include "files/wqi_file.h"
 #include "files/xy_file.h"
+#include "model/app_objects.h"
 #include "model/consistency.h"
 #include "model/model_state.h"
 #include "model/name_index.h"
 #include "support/open_project.h"
+#include "support/test_env.h"
 
 namespace fs = std::filesystem;
 
@@ -131,6 +137,139 @@ TEST_F(ReadBackTest, ASaveTheReadersTakeLeavesTheModelTheLogAndTheNamesAsTheyWer
     EXPECT_TRUE(CheckModelConsistency({true, true}).empty());
     EXPECT_EQ(ReadFileBytes(folder_ / "TOWN.log"), "what the last open said\r\n");
     EXPECT_FALSE(ProjectModified);
+}
+
+// Data that a file holds as other data: the readers take it, but what they give back is not
+// what was saved. The save names the file the value is written to, the element, the field,
+// both values and the window where the value is changed, and replaces nothing.
+TEST_F(ReadBackTest, DataAFileGivesBackAsOtherDataFailsTheSaveNamingTheValue) {
+    struct Case {
+        const char* what;
+        const char* file;
+        std::vector<const char*> told;
+        std::function<void()> store;
+    };
+    auto chemical = [](const char* name) {
+        return [name] {
+            AppObject().Settings().Qualflag = 1;
+            ChemicalName = name;
+        };
+    };
+    const Case cases[] = {
+        // The sample has a pipe break list: the basic-data file is still the one told of.
+        {"a description line that ends the data",
+         "TOWN.BAS",
+         {"Description, line 4: saved \"[END]\", read back (nothing).", "File > Project Summary"},
+         [] {
+             TitleLines(3) = "third line";
+             TitleLines(4) = "[END]";
+         }},
+        {"a description line taken for a section",
+         "TOWN.BAS",
+         {"[draft]", "Description, line 3: saved \"[draft] version 2\", read back (nothing).",
+          "File > Project Summary"},
+         [] { TitleLines(3) = "[draft] version 2"; }},
+        {"a chemical of two words",
+         "TOWN.WQI",
+         {"TOWN.WQI, Water quality calculation: saved \"Concentration\", read back \"Trace\".",
+          "Edit > Water Quality"},
+         chemical("FREE CHLORINE")},
+        {"a chemical named as the age",
+         "TOWN.WQI",
+         {"saved \"Concentration\", read back \"Average age\"."},
+         chemical("AGE")},
+        {"a chemical named as none",
+         "TOWN.WQI",
+         {"saved \"Concentration\", read back \"None\"."},
+         chemical("none")},
+        {"a chemical named as a trace",
+         "TOWN.WQI",
+         {"saved \"Concentration\", read back \"Trace\"."},
+         chemical("TRACE J01")},
+        {"a node's threshold under the global line's name",
+         "TOWN.STF",
+         {"Node GLOBAL, pressure threshold (m): saved 20, read back (nothing).", "Edit > Node"},
+         [] {
+             PressureSettings.ReDimPreserve(0, PressureSettings.UBound() + 1);
+             PressureSettings(PressureSettings.UBound()).NodeName = "GLOBAL";
+             PressureSettings(PressureSettings.UBound()).Setting = 20;
+         }},
+        // The readers take a comment from its first character that is no blank.
+        {"a link's comment with a blank before it",
+         "TOWN.BAS",
+         {"Pipe P41, comment: saved \" main line\", read back \"main line\".", "Edit > Link"},
+         [] { LinkRecords(FindLinkIndex("P41")).Comment = " main line"; }},
+        {"a link's reaction comment with a blank before it",
+         "TOWN.WQI",
+         {"saved \" own rate\", read back \"own rate\".", "Edit > Link"},
+         [] {
+             BulkReactions.ReDimPreserve(1, BulkReactions.UBound() + 1);
+             ReactionRecord& r = BulkReactions(BulkReactions.UBound());
+             r.ElementName = "P41";
+             r.Coefficient = GlobalBulkCoeff + 1;
+             r.Comment = " own rate";
+         }},
+        // The project loses its library: the pump names a curve the calculation will not find.
+        {"a pump's curve without a library",
+         "TOWN.BAS",
+         {"Pump PUMP1, curve in the library: saved \"1: found\", read back \"1: not found\".", "Edit > Link"},
+         [] { AppObject().Files().PHFfile.clear(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::map<std::string, std::string> before = Files();
+        c.store();
+        const std::string model = ModelText();
+        const std::string title = std::string(TitleLines(3).str()) + std::string(TitleLines(4).str());
+        ProjectModified = true;
+        ui_.Clear();
+        EXPECT_FALSE(SaveProject());
+        ASSERT_EQ(ui_.messages.size(), 1u) << ui_.AllPrompts();
+        const std::string& told = ui_.messages[0].prompt;
+        EXPECT_EQ(told.find("The project was not saved: " + std::string(c.file)), 0u) << told;
+        for (const char* part : c.told) EXPECT_NE(told.find(part), std::string::npos) << part << "\n" << told;
+        EXPECT_NE(told.find("Every file stays as it was"), std::string::npos) << told;
+        EXPECT_EQ(told.find("Would you like to see next error messages?"), std::string::npos) << told;
+        EXPECT_EQ(Files(), before);
+        EXPECT_TRUE(ProjectModified);
+        // The model is the one the window left, for the user to change.
+        EXPECT_EQ(ModelText(), model);
+        EXPECT_EQ(std::string(TitleLines(3).str()) + std::string(TitleLines(4).str()), title);
+        EXPECT_TRUE(CheckModelConsistency({true, true}).empty());
+        ResetModelState();
+        ResetAppObject();
+        AppObject().Files().SetPath(folder_.string());
+        ASSERT_TRUE(OpenProjectFile((folder_ / "TOWN.PRO").string())) << ui_.AllPrompts();
+    }
+}
+
+// The holdings are made and compared in one pass over the elements: on the largest shared
+// network the comparison costs less than the save's own writing and reading back, and the
+// save stays quick.
+TEST_F(ReadBackTest, TheComparisonOfALargeNetworkIsQuick) {
+    const fs::path from = NetworksDir() / "benchmark25k";
+    if (!fs::exists(from / "BENCHRS.PRO")) PELMO_SHARED_MISSING("benchmark25k/BENCHRS.PRO");
+    const fs::path dir = CopyFolder(from, "readback-large");
+    ResetModelState();
+    ASSERT_TRUE(OpenProjectFile((dir / "BENCHRS.PRO").string())) << ui_.AllPrompts();
+    ASSERT_GT(NodeCount, 20000);
+    using Clock = std::chrono::steady_clock;
+    auto seconds = [](Clock::time_point from) {
+        return std::chrono::duration<double>(Clock::now() - from).count();
+    };
+    const Clock::time_point compare = Clock::now();
+    for (SectionKind kind : {SectionKind::kBas, SectionKind::kXy, SectionKind::kStf, SectionKind::kWqi}) {
+        const FileHolding saved = HoldingOf(kind), read = HoldingOf(kind);
+        EXPECT_EQ(FirstHoldingDifference(saved, read, "BENCHRS"), "");
+    }
+    const double comparison = seconds(compare);
+    ProjectModified = true;
+    const Clock::time_point save = Clock::now();
+    ASSERT_TRUE(SaveProject()) << ui_.AllPrompts();
+    const double whole = seconds(save);
+    std::printf("comparison %.3f s, save %.3f s\n", comparison, whole);
+    EXPECT_LT(comparison, whole);
+    EXPECT_LT(whole, 5 * kBuildSlowdown);
 }
 
 }  // namespace

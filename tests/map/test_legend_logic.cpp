@@ -244,6 +244,9 @@ TEST_F(LegendLogicTest, PresetsFileRoundTrip) {
     const LegendPreset q = LoadPreset(1, 1);
     EXPECT_EQ(q.limits.size(), 2u);
     EXPECT_EQ(q.colours, (std::vector<int32_t>{12, 0}));
+    // Entry 0 kept under the other language's name reads in the language in use.
+    profile::WriteString(PresetsPath(), "NodePresets", "LabelPreset0", "Aangepast...");
+    EXPECT_EQ(LoadPresetNames(1, index).front(), "Custom...");
 }
 
 TEST_F(LegendLogicTest, ColourCodingOptionsAndTheRefusedPair) {

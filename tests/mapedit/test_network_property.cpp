@@ -7,9 +7,13 @@
 // separators, numbers in both notations, 39 nines, names the files cannot hold). After every
 // step the model is consistent, holds only values the readers and the engine take, and what
 // an account by names says of the steps that keep one; a window's refusal says why and
-// changes nothing; what a window takes is what was typed. After every save the project
-// reopens without a word, the model read back equals the one saved (its decimals too), and
-// a second save gives the same bytes.
+// changes nothing; what a window takes is what was typed. Names, comments, the project's
+// description and the chemical's name are also drawn from the files' own words and marks
+// (every file's heads, the end mark, the keywords of its lines), typed into the windows
+// that take them. After every save the project reopens without a word, the model read back
+// equals the one saved (its decimals too), and a second save gives the same bytes; a save
+// the read-back refuses fails the test, since a window let a text through that a file
+// gives back as other data.
 //
 // An operation is one entry of the table in RunSteps; a new window that changes the network
 // adds its entry there.
@@ -34,8 +38,10 @@
 #include "editors/link_edit.h"
 #include "editors/node_edit.h"
 #include "editors/pattern_tables.h"
+#include "editors/quality_tables.h"
 #include "editors/window_values.h"
 #include "files/con_file.h"
+#include "files/file_keywords.h"
 #include "files/model_text.h"
 #include "files/project.h"
 #include "map/legend_logic.h"
@@ -55,6 +61,7 @@
 #include "options/polylines_edit.h"
 #include "platform/text1252.h"
 #include "shell/project_area.h"
+#include "shell/project_commands.h"
 #include "shell/shell_state.h"
 #include "snapshots.h"
 #include "support/open_project.h"
@@ -350,12 +357,71 @@ protected:
         return std::string(Chance(50) ? "NX" : "LX") + std::to_string(++fresh_);
     }
 
+    // A text drawn from the files' own words and marks: a head as a reader knows it or as a
+    // writer writes it, the end mark, a keyword of a line, alone or with text around it, in
+    // either case.
+    std::string FileWordText() {
+        static const std::vector<std::string> words = [] {
+            std::vector<std::string> w = {kEndMark,
+                                          "[END]",
+                                          "[TITLE]",
+                                          "[PIPES]",
+                                          "[QOPTIONS]",
+                                          "[PRESSURE DEPENDENCE]",
+                                          std::string(1, kHeadMark),
+                                          std::string(bas_words::kPassedOver),
+                                          std::string(stf_words::kGlobal),
+                                          kXyHead,
+                                          kPxyHead,
+                                          kConHead,
+                                          kBrkHead,
+                                          ";",
+                                          "*",
+                                          "CV",
+                                          "PRV"};
+            for (std::span<const SectionHead> heads : {std::span<const SectionHead>(bas_words::kHeads),
+                                                       std::span<const SectionHead>(pat_words::kHeads),
+                                                       std::span<const SectionHead>(phf_words::kHeads),
+                                                       std::span<const SectionHead>(stf_words::kHeads),
+                                                       std::span<const SectionHead>(wqi_words::kHeads)})
+                for (const SectionHead& h : heads) w.emplace_back(h.prefix);
+            for (std::span<const std::string_view> keywords :
+                 {std::span<const std::string_view>(stf_words::kRuleWords),
+                  std::span<const std::string_view>(wqi_words::kAnalysisWords),
+                  std::span<const std::string_view>(wqi_words::kReactionWords)})
+                for (std::string_view k : keywords) w.emplace_back(k);
+            return w;
+        }();
+        std::string word = OneOf(words);
+        if (Chance(30)) word = LCase(word);
+        switch (Pick(0, 4)) {
+            case 0:
+                return word;
+            case 1:
+                return word + " " + OneOf(words);
+            case 2:
+                return "x " + word;
+            case 3:
+                return " " + word;
+            default:
+                return word + std::to_string(Pick(0, 9));
+        }
+    }
+    // A name typed into a window: the edges, or one of the files' own words.
+    std::string TypedName() { return Chance(25) ? FileWordText() : EdgeName(); }
+    // A comment typed into a window: ordinary, or one of the files' own words.
+    std::string TypedComment() {
+        return Chance(50) ? TrimBlanks(FileWordText()) : "note " + std::to_string(Pick(1, 99));
+    }
+
     // ---- Steps
 
     void EditNode(Account& expected) {
         const int32_t n = Pick(1, NodeCount);
         NodeFields f = NodeFieldsOf(n);
-        if (Chance(30)) f.name = EdgeName();
+        if (Chance(30)) f.name = TypedName();
+        if (Chance(20)) f.comment = TypedComment();
+        if (f.pressureInUse && Chance(20)) f.pressure = WindowNumber();
         if (Chance(15)) f.kind = NodeKindNames(IsReservoirKindText(f.kind) ? 0 : 1);
         for (std::string* box : {&f.groundLevel, &f.x, &f.y})
             if (Chance(30)) *box = WindowNumber();
@@ -384,7 +450,7 @@ protected:
     void AddNode(Account& expected) {
         MapEditHooksOf().nodeForm = [this] {
             NodeFields f = NewNodeFields(NewNodeX, NewNodeY);
-            f.name = Chance(70) ? "NX" + std::to_string(++fresh_) : EdgeName();
+            f.name = Chance(70) ? "NX" + std::to_string(++fresh_) : TypedName();
             if (Chance(30)) f.groundLevel = WindowNumber();
             if (Chance(20)) {
                 f.kind = NodeKindNames(1);
@@ -409,7 +475,8 @@ protected:
             f.curveItems = CurveItemsOf(t);
             f.curve = f.curveItems.empty() ? "" : OneOf(f.curveItems);
         }
-        if (Chance(25)) f.name = EdgeName();
+        if (Chance(25)) f.name = TypedName();
+        if (Chance(20)) f.comment = TypedComment();
         for (std::string* box : {&f.diameter, &f.length, &f.roughness, &f.pipeLoss, &f.setting, &f.valveLoss})
             if (Chance(25)) *box = WindowNumber();
         if (Chance(10)) f.curve = OneOf<std::string>({"", "07", " 99"});
@@ -426,7 +493,7 @@ protected:
         const int32_t a = Pick(1, NodeCount), b = Pick(1, NodeCount);
         MapEditHooksOf().addLinkForm = [this] {
             LinkFields f = NewLinkFields();
-            f.name = Chance(70) ? "LX" + std::to_string(++fresh_) : EdgeName();
+            f.name = Chance(70) ? "LX" + std::to_string(++fresh_) : TypedName();
             const int32_t t = Chance(70) ? kLinkPipe : Pick(0, 8);
             f.type = LinkKindNames(t);
             f.curveItems = CurveItemsOf(t);
@@ -507,7 +574,7 @@ protected:
                 "\x02N\xC5\x81"
                 "1");
         for (int k = 0; k < 3; ++k)
-            ui_.inputAnswers.push_back(Chance(60) ? "SX" + std::to_string(++fresh_) : EdgeName());
+            ui_.inputAnswers.push_back(Chance(60) ? "SX" + std::to_string(++fresh_) : TypedName());
         ui_.inputAnswers.push_back("\x01");
         ToolkitStep = 7;
         edit_.SplitPipe(float((NodeX(a) + NodeX(b)) / 2), float((NodeY(a) + NodeY(b)) / 2));
@@ -673,7 +740,7 @@ protected:
                     rule = "AT TIME " + WindowNumber() + " LINK " + link() + " OPEN";
             }
             // The rule cell takes no more than the 60 characters of the rule's field.
-            if (rule.size() <= 60) rows.push_back({rule, Chance(30) ? "note" : ""});
+            if (rule.size() <= 60) rows.push_back({rule, Chance(30) ? TypedComment() : ""});
         }
         for (const RuleRow& row : rows) {
             int32_t bad = 0;
@@ -768,6 +835,67 @@ protected:
         }
         SaveCurves();
         ProjectModified = true;
+    }
+
+    // File > Project Summary: up to nine lines, drawn from the files' words, 79 to 81
+    // characters long, or ordinary. OK takes them all or, with the line and why, none.
+    void Summary() {
+        std::vector<std::string> lines;
+        for (int32_t k = Pick(1, 9); k > 0; --k) {
+            switch (Pick(0, 2)) {
+                case 0:
+                    lines.push_back(FileWordText());
+                    break;
+                case 1:
+                    lines.push_back("line " + std::string(std::size_t(Pick(74, 76)), 'd'));
+                    break;
+                default:
+                    lines.push_back("line " + std::to_string(Pick(1, 99)));
+            }
+        }
+        std::string text;
+        for (const std::string& line : lines) text += line + "\r\n";
+        const std::string before = Snapshot();
+        const std::size_t told = ui_.messages.size();
+        if (const int32_t refused = StoreTitleDescription(text); refused != 0) {
+            ASSERT_GT(ui_.messages.size(), told);
+            ASSERT_LE(refused, 9);
+            ASSERT_EQ(FirstDifference(Snapshot(), before), "") << "a refused description changed the model";
+            return;
+        }
+        for (std::size_t k = 0; k < lines.size(); ++k)
+            ASSERT_EQ(RTrim(TitleLines(int32_t(k) + 1).str()), RTrim(lines[k])) << k + 1;
+        ProjectModified = true;
+    }
+
+    // Edit > Water Quality > Options: an analysis chosen; for a chemical, its name and comments
+    // drawn from the files' words or the edges. A name the file would read as another analysis
+    // is refused and nothing is stored.
+    void WaterQuality() {
+        clsSettings& settings = AppObject().Settings();
+        const int32_t kind = Pick(0, 3);
+        if (kind != 1) {
+            settings.Qualflag = kind;
+            if (kind == 3) {
+                TraceNodeIndex = Pick(1, NodeCount);
+                TraceNodeName = Clean(NodeNames(TraceNodeIndex));
+            }
+            QualityOptionsComment = TrimBlanks(TypedComment());
+            ProjectModified = true;
+            return;
+        }
+        ChemicalSettingsText t = CurrentChemicalSettings();
+        t.name = Chance(60) ? FileWordText() : EdgeName();
+        t.nameComment = TypedComment();
+        t.bulkComment = TypedComment();
+        const std::string before = Snapshot();
+        if (!ChemicalNameRefusal(t.name).empty() || RefusedChemicalBox(t) != 0) {
+            ASSERT_EQ(FirstDifference(Snapshot(), before), "") << "a refused chemical changed the model";
+            return;
+        }
+        StoreChemicalSettings(t);
+        settings.Qualflag = 1;
+        ASSERT_EQ(ChemicalName, UCase(TrimBlanks(t.name)));
     }
 
     // The legend editor's OK: a box that holds no class limit is given back with the reason
@@ -901,6 +1029,8 @@ protected:
             {"patterns", 2, [&](Account&, std::string&) { Patterns(); }},
             {"curves", 2, [&](Account&, std::string&) { Curves(); }},
             {"legend", 1, [&](Account&, std::string&) { Legend(); }},
+            {"summary", 2, [&](Account&, std::string&) { Summary(); }},
+            {"water quality", 2, [&](Account&, std::string&) { WaterQuality(); }},
         };
         int total = 0;
         for (const Operation& o : operations) total += o.weight;
@@ -1026,7 +1156,7 @@ TEST_F(NetworkPropertyTest, RandomEditingThroughEveryWindowKeepsTheModelWholeAnd
     // Every kind of step ran, and the sequences saved and reopened often.
     for (const char* op : {"node editor", "new node", "link editor", "new link", "data overview", "polylines",
                            "toolkit split", "toolkit move", "model-text paste", "remove node", "split pipe",
-                           "options", "controls", "patterns", "curves", "legend"})
+                           "options", "controls", "patterns", "curves", "legend", "summary", "water quality"})
         EXPECT_GT(opsRun_[op], 3) << op;
     EXPECT_GE(saves_, 48);
 }

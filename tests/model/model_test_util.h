@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "files/stf_file.h"
 #include "model/app_objects.h"
 #include "model/consistency.h"
 #include "model/model_state.h"
@@ -37,6 +38,26 @@ class ScopedRegional {
 public:
     explicit ScopedRegional(const RegionalSymbols& s) : saved_(Regional()) { SetRegional(s); }
     ~ScopedRegional() { SetRegional(saved_); }
+
+private:
+    RegionalSymbols saved_;
+};
+
+// Sets the regional symbols for one scope of a test with a project open, as if the project
+// had been read under them (the program reads the symbols once, when it starts): the control
+// rules, which the program holds in the user's notation, follow them.
+class ScopedRegionalOfOpenProject {
+public:
+    explicit ScopedRegionalOfOpenProject(const RegionalSymbols& s) : saved_(Regional()) { Switch(s); }
+    ~ScopedRegionalOfOpenProject() { Switch(saved_); }
+    static void Switch(const RegionalSymbols& s) {
+        std::vector<std::string> rules;
+        for (int32_t i = 1; !ControlRules.Empty() && i <= ControlRules.UBound(); ++i)
+            rules.push_back(RuleTextToPoint(ControlRules(i).RuleText.str()));
+        SetRegional(s);
+        for (std::size_t i = 0; i < rules.size(); ++i)
+            ControlRules(int32_t(i) + 1).RuleText = RuleTextToLocale(rules[i]);
+    }
 
 private:
     RegionalSymbols saved_;

@@ -665,21 +665,40 @@ TEST_F(ProjectCommandsTest, SummaryTextKeepsEightLines) {
     TitleLines(1) = "   first";
     TitleLines(3) = "third";
     EXPECT_EQ(TitleDescriptionText(), "first\r\n\r\nthird\r\n");
-    EXPECT_EQ(TitleLines(1).Trimmed(), "first");
+    // Showing the text changes nothing: a Cancel after it leaves the lines as they were.
+    EXPECT_EQ(TitleLines(1).str().rfind("   first", 0), 0u);
 
-    EXPECT_TRUE(
-        StoreTitleDescription("1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n" + std::string(100, 'x') + "\r\n"));
+    EXPECT_EQ(StoreTitleDescription("1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n" + std::string(80, 'x') + "\r\n"),
+              0);
     EXPECT_EQ(TitleLines(8).str(), std::string(80, 'x'));
     EXPECT_TRUE(ProjectModified);
 
-    ProjectModified = false;
-    EXPECT_FALSE(StoreTitleDescription("1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9"));
-    EXPECT_EQ(ui_.messages.back().prompt, "Only 8 lines of description allowed");
-    EXPECT_FALSE(ProjectModified);
+    // A refused text stores none of its lines, and says which line and why.
+    struct Refused {
+        std::string text;
+        int32_t line;
+        const char* told;
+    };
+    const Refused refused[] = {
+        {"a\r\nb\r\nc\r\nd\r\ne\r\nf\r\ng\r\nh\r\ni", 9, "Only 8 lines of description allowed"},
+        {"a\r\nb\r\n" + std::string(81, 'y'), 3,
+         "Line 3 of the description has 81 characters; a line holds at most 80."},
+        {"a\r\n[END]\r\nc", 2, "Line 2 of the description begins with \"[\""},
+        {"  [draft] version 2", 1, "Line 1 of the description begins with \"[\""},
+    };
+    for (const Refused& r : refused) {
+        SCOPED_TRACE(r.text);
+        ProjectModified = false;
+        const std::string before = TitleDescriptionText();
+        EXPECT_EQ(StoreTitleDescription(r.text), r.line);
+        EXPECT_EQ(ui_.messages.back().prompt.rfind(r.told, 0), 0u) << ui_.messages.back().prompt;
+        EXPECT_EQ(TitleDescriptionText(), before);
+        EXPECT_FALSE(ProjectModified);
+    }
 
     // A results file has no input to save.
     AppObject().Status = 2;
-    EXPECT_TRUE(StoreTitleDescription("new"));
+    EXPECT_EQ(StoreTitleDescription("new"), 0);
     EXPECT_FALSE(ProjectModified);
 
     LinkCount = 16;

@@ -20,6 +20,7 @@
 #include "editors/grid_refusals.h"
 #include "editors/qt/curve_form.h"
 #include "editors/qt/editor_widgets.h"
+#include "files/file_keywords.h"
 #include "files/phf_file.h"
 #include "model/app_objects.h"
 #include "model/conversions.h"
@@ -267,13 +268,16 @@ void LinkWindow::ConnectFields() {
         text.erase(std::remove(text.begin(), text.end(), '&'), text.end());
         return text;
     };
-    for (auto [box, id] : std::initializer_list<std::pair<QLineEdit*, int32_t>>{{LinkName, 230},
-                                                                                {Name1, 235},
-                                                                                {Name2, 231},
-                                                                                {Comment, 222},
-                                                                                {BulkCoeffCom, 222},
-                                                                                {WallCoeffCom, 222}})
+    for (auto [box, id] :
+         std::initializer_list<std::pair<QLineEdit*, int32_t>>{{LinkName, 230}, {Name1, 235}, {Name2, 231}})
         GuardTextBox(box, caption(id));
+    for (auto [box, field] :
+         std::initializer_list<std::pair<QLineEdit*, LinkField>>{{Comment, LinkField::kComment},
+                                                                 {BulkCoeffCom, LinkField::kBulkComment},
+                                                                 {WallCoeffCom, LinkField::kWallComment}})
+        GuardTextBox(box, LinkFieldCaption(field), [field](const std::string& text) {
+            return CommentRefusal(LinkFieldCaption(field), text);
+        });
     for (auto [box, field] :
          std::initializer_list<std::pair<QLineEdit*, LinkField>>{{Diam, LinkField::kDiameter},
                                                                  {Lgth, LinkField::kLength},
@@ -302,9 +306,14 @@ void LinkWindow::ConnectFields() {
         if (!loading_) LinkName_Change();
     });
     connect(TypeBox, &QComboBox::currentIndexChanged, this, [this] {
-        // A valve's diameter is checked by the valves' row, a pipe's by the pipes'.
-        SetNumberRow(Diam, LinkFieldRow(LinkField::kDiameter, LinkTypeCode(FromQ(TypeBox->currentText()))));
-        if (!loading_) TypeBox_Click();
+        // A valve's diameter is checked by the valves' row, a pipe's by the pipes'; a valve's
+        // setting by the row of its kind.
+        const int32_t t = LinkTypeCode(FromQ(TypeBox->currentText()));
+        SetNumberRow(Diam, LinkFieldRow(LinkField::kDiameter, t));
+        SetNumberRow(VSet, LinkFieldRow(LinkField::kSetting, t));
+        if (loading_) return;
+        TypeBox_Click();
+        RecheckSetting();
     });
     connect(PumpID, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (index >= 0) PumpID_Click();
@@ -395,6 +404,17 @@ int32_t LinkWindow::GetLinkType() {
     return -1;
 }
 
+void LinkWindow::RecheckSetting() {
+    // A setting one kind takes may lie beyond another's (a throttle valve's coefficient set on
+    // a pressure valve): said at once, the text kept for the user to change.
+    const int32_t t = LinkTypeCode(FromQ(TypeBox->currentText()));
+    if (!IsValveType(t)) return;
+    const std::string why = LinkBoxRefusal(LinkField::kSetting, t, FromQ(VSet->text()));
+    if (why.empty()) return;
+    Beep();
+    MsgBox(why, vbExclamation, AppObject().Name);
+}
+
 void LinkWindow::LinkName_Change() {
     if (repairing_) return;
     const std::string text = FromQ(LinkName->text());
@@ -478,6 +498,12 @@ QWidget* LinkWindow::ControlOf(LinkField field) const {
             return BulkCoeff;
         case LinkField::kWall:
             return WallCoeff;
+        case LinkField::kComment:
+            return Comment;
+        case LinkField::kBulkComment:
+            return BulkCoeffCom;
+        case LinkField::kWallComment:
+            return WallCoeffCom;
         case LinkField::kNone:
             break;
     }

@@ -32,6 +32,8 @@ public:
     void Cancel_Click() { reject(); }
 
     void LinkName_Change();
+    // After a change of type: a valve's setting its new kind does not take is told.
+    void RecheckSetting();
     void PumpID_Click();
     void cmdCurves_Click();
     void ShowCurveEditor();

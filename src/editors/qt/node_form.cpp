@@ -24,6 +24,7 @@
 #include "editors/node_edit.h"
 #include "editors/qt/curve_form.h"
 #include "editors/qt/editor_widgets.h"
+#include "files/file_keywords.h"
 #include "files/phf_file.h"
 #include "map/map_state.h"
 #include "mapedit/map_interaction.h"
@@ -395,10 +396,7 @@ void NodeForm::ConnectFields() {
     // and no character the files cannot hold gets in, typed or pasted.
     GuardTextBox(NodeName, NodeFieldCaption(NodeField::kName), [](const std::string& text) {
         const std::string name = CleanString(UCase(text), false);
-        if (name.empty() || StorableElementName(name, 16)) return std::string();
-        std::string why = Caption(2645);
-        why.replace(why.find("%Name"), 5, name);
-        return why;
+        return name.empty() ? std::string() : ElementNameRefusal(name, true);
     });
     for (auto& [box, field] : fieldOf_)
         GuardTextBox(const_cast<QLineEdit*>(box), NodeFieldCaption(field.first),

@@ -13,6 +13,7 @@
 
 #include "editors/qt/editor_widgets.h"
 #include "editors/quality_tables.h"
+#include "files/file_keywords.h"
 #include "files/project.h"
 #include "model/app_objects.h"
 #include "model/conversions.h"
@@ -77,6 +78,7 @@ QuaOptionsForm::QuaOptionsForm(QWidget* parent) : QDialog(parent) {
     layout->addWidget(NodeBox, 1, 1);
     Label3 = Label(this, "Label3", 191);
     CommentBox = Box(this, "CommentBox", TrimBlanks(QualityOptionsComment));
+    GuardTextBox(CommentBox, Str(191));
     Label3->setBuddy(CommentBox);
     layout->addWidget(Label3, 2, 0);
     layout->addWidget(CommentBox, 2, 1);
@@ -224,6 +226,10 @@ SpreadOptionsForm::SpreadOptionsForm(QWidget* parent) : QDialog(parent) {
     // -99 stands for no limiting potential: the row is checked at OK.
     GuardNumberBox(MaxConc, 594);
     SetNumberRow(MaxConc, ValueField::kLimitingPotential);
+    // The name is one word of the analysis line that the file takes for no other analysis.
+    GuardTextBox(ChemText, Str(595), [](const std::string& text) { return ChemicalNameRefusal(text); });
+    for (QLineEdit* box : {ChemTextCom, GlBulkCoeffCom, GlWallCoeffCom, DCoeffCom, MaxConcCom})
+        GuardTextBox(box, Str(50));
     auto* buttons = NewOkCancelRow(this, OK, Cancel);
     outer->addLayout(buttons);
     connect(OK, &QPushButton::clicked, this, [this] { OK_Click(); });
@@ -238,6 +244,13 @@ void SpreadOptionsForm::OK_Click() {
                            FromQ(MaxConc->text()),        FromQ(ChemTextCom->text()),
                            FromQ(GlBulkCoeffCom->text()), FromQ(GlWallCoeffCom->text()),
                            FromQ(DCoeffCom->text()),      FromQ(MaxConcCom->text())};
+    // A name the water-quality file would read as another analysis is refused as typed.
+    if (const std::string why = ChemicalNameRefusal(t.name); !why.empty()) {
+        MsgBox(why, vbExclamation, AppObject().Name);
+        ChemText->setFocus();
+        ChemText->selectAll();
+        return;
+    }
     // What does not read as a number is refused where it was typed, never stored as 0.
     if (const int32_t box = RefusedChemicalBox(t); box != 0) {
         QLineEdit* boxes[] = {GlBulkCoeff, GlWallCoeff, DiffCoeff, MaxConc};

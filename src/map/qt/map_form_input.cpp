@@ -109,10 +109,10 @@ void MapForm::Form_KeyDown(int key, int shift) {
         SetStatusText(Str(266), 1);
     } else if (key == 0x59 && shift == 1) {
         if (AppObject().Status != 1) return;
-        PasteModelFromClipboard();
+        const ModelPasteOutcome outcome = PasteModelFromClipboard();
         FullRedrawNeeded = true;
         DrawMap();
-        SetStatusText(Str(267), 1);
+        SetStatusText(ModelPasteStatus(outcome), 1);
     }
 }
 

@@ -9,6 +9,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QVBoxLayout>
 #include <tuple>
 
@@ -16,8 +19,10 @@
 #include "model/conversions.h"
 #include "model/model_state.h"
 #include "model/qt/window_utils.h"
+#include "model/value_limits.h"
 #include "platform/qt/modal_script.h"
 #include "platform/qt/qtext.h"
+#include "platform/text1252.h"
 #include "platform/ui_port.h"
 #include "resources/string_table.h"
 #include "shell/project_commands.h"
@@ -122,8 +127,21 @@ void TitleForm::chkPressTHold_Click() {
 
 void TitleForm::OK_Click() {
     QString text = txtDescription->toPlainText();
+    // The files hold Windows-1252 text only: a character beyond it is refused by name.
+    if (const std::string outside = FirstOutsideCp1252(text.toStdString()); !outside.empty()) {
+        MsgBox(OutsideCodePageText(Str(621), outside), vbExclamation, AppObject().Name);
+        txtDescription->setFocus();
+        return;
+    }
     text.replace("\n", "\r\n");
-    if (!StoreTitleDescription(FromQ(text))) return;
+    // A refused line keeps the window open on it, the text as typed.
+    if (const int32_t refused = StoreTitleDescription(FromQ(text)); refused != 0) {
+        QTextCursor at(txtDescription->document()->findBlockByNumber(refused - 1));
+        at.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+        txtDescription->setTextCursor(at);
+        txtDescription->setFocus();
+        return;
+    }
     accept();
 }
 

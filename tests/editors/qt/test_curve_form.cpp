@@ -117,7 +117,7 @@ TEST_F(CurveFormTest, OkRefusesACurveTheReaderWouldRefuseAndTheMendIsSaved) {
     } cases[] = {{true, "100.5", 100.5f}, {false, "80,5", 80.5f}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.comma ? "decimal comma" : "decimal point");
-        test::ScopedRegional regional(c.comma ? test::CommaSymbols() : test::PointSymbols());
+        test::ScopedRegionalOfOpenProject regional(c.comma ? test::CommaSymbols() : test::PointSymbols());
         messages_.clear();
         OpenEditor([&](CurveForm& form) {
             ASSERT_EQ(form.Kind(), kPumpCurves);

@@ -5,18 +5,27 @@
 // bytes it wrote before.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTreeWidget>
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -42,6 +51,7 @@
 #include "platform/qt/modal_script.h"
 #include "platform/qt/qtext.h"
 #include "resources/string_table.h"
+#include "shell/qt/summary_form.h"
 #include "snapshots.h"
 #include "support/test_env.h"
 #include "tables/qt/data_form_util.h"
@@ -80,6 +90,7 @@ std::string ModelText() {
     s << "\nlegend " << LegendGradientMode << ' ' << NodeMapParameter << ' ' << LinkMapParameter;
     s << "\noptions " << MapAspectRatio << ' ' << MapFontSize << ' ' << EnginePageSize << ' '
       << AppObject().Settings().DefDiameter << ' ' << AppObject().Settings().DefElevation;
+    s << "\ntrace " << TraceNodeIndex << ' ' << TraceNodeName.str();
     s << "\ncounts " << NodeCount << ' ' << JunctionCount << ' ' << TankCount << ' ' << LinkCount;
     s << "\nmodified " << ProjectModified << '\n';
     return s.str();
@@ -273,6 +284,25 @@ std::vector<ModalRow> EditorExitsTest::ModalRows() {
              f.Lgth->setText("long");
              t.RefusedOk(d, f.OK, f.Cancel);
          }},
+        {"File > Project Summary",
+         [](EditorExitsTest& t, auto work) { t.OpenModal({"mnuFile"}, "mnuFileProperties", work); },
+         [](EditorExitsTest& t, QDialog& d) {
+             auto& f = dynamic_cast<TitleForm&>(d);
+             // A new first line, and a second one the basic-data file would read as a head.
+             f.txtDescription->setPlainText("Town, changed\n[PIPES]");
+             t.RefusedOk(d, f.OK, f.Cancel);
+         }},
+        {"Edit > Water Quality > Water Quality Options",
+         [](EditorExitsTest& t, auto work) {
+             t.OpenModal({"mnuEdit", "mnuEditQual"}, "mnuEditQualOptions", work);
+         },
+         [](EditorExitsTest& t, QDialog& d) {
+             auto& f = dynamic_cast<QuaOptionsForm&>(d);
+             f.CommentBox->setText("changed");
+             f.Option1[2]->setChecked(true);  // a trace, from a source no node is
+             f.NodeBox->setEditText("NOWHERE");
+             t.RefusedOk(d, f.OK, f.Cancel);
+         }},
         {"Tools > Options",
          [](EditorExitsTest& t, auto work) { t.OpenModal({"mnuTools"}, "mnuToolsOptions", work); },
          [](EditorExitsTest& t, QDialog& d) {
@@ -351,6 +381,81 @@ TEST_F(EditorExitsTest, TheOverviewLeftWithoutItsChangesWritesNothing) {
         EXPECT_EQ(ModelText(), before);
     }
     EXPECT_EQ(Saved(), saved);
+}
+
+// The captions a window shows, by where they stand: its title, labels, buttons, frames, tabs,
+// list items and grid heads; "&" taken out, texts without a letter (numbers) left out.
+std::map<std::string, std::string> Captions(QWidget& window) {
+    std::map<std::string, std::string> found;
+    auto keep = [&found](const QObject* at, const std::string& part, const QString& text) {
+        std::string t = FromQ(text);
+        t.erase(std::remove(t.begin(), t.end(), '&'), t.end());
+        if (std::none_of(t.begin(), t.end(),
+                         [](char c) { return std::isalpha(static_cast<unsigned char>(c)); }))
+            return;
+        std::string where;
+        for (const QObject* o = at; o; o = o->parent())
+            where =
+                FromQ(o->objectName().isEmpty() ? QString(o->metaObject()->className()) : o->objectName()) +
+                "/" + where;
+        found[where + part] = t;
+    };
+    keep(&window, "title", window.windowTitle());
+    for (QLabel* l : window.findChildren<QLabel*>()) keep(l, "", l->text());
+    for (QAbstractButton* b : window.findChildren<QAbstractButton*>()) keep(b, "", b->text());
+    for (QGroupBox* g : window.findChildren<QGroupBox*>()) keep(g, "", g->title());
+    for (QTabWidget* t : window.findChildren<QTabWidget*>())
+        for (int i = 0; i < t->count(); ++i) keep(t, "tab " + std::to_string(i), t->tabText(i));
+    for (QComboBox* c : window.findChildren<QComboBox*>())
+        for (int i = 0; i < c->count(); ++i) keep(c, "item " + std::to_string(i), c->itemText(i));
+    for (QTableWidget* g : window.findChildren<QTableWidget*>())
+        for (int col = 0; col < g->columnCount(); ++col)
+            keep(g, "head " + std::to_string(col), g->model()->headerData(col, Qt::Horizontal).toString());
+    return found;
+}
+
+// Every caption of every editor window, the program started in Dutch and then in English: what
+// English shows is English, no Dutch caption left in it. A caption the same in both is one of
+// the texts the two languages write alike (units, rule words, valve kinds, a word both use) or
+// the name of an element of the network.
+TEST_F(EditorExitsTest, EveryCaptionOfAnEditorIsInTheLanguageTheProgramStartedIn) {
+    const std::set<std::string> alike = {
+        "OK",     "Type",     "Reservoir", "Reservoirs", "Diameter", "Min. volume", "Wizard",  "percentage",
+        "Editor", "Interval", "Presets",   "Bulk r.c.",  "conc.",    "a",           "b",       "c",
+        "sec",    "min",      "m",         "mm",         "m3",       "m3/h",        "m3/hr",   "mg/l",
+        "(m2/s)", "H-W",      "D-W1",      "D-W2",       "C-M",      "PRV",         "PSV",     "PBV",
+        "FCV",    "TCV",      "TANK",      "NODE",       "LINK",     "IF",          "AT TIME", "ABOVE",
+        "BELOW",  "OPEN",     "CLOSED"};
+    // The system's names of its fonts.
+    const std::string fonts = "/cboFontType/";
+    const std::vector<ModalRow> rows = ModalRows();
+    std::vector<std::map<std::string, std::string>> shown[2];
+    for (const int language : {0, 1}) {
+        main_.reset();
+        WriteLocalCfg("General Settings", "Language", language == 0 ? "0" : "3000", kConfigFileName);
+        StartOn(dir_ / "TOWN.PRO");
+        form_ = TheMapForm();
+        ASSERT_TRUE(form_);
+        ASSERT_EQ(LanguageOffset, language * 3000);
+        for (const ModalRow& row : rows)
+            row.open(*this, [&](QDialog& d) {
+                shown[language].push_back(Captions(d));
+                d.close();
+            });
+    }
+    ASSERT_EQ(shown[0].size(), rows.size());
+    ASSERT_EQ(shown[1].size(), rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(rows[i].window);
+        EXPECT_FALSE(shown[1][i].empty());
+        for (const auto& [where, english] : shown[1][i]) {
+            const auto dutch = shown[0][i].find(where);
+            if (dutch == shown[0][i].end() || dutch->second != english) continue;
+            if (alike.count(english) || FindNodeIndex(english) > 0 || FindLinkIndex(english) > 0) continue;
+            if (where.find(fonts) != std::string::npos) continue;
+            ADD_FAILURE() << where << ": \"" << english << "\" in both languages";
+        }
+    }
 }
 
 }  // namespace

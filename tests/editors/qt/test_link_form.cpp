@@ -598,7 +598,7 @@ TEST_F(LinkFormTest, PastedNumbersReadAsTypedUnderBothNotationsAndTheEngineLimit
 }
 
 TEST_F(LinkFormTest, NumbersUnderACommaDecimalSymbol) {
-    SetRegional({",", ".", ",", "."});
+    test::ScopedRegionalOfOpenProject::Switch({",", ".", ",", "."});
     EditFromPopup("P41", [](LinkForm& form) {
         EXPECT_EQ(Text(form.Rc), "0,1");
         EXPECT_EQ(Text(form.PVc), "0,5");

@@ -534,7 +534,7 @@ TEST_F(NodeFormTest, AVolumeCurveWithoutALibraryOffersToMakeOne) {
 }
 
 TEST_F(NodeFormTest, NumbersUnderACommaDecimalSymbol) {
-    SetRegional({",", ".", ",", "."});
+    test::ScopedRegionalOfOpenProject::Switch({",", ".", ",", "."});
     EditFromPopup("J02", [](NodeForm& form) {
         EXPECT_EQ(Text(form.NdMV), "12,5");
         EXPECT_EQ(Text(form.Demand[0]), "0,75");
@@ -565,7 +565,7 @@ void Paste(QLineEdit* box, const QString& text) {
 // hold (typed or pasted) are refused with the reason, the box keeping its text. What was
 // taken is saved as read and the project reopens without a word.
 TEST_F(NodeFormTest, PastesGoThroughTheChecksOfTypingAndSayWhatTheyRefused) {
-    test::ScopedRegional comma(test::CommaSymbols());
+    test::ScopedRegionalOfOpenProject comma(test::CommaSymbols());
     EditFromPopup("J27", [this](NodeForm& form) {
         Paste(form.NdMV, "2.5");
         EXPECT_EQ(Text(form.NdMV), "2.5");

@@ -208,7 +208,7 @@ TEST_F(PatternsFormTest, APastedTimeStepIsReadAsPastedAndAPartOneRefused) {
         int32_t step;
     } cases[] = {{true, "1.5", "2.0", 2}, {false, "1,5", "3,0", 3}};
     for (const Case& c : cases) {
-        test::ScopedRegional regional(c.comma ? test::CommaSymbols() : test::PointSymbols());
+        test::ScopedRegionalOfOpenProject regional(c.comma ? test::CommaSymbols() : test::PointSymbols());
         messages_.clear();
         OpenEditor([&](PatternsForm& form) {
             auto paste = [&form](const char* text) {

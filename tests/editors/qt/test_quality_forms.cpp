@@ -175,7 +175,7 @@ TEST_F(QualityFormsTest, PastesInTheNumberBoxesAndTheGridAreReadAsPastedOrRefuse
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.comma ? "decimal comma" : "decimal point");
-        test::ScopedRegional regional(c.comma ? test::CommaSymbols() : test::PointSymbols());
+        test::ScopedRegionalOfOpenProject regional(c.comma ? test::CommaSymbols() : test::PointSymbols());
         messages_.clear();
         Open<QuaOptionsForm>("mnuEditQualOptions", [&](QuaOptionsForm& form) {
             ModalScript::Push([&](QDialog* d) {
@@ -263,7 +263,8 @@ TEST_F(QualityFormsTest, ChemicalSettingsRefuseWhatIsNoNumberAndKeepWhatWasTyped
     const RegionalSymbols saved = Regional();
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.box) + " " + c.typed + " under " + c.decimal);
-        SetRegional({c.decimal, std::string(c.decimal) == "," ? "." : ",", c.decimal, ","});
+        test::ScopedRegionalOfOpenProject::Switch(
+            {c.decimal, std::string(c.decimal) == "," ? "." : ",", c.decimal, ","});
         messages_.clear();
         Open<QuaOptionsForm>("mnuEditQualOptions", [this, &c](QuaOptionsForm& form) {
             ModalScript::Push([this, &c](QDialog* d) {
@@ -301,7 +302,76 @@ TEST_F(QualityFormsTest, ChemicalSettingsRefuseWhatIsNoNumberAndKeepWhatWasTyped
         const std::string wqi = test::ReadFileBytes(dir_ / "TOWN.WQI");
         EXPECT_NE(wqi.find(c.saved), std::string::npos) << wqi;
     }
-    SetRegional(saved);
+    test::ScopedRegionalOfOpenProject::Switch(saved);
+}
+
+// The name of the chemical is one word of the water-quality file's analysis line: a name the
+// file would read as another analysis (two words, NONE, AGE, TRACE, CHEMICAL) or as no name
+// at all (a comment, a number, a head) is refused at OK with why, the box keeping what was
+// typed; Cancel, Escape or the close box then store no name, and the saved file is as it was.
+TEST_F(QualityFormsTest, TheChemicalIsANameTheFileGivesBackAsTheChemical) {
+    const char* refused[] = {"FREE CHLORINE", "AGE",   "none", "Trace", "CHEMICAL",
+                             "CL;2",          "NA.CL", "[X",   "A,B"};
+    struct Way {
+        const char* name;
+        std::function<void(SpreadOptionsForm&)> leave;
+    };
+    const Way ways[] = {
+        {"Cancel", [](SpreadOptionsForm& f) { f.Cancel->click(); }},
+        {"Escape", [](SpreadOptionsForm& f) { Key(f.focusWidget() ? f.focusWidget() : &f, Qt::Key_Escape); }},
+        {"close box", [](SpreadOptionsForm& f) { f.close(); }},
+    };
+    const std::string wqi = test::ReadFileBytes(dir_ / "TOWN.WQI");
+    ASSERT_EQ(ChemicalName, "CHLORINE");
+    int way = 0;
+    for (const char* name : refused) {
+        const Way& leave = ways[way++ % 3];
+        SCOPED_TRACE(std::string(name) + ", then " + leave.name);
+        messages_.clear();
+        Open<QuaOptionsForm>("mnuEditQualOptions", [this, name, &leave](QuaOptionsForm& form) {
+            ModalScript::Push([this, name, &leave](QDialog* d) {
+                auto* chemical = dynamic_cast<SpreadOptionsForm*>(d);
+                ASSERT_TRUE(chemical);
+                test::TypeOverText(chemical->ChemText, name);
+                ExpectMessage();
+                chemical->OK->click();
+                EXPECT_TRUE(chemical->isVisible());
+                EXPECT_EQ(FromQ(chemical->ChemText->text()), name);
+                leave.leave(*chemical);
+                EXPECT_FALSE(chemical->isVisible());
+            });
+            form.OK->click();
+        });
+        ASSERT_EQ(messages_.size(), 1u);
+        EXPECT_EQ(messages_[0].rfind("Name of chemical \"" + std::string(name) + "\" cannot be used", 0), 0u)
+            << messages_[0];
+        EXPECT_EQ(ChemicalName, "CHLORINE");
+        EXPECT_EQ(AppObject().Settings().Qualflag, 1);
+        main_->ApplyMenuState("mnuFile");
+        main_->Item("mnuFileSave")->trigger();
+        EXPECT_FALSE(ProjectModified);
+        EXPECT_EQ(test::ReadFileBytes(dir_ / "TOWN.WQI"), wqi);
+    }
+    // A name taken is kept as the file gives it back: upper-cased.
+    Open<QuaOptionsForm>("mnuEditQualOptions", [](QuaOptionsForm& form) {
+        ModalScript::Push([](QDialog* d) {
+            auto* chemical = dynamic_cast<SpreadOptionsForm*>(d);
+            ASSERT_TRUE(chemical);
+            test::TypeOverText(chemical->ChemText, "free_chlorine");
+            chemical->OK->click();
+            EXPECT_FALSE(chemical->isVisible());
+        });
+        form.OK->click();
+    });
+    main_->ApplyMenuState("mnuFile");
+    main_->Item("mnuFileSave")->trigger();
+    EXPECT_FALSE(ProjectModified);
+    EXPECT_EQ(ChemicalName, "FREE_CHLORINE");
+    EXPECT_NE(test::ReadFileBytes(dir_ / "TOWN.WQI").find("\r\nFREE_CHLORINE ; chlorine decay\r\n"),
+              std::string::npos);
+    OpenGivenFile((dir_ / "TOWN.PRO").string());
+    EXPECT_EQ(AppObject().Settings().Qualflag, 1);
+    EXPECT_EQ(ChemicalName, "FREE_CHLORINE");
 }
 
 }  // namespace

@@ -260,6 +260,33 @@ TEST_F(NetworkEditWindowTest, EditToolkitSplitPipeAsksForNamesAndTheSplitNetwork
     ExpectTheEngineRuns(nodes + 1, links + 1);
 }
 
+// The split's new node is refused a name the controls file reads as a word of its own (its
+// GLOBAL line would take the node's threshold for every node's), and offered again as typed.
+TEST_F(NetworkEditWindowTest, SplitPipeRefusesANameTheControlsFileReadsAsItsOwnWord) {
+    Menu("mnuEdit", "mnuEditToolkitSplitPipe");
+    std::string offered;
+    Name("global");
+    Answer();
+    Name("GX", &offered);
+    Name("PX");
+    Click(Middle("P05"));
+    EXPECT_EQ(ModalScript::Pending(), 0);
+    EXPECT_EQ(offered, "global");
+    ASSERT_FALSE(messages_.empty());
+    EXPECT_EQ(
+        messages_.back().rfind("Node name \"GLOBAL\" cannot be used: the controls file reads GLOBAL", 0), 0u)
+        << messages_.back();
+    EXPECT_EQ(FindNodeIndex("GLOBAL"), 0);
+    ASSERT_GT(FindNodeIndex("GX"), 0);
+    Save();
+    // One GLOBAL line: the threshold of every node.
+    const std::string stf = File("TOWN.STF");
+    int lines = 0;
+    for (std::size_t at = stf.find("\nGLOBAL "); at != std::string::npos; at = stf.find("\nGLOBAL ", at + 1))
+        ++lines;
+    EXPECT_EQ(lines, 1) << stf;
+}
+
 // A name with a letter the files cannot hold is refused by name, and the box offers it again
 // as it was typed -- not with "?" in its place, which OK would then store.
 TEST_F(NetworkEditWindowTest, SplitPipeOffersARefusedNameAsItWasTyped) {

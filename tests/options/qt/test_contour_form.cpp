@@ -47,7 +47,7 @@ protected:
 };
 
 TEST_F(ContourFormTest, EditsThroughTheTreeAndGridReachThePolylinesFile) {
-    ScopedRegional regional(CommaSymbols());
+    ScopedRegionalOfOpenProject regional(CommaSymbols());
     Polylines([&](ContourForm& form) {
         ASSERT_EQ(form.TreeView1->topLevelItem(0)->childCount(), 1);
         EXPECT_EQ(FromQ(Node(form, 1)->text(0)), "20m");
@@ -102,7 +102,7 @@ TEST_F(ContourFormTest, EditsThroughTheTreeAndGridReachThePolylinesFile) {
 TEST_F(ContourFormTest, APointAtTheGridsLimitsStaysAPointInThePolylinesFile) {
     for (const auto& symbols : {PointSymbols(), CommaSymbols()}) {
         SCOPED_TRACE(symbols.decimal);
-        ScopedRegional regional(symbols);
+        ScopedRegionalOfOpenProject regional(symbols);
         messages_.clear();
         Polylines([&](ContourForm& form) {
             TypeKeys(form.Grid1, 1, 2, "100000000000000000000");

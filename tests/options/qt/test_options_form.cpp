@@ -313,7 +313,7 @@ TEST_F(OptionsFormTest, PastedNumbersAreReadAsPastedUnderEitherSymbolAndSavedSo)
          "Default_Diameter=160.5", "Default_Roughness=0.5"},
     };
     for (const Case& c : cases) {
-        ScopedRegional regional(c.comma ? CommaSymbols() : PointSymbols());
+        ScopedRegionalOfOpenProject regional(c.comma ? CommaSymbols() : PointSymbols());
         SCOPED_TRACE(c.comma ? "decimal comma" : "decimal point");
         ASSERT_TRUE(ControlsLoaded);
         Options([&](frmOptions& form) {
