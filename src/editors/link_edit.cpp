@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <cmath>
 #include <stdexcept>
+#include <utility>
 
 #include "editors/control_rules_check.h"
 #include "editors/named_records.h"
@@ -107,6 +108,13 @@ std::string FieldCaption(LinkField field) {
         case LinkField::kWall:
             id = 236;
             break;
+        case LinkField::kComment:
+            id = 222;
+            break;
+        case LinkField::kBulkComment:
+        case LinkField::kWallComment:
+            return FieldCaption(field == LinkField::kBulkComment ? LinkField::kBulk : LinkField::kWall) +
+                   ", " + FieldCaption(LinkField::kComment);
         default:
             id = 230;
             break;
@@ -216,6 +224,25 @@ std::optional<LinkRefusal> CheckQuality(const LinkFields& f) {
     return CheckNumber(f.wall, LinkField::kWall, 0);
 }
 
+// A comment that would lose its first blanks at the next save is refused in its box; the
+// reaction comments count only where their boxes are offered.
+std::optional<LinkRefusal> CheckComments(const LinkFields& f) {
+    const std::pair<const std::string*, LinkField> boxes[] = {{&f.comment, LinkField::kComment},
+                                                              {&f.bulkComment, LinkField::kBulkComment},
+                                                              {&f.wallComment, LinkField::kWallComment}};
+    for (const auto& [text, field] : boxes) {
+        if (field != LinkField::kComment && Qualflag() != 1) continue;
+        if (std::string why = CommentRefusal(FieldCaption(field), *text); !why.empty()) {
+            LinkRefusal r;
+            r.messageId = 2832;
+            r.message = std::move(why);
+            r.field = field;
+            return r;
+        }
+    }
+    return std::nullopt;
+}
+
 // The checks of both windows in their order. `stored` is the edited link (0 for a new one):
 // the edit checks the pipe values before the valve setting, the add dialog after it. Every
 // diameter but a pump's or hydrant's is checked: a pipe or valve of diameter 0 (or below) is
@@ -240,7 +267,8 @@ std::optional<LinkRefusal> CheckFields(const LinkFields& f, const std::string& n
         if (auto r = CheckSetting(f, t)) return r;
     if (IsPumpType(t))
         if (auto r = CheckCurve(f, t)) return r;
-    return CheckQuality(f);
+    if (auto r = CheckQuality(f)) return r;
+    return CheckComments(f);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -31,6 +31,9 @@ enum class LinkField {
     kCurve,
     kBulk,
     kWall,
+    kComment,
+    kBulkComment,
+    kWallComment,
 };
 
 // The type groups of the link arrays, in their order.

@@ -37,6 +37,12 @@ std::string ChemicalNameRefusal(std::string_view name) {
     return StrFilled(2851, {std::string(word)});
 }
 
+std::string CommentRefusal(const std::string& caption, std::string_view text) {
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == 0 || first == std::string_view::npos) return {};
+    return StrFilled(2832, {caption});
+}
+
 std::string ElementNameRefusal(const std::string& name, bool node) {
     if (!StorableElementName(name, node ? 16 : 15)) return StrPlaced(node ? 2645 : 2685, {{"%Name", name}});
     if (IsListedWord(name, {&stf_words::kGlobal, 1}) || IsListedWord(name, stf_words::kRuleWords))

@@ -99,5 +99,9 @@ std::string ChemicalNameRefusal(std::string_view name);
 // A node's (node true) or link's name as typed for a new element or a rename: "" when every
 // file it is written to gives it back as the name of that element, else why not.
 std::string ElementNameRefusal(const std::string& name, bool node);
+// A comment as typed in the box captioned `caption`: "" when the section files give it back
+// as it is, else why not (their readers take a comment from its first character that is no
+// blank, so a blank before it would be lost). Blanks alone are an empty comment.
+std::string CommentRefusal(const std::string& caption, std::string_view text);
 
 }  // namespace pelmo

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "files/bas_checks.h"
+#include "files/file_keywords.h"
 #include "files/file_paths.h"
 #include "files/model_clip.h"
 #include "files/section_io.h"
@@ -192,10 +193,9 @@ bool IsControl(char c) {
 }
 
 // Refuses an empty name and a name in use (in the project or earlier in this paste).
-// A name the section files can hold and read back as it is: one word of at most 16
-// characters as the basic-data and coordinates readers split it, no section head, not
-// passed over as "$$".
-void CheckStorableName(const std::string& name) {
+// A pasted element is a new one: its name passes the rule every new name passes in the
+// editors (ElementNameRefusal), so that the files hold it and read it back as a name.
+void CheckStorableName(const std::string& name, bool node) {
     // A control character would be cut, split or dropped by the section readers.
     if (std::any_of(name.begin(), name.end(), IsControl)) {
         std::string shown = name;
@@ -209,25 +209,18 @@ void CheckStorableName(const std::string& name) {
             if (!FirstNonCp1252Byte(std::string_view(&c, 1)).empty()) c = '?';
         throw PasteRefusal(WithName(2984, "%Name", shown) + " " + OutsideCodePageText("", byte));
     }
-    const std::string stored = CleanString(UCase(name), false);
-    VArray<std::string> words;
-    int32_t count = 0;
-    std::string comment;
-    SplitLine(stored, words, count, comment, false);
-    const bool storable = stored.size() <= 16 && count == 1 && words(1) == stored && comment.empty() &&
-                          stored.find('[') == std::string::npos && stored.rfind("$$", 0) != 0;
-    if (!storable) throw PasteRefusal(WithName(2984, "%Name", name));
+    if (const std::string why = ElementNameRefusal(name, node); !why.empty()) throw PasteRefusal(why);
 }
 
 void CheckNodeName(const std::string& name, int32_t messageId) {
     if (name.empty()) throw RunTimeError(kErrInvalidCall, ErrorDescription(kErrInvalidCall));
-    CheckStorableName(name);
+    CheckStorableName(name, true);
     if (FindNodeIndex(name) > 0 || paste.nodeNames.Exists(name))
         throw PasteRefusal(WithName(messageId, "%Nodename", name));
 }
 void CheckLinkName(const std::string& name, int32_t messageId, const char* placeholder) {
     if (name.empty()) throw RunTimeError(kErrInvalidCall, ErrorDescription(kErrInvalidCall));
-    CheckStorableName(name);
+    CheckStorableName(name, false);
     if (FindLinkIndex(name) > 0 || paste.linkNames.Exists(name))
         throw PasteRefusal(WithName(messageId, placeholder, name));
 }

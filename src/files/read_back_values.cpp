@@ -121,6 +121,13 @@ std::string Name(std::string_view name) {
 std::string Trimmed(std::string_view text) {
     return CleanString(text, false);
 }
+// A comment as the readers give it back, cut at a zero byte and without its end blanks; a
+// blank before it is lost to the file, so it counts (the windows refuse one).
+std::string CommentText(std::string_view text) {
+    text = text.substr(0, text.find('\0'));
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    return std::string(text);
+}
 // A pattern number field: a blank and "0" both name no pattern.
 std::string PatternField(const Fixed3& field) {
     const std::string text = field.Trimmed();
@@ -212,7 +219,7 @@ void Links(Holder& h) {
             h.Single(Field(ValueField::kPipeRoughness), LinkRoughness(l));
             h.Single(Field(ValueField::kLocalLoss), LinkLocalLosses(l));
         }
-        h.Text(kComment, LinkRecords(l).Comment.Trimmed());
+        h.Text(kComment, CommentText(LinkRecords(l).Comment.str()));
     }
     for (int32_t v = 1; v <= ValveCount && v <= Upper(Valves); ++v) {
         const ValveRecord& r = Valves(v);
@@ -224,7 +231,7 @@ void Links(Holder& h) {
         h.Single(Field(ValueField::kValveDiameter), r.Diameter);
         h.Single(Field(ValueField::kValveSetting), r.Setting);
         h.Single(Field(ValueField::kLocalLoss), r.LocalLoss);
-        h.Text(kComment, r.Comment.Trimmed());
+        h.Text(kComment, CommentText(r.Comment.str()));
     }
 }
 
@@ -448,14 +455,16 @@ void QualityOptions(Holder& h) {
     }
 }
 
+// A link's reaction comment counts a blank before it, as its link's comment does.
 void Reactions(Holder& h, int32_t label, const VArray<ReactionRecord>& table, const float* global) {
+    const bool links = label == kHeldLinkLabel - kLinkPipe;
     h.Family();
     for (int32_t i = 1; i <= Upper(table); ++i) {
         // An entry equal to its global coefficient is not written.
         if (global && table(i).Coefficient == *global) continue;
         h.Element(label, Name(table(i).ElementName.str()));
         h.Single(Field(ValueField::kQualityValue), table(i).Coefficient);
-        h.Text(kComment, table(i).Comment.Trimmed());
+        h.Text(kComment, links ? CommentText(table(i).Comment.str()) : table(i).Comment.Trimmed());
     }
 }
 

@@ -194,6 +194,21 @@ TEST_F(ReadBackTest, DataAFileGivesBackAsOtherDataFailsTheSaveNamingTheValue) {
              PressureSettings(PressureSettings.UBound()).NodeName = "GLOBAL";
              PressureSettings(PressureSettings.UBound()).Setting = 20;
          }},
+        // The readers take a comment from its first character that is no blank.
+        {"a link's comment with a blank before it",
+         "TOWN.BAS",
+         {"Pipe P41, comment: saved \" main line\", read back \"main line\".", "Edit > Link"},
+         [] { LinkRecords(FindLinkIndex("P41")).Comment = " main line"; }},
+        {"a link's reaction comment with a blank before it",
+         "TOWN.WQI",
+         {"saved \" own rate\", read back \"own rate\".", "Edit > Link"},
+         [] {
+             BulkReactions.ReDimPreserve(1, BulkReactions.UBound() + 1);
+             ReactionRecord& r = BulkReactions(BulkReactions.UBound());
+             r.ElementName = "P41";
+             r.Coefficient = GlobalBulkCoeff + 1;
+             r.Comment = " own rate";
+         }},
         // The project loses its library: the pump names a curve the calculation will not find.
         {"a pump's curve without a library",
          "TOWN.BAS",

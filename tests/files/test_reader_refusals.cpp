@@ -375,7 +375,10 @@ TEST_F(ReaderRefusalTest, PasteRefusesNamesTheFilesCannotHold) {
             ui_.msgBoxAnswers = {vbYes};
             GetXML_Model("<MODEL>\r\n" + line + "\r\n</MODEL>");
             ASSERT_GE(ui_.messages.size(), 1u);
-            EXPECT_EQ(ui_.messages[0].prompt.substr(0, 5 + name.size()), "Name " + name);
+            // Refused as the editors refuse such a name for a new element of the kind.
+            const std::string refused =
+                (element == link ? "Link name \"" : "Node name \"") + name + "\" cannot";
+            EXPECT_EQ(ui_.messages[0].prompt.substr(0, refused.size()), refused);
             EXPECT_EQ(NodeCount, nodes);
             EXPECT_EQ(LinkCount, links);
         }

@@ -20,6 +20,7 @@
 #include "editors/grid_refusals.h"
 #include "editors/qt/curve_form.h"
 #include "editors/qt/editor_widgets.h"
+#include "files/file_keywords.h"
 #include "files/phf_file.h"
 #include "model/app_objects.h"
 #include "model/conversions.h"
@@ -267,13 +268,16 @@ void LinkWindow::ConnectFields() {
         text.erase(std::remove(text.begin(), text.end(), '&'), text.end());
         return text;
     };
-    for (auto [box, id] : std::initializer_list<std::pair<QLineEdit*, int32_t>>{{LinkName, 230},
-                                                                                {Name1, 235},
-                                                                                {Name2, 231},
-                                                                                {Comment, 222},
-                                                                                {BulkCoeffCom, 222},
-                                                                                {WallCoeffCom, 222}})
+    for (auto [box, id] :
+         std::initializer_list<std::pair<QLineEdit*, int32_t>>{{LinkName, 230}, {Name1, 235}, {Name2, 231}})
         GuardTextBox(box, caption(id));
+    for (auto [box, field] :
+         std::initializer_list<std::pair<QLineEdit*, LinkField>>{{Comment, LinkField::kComment},
+                                                                 {BulkCoeffCom, LinkField::kBulkComment},
+                                                                 {WallCoeffCom, LinkField::kWallComment}})
+        GuardTextBox(box, LinkFieldCaption(field), [field](const std::string& text) {
+            return CommentRefusal(LinkFieldCaption(field), text);
+        });
     for (auto [box, field] :
          std::initializer_list<std::pair<QLineEdit*, LinkField>>{{Diam, LinkField::kDiameter},
                                                                  {Lgth, LinkField::kLength},
@@ -494,6 +498,12 @@ QWidget* LinkWindow::ControlOf(LinkField field) const {
             return BulkCoeff;
         case LinkField::kWall:
             return WallCoeff;
+        case LinkField::kComment:
+            return Comment;
+        case LinkField::kBulkComment:
+            return BulkCoeffCom;
+        case LinkField::kWallComment:
+            return WallCoeffCom;
         case LinkField::kNone:
             break;
     }

@@ -14,7 +14,9 @@
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTreeWidget>
@@ -49,6 +51,7 @@
 #include "platform/qt/modal_script.h"
 #include "platform/qt/qtext.h"
 #include "resources/string_table.h"
+#include "shell/qt/summary_form.h"
 #include "snapshots.h"
 #include "support/test_env.h"
 #include "tables/qt/data_form_util.h"
@@ -87,6 +90,7 @@ std::string ModelText() {
     s << "\nlegend " << LegendGradientMode << ' ' << NodeMapParameter << ' ' << LinkMapParameter;
     s << "\noptions " << MapAspectRatio << ' ' << MapFontSize << ' ' << EnginePageSize << ' '
       << AppObject().Settings().DefDiameter << ' ' << AppObject().Settings().DefElevation;
+    s << "\ntrace " << TraceNodeIndex << ' ' << TraceNodeName.str();
     s << "\ncounts " << NodeCount << ' ' << JunctionCount << ' ' << TankCount << ' ' << LinkCount;
     s << "\nmodified " << ProjectModified << '\n';
     return s.str();
@@ -278,6 +282,25 @@ std::vector<ModalRow> EditorExitsTest::ModalRows() {
              auto& f = dynamic_cast<LinkFrm2&>(d);
              f.Diam->setText("150");
              f.Lgth->setText("long");
+             t.RefusedOk(d, f.OK, f.Cancel);
+         }},
+        {"File > Project Summary",
+         [](EditorExitsTest& t, auto work) { t.OpenModal({"mnuFile"}, "mnuFileProperties", work); },
+         [](EditorExitsTest& t, QDialog& d) {
+             auto& f = dynamic_cast<TitleForm&>(d);
+             // A new first line, and a second one the basic-data file would read as a head.
+             f.txtDescription->setPlainText("Town, changed\n[PIPES]");
+             t.RefusedOk(d, f.OK, f.Cancel);
+         }},
+        {"Edit > Water Quality > Water Quality Options",
+         [](EditorExitsTest& t, auto work) {
+             t.OpenModal({"mnuEdit", "mnuEditQual"}, "mnuEditQualOptions", work);
+         },
+         [](EditorExitsTest& t, QDialog& d) {
+             auto& f = dynamic_cast<QuaOptionsForm&>(d);
+             f.CommentBox->setText("changed");
+             f.Option1[2]->setChecked(true);  // a trace, from a source no node is
+             f.NodeBox->setEditText("NOWHERE");
              t.RefusedOk(d, f.OK, f.Cancel);
          }},
         {"Tools > Options",

@@ -1,7 +1,8 @@
 // The link editor (Edit > Link > Modify, Ctrl+L, a click on the link) checks a number as its
 // field keeps it: a length, roughness or diameter of 1E-46, or typed with 46 decimals, is a
 // Single's 0, which no pipe may have; OK refuses it, saying what it would become, and keeps
-// what was typed. What OK takes is saved, opens again without a word and is calculated.
+// what was typed. What OK takes is saved, opens again without a word and is calculated. A
+// comment is kept as the files keep it: one that begins with a blank is refused in its box.
 #include <gtest/gtest.h>
 
 #include <QClipboard>
@@ -10,10 +11,12 @@
 #include <QPushButton>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "editor_map_test.h"
 #include "editors/qt/link_form.h"
 #include "engine_results.h"
+#include "model/app_objects.h"
 #include "model/model_state.h"
 #include "model/model_test_util.h"
 #include "model/name_index.h"
@@ -98,6 +101,51 @@ TEST_F(LinkFormKeptValuesTest, AValueKeptAsZeroIsRefusedAtOkUnderEitherDecimalSy
     ASSERT_TRUE(OpenProjectFile((dir_ / "TOWN.PRO").string()));
     EXPECT_TRUE(quiet.messages.empty()) << quiet.AllPrompts();
     ASSERT_NO_FATAL_FAILURE(test::RunEngineAndOpenResults(main_, dir_));
+}
+
+// The files take a comment from its first character that is no blank: a comment typed with a
+// blank before it is refused at OK in its box (the link's own, and the reaction comments a
+// chemical analysis offers), the window open on what was typed; a paste that would begin the
+// comment so is refused at once. Typed without it, each is saved and opened again as typed.
+TEST_F(LinkFormKeptValuesTest, ACommentBeginningWithABlankIsRefusedInItsBox) {
+    ASSERT_EQ(AppObject().Settings().Qualflag, 1);
+    EditFromMenu("P10", [&](LinkForm& form) {
+        for (QLineEdit* box : {form.Comment, form.BulkCoeffCom, form.WallCoeffCom}) {
+            test::TypeOverText(box, " main line");
+            Answer();
+            form.OK->click();
+            ASSERT_TRUE(form.isVisible());
+            EXPECT_EQ(FromQ(box->text()), " main line");
+            EXPECT_EQ(form.focusWidget(), box);
+            test::TypeOverText(box, "main line");
+        }
+        // Rates of the pipe's own, which the water-quality file keeps with their comments.
+        test::TypeOverText(form.BulkCoeff, "-0.25");
+        test::TypeOverText(form.WallCoeff, "-0.05");
+        Answer();
+        Paste(form.Comment, " pasted");
+        EXPECT_EQ(FromQ(form.Comment->text()), "main line");
+        form.OK->click();
+        EXPECT_FALSE(form.isVisible());
+    });
+    const std::string why =
+        ": a comment cannot begin with a blank: the files keep a comment from its first "
+        "character that is no blank. Remove the blank at the start.";
+    EXPECT_EQ(messages_, (std::vector<std::string>{"Comment" + why, "Bulk r.c., Comment" + why,
+                                                   "Wall coefficient, Comment" + why, "Comment" + why}));
+    Save();
+    ResetModelState();
+    ScopedRecordingUi quiet;
+    ASSERT_TRUE(OpenProjectFile((dir_ / "TOWN.PRO").string()));
+    EXPECT_TRUE(quiet.messages.empty()) << quiet.AllPrompts();
+    EXPECT_EQ(LinkRecords(FindLinkIndex("P10")).Comment.Trimmed(), "main line");
+    for (const VArray<ReactionRecord>* table : {&BulkReactions, &WallReactions}) {
+        int32_t found = 0;
+        for (int32_t i = 1; i <= table->UBound(); ++i)
+            if ((*table)(i).ElementName.Trimmed() == "P10") found = i;
+        ASSERT_GT(found, 0);
+        EXPECT_EQ((*table)(found).Comment.Trimmed(), "main line");
+    }
 }
 
 }  // namespace

@@ -66,6 +66,54 @@ TEST_F(ModelTextPasteTest, ANodeWhosePastedLinksWereAllRefusedIsToldToStandAlone
     ProjectModified = false;
 }
 
+// Names the controls file reads as words of its own (GLOBAL, the words of the rules) are
+// refused and logged, as the node and link editors refuse them, whatever the element's kind
+// and the name's case; the rest is taken and File > Save writes it.
+TEST_F(ModelTextPasteTest, NamesTheFilesReadAsTheirOwnWordsAreRefusedAndLogged) {
+    const std::string place = "<XCOORD>1000</XCOORD><YCOORD>2000</YCOORD><ZCOORD>5</ZCOORD>";
+    const std::string pipe =
+        "<DIAMETER>100</DIAMETER><LENGTH>10</LENGTH><ROUGHNESS>0.1</ROUGHNESS><LOCALLOSS>0</LOCALLOSS>"
+        "<CV>False</CV><CLOSABLE>False</CLOSABLE><COMMENT></COMMENT>";
+    const std::string lines[] = {
+        "<NODE><LABEL>GLOBAL</LABEL>" + place + "<COMMENT></COMMENT></NODE>",
+        "<NODE><LABEL>NG</LABEL>" + place + "<COMMENT></COMMENT></NODE>",
+        "<DEMAND><NODEID>Above</NODEID>" + place + "<AVGDEMAND>1</AVGDEMAND></DEMAND>",
+        "<TANK><NODEID>time</NODEID>" + place +
+            "<TYPE>1</TYPE><INITLEVEL>1</INITLEVEL><COMMENT></COMMENT></TANK>",
+        "<LINK><LABEL>If</LABEL><NODE1>NG</NODE1><NODE2>J01</NODE2>" + pipe + "</LINK>",
+        "<VALVE><LABEL>OPEN</LABEL><TYPE>PRV</TYPE><NODE1>NG</NODE1><NODE2>J02</NODE2><DIAMETER>100</"
+        "DIAMETER>"
+        "<SETTING>30</SETTING></VALVE>",
+        "<LINK><LABEL>LG</LABEL><NODE1>NG</NODE1><NODE2>J01</NODE2>" + pipe + "</LINK>"};
+    std::string model = "<MODEL>\r\n";
+    for (const std::string& line : lines) model += line + "\r\n";
+    PutModelOnClipboard(model + "</MODEL>");
+    for (int i = 0; i < 5; ++i) PushMessageAnswer(messages_, vbYes);
+    KeyOnMap(Qt::ShiftModifier);
+    const std::string node = " cannot be used: the controls file reads ";
+    const std::vector<std::string> told = {"Node name \"GLOBAL\"" + node + "GLOBAL as a word of its own",
+                                           "Node name \"Above\"" + node + "Above as a word of its own",
+                                           "Node name \"time\"" + node + "time as a word of its own",
+                                           "Link name \"If\"" + node + "If as a word of its own",
+                                           "Link name \"OPEN\"" + node + "OPEN as a word of its own"};
+    ASSERT_EQ(messages_.size(), told.size());
+    const std::string log = Log();
+    for (std::size_t i = 0; i < told.size(); ++i) {
+        EXPECT_NE(messages_[i].find(told[i]), std::string::npos) << messages_[i];
+        EXPECT_NE(log.find("- " + told[i]), std::string::npos) << told[i] << "\n" << log;
+    }
+    for (const char* name : {"GLOBAL", "ABOVE", "TIME"}) EXPECT_EQ(FindNodeIndex(name), 0) << name;
+    for (const char* name : {"IF", "OPEN"}) EXPECT_EQ(FindLinkIndex(name), 0) << name;
+    EXPECT_GT(FindNodeIndex("NG"), 0);
+    EXPECT_GT(FindLinkIndex("LG"), 0);
+    // What was taken is saved: the save's reading back finds no name it reads otherwise.
+    ASSERT_TRUE(ProjectModified);
+    Menu("mnuFile", "mnuFileSave");
+    EXPECT_FALSE(ProjectModified);
+    EXPECT_EQ(messages_.size(), told.size());
+    EXPECT_NE(ReadFileBytes(dir_ / "TOWN.BAS").find("\r\nLG "), std::string::npos);
+}
+
 TEST_F(ModelTextPasteTest, TheProjectsOwnModelTextPastedIntoItAddsNoRuleTwice) {
     ASSERT_EQ(ControlRules.UBound(), 3);
     KeyOnMap(Qt::ControlModifier);
