@@ -78,8 +78,11 @@ TEST(EngineHeldBack, InputNoBalanceCanBeFoundWithIsNamedBeforeTheRun) {
          [](NetBuilder& b) { b.Valve("V", "J2", "T", LinkKind::kPbv, 100, 1e10); },
          {"link V: its setting 1e+10 m lies beyond every head"}},
         {"a flow-control valve set beyond any flow",
+         [](NetBuilder& b) { b.Valve("V", "J2", "T", LinkKind::kFcv, 100, 1e10); },
+         {"link V: its setting 1e+10 m3/h lies beyond every flow a node can ask"}},
+        {"a flow-control valve set to drive water back",
          [](NetBuilder& b) { b.Valve("V", "J2", "T", LinkKind::kFcv, 100, -1e10); },
-         {"link V: its setting -1e+10 m3/h lies beyond every flow a node can ask"}},
+         {"link V: its setting -1e+10 m3/h would drive water back: the valve only limits the flow forward"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -93,7 +96,7 @@ TEST(EngineHeldBack, InputNoBalanceCanBeFoundWithIsNamedBeforeTheRun) {
     }
     // At the ends of what a valve may hold, the run is made.
     for (const auto& [kind, setting] : std::vector<std::pair<LinkKind, double>>{
-             {LinkKind::kPrv, -1e5}, {LinkKind::kPsv, 1e5}, {LinkKind::kFcv, 1e6}, {LinkKind::kFcv, -1e6}}) {
+             {LinkKind::kPrv, -1e5}, {LinkKind::kPsv, 1e5}, {LinkKind::kFcv, 1e6}, {LinkKind::kFcv, 0}}) {
         NetBuilder b = Line();
         b.Valve("V", "J2", "T", kind, 100, setting);
         MemoryRun r = RunInMemory(b.Build(), Period(0));
