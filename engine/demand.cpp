@@ -1,7 +1,10 @@
 #include "engine/demand.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
+#include <limits>
 #include <map>
 
 #include "engine/report.h"
@@ -77,6 +80,30 @@ DemandModel::DemandModel(const Network& net, int year, std::vector<std::string>*
         any_day_ = true;
         return int(day_.size()) - 1;
     };
+    // An entry by its number: none for 0, none and a note when it is not defined.
+    auto entry = [&](const auto& list, int number, const char* what) {
+        const auto* found = number != 0 ? FindByNumber(list, number) : nullptr;
+        if (number != 0 && !found) note(what, number);
+        return found;
+    };
+    // A kind's factors by their numbers, made once, noting what is missing in the order a
+    // category meets it.
+    auto kind_of = [&](const DemandCategory& d) {
+        Kind k;
+        k.hour_number = d.hour, k.day_number = d.day;
+        k.correction_number = d.correction, k.leakage_number = d.leakage, k.growth_number = d.growth;
+        if (const double* v = entry(net.patterns.correction, d.correction, "Correction entry"))
+            k.correction = Neg99(*v);
+        if (const double* v = entry(net.patterns.leakage, d.leakage, "Leakage entry")) k.leakage = Neg99(*v);
+        const qorsim::Growth* g = entry(net.patterns.growth, d.growth, "Growth entry");
+        if (g) k.growth = Growth(*g, year);
+        k.hour = hour_slot(d.hour) + 1;
+        k.day = day_slot(d.day) + 1;
+        if (k.growth != 1.0 &&
+            std::none_of(grows_.begin(), grows_.end(), [&](const auto& e) { return e.first == d.growth; }))
+            grows_.push_back({d.growth, GrowthText(*g)});
+        return k;
+    };
     const size_t nj = size_t(std::max(net.junctions, 0));
     junctions_ = int(nj);
     // Each category counted into its rank, then placed there.
@@ -89,47 +116,39 @@ DemandModel::DemandModel(const Network& net, int year, std::vector<std::string>*
     rank_start_.assign(per_rank.size() + 1, 0);
     for (size_t c = 0; c < per_rank.size(); ++c) rank_start_[c + 1] = rank_start_[c] + per_rank[c];
     cats_.resize(rank_start_.back());
-    factors_.resize(rank_start_.back());
     year_ = year;
     std::vector<size_t> next(rank_start_.begin(), rank_start_.end() - 1);
-    std::map<std::pair<int, int>, int> pair_of;
+    std::map<std::array<int, 5>, int> kind_index;
     for (size_t n = 0; n < nj; ++n) {
         size_t rank = 0;
         for (const DemandCategory& d : net.nodes[n].demands) {
-            Cat c;
-            double corr = 1.0, leak = 0.0, growth = 1.0;
-            if (d.correction != 0) {
-                if (const double* v = FindByNumber(net.patterns.correction, d.correction))
-                    corr = Neg99(*v);
-                else
-                    note("Correction entry", d.correction);
-            }
-            if (d.leakage != 0) {
-                if (const double* v = FindByNumber(net.patterns.leakage, d.leakage))
-                    leak = Neg99(*v);
-                else
-                    note("Leakage entry", d.leakage);
-            }
-            if (d.growth != 0) {
-                if (const qorsim::Growth* g = FindByNumber(net.patterns.growth, d.growth))
-                    growth = Growth(*g, year);
-                else
-                    note("Growth entry", d.growth);
-            }
-            c.base = d.average * corr * (1.0 + leak / 100.0) * growth;
+            auto [at, added] = kind_index.try_emplace({d.hour, d.day, d.correction, d.leakage, d.growth},
+                                                      int(kinds_.size()));
+            if (added) kinds_.push_back(kind_of(d));
+            const Kind& k = kinds_[size_t(at->second)];
+            const size_t place = next[rank++]++;
+            Cat& c = cats_[place];
+            c.base = d.average * k.correction * (1.0 + k.leakage / 100.0) * k.growth;
             c.node = int(n);
-            const Pair pair{hour_slot(d.hour) + 1, day_slot(d.day) + 1};
-            auto [at, added] = pair_of.try_emplace({pair.hour, pair.day}, int(pairs_.size()));
-            if (added) pairs_.push_back(pair);
             c.factors = at->second;
-            factors_[next[rank]] = {d.average, corr,         leak,      growth,  d.hour,
-                                    d.day,     d.correction, d.leakage, d.growth};
-            if (growth != 1.0 && std::none_of(grows_.begin(), grows_.end(),
-                                              [&](const auto& g) { return g.first == d.growth; }))
-                grows_.push_back({d.growth, GrowthText(*FindByNumber(net.patterns.growth, d.growth))});
-            cats_[next[rank++]++] = c;
+            if (std::bit_cast<uint64_t>(FromBase(c)) != std::bit_cast<uint64_t>(d.average))
+                averages_apart_.push_back({place, d.average});
         }
     }
+}
+
+double DemandModel::FromBase(const Cat& c) const {
+    // The input keeps an average as a float: the base over its factors lies within a few
+    // roundings of it, far nearer than the next float, so the float nearest is the average.
+    const Kind& k = kinds_[size_t(c.factors)];
+    const double v = c.base / (k.correction * (1.0 + k.leakage / 100.0) * k.growth);
+    return std::fabs(v) <= std::numeric_limits<float>::max() ? double(float(v)) : v;
+}
+
+double DemandModel::Average(size_t i) const {
+    const auto apart = std::find_if(averages_apart_.begin(), averages_apart_.end(),
+                                    [&](const auto& a) { return a.first == i; });
+    return apart != averages_apart_.end() ? apart->second : FromBase(cats_[i]);
 }
 
 double DemandModel::HourFactor(int slot, int64_t t) const {
@@ -146,9 +165,9 @@ void DemandModel::FactorsAt(int64_t t) const {
     day_now_.assign(day_.size() + 1, 1.0);
     const size_t day = size_t((t >= 0 ? t / 86400 : 0) % 7);
     for (size_t i = 0; i < day_.size(); ++i) day_now_[i + 1] = day < day_[i].size() ? day_[i][day] : 1.0;
-    pairs_now_.resize(pairs_.size());
-    for (size_t i = 0; i < pairs_.size(); ++i)
-        pairs_now_[i] = {hour_now_[size_t(pairs_[i].hour)], day_now_[size_t(pairs_[i].day)]};
+    kinds_now_.resize(kinds_.size());
+    for (size_t i = 0; i < kinds_.size(); ++i)
+        kinds_now_[i] = {hour_now_[size_t(kinds_[i].hour)], day_now_[size_t(kinds_[i].day)]};
 }
 
 namespace {
@@ -159,8 +178,8 @@ const Cat* FirstFrom(const Cat* begin, const Cat* end, int first) {
 }
 }  // namespace
 
-DemandModel::PairNow DemandModel::PairFactors(int pair, const int64_t* t) const {
-    const Pair& p = pairs_[size_t(pair)];
+DemandModel::PairNow DemandModel::KindFactors(int kind, const int64_t* t) const {
+    const Kind& p = kinds_[size_t(kind)];
     PairNow f;
     if (p.hour > 0) {
         const auto& h = hour_[size_t(p.hour - 1)];
@@ -185,23 +204,22 @@ std::string DemandModel::FactorsText(int n, const int64_t* t) const {
         const Cat* end = cats_.data() + rank_start_[c + 1];
         const Cat* cat = FirstFrom(cats_.data() + rank_start_[c], end, n);
         if (cat == end || cat->node != n) continue;
-        const Factors& f = factors_[size_t(cat - cats_.data())];
-        const PairNow now = PairFactors(cat->factors, t);
-        std::string part = NumberText(f.average) + " m3/h";
-        if (pairs_[size_t(cat->factors)].hour > 0)
-            part += " x hour pattern " + std::to_string(f.hour) + most + NumberText(now.hour);
-        if (pairs_[size_t(cat->factors)].day > 0)
-            part += " x day pattern " + std::to_string(f.day) + most + NumberText(now.day);
-        if (f.correction != 1.0)
-            part += " x correction " + std::to_string(f.correction_number) + ": " + NumberText(f.correction);
-        if (f.leakage != 0.0)
+        const Kind& k = kinds_[size_t(cat->factors)];
+        const PairNow now = KindFactors(cat->factors, t);
+        std::string part = NumberText(Average(size_t(cat - cats_.data()))) + " m3/h";
+        if (k.hour > 0)
+            part += " x hour pattern " + std::to_string(k.hour_number) + most + NumberText(now.hour);
+        if (k.day > 0) part += " x day pattern " + std::to_string(k.day_number) + most + NumberText(now.day);
+        if (k.correction != 1.0)
+            part += " x correction " + std::to_string(k.correction_number) + ": " + NumberText(k.correction);
+        if (k.leakage != 0.0)
             part +=
-                " x leakage " + std::to_string(f.leakage_number) + ": 1 + " + NumberText(f.leakage) + " %";
-        if (f.growth != 1.0) {
-            part += " x growth pattern " + std::to_string(f.growth_number) + ": " + NumberText(f.growth) +
+                " x leakage " + std::to_string(k.leakage_number) + ": 1 + " + NumberText(k.leakage) + " %";
+        if (k.growth != 1.0) {
+            part += " x growth pattern " + std::to_string(k.growth_number) + ": " + NumberText(k.growth) +
                     " in " + std::to_string(year_);
             for (const auto& [number, years] : grows_)
-                if (number == f.growth_number) part += " (" + years + ")";
+                if (number == k.growth_number) part += " (" + years + ")";
         }
         parts.push_back(part);
     }
@@ -214,14 +232,14 @@ std::string DemandModel::FactorsText(int n, const int64_t* t) const {
 }
 
 double DemandModel::Largest(int* node) const {
-    // Each pair of patterns' largest factors once: categories share a few pairs.
-    std::vector<double> pair_most(pairs_.size());
-    for (size_t i = 0; i < pairs_.size(); ++i) {
-        const PairNow f = PairFactors(int(i), nullptr);
-        pair_most[i] = f.hour * f.day;
+    // Each kind's largest pattern factors once: categories share a few kinds.
+    std::vector<double> kind_most(kinds_.size());
+    for (size_t i = 0; i < kinds_.size(); ++i) {
+        const PairNow f = KindFactors(int(i), nullptr);
+        kind_most[i] = f.hour * f.day;
     }
     std::vector<double> most(size_t(junctions_), 0.0);
-    for (const Cat& c : cats_) most[size_t(c.node)] += std::fabs(c.base) * pair_most[size_t(c.factors)];
+    for (const Cat& c : cats_) most[size_t(c.node)] += std::fabs(c.base) * kind_most[size_t(c.factors)];
     const auto at = std::max_element(most.begin(), most.end());
     *node = at == most.end() ? -1 : int(at - most.begin());
     return at == most.end() ? 0.0 : *at;

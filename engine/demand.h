@@ -49,12 +49,16 @@ private:
     struct Cat {
         double base = 0;  // A * C * (1 + L/100) * G
         int node = 0;     // the junction
-        int factors = 0;  // its pair of patterns, in pairs_
+        int factors = 0;  // its kind, in kinds_
     };
-    // A pair of patterns some categories share: places in hour_now_ and day_now_, each the
-    // pattern's slot + 1, or 0 (a factor of 1) for none.
-    struct Pair {
+    // What categories share: their patterns' places in hour_now_ and day_now_, each the
+    // pattern's slot + 1, or 0 (a factor of 1) for none, and, for the report, their patterns'
+    // numbers and their other factors. A large network has few kinds, so a category holds
+    // nothing but its base for the report: its average is found again from it (Average).
+    struct Kind {
         int hour = 0, day = 0;
+        int hour_number = 0, day_number = 0, correction_number = 0, leakage_number = 0, growth_number = 0;
+        double correction = 1, leakage = 0, growth = 1;
     };
     struct PairNow {
         double hour = 1, day = 1;
@@ -70,21 +74,20 @@ private:
     int junctions_ = 0;
     // Multiplying by a factor of 1 for a missing pattern leaves the value as it is.
     double Value(const Cat& c) const {
-        const PairNow& f = pairs_now_[size_t(c.factors)];
+        const PairNow& f = kinds_now_[size_t(c.factors)];
         return c.base * f.hour * f.day;
     }
-    std::vector<Pair> pairs_;
-    // Each category's factors apart, in the order of cats_, for the report: few look-ups,
-    // none in the run's steps.
-    struct Factors {
-        double average = 0, correction = 1, leakage = 0, growth = 1;
-        int hour = 0, day = 0, correction_number = 0, leakage_number = 0, growth_number = 0;
-    };
-    std::vector<Factors> factors_;
+    std::vector<Kind> kinds_;
+    // The averages their base does not give back (a factor of 0, a product beyond every
+    // number, an average no float holds), with their place in cats_: none in most networks.
+    std::vector<std::pair<size_t, double>> averages_apart_;
     std::vector<std::pair<int, std::string>> grows_;  // growth number, its years and percentages
     int year_ = 0;
-    // The hour and day factors of a pair at time t, or their largest size with no time.
-    PairNow PairFactors(int pair, const int64_t* t) const;
+    // The average of the category at place i of cats_, and the one its base gives back.
+    double Average(size_t i) const;
+    double FromBase(const Cat& c) const;
+    // The hour and day factors of a kind at time t, or their largest size with no time.
+    PairNow KindFactors(int kind, const int64_t* t) const;
     // The factor of each pattern slot at one time, worked out once for all the junctions
     // that ask at that time.
     void FactorsAt(int64_t t) const;
@@ -97,7 +100,7 @@ private:
     bool any_hour_ = false, any_day_ = false;
     mutable int64_t factors_time_ = INT64_MIN;
     mutable std::vector<double> hour_now_, day_now_;  // from place 1 on; place 0 holds 1
-    mutable std::vector<PairNow> pairs_now_;
+    mutable std::vector<PairNow> kinds_now_;          // each kind's hour and day factors then
 };
 
 }  // namespace qorsim

@@ -111,6 +111,7 @@ void HydraulicSolver::Setup(HydraulicModel* model) {
     zone_mark_.assign(size_t(m_->nj), 0);
     zone_floods_ = zone_base_ = 0;
     closed_seen_.assign(m_->links.size(), 2);
+    fixed_from_.assign(m_->links.size(), 0.0);
     shut_check_.assign(m_->links.size(), -2);
     valve_check_ = link_check_ = 0;
     form_seen_.assign(m_->links.size(), -1);
@@ -224,7 +225,7 @@ void HydraulicSolver::Coefficients(LinkRt& l) {
     }
     if (l.forced) {
         l.p = kClosedP;
-        l.c = l.forced_q;
+        l.c = l.forced_q - kClosedP * fixed_from_[size_t(&l - m_->links.data())];
         l.special = 3;
         return;
     }
@@ -271,7 +272,7 @@ void HydraulicSolver::Coefficients(LinkRt& l) {
         case LinkKind::kFcv:
             if (l.state == LinkState::kActive) {
                 l.p = kClosedP;
-                l.c = l.setting;
+                l.c = l.setting - kClosedP * fixed_from_[size_t(&l - m_->links.data())];
                 l.special = 3;
                 return;
             }
@@ -314,7 +315,7 @@ void HydraulicSolver::Assemble() {
     if (!matrix && SuspectOffSlope()) return;
     AssembleSupplies(matrix);
     held_.clear();
-    leaky_.clear();
+    leaky_.clear(), fixed_.clear();
     curve_steps_.clear();
     double* diag = diag_.data();
     double* rhs = rhs_.data();
@@ -384,7 +385,7 @@ void HydraulicSolver::Assemble() {
             rhs[l.from] += l.p * m.head[size_t(l.to)];
         }
         if (l.special == 1 || l.special == 2) held_.push_back(int(k));
-        if (l.shut || l.special == 3) leaky_.push_back(int(k));
+        if (l.shut || l.special == 3) (l.shut ? leaky_ : fixed_).push_back(int(k));
         if (l.special == 1) {
             big_[size_t(l.to)] = 1;
             big_head_[size_t(l.to)] = l.setting;
@@ -631,7 +632,7 @@ void HydraulicSolver::TakeFlows(TrialChange* change) {
                 return;
             }
             if (l.special == 1 || l.special == 2) return;
-            const double qn = l.special == 3 ? l.c : l.c + l.p * (head[l.from] - head[l.to]);
+            const double qn = l.special == 3 ? FixedFlow(l) : l.c + l.p * (head[l.from] - head[l.to]);
             if (!l.shut) count(lane, qn, l.q);
             l.q = qn;
         };
@@ -699,12 +700,25 @@ double HydraulicSolver::Trickle() const {
     const HydraulicModel& m = *m_;
     auto live = [&](int n) { return m.Fixed(n) || (!m.cut_off[size_t(n)] && !m.isolated[size_t(n)]); };
     double worst = 0;
-    for (const int k : leaky_) {
+    auto take = [&](int k, double from) {
         const LinkRt& l = m.links[size_t(k)];
         if (live(l.from) && live(l.to))
-            worst = std::max(worst, l.p * std::fabs(m.head[size_t(l.from)] - m.head[size_t(l.to)]));
-    }
+            worst = std::max(worst, l.p * std::fabs(m.head[size_t(l.from)] - m.head[size_t(l.to)] - from));
+    };
+    for (const int k : leaky_) take(k, 0.0);
+    for (const int k : fixed_) take(k, fixed_from_[size_t(k)]);
     return worst;
+}
+
+bool HydraulicSolver::MeasureFixedFlowsFromHere(double most) {
+    const HydraulicModel& m = *m_;
+    bool moved = false;
+    for (const int k : fixed_) {
+        const LinkRt& l = m.links[size_t(k)];
+        const double dh = m.head[size_t(l.from)] - m.head[size_t(l.to)];
+        if (l.p * std::fabs(dh - fixed_from_[size_t(k)]) > most) fixed_from_[size_t(k)] = dh, moved = true;
+    }
+    return moved;
 }
 
 SolveOutcome HydraulicSolver::Solve(const SolverSettings& st) {
@@ -715,6 +729,7 @@ SolveOutcome HydraulicSolver::Solve(const SolverSettings& st) {
     bool changed_after_trial = false;  // the flows no longer match the states
     TrialChange change, last;
     bool plain = false;  // the trial before this one changed no link state
+    bool remeasured = false;
     for (int it = 1; it <= trials; ++it) {
         out.iterations = it;
         last = change;
@@ -733,6 +748,14 @@ SolveOutcome HydraulicSolver::Solve(const SolverSettings& st) {
             // settled heads, a few times over; it must not stay in a state that breaks it.
             const bool force = forced_rounds < kForcedRounds;
             if (!CheckStates(&out.changes, true, force)) {
+                // A link held at its flow across heads far apart lets by more than its share
+                // of the accuracy: measured from those heads, it lets by nothing where they
+                // balance, and again all a zone behind it lacks where they cannot.
+                if (!remeasured && MeasureFixedFlowsFromHere(0.01 * st.qacc)) {
+                    remeasured = true;
+                    plain = false;
+                    continue;
+                }
                 out.converged = true;
                 break;
             }
@@ -753,6 +776,8 @@ SolveOutcome HydraulicSolver::Solve(const SolverSettings& st) {
     if (out.converged && Trickle() > std::max(10 * st.qacc, 1e-6 * change.sum_q)) {
         out.converged = false;
         out.no_balance = true;
+        // The next solve starts from heads brought within the sources' range.
+        for (const int k : fixed_) fixed_from_[size_t(k)] = 0;
     }
     trace_ = !out.converged && !out.no_balance;
     if (!out.converged && !EndUnsettled(st, changed_after_trial, &change, &out)) return Traced(&out, true);
@@ -863,6 +888,12 @@ bool HydraulicSolver::EndUnsettled(const SolverSettings& st, bool changed_after_
             Take(*change, out);
             if (Settled(*change, nullptr, st)) break;
         }
+    }
+    // Nor does a link held at its flow across heads far apart leave the water's balance to
+    // what it lets by.
+    if (!out->no_balance && MeasureFixedFlowsFromHere(0.01 * st.qacc)) {
+        if (!Iterate(change)) return false;
+        Take(*change, out);
     }
     // Whatever the trials reached, no link that passes water one way only stands open
     // carrying it backwards (two pumps circulating water between them, a source filled

@@ -61,6 +61,12 @@ struct alignas(64) LinkRt {
 };
 static_assert(sizeof(LinkRt) == 192 && offsetof(LinkRt, min_slope) == 56 && offsetof(LinkRt, m_local) == 120);
 
+// The flow a link held at a flow of its own (`special` 3) passes: the share a percentage rule
+// forces, or an active flow-control valve's setting.
+inline double FixedFlow(const LinkRt& l) {
+    return l.forced ? l.forced_q : l.setting;
+}
+
 struct SolverSettings {
     int trials = 40;
     double qacc = 0.01 / 3600.0;  // m3/s
@@ -224,6 +230,12 @@ private:
     // The largest flow a shut link, or a link held at a flow of its own, lets by beside that
     // flow between junctions that are not cut off, at the present heads.
     double Trickle() const;
+    // A link held at a flow of its own keeps a shut link's conductance, so that a zone behind
+    // it is never without a head; what that lets by is measured from a head difference of its
+    // own (fixed_from_, m, per link), not from nothing. Moves it to the present heads' for
+    // each such link that lets by more than `most` (m3/s); true when any did.
+    bool MeasureFixedFlowsFromHere(double most);
+    std::vector<double> fixed_from_;
     void ResetSupply();
     bool ValveStatus(std::vector<std::string>* log, bool force = false);
     bool LinkStatus(std::vector<std::string>* log, bool force = false);
@@ -274,7 +286,8 @@ private:
     std::vector<char> big_;  // junctions held at a head by an active valve
     std::vector<double> big_head_;
     std::vector<int> held_;   // links of active pressure valves in this trial
-    std::vector<int> leaky_;  // shut links and links held at a flow, in this trial
+    std::vector<int> leaky_;  // shut links, in this trial
+    std::vector<int> fixed_;  // links held at a flow of their own, in this trial
     // Open links whose law is a curve of several pieces (rows, or segments between points),
     // in this trial. Where the trial's step takes one past a join at which its law gets
     // flatter, the line of the piece it started from no longer holds: on a curve whose

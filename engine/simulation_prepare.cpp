@@ -93,16 +93,19 @@ bool Simulation::Prepare(Network* release) {
 }
 
 void Simulation::CheckValveSetting(const Link& s) {
-    // A pressure valve's setting is a head, a flow-control valve's a flow: beyond the heads the
-    // levels can have, or the flows a node can ask, no valve holds it, and a solver that tries
-    // loses the balance of the water in the rounding. The limit of each kind is the table's,
-    // which the windows and the readers hold too.
+    // A pressure valve's setting is a head, a flow-control valve's the most it passes forward:
+    // beyond the heads the levels can have, or the flows a node can ask, no valve holds it, and
+    // a solver that tries loses the balance of the water in the rounding; below 0 no state of a
+    // flow-control valve settles. The limit of each kind is the table's, which the windows and
+    // the readers hold too.
     const pelmo::ValueField field = pelmo::ValveSettingField(int32_t(s.kind));
     if (pelmo::WithinRange(field, s.setting)) return;
+    const bool flow = field == pelmo::ValueField::kFlowValveSetting;
     const char* beyond =
         field == pelmo::ValueField::kPressureValveSetting ? " m lies beyond every head the levels can have ("
-        : field == pelmo::ValueField::kFlowValveSetting   ? " m3/h lies beyond every flow a node can ask ("
-                                                          : " lies beyond what a throttle valve takes (";
+        : flow && s.setting < 0 ? " m3/h would drive water back: the valve only limits the flow forward ("
+        : flow                  ? " m3/h lies beyond every flow a node can ask ("
+                                : " lies beyond what a throttle valve takes (";
     // Shown as the valve keeps it: a setting just beyond a limit does not read as the limit.
     std::string shown = NumberText(s.setting);
     if (float(std::strtod(shown.c_str(), nullptr)) != float(s.setting)) {

@@ -63,7 +63,10 @@ const ValueRange kRanges[] = {
     // A pressure valve's setting is a head: beyond the heads the levels can have (a reservoir's
     // level), no valve holds it and the solver loses the water's balance in the rounding.
     {-1E5, 1E5, true, false, true},
-    {-1E6, 1E6, true, false, true},           // a flow valve's setting (m3/h): the flows a node can ask
+    // A flow-control valve's setting (m3/h) is the most it passes forward, up to the flows a
+    // node can ask. It stands open to reverse flow, so below 0 no state settles: held at the
+    // setting it would drive water back, which opens it, and open it passes more.
+    {0, 1E6, true, false, true},
     {-kSingle, kSingle, true, false, true},   // legend limit: any Single
     {-kSingle, kSingle, true, false, true},   // graph scale: any Single
     {0, 5, true, true, false},                // consumption categories

@@ -50,7 +50,7 @@ enum class ValueField : int32_t {
     kCurveCoefficient,    // a formula curve's coefficient a, b or c
     kPolylineCoordinate,  // a point of a polyline drawn on the map
     kPressureValveSetting,  // a PRV's, PSV's or PBV's setting: a head (m)
-    kFlowValveSetting,      // an FCV's setting: a flow (m3/h)
+    kFlowValveSetting,      // an FCV's setting: the most it passes forward (m3/h)
     // The settings of the windows: what their boxes take.
     kLegendLimit,       // a class limit of a legend
     kGraphScale,        // a graph's axis minimum, maximum or tick interval

@@ -78,8 +78,11 @@ TEST(EngineHeldBack, InputNoBalanceCanBeFoundWithIsNamedBeforeTheRun) {
          [](NetBuilder& b) { b.Valve("V", "J2", "T", LinkKind::kPbv, 100, 1e10); },
          {"link V: its setting 1e+10 m lies beyond every head"}},
         {"a flow-control valve set beyond any flow",
+         [](NetBuilder& b) { b.Valve("V", "J2", "T", LinkKind::kFcv, 100, 1e10); },
+         {"link V: its setting 1e+10 m3/h lies beyond every flow a node can ask"}},
+        {"a flow-control valve set to drive water back",
          [](NetBuilder& b) { b.Valve("V", "J2", "T", LinkKind::kFcv, 100, -1e10); },
-         {"link V: its setting -1e+10 m3/h lies beyond every flow a node can ask"}},
+         {"link V: its setting -1e+10 m3/h would drive water back: the valve only limits the flow forward"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -93,7 +96,7 @@ TEST(EngineHeldBack, InputNoBalanceCanBeFoundWithIsNamedBeforeTheRun) {
     }
     // At the ends of what a valve may hold, the run is made.
     for (const auto& [kind, setting] : std::vector<std::pair<LinkKind, double>>{
-             {LinkKind::kPrv, -1e5}, {LinkKind::kPsv, 1e5}, {LinkKind::kFcv, 1e6}, {LinkKind::kFcv, -1e6}}) {
+             {LinkKind::kPrv, -1e5}, {LinkKind::kPsv, 1e5}, {LinkKind::kFcv, 1e6}, {LinkKind::kFcv, 0}}) {
         NetBuilder b = Line();
         b.Valve("V", "J2", "T", kind, 100, setting);
         MemoryRun r = RunInMemory(b.Build(), Period(0));
@@ -130,6 +133,52 @@ TEST(EngineHeldBack, StepThatDoesNotConvergeNamesWhereItsLastTrialMovedMost) {
     EXPECT_NE(named.find("    pump PU: flow change "), std::string::npos) << named;
     EXPECT_NE(named.find(" on curve 1, row "), std::string::npos) << named;
     EXPECT_NE(named.find("    link P1: flow change "), std::string::npos) << named;
+}
+
+// What made a junction's demand is told from the demand model alone, the network gone: each
+// category's average as it was given, whatever its factors make of it (a correction of -99,
+// a leakage of -100 %, a growth beyond every number) and whether or not a float holds it, its
+// patterns and other factors by number, and junctions that share their factors each with
+// their own average.
+TEST(EngineHeldBack, DemandFactorsAreToldAsGivenWhateverTheyMakeOfTheAverage) {
+    NetBuilder b;
+    b.Junction("J1", 0).Junction("J2", 0).Junction("J3", 0).Junction("J4", 0).Junction("J5", 0);
+    b.Reservoir("R", 10);
+    // {average, hour, day, leakage, correction, growth}; the files give an average as a float.
+    b.Category("J1", {0.3f, 1, 1, 1, 1, 1}).Category("J1", {4, 9, 0, 0, 5, 0});
+    b.Category("J2", {7.25, 0, 0, 0, 2, 0});
+    b.Category("J3", {3.3, 1, 0, 2, 0, 0});
+    b.Category("J4", {2.2, 0, 0, 0, 0, 2});
+    b.Category("J5", {123456.7, 1, 1, 1, 1, 1});
+    Network& raw = b.Raw();
+    raw.patterns.hour = {{1, {1, 2.5}}};
+    raw.patterns.day = {{1, {0.5, -99}}};
+    raw.patterns.leakage = {{1, 10}, {2, -100}};
+    raw.patterns.correction = {{1, 1.5}, {2, -99}};
+    raw.patterns.growth = {{1, Growth{{2000, 0, 0, 0, 0}, {2, 0, 0, 0, 0}}},
+                           {2, Growth{{1000, 0, 0, 0, 0}, {1000, 0, 0, 0, 0}}}};
+    std::vector<std::string> missing;
+    const DemandModel dm(b.Build(), 2005, &missing);
+    EXPECT_EQ(missing, (std::vector<std::string>{"Correction entry 5 is not defined; factor 1 used",
+                                                 "Hour pattern 9 is not defined; factor 1 used"}));
+    const int64_t t = 3600;
+    const std::vector<std::pair<int, std::string>> at_t = {
+        {0,
+         "category 1: 0.3 m3/h x hour pattern 1: 2.5 x day pattern 1: 0.5 x correction 1: 1.5 x leakage 1: "
+         "1 + 10 % x growth pattern 1: 1.10408 in 2005 (2 % a year from 2000); category 2: 4 m3/h"},
+        {1, "7.25 m3/h x correction 2: 0"},
+        {2, "3.3 m3/h x hour pattern 1: 2.5 x leakage 2: 1 + -100 %"},
+        {3, "2.2 m3/h x growth pattern 2: inf in 2005 (1000 % a year from 1000)"},
+        {4,
+         "123457 m3/h x hour pattern 1: 2.5 x day pattern 1: 0.5 x correction 1: 1.5 x leakage 1: 1 + 10 % "
+         "x growth pattern 1: 1.10408 in 2005 (2 % a year from 2000)"},
+    };
+    for (const auto& [node, text] : at_t) EXPECT_EQ(dm.FactorsText(node, &t), text);
+    EXPECT_EQ(
+        dm.FactorsText(0, nullptr),
+        "category 1: 0.3 m3/h x hour pattern 1 up to 2.5 x day pattern 1 up to 1 x correction 1: 1.5 x "
+        "leakage 1: 1 + 10 % x growth pattern 1: 1.10408 in 2005 (2 % a year from 2000); category 2: 4 m3/h");
+    EXPECT_EQ(dm.FactorsText(5, &t), "");  // the reservoir
 }
 
 // A pipe whose roughness is no number makes the equations unsolvable: the error is followed

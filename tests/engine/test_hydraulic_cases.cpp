@@ -477,5 +477,38 @@ TEST(EngineHydraulics, ZoneAskingMoreThanItsValvePassesIsNotBalanced) {
     EXPECT_TRUE(r.ReportHas("not balanced after"));
 }
 
+// A link held at a flow of its own keeps a shut link's conductance (1E-10 m3/s per m), so that
+// a zone behind it always has a head; across heads far apart that alone would pass 1E-5 m3/s
+// at 1E5 m beside the flow it is held at, water the records lose, and a zone read as one no
+// heads can balance. R (1E3 to 1E5 m) feeds J1 through P1 and J0 (10 m3/h) through P0; V
+// passes 5 m3/h from J1 to J2, which asks 5 m3/h: an FCV set to 5, or a pipe held at 50 % of
+// P0's flow. T (0 m) stands behind J2 through P2, which then carries nothing: J2's head is T's.
+TEST(EngineHydraulics, LinkHeldAtItsFlowAcrossHeadsFarApartIsBalanced) {
+    for (const double level : {1e3, 1e4, 1e5}) {
+        for (const bool share : {false, true}) {
+            SCOPED_TRACE(std::to_string(level) + (share ? " m, a pipe held at a share" : " m, an FCV"));
+            NetBuilder b;
+            b.Junction("J0", 0, 10).Junction("J1", 0).Junction("J2", 0, 5);
+            b.Reservoir("R", level).Reservoir("T", 0);
+            b.Pipe("P0", "R", "J0", 300, 500, 0.1).Pipe("P1", "R", "J1", 300, 500, 0.1);
+            b.Pipe("P2", "J2", "T", 300, 500, 0.1);
+            if (share)
+                b.Pipe("V", "J1", "J2", 300, 500, 0.1).Rule("LINK V PERCENTAGE 50 LINK P0");
+            else
+                b.Valve("V", "J1", "J2", LinkKind::kFcv, 300, 5);
+            MemoryRun r = RunInMemory(b.Build(), Period(0));
+            ASSERT_TRUE(r.ok) << r.report.Text(0);
+            EXPECT_TRUE(r.ReportHas("  balanced after")) << r.report.Text(0);
+            EXPECT_EQ(r.report.Warnings(), 0) << r.report.Text(0);
+            EXPECT_NEAR(r.Link(0, 2, "V"), 5, 1e-3);
+            EXPECT_NEAR(r.Link(0, 2, "P1"), 5, 1e-3);
+            EXPECT_NEAR(r.Link(0, 2, "P2"), 0, 1e-3);
+            EXPECT_NEAR(r.Node(0, 13, "J2"), 0, 1e-3);
+            // Continuity within the engine's own tolerance: 1E-7 m3/s and 1E-7 of the flows.
+            for (const char* j : {"J0", "J1", "J2"}) EXPECT_LE(std::fabs(r.Node(0, 9, j)), 4e-4) << j;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace qorsim::test

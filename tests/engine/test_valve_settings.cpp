@@ -1,9 +1,10 @@
 // A valve's setting by its kind, one limit at every door: a pressure valve's (PRV, PSV, PBV)
-// is a head, up to 1E5 m either way; a flow-control valve's a flow, up to 1E6 m3/h; a throttle
-// valve's a loss coefficient, up to 1E10. The basic-data reader refuses a setting beyond its
-// kind's limit with the file, the line and the range; the model-text paste refuses the valve,
-// naming it; the engine reads the project as the reader does, and refuses a network from
-// elsewhere at its run, naming the valve, by the same table.
+// is a head, up to 1E5 m either way; a flow-control valve's the most it passes forward, 0 to
+// 1E6 m3/h; a throttle valve's a loss coefficient, up to 1E10 either way. The basic-data reader
+// refuses a setting beyond its kind's limits with the file, the line and the range; the
+// model-text paste refuses the valve, naming it; the engine reads the project as the reader
+// does, refuses a network from elsewhere at its run, naming the valve, by the same table, and
+// solves a run at either end of every kind's row.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -40,22 +41,23 @@ const Kind kKinds[] = {
     {"PRV", kLinkPRV, ValueField::kPressureValveSetting, "pressure valve setting (m)", "-100000 to 100000"},
     {"PSV", kLinkPSV, ValueField::kPressureValveSetting, "pressure valve setting (m)", "-100000 to 100000"},
     {"PBV", kLinkPBV, ValueField::kPressureValveSetting, "pressure valve setting (m)", "-100000 to 100000"},
-    {"FCV", kLinkFCV, ValueField::kFlowValveSetting, "flow-control valve setting (m3/h)",
-     "-1000000 to 1000000"},
+    {"FCV", kLinkFCV, ValueField::kFlowValveSetting, "flow-control valve setting (m3/h)", "0 to 1000000"},
     {"TCV", kLinkTCV, ValueField::kValveSetting, "valve setting", "-1E+10 to 1E+10"},
 };
 
-// The settings tried for a kind: its limits, just beyond each (as a Single keeps it), and the
-// throttle valve setting a shared network holds (1E9).
+// The settings tried for a kind: its limits, just beyond each (the next Single out; below a
+// limit of 0, a flow of 1 m3/h backwards), and the throttle valve setting a shared network
+// holds (1E9).
 struct Setting {
     std::string text;
     double value;
 };
 std::vector<Setting> Settings(const Kind& k) {
-    const double high = RangeOf(k.field).high;
-    const double beyond = double(std::nextafter(float(high), INFINITY));
+    const ValueRange& row = RangeOf(k.field);
+    const double above = double(std::nextafter(float(row.high), INFINITY));
+    const double below = row.low == 0 ? -1.0 : double(std::nextafter(float(row.low), -INFINITY));
     std::vector<Setting> settings;
-    for (const double v : {high, -high, beyond, -beyond, 1e9}) {
+    for (const double v : {row.high, row.low, above, below, 1e9}) {
         char text[32];
         std::snprintf(text, sizeof text, "%.9g", v);
         settings.push_back({text, v});
@@ -103,7 +105,8 @@ TEST_F(ValveSettings, TheReaderThePasteAndTheEngineHoldEachKindsLimit) {
             EXPECT_EQ(ValveSettingField(k.code), k.field);
             EXPECT_EQ(RuleSettingField(false, k.code), k.field);  // a control rule's setting of it
             const bool taken = WithinRange(k.field, s.value);
-            EXPECT_EQ(taken, std::fabs(float(s.value)) <= RangeOf(k.field).high);
+            EXPECT_EQ(taken,
+                      float(s.value) >= RangeOf(k.field).low && float(s.value) <= RangeOf(k.field).high);
 
             // The basic-data reader: the file, the line and the range.
             const std::string line = ValveLine(k, s.text);
@@ -166,29 +169,59 @@ TEST_F(ValveSettings, TheReaderThePasteAndTheEngineHoldEachKindsLimit) {
     }
 }
 
-// A network from elsewhere (not read by the readers) is refused at the run by the same table:
-// at a kind's limits the run is prepared, beyond them the report names the valve and the range.
-TEST(ValveSettingsRun, TheEngineRefusesASettingBeyondItsKindsLimitNamingTheValve) {
+// A network from elsewhere (not read by the readers) is refused at the run by the same table,
+// the report naming the valve and the range. At either end of a kind's row the run is made and
+// solved, the valve either way round: every step balanced without a warning, and each
+// junction's water conserved by the records' flows and by its balance error.
+TEST(ValveSettingsRun, EachKindsRowIsSolvedAtItsEndsAndRefusedBeyondNamingTheValve) {
     const qorsim::LinkKind kinds[] = {qorsim::LinkKind::kPrv, qorsim::LinkKind::kPsv, qorsim::LinkKind::kPbv,
                                       qorsim::LinkKind::kFcv, qorsim::LinkKind::kTcv};
     for (const qorsim::LinkKind kind : kinds) {
         const Kind& k = kKinds[int(kind) - kLinkPRV];
         for (const Setting& s : Settings(k)) {
-            SCOPED_TRACE(std::string(k.word) + " " + s.text);
-            qorsim::test::NetBuilder b;
-            b.Junction("J1", 0, 10).Junction("J2", 0, 5);
-            b.Reservoir("R", 60).Reservoir("T", 20);
-            b.Pipe("P1", "R", "J1", 150, 500, 0.1).Pipe("P2", "J1", "J2", 150, 500, 0.1);
-            b.Valve("V", "J2", "T", kind, 100, s.value);
-            const qorsim::Network net = b.Build();
-            qorsim::Report report;
-            qorsim::Simulation sim(net, qorsim::test::Period(0), &report);
-            const bool taken = WithinRange(k.field, s.value);
-            EXPECT_EQ(sim.Prepare(), taken) << report.Text(0);
-            const std::string told = report.Text(0);
-            EXPECT_EQ(told.find("link V: its setting " + s.text + " ") != std::string::npos, !taken) << told;
-            if (!taken) {
-                EXPECT_NE(told.find("(" + RangeWords(k.field) + ")"), std::string::npos) << told;
+            for (const bool reversed : {false, true}) {
+                SCOPED_TRACE(std::string(k.word) + " " + s.text +
+                             (reversed ? " from T to J2" : " from J2 to T"));
+                // R (60 m) -> P1 -> J1 (10 m3/h) -> P2 -> J2 (5 m3/h) -> V -> T (20 m).
+                qorsim::test::NetBuilder b;
+                b.Junction("J1", 0, 10).Junction("J2", 0, 5);
+                b.Reservoir("R", 60).Reservoir("T", 20);
+                b.Pipe("P1", "R", "J1", 150, 500, 0.1).Pipe("P2", "J1", "J2", 150, 500, 0.1);
+                b.Valve("V", reversed ? "T" : "J2", reversed ? "J2" : "T", kind, 100, s.value);
+                const qorsim::test::MemoryRun r =
+                    qorsim::test::RunInMemory(b.Build(), qorsim::test::Period(2));
+                const bool taken = WithinRange(k.field, s.value);
+                const std::string told = r.report.Text(0);
+                EXPECT_EQ(r.prepared, taken) << told;
+                EXPECT_EQ(told.find("link V: its setting " + s.text + " ") != std::string::npos, !taken)
+                    << told;
+                if (!taken) {
+                    EXPECT_NE(told.find("(" + RangeWords(k.field) + ")"), std::string::npos) << told;
+                    continue;
+                }
+                ASSERT_TRUE(r.ok) << told;
+                ASSERT_EQ(r.records.size(), 3u);
+                EXPECT_EQ(r.report.Warnings(), 0) << told;
+                EXPECT_FALSE(r.ReportHas("not balanced")) << told;
+                size_t balanced = 0;
+                for (const std::string& line : r.report.Body())
+                    balanced += line.find(" balanced after ") != std::string::npos;
+                EXPECT_EQ(balanced, r.records.size()) << told;
+                for (size_t t = 0; t < r.records.size(); ++t) {
+                    const int at = int(t);
+                    auto flow = [&](const char* link) { return double(r.Link(at, 2, link)); };
+                    // The engine's own tolerance of continuity: 1E-7 m3/s and 1E-7 of the flow through.
+                    const double tol = 1e-7 * 3600 + 1e-7 * (std::fabs(flow("P1")) + std::fabs(flow("P2")) +
+                                                             std::fabs(flow("V")));
+                    const double valve_in = reversed ? flow("V") : -flow("V");
+                    const double inflow[2] = {flow("P1") - flow("P2"), flow("P2") + valve_in};
+                    const char* const junctions[2] = {"J1", "J2"};
+                    for (int j = 0; j < 2; ++j) {
+                        SCOPED_TRACE(std::string(junctions[j]) + " at step " + std::to_string(t));
+                        EXPECT_NEAR(inflow[j], r.Node(at, 7, junctions[j]), tol) << told;
+                        EXPECT_LE(std::fabs(r.Node(at, 9, junctions[j])), tol) << told;
+                    }
+                }
             }
         }
     }

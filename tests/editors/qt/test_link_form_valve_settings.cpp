@@ -1,9 +1,9 @@
 // A valve's setting in the link windows, by its kind: Edit > Link > Modify and a click on the
 // sample's valve, its type chosen and its setting typed. A pressure valve takes a head up to
-// 1E5 m either way, a flow-control valve a flow up to 1E6 m3/h, a throttle valve a loss
-// coefficient up to 1E10; OK refuses what lies beyond, saying why and keeping what was typed.
-// A change of kind checks the setting again at once. What OK takes is saved, opens again
-// without a word and is calculated.
+// 1E5 m either way, a flow-control valve a flow forward from 0 to 1E6 m3/h, a throttle valve a
+// loss coefficient up to 1E10; OK refuses what lies beyond, saying why and keeping what was
+// typed. A change of kind checks the setting again at once. What OK takes is saved, opens
+// again without a word and is calculated.
 #include <gtest/gtest.h>
 
 #include <QComboBox>
@@ -29,7 +29,7 @@ namespace pelmo {
 namespace {
 
 const std::string kHeads = "Settings (pressure, flow, losses): Type a number from -100000 to 100000.";
-const std::string kFlows = "Settings (pressure, flow, losses): Type a number from -1000000 to 1000000.";
+const std::string kFlows = "Settings (pressure, flow, losses): Type a number from 0 to 1000000.";
 const std::string kThrottle = "Settings (pressure, flow, losses): Type a number from -1E+10 to 1E+10.";
 
 class LinkFormValveSettingsTest : public test::EditorMapTest {
@@ -68,6 +68,8 @@ TEST_F(LinkFormValveSettingsTest, EachKindTakesItsSettingUpToItsLimitAndRefusesW
         {kLinkPSV, "-100001", 0, kHeads},
         {kLinkPBV, "1E5", 1e5f, ""},
         {kLinkPBV, "1E6", 0, kHeads},
+        {kLinkFCV, "0", 0, ""},
+        {kLinkFCV, "-1", 0, kFlows},
         {kLinkFCV, "1000000", 1e6f, ""},
         {kLinkFCV, "-1000001", 0, kFlows},
         {kLinkFCV, "1E9", 0, kFlows},
