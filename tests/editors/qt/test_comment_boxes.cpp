@@ -73,10 +73,7 @@ protected:
     void EditNode(const char* name, std::function<void(NodeForm&)> work) {
         const int32_t node = FindNodeIndex(name);
         ASSERT_GT(node, 0) << name;
-        main_->ApplyMenuState("mnuEdit");
-        main_->Item("mnuEditNodeModify")->trigger();
-        OnForm<NodeForm>(std::move(work));
-        Click(At(node));
+        PickFromEditMenu<NodeForm>("mnuEditNodeModify", At(node), std::move(work));
     }
     // Opens the project again from what was saved, without a word.
     void Reopen() {

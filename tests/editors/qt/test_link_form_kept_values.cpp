@@ -44,11 +44,9 @@ protected:
     void EditFromMenu(const char* name, std::function<void(LinkForm&)> work) {
         const int32_t link = FindLinkIndex(name);
         ASSERT_GT(link, 0) << name;
-        main_->ApplyMenuState("mnuEdit");
         EXPECT_EQ(FromQ(main_->Item("mnuEditLinkModify")->shortcut().toString()), "Ctrl+L");
-        main_->Item("mnuEditLinkModify")->trigger();
-        OnForm<LinkForm>(std::move(work));
-        Click((At(LinkNode1(link)) + At(LinkNode2(link))) / 2);
+        PickFromEditMenu<LinkForm>("mnuEditLinkModify", (At(LinkNode1(link)) + At(LinkNode2(link))) / 2,
+                                   std::move(work));
     }
 };
 
