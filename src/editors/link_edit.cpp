@@ -224,6 +224,36 @@ std::optional<LinkRefusal> CheckQuality(const LinkFields& f) {
     return CheckNumber(f.wall, LinkField::kWall, 0);
 }
 
+// A rate the link takes from the global one: the water-quality file keeps no line of the
+// link's own for it (`globalText` is what the box shows for a link without a record).
+bool AtGlobalRate(const std::string& text, float global, const std::string& globalText) {
+    const float v = Value(text);
+    return v == global || v == Value(globalText);
+}
+
+// A reaction comment of the link's own, where its rate is the global one, would be lost at
+// the next save with the record the file does not keep: refused in its box.
+std::optional<LinkRefusal> CheckReactionComments(const LinkFields& f) {
+    if (Qualflag() != 1) return std::nullopt;
+    const QualityTexts global = GlobalQualityTexts();
+    const struct {
+        const std::string &value, &comment;
+        float coefficient;
+        const std::string &globalValue, &globalComment;
+        LinkField field;
+    } boxes[] = {
+        {f.bulk, f.bulkComment, GlobalBulkCoeff, global.bulk, global.bulkComment, LinkField::kBulkComment},
+        {f.wall, f.wallComment, GlobalWallCoeff, global.wall, global.wallComment, LinkField::kWallComment}};
+    for (const auto& b : boxes) {
+        if (!AtGlobalRate(b.value, b.coefficient, b.globalValue)) continue;
+        if (Clean(b.comment).empty() || Clean(b.comment) == Clean(b.globalComment)) continue;
+        LinkRefusal r = Refusal(2833, b.field);
+        r.message = StrFilled(2833, {FieldCaption(b.field), Clean(b.value)});
+        return r;
+    }
+    return std::nullopt;
+}
+
 // A comment that would lose its first blanks at the next save is refused in its box; the
 // reaction comments count only where their boxes are offered.
 std::optional<LinkRefusal> CheckComments(const LinkFields& f) {
@@ -268,7 +298,8 @@ std::optional<LinkRefusal> CheckFields(const LinkFields& f, const std::string& n
     if (IsPumpType(t))
         if (auto r = CheckCurve(f, t)) return r;
     if (auto r = CheckQuality(f)) return r;
-    return CheckComments(f);
+    if (auto r = CheckComments(f)) return r;
+    return CheckReactionComments(f);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -358,24 +389,28 @@ void WriteLink(int32_t p, const LinkFields& f, int32_t t, const std::string& nam
     v.Comment = f.comment;
 }
 
-// The link's bulk and wall reaction records under its name: a record is updated when there
-// is one; a new one is added only when the value or comment differs from the global one
-// the link takes without a record, so that OK on a link does not pin the global values.
+// The link's bulk and wall reaction records under its name: a rate of its own is kept in
+// its record (updated, or added); at the global rate the link keeps none, as the
+// water-quality file keeps no line for it, so that OK on a link does not pin the global
+// values and what the save writes is what the model holds.
 void WriteReactions(const std::string& name, const LinkFields& f) {
     if (Qualflag() != 1) return;
     const QualityTexts global = GlobalQualityTexts();
     const auto write = [&name](VArray<ReactionRecord>& table, const std::string& value,
-                               const std::string& comment, const std::string& globalValue,
-                               const std::string& globalComment) {
+                               const std::string& comment, float coefficient,
+                               const std::string& globalValue) {
+        if (AtGlobalRate(value, coefficient, globalValue)) {
+            RemoveAllNamed(table, name, &ReactionRecord::ElementName);
+            return;
+        }
         const float v = Value(value);
-        const bool differs = v != Value(globalValue) || Clean(comment) != Clean(globalComment);
-        Upsert(table, name, &ReactionRecord::ElementName, differs, [&](ReactionRecord& r) {
+        Upsert(table, name, &ReactionRecord::ElementName, true, [&](ReactionRecord& r) {
             r.Coefficient = v;
             r.Comment = comment;
         });
     };
-    write(BulkReactions, f.bulk, f.bulkComment, global.bulk, global.bulkComment);
-    write(WallReactions, f.wall, f.wallComment, global.wall, global.wallComment);
+    write(BulkReactions, f.bulk, f.bulkComment, GlobalBulkCoeff, global.bulk);
+    write(WallReactions, f.wall, f.wallComment, GlobalWallCoeff, global.wall);
 }
 
 // The names kept by link name in the model besides the link's own: the reliability

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "editors/control_rules_check.h"
 #include "editors/grid_refusals.h"
@@ -142,6 +143,28 @@ std::optional<NodeRefusal> CheckValues(NodeFields& f) {
         if (reservoir) check(f.tankReaction, NodeField::kTankReaction);
     }
     return r;
+}
+
+// A comment that would lose its first blanks at the next save is refused in its box; the
+// quality comments count only where their values are kept.
+std::optional<NodeRefusal> CheckComments(const NodeFields& f) {
+    const bool reservoir = IsReservoirKindText(f.kind);
+    const std::pair<const std::string*, NodeField> boxes[] = {
+        {&f.comment, NodeField::kComment},
+        {&f.initQualityComment, NodeField::kInitQualityComment},
+        {&f.sourceComment, NodeField::kSourceComment},
+        {&f.tankReactionComment, NodeField::kTankReactionComment}};
+    for (const auto& [text, field] : boxes) {
+        if (field == NodeField::kInitQualityComment && Qualflag() == 0) continue;
+        if (field == NodeField::kSourceComment && Qualflag() != 1) continue;
+        if (field == NodeField::kTankReactionComment && (Qualflag() != 1 || !reservoir)) continue;
+        if (std::string why = CommentRefusal(NodeFieldCaption(field), *text); !why.empty()) {
+            NodeRefusal r = Refusal(2832, field);
+            r.message = std::move(why);
+            return r;
+        }
+    }
+    return std::nullopt;
 }
 
 std::optional<NodeRefusal> CheckName(const std::string& name, bool changed) {
@@ -469,6 +492,18 @@ std::string NodeFieldCaption(NodeField field) {
         case NodeField::kTankReaction:
             id = 375;
             break;
+        case NodeField::kComment:
+            id = 354;
+            break;
+        case NodeField::kInitQualityComment:
+        case NodeField::kSourceComment:
+        case NodeField::kTankReactionComment: {
+            // The quality tab's comments, by the value each stands beside.
+            const NodeField value = field == NodeField::kInitQualityComment ? NodeField::kInitQuality
+                                    : field == NodeField::kSourceComment    ? NodeField::kSourceConc
+                                                                            : NodeField::kTankReaction;
+            return NodeFieldCaption(value) + ", " + NodeFieldCaption(NodeField::kComment);
+        }
         case NodeField::kNone:
             break;
     }
@@ -727,6 +762,7 @@ NodeCommit StoreModifiedNode(int32_t i0, NodeFields f, const NodeQuestion& ask) 
     if (auto r = CheckName(newName, changed)) return Refused(*r);
     if (auto r = CheckKind(f.kind)) return Refused(*r);
     if (auto r = CheckCurve(f)) return Refused(*r);
+    if (auto r = CheckComments(f)) return Refused(*r);
     if (changed)
         if (auto r = CheckRules(oldName, newName)) return Refused(*r);
 
@@ -793,6 +829,7 @@ NodeCommit StoreNewNode(NodeFields f) {
     if (auto r = CheckKind(f.kind)) return Refused(*r);
     if (auto r = CheckName(name, true)) return Refused(*r);
     if (auto r = CheckCurve(f)) return Refused(*r);
+    if (auto r = CheckComments(f)) return Refused(*r);
 
     const bool reservoir = IsReservoirKindText(f.kind);
     int32_t n;

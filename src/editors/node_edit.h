@@ -43,6 +43,10 @@ enum class NodeField {
     kSourceConc,
     kSourcePattern,
     kTankReaction,
+    kComment,
+    kInitQualityComment,
+    kSourceComment,
+    kTankReactionComment,
 };
 
 // How a number field is typed and checked when it is left: the keys its filter lets pass,

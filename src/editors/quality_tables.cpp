@@ -8,6 +8,7 @@
 
 #include "calc/results_times.h"
 #include "editors/grid_refusals.h"
+#include "files/file_keywords.h"
 #include "model/app_objects.h"
 #include "model/conversions.h"
 #include "model/fixed_string.h"
@@ -101,6 +102,21 @@ std::string ChemicalRefusalText(int32_t box, const ChemicalSettingsText& t) {
         if (const std::size_t at = text.find(key); at != std::string::npos)
             text.replace(at, key.size(), value);
     return text;
+}
+
+int32_t RefusedChemicalComment(const ChemicalSettingsText& t, std::string& why) {
+    const std::pair<const std::string*, int32_t> boxes[] = {{&t.nameComment, 595},
+                                                            {&t.bulkComment, 592},
+                                                            {&t.wallComment, 593},
+                                                            {&t.diffusionComment, 591},
+                                                            {&t.limitComment, 594}};
+    for (int32_t i = 0; i < 5; ++i) {
+        std::string caption = Str(boxes[i].second) + ", " + Str(50);
+        caption.erase(std::remove(caption.begin(), caption.end(), '&'), caption.end());
+        why = CommentRefusal(caption, *boxes[i].first);
+        if (!why.empty()) return i + 1;
+    }
+    return 0;
 }
 
 void StoreChemicalSettings(ChemicalSettingsText& t) {

@@ -28,6 +28,10 @@ ChemicalSettingsText CurrentChemicalSettings();
 // refusal. The message that says so.
 int32_t RefusedChemicalBox(const ChemicalSettingsText& text);
 std::string ChemicalRefusalText(int32_t box, const ChemicalSettingsText& text);
+// The first comment box whose text the water-quality file would not give back as typed (1
+// the name's, 2 bulk, 3 wall, 4 diffusion, 5 limiting potential), 0 when none; `why` says
+// why, naming the box.
+int32_t RefusedChemicalComment(const ChemicalSettingsText& text, std::string& why);
 // Stores the boxes (none refused): an empty coefficient is "0" in `text` and stored as 0; an
 // empty limiting potential is stored as -99; the name (checked by ChemicalNameRefusal) and the
 // comments as the water-quality file gives them back: the name upper-cased, all trimmed.

@@ -66,6 +66,9 @@ enum : int32_t {
     kShown = 2964,
     kLibraryCurve = 2965,
     kNamed = 2966,
+    kBulkReaction = 2840,
+    kWallReaction = 2841,
+    kTankReaction = 2842,
     kFound = 2967,
     kNotFound = 2968,
     kCategories = 2741,
@@ -168,7 +171,7 @@ void Junctions(Holder& h) {
         h.Element(kHeldNodeLabel - kNodeJunction, Name(NodeNames(i)));
         const int32_t m = std::clamp<int32_t>(NodeDemandCounts(i), 0, 5);
         h.Whole(kCategories, m);
-        h.Text(kComment, NodeDemands(1, i).Comment.Trimmed());
+        h.Text(kComment, CommentText(NodeDemands(1, i).Comment.str()));
         for (int32_t k = 1; k <= m; ++k) {
             const NodeDemand& d = NodeDemands(k, i);
             h.Single(Field(ValueField::kDemand), d.AvgDemand, k);
@@ -199,7 +202,7 @@ void Reservoirs(Holder& h) {
         } else if (type == kTankVolumeCurve) {
             h.Whole(Field(ValueField::kCurveNumber), r.CurveID);
         }
-        h.Text(kComment, r.Comment.Trimmed());
+        h.Text(kComment, CommentText(r.Comment.str()));
     }
 }
 
@@ -436,35 +439,40 @@ void QualityOptions(Holder& h) {
         // A chemical without a name is written as CHEMICAL and keeps the name it had.
         if (flag == 1 && !Trimmed(ChemicalName).empty()) h.Text(kChemical, Name(ChemicalName));
         if (flag == 3) h.Text(kTraceSource, Name(TraceNodeName.str()));
-        h.Text(kComment, Trimmed(QualityOptionsComment));
+        // (The writer stores this one back trimmed, as the file keeps it.)
+        h.Text(kComment, CommentText(QualityOptionsComment));
     }
     h.Single(Field(ValueField::kDiffusivity), Diffusivity);
-    h.Text(kComment, Trimmed(DiffusivityComment), 1);
+    h.Text(kComment, CommentText(DiffusivityComment), 1);
     // A global coefficient of 0 has no line, nor its comment.
     if (GlobalBulkCoeff != 0) {
         h.Single(Field(ValueField::kQualityValue), GlobalBulkCoeff, 1);
-        h.Text(kComment, Trimmed(GlobalBulkComment), 2);
+        h.Text(kComment, CommentText(GlobalBulkComment), 2);
     }
     if (GlobalWallCoeff != 0) {
         h.Single(Field(ValueField::kQualityValue), GlobalWallCoeff, 2);
-        h.Text(kComment, Trimmed(GlobalWallComment), 3);
+        h.Text(kComment, CommentText(GlobalWallComment), 3);
     }
     if (LimitingPotential != -99) {
         h.Single(Field(ValueField::kLimitingPotential), LimitingPotential);
-        h.Text(kComment, Trimmed(LimitingPotentialComment), 4);
+        h.Text(kComment, CommentText(LimitingPotentialComment), 4);
     }
 }
 
-// A link's reaction comment counts a blank before it, as its link's comment does.
-void Reactions(Holder& h, int32_t label, const VArray<ReactionRecord>& table, const float* global) {
-    const bool links = label == kHeldLinkLabel - kLinkPipe;
+// Whether the file has a line for the reaction entry: a link's entry equal to its global
+// coefficient is not written.
+bool ReactionWritten(const ReactionRecord& r, const float* global) {
+    return !global || r.Coefficient != *global;
+}
+
+void Reactions(Holder& h, int32_t label, int32_t field, const VArray<ReactionRecord>& table,
+               const float* global) {
     h.Family();
     for (int32_t i = 1; i <= Upper(table); ++i) {
-        // An entry equal to its global coefficient is not written.
-        if (global && table(i).Coefficient == *global) continue;
+        if (!ReactionWritten(table(i), global)) continue;
         h.Element(label, Name(table(i).ElementName.str()));
-        h.Single(Field(ValueField::kQualityValue), table(i).Coefficient);
-        h.Text(kComment, links ? CommentText(table(i).Comment.str()) : table(i).Comment.Trimmed());
+        h.Single(field, table(i).Coefficient);
+        h.Text(kComment, CommentText(table(i).Comment.str()));
     }
 }
 
@@ -492,18 +500,18 @@ FileHolding WqiHolding() {
     for (int32_t i = 1; i <= Upper(InitialQualities); ++i) {
         h.Element(kHeldNodeLabel - kNodeJunction, Name(InitialQualities(i).NodeName.str()));
         h.Single(Field(ValueField::kInitialQuality), InitialQualities(i).InitialQuality);
-        h.Text(kComment, Trimmed(InitialQualities(i).Comment));
+        h.Text(kComment, CommentText(InitialQualities(i).Comment));
     }
-    Reactions(h, kHeldLinkLabel - kLinkPipe, BulkReactions, &GlobalBulkCoeff);
-    Reactions(h, kHeldLinkLabel - kLinkPipe, WallReactions, &GlobalWallCoeff);
-    Reactions(h, kHeldNodeLabel - kNodeTank, TankReactions, nullptr);
+    Reactions(h, kHeldLinkLabel - kLinkPipe, kBulkReaction, BulkReactions, &GlobalBulkCoeff);
+    Reactions(h, kHeldLinkLabel - kLinkPipe, kWallReaction, WallReactions, &GlobalWallCoeff);
+    Reactions(h, kHeldNodeLabel - kNodeTank, kTankReaction, TankReactions, nullptr);
     h.Family();
     for (int32_t i = 1; i <= Upper(QualitySources); ++i) {
         const QualitySource& s = QualitySources(i);
         h.Element(kHeldNodeLabel - kNodeJunction, Name(s.NodeName.str()));
         h.Single(Field(ValueField::kQualityValue), s.Concentration);
         h.Whole(Field(ValueField::kConcPatternNumber), s.PatternNumber);
-        h.Text(kComment, Trimmed(s.Comment));
+        h.Text(kComment, CommentText(s.Comment));
     }
     h.Window(kQualityWindow);
     ConcPatterns(h);
@@ -681,9 +689,13 @@ FileHolding WqiReferences() {
     for (int32_t i = 1; i <= Upper(InitialQualities); ++i)
         named(kHeldNodeLabel - kNodeJunction, InitialQualities(i).NodeName.str(), false);
     h.Family();
-    for (const VArray<ReactionRecord>* table : {&BulkReactions, &WallReactions})
-        for (int32_t i = 1; i <= Upper(*table); ++i)
-            named(kHeldLinkLabel - kLinkPipe, (*table)(i).ElementName.str(), true);
+    // The entries the file keeps, as its holding has them.
+    for (int32_t i = 1; i <= Upper(BulkReactions); ++i)
+        if (ReactionWritten(BulkReactions(i), &GlobalBulkCoeff))
+            named(kHeldLinkLabel - kLinkPipe, BulkReactions(i).ElementName.str(), true);
+    for (int32_t i = 1; i <= Upper(WallReactions); ++i)
+        if (ReactionWritten(WallReactions(i), &GlobalWallCoeff))
+            named(kHeldLinkLabel - kLinkPipe, WallReactions(i).ElementName.str(), true);
     h.Family();
     for (int32_t i = 1; i <= Upper(TankReactions); ++i)
         named(kHeldNodeLabel - kNodeTank, TankReactions(i).ElementName.str(), false);
@@ -724,17 +736,16 @@ std::string FieldText(const HeldValue& v) {
     return v.place > 0 ? caption + " " + std::to_string(v.place) : caption;
 }
 
-std::string ValueText(const HeldValue* v) {
-    if (!v) return Str(2873);
-    switch (v->form) {
+std::string ValueText(const HeldValue& v) {
+    switch (v.form) {
         case HeldValue::Form::kText:
-            return "\"" + v->text + "\"";
+            return "\"" + v.text + "\"";
         case HeldValue::Form::kSingle:
-            return TrimBlanks(ShortNumberText(float(v->number)));
+            return TrimBlanks(ShortNumberText(float(v.number)));
         case HeldValue::Form::kDouble:
-            return TrimBlanks(ShortNumberText(v->number));
+            return TrimBlanks(ShortNumberText(v.number));
         case HeldValue::Form::kWhole:
-            return std::to_string(int64_t(v->number));
+            return std::to_string(int64_t(v.number));
     }
     return {};
 }
@@ -752,21 +763,35 @@ bool SameValue(const HeldValue& a, const HeldValue& b) {
     }
 }
 
+// An element the file saved would keep and the file read back does not (or the reverse,
+// `saved` false), told by what it keeps first: a value, or for what one file names in
+// another, the naming itself.
+std::string ElementMissing(const HeldElement& e, bool saved, const std::string& fileName) {
+    const std::string element = ElementText(e, fileName);
+    if (e.values.empty()) return StrFilled(saved ? 2871 : 2872, {element});
+    const HeldValue& first = e.values.front();
+    const std::string told =
+        first.field == kNamed
+            ? StrFilled(saved ? 2835 : 2837, {element, fileName})
+            : StrFilled(saved ? 2834 : 2836, {element, fileName, FieldText(first), ValueText(first)});
+    return told + "\r\n\r\n" + Str(first.window);
+}
+
 // The element's first value that differs (a missing one counts), as told.
 std::string Difference(const HeldElement* saved, const HeldElement* read, const std::string& fileName) {
-    const HeldElement& shown = saved ? *saved : *read;
-    const std::size_t savedCount = saved ? saved->values.size() : 0,
-                      readCount = read ? read->values.size() : 0;
-    for (std::size_t i = 0; i < std::max(savedCount, readCount); ++i) {
-        const HeldValue* a = i < savedCount ? &saved->values[i] : nullptr;
-        const HeldValue* b = i < readCount ? &read->values[i] : nullptr;
+    if (!saved || !read) return ElementMissing(saved ? *saved : *read, saved != nullptr, fileName);
+    const std::string element = ElementText(*saved, fileName);
+    for (std::size_t i = 0; i < std::max(saved->values.size(), read->values.size()); ++i) {
+        const HeldValue* a = i < saved->values.size() ? &saved->values[i] : nullptr;
+        const HeldValue* b = i < read->values.size() ? &read->values[i] : nullptr;
         if (a && b && SameValue(*a, *b)) continue;
         const HeldValue& field = a ? *a : *b;
-        return StrFilled(2870, {ElementText(shown, fileName), FieldText(field), ValueText(a), ValueText(b)}) +
-               "\r\n\r\n" + Str(field.window);
+        const std::string told =
+            a && b ? StrFilled(2870, {element, FieldText(field), ValueText(*a), ValueText(*b)})
+                   : StrFilled(a ? 2838 : 2839, {element, FieldText(field), ValueText(field), fileName});
+        return told + "\r\n\r\n" + Str(field.window);
     }
-    if (saved && read) return {};
-    return StrFilled(saved ? 2871 : 2872, {ElementText(shown, fileName)});
+    return {};
 }
 
 // The first element of `of` whose name `in` has not, or nullptr.

@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "files/file_keywords.h"
 #include "files/xy_file.h"
 #include "map/map_logic.h"
 #include "map/map_view.h"
@@ -296,6 +297,18 @@ bool IsTextField(DataKind kind, int32_t field) {
     return Column(kind, field).type == kFieldText;
 }
 
+namespace {
+
+// A comment typed for the field: "" when the basic-data file gives it back as typed, else
+// why not (its reader takes a comment from its first character that is no blank).
+std::string CommentCellRefusal(DataKind kind, int32_t field, const std::string& text) {
+    const bool comment =
+        (kind == kDataGeo && field == kGeoComment) || (kind == kDataPipes && field == kPipeComment);
+    return comment ? CommentRefusal(Column(kind, field).name, text) : std::string();
+}
+
+}  // namespace
+
 KeyRule FilterKeyRule(DataKind kind, int32_t field) {
     if (IsTextField(kind, field)) return KeyRule::kAnything;
     if (kind == kDataPipes) return KeyRule::kDecimal;
@@ -440,6 +453,7 @@ std::optional<std::string> CheckCellText(DataKind kind, int32_t field, const std
                                          FieldValue& value) {
     const FieldLimits l = DataFieldLimits(kind, field);
     if (!l.number) {
+        if (std::string why = CommentCellRefusal(kind, field, text); !why.empty()) return why;
         const std::string t = CleanString(text, false);
         if (l.maxLength > 0 && int32_t(t.size()) > l.maxLength)
             return DataText(2911, {std::to_string(l.maxLength), std::to_string(t.size())});
@@ -514,6 +528,12 @@ AdjustmentResult ApplyGlobalAdjustment(DataRecords& data, int32_t field, const s
         return result;
     }
     if (op != "=" && op != "+" && op != "-" && op != "*" && op != "/") return result;
+    if (!limits.number) {
+        if (std::string why = CommentCellRefusal(data.kind, field, value); !why.empty()) {
+            result.message = why;
+            return result;
+        }
+    }
     const std::string text = CleanString(value, false);
     if (!limits.number && limits.maxLength > 0 && int32_t(text.size()) > limits.maxLength) {
         result.message = DataText(2911, {std::to_string(limits.maxLength), std::to_string(text.size())});

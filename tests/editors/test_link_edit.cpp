@@ -914,15 +914,18 @@ TEST_F(LinkRenameTest, ARuleThatWouldOutgrowItsFieldRefusesTheRename) {
 // Reaction records
 
 TEST_F(LinkEditTest, ReactionRecordsByWaterQualityMode) {
+    // The water-quality file keeps no line for a link at the global rate: the link keeps no
+    // record then, and a comment of its own there is refused in its box.
     struct Case {
         int32_t qualflag;
         const char* bulk;
         const char* comment;
+        bool refused;
         int32_t bulkRecords;  // after the edit of P1, which has none, and of P2, which has one
-        float p2;
+        float p2;             // the first record's (P2's) coefficient, where one is left
     } cases[] = {
-        {0, "-2", "", 1, -0.7f},       {1, "-0.5", "", 1, -0.5f}, {1, "-2", "", 2, -2},
-        {1, "-0.5", "mine", 2, -0.5f}, {2, "-2", "", 1, -0.7f},   {3, "-2", "", 1, -0.7f},
+        {0, "-2", "", false, 1, -0.7f},      {1, "-0.5", "", false, 0, 0},   {1, "-2", "", false, 2, -2},
+        {1, "-0.5", "mine", true, 1, -0.7f}, {2, "-2", "", false, 1, -0.7f}, {3, "-2", "", false, 1, -0.7f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.qualflag) + c.bulk + c.comment);
@@ -936,10 +939,21 @@ TEST_F(LinkEditTest, ReactionRecordsByWaterQualityMode) {
             LinkFields f = LinkFieldsOf(l);
             f.bulk = c.bulk;
             f.bulkComment = c.comment;
-            ASSERT_FALSE(Edit(l, f).refusal);
+            const LinkCommit commit = Edit(l, f);
+            ASSERT_EQ(bool(commit.refusal), c.refused);
+            if (c.refused) {
+                EXPECT_EQ(commit.refusal->field, LinkField::kBulkComment);
+                EXPECT_EQ(
+                    commit.refusal->message,
+                    "Bulk r.c., Comment: the water-quality file keeps a reaction comment of the link's own "
+                    "only with a rate of its own, and -0.5 is the global rate. Clear the comment, or type "
+                    "a rate of the link's own.");
+            }
         }
-        EXPECT_EQ(BulkReactions.UBound(), c.bulkRecords);
-        EXPECT_FLOAT_EQ(BulkReactions(1).Coefficient, c.p2);
+        ASSERT_EQ(BulkReactions.UBound(), c.bulkRecords);
+        if (c.bulkRecords > 0) {
+            EXPECT_FLOAT_EQ(BulkReactions(1).Coefficient, c.p2);
+        }
         EXPECT_EQ(WallReactions.UBound(), 0);  // the wall boxes held the global 0
     }
     // A link moved to another group keeps its records under its name; no other changes.

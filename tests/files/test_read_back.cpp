@@ -159,14 +159,16 @@ TEST_F(ReadBackTest, DataAFileGivesBackAsOtherDataFailsTheSaveNamingTheValue) {
         // The sample has a pipe break list: the basic-data file is still the one told of.
         {"a description line that ends the data",
          "TOWN.BAS",
-         {"Description, line 4: saved \"[END]\", read back (nothing).", "File > Project Summary"},
+         {"Description, line 4: saved \"[END]\", but missing from TOWN.BAS as read back.",
+          "File > Project Summary"},
          [] {
              TitleLines(3) = "third line";
              TitleLines(4) = "[END]";
          }},
         {"a description line taken for a section",
          "TOWN.BAS",
-         {"[draft]", "Description, line 3: saved \"[draft] version 2\", read back (nothing).",
+         {"[draft]",
+          "Description, line 3: saved \"[draft] version 2\", but missing from TOWN.BAS as read back.",
           "File > Project Summary"},
          [] { TitleLines(3) = "[draft] version 2"; }},
         {"a chemical of two words",
@@ -188,7 +190,10 @@ TEST_F(ReadBackTest, DataAFileGivesBackAsOtherDataFailsTheSaveNamingTheValue) {
          chemical("TRACE J01")},
         {"a node's threshold under the global line's name",
          "TOWN.STF",
-         {"Node GLOBAL, pressure threshold (m): saved 20, read back (nothing).", "Edit > Node"},
+         {"Node GLOBAL: TOWN.STF would hold its pressure threshold (m) 20, but the file read back holds no "
+          "entry "
+          "for it.",
+          "Edit > Node"},
          [] {
              PressureSettings.ReDimPreserve(0, PressureSettings.UBound() + 1);
              PressureSettings(PressureSettings.UBound()).NodeName = "GLOBAL";
@@ -209,6 +214,19 @@ TEST_F(ReadBackTest, DataAFileGivesBackAsOtherDataFailsTheSaveNamingTheValue) {
              r.Coefficient = GlobalBulkCoeff + 1;
              r.Comment = " own rate";
          }},
+        // Every comment the windows refuse with a blank before it counts that blank here too.
+        {"a junction's comment with a blank before it",
+         "TOWN.BAS",
+         {"Node J01, comment: saved \" main\", read back \"main\".", "Edit > Node"},
+         [] { NodeDemands(1, FindNodeIndex("J01")).Comment = " main"; }},
+        {"a reservoir's comment with a blank before it",
+         "TOWN.BAS",
+         {"Reservoir TOWER, comment: saved \" tower\", read back \"tower\".", "Edit > Node"},
+         [] { Tanks(TankCount).Comment = " tower"; }},
+        {"an initial quality's comment with a blank before it",
+         "TOWN.WQI",
+         {"saved \" intake\", read back \"intake\".", "Edit > Node"},
+         [] { InitialQualities(1).Comment = " intake"; }},
         // The project loses its library: the pump names a curve the calculation will not find.
         {"a pump's curve without a library",
          "TOWN.BAS",
@@ -240,6 +258,48 @@ TEST_F(ReadBackTest, DataAFileGivesBackAsOtherDataFailsTheSaveNamingTheValue) {
         ResetAppObject();
         AppObject().Files().SetPath(folder_.string());
         ASSERT_TRUE(OpenProjectFile((folder_ / "TOWN.PRO").string())) << ui_.AllPrompts();
+    }
+}
+
+// An entry or a value one side holds and the other does not is told by what it is: the
+// element, what the file keeps of it (or that the file names it), and the window where it is
+// changed; never a bare "nothing".
+TEST_F(ReadBackTest, WhatOneSideHoldsAndTheOtherDoesNotIsToldByWhatItIs) {
+    const std::string where =
+        "\r\n\r\nThe value is changed in Edit > Node, Edit > Link or Edit > Network data.";
+    const HeldValue rate{2840, 0, 2712, HeldValue::Form::kSingle, -0.25, {}};
+    const HeldValue named{2966, 0, 2712, HeldValue::Form::kText, 0, "P11: found"};
+    const HeldValue line{2874, 4, 2712, HeldValue::Form::kText, 0, "[END]"};
+    const auto pipe = [](HeldValue v) {
+        return FileHolding{{HeldElement{kHeldLinkLabel - kLinkPipe, "P11", {v}}}};
+    };
+    const auto file = [](std::vector<HeldValue> v) {
+        return FileHolding{{HeldElement{0, {}, std::move(v)}}};
+    };
+    const FileHolding none{HeldFamily{}};
+    struct Case {
+        const char* what;
+        FileHolding saved, read;
+        std::string told;
+    } cases[] = {
+        {"an entry saved, missing on reading back", pipe(rate), none,
+         "Pipe P11: TOWN.WQI would hold its bulk reaction coefficient -.25, but the file read back holds no "
+         "entry for it."},
+        {"an entry read back, not saved", none, pipe(rate),
+         "Pipe P11: TOWN.WQI read back gives its bulk reaction coefficient -.25, which the project does not "
+         "hold."},
+        {"a name the file would give, missing on reading back", pipe(named), none,
+         "Pipe P11: TOWN.WQI would name it, but the file read back does not."},
+        {"a name read back, not saved", none, pipe(named),
+         "Pipe P11: TOWN.WQI read back names it, but the project does not."},
+        {"a value saved, missing on reading back", file({line}), file({}),
+         "TOWN.WQI, Description, line 4: saved \"[END]\", but missing from TOWN.WQI as read back."},
+        {"a value read back, not saved", file({}), file({line}),
+         "TOWN.WQI, Description, line 4: not saved, but TOWN.WQI read back gives \"[END]\"."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(FirstHoldingDifference(c.saved, c.read, "TOWN.WQI"), c.told + where);
     }
 }
 

@@ -68,13 +68,6 @@ std::string Caption(int32_t id) {
     return Str(id);
 }
 
-// A caption without its access-key "&", to name a box in a message.
-std::string CleanCaption(int32_t id) {
-    std::string text = Str(id);
-    text.erase(std::remove(text.begin(), text.end(), '&'), text.end());
-    return text;
-}
-
 std::string HeadUnit() {
     return UnitLabels.InRange(12) ? UnitLabels(12) : std::string();
 }
@@ -404,10 +397,13 @@ void NodeForm::ConnectFields() {
                          std::string copy = text;
                          return CheckNodeFieldText(f.first, f.second, copy);
                      });
-    for (QLineEdit* b : {Comment, IniQuaCom, SourceConcCom, TankRcoefCom}) {
-        // Each comment is kept in a field of 80 characters.
+    for (const auto& [b, field] : CommentBoxes()) {
+        // Each comment is kept in a field of 80 characters, from its first character that is
+        // no blank.
         b->setMaxLength(Fixed80::kWidth);
-        GuardTextBox(b, CleanCaption(354));
+        GuardTextBox(b, NodeFieldCaption(field), [field = field](const std::string& text) {
+            return CommentRefusal(NodeFieldCaption(field), text);
+        });
     }
     connect(TypeBox, &QComboBox::currentIndexChanged, this, [this] {
         if (!loading_) TypeBox_Click();
@@ -800,8 +796,17 @@ NodeFields NodeForm::Fields() const {
     return f;
 }
 
+std::vector<std::pair<QLineEdit*, NodeField>> NodeForm::CommentBoxes() const {
+    return {{Comment, NodeField::kComment},
+            {IniQuaCom, NodeField::kInitQualityComment},
+            {SourceConcCom, NodeField::kSourceComment},
+            {TankRcoefCom, NodeField::kTankReactionComment}};
+}
+
 QLineEdit* NodeForm::BoxOf(NodeField field, int32_t row) const {
     if (field == NodeField::kName) return NodeName;
+    for (const auto& [box, f] : CommentBoxes())
+        if (f == field) return box;
     for (const auto& [box, f] : fieldOf_)
         if (f.first == field && f.second == row) return const_cast<QLineEdit*>(box);
     return nullptr;

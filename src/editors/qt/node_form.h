@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "editors/node_edit.h"
 
@@ -50,6 +52,8 @@ public:
     NodeFields Fields() const;
     // The box of a field (the row for a category field), nullptr for none.
     QLineEdit* BoxOf(NodeField field, int32_t row = -1) const;
+    // The comment boxes and the fields they stand for.
+    std::vector<std::pair<QLineEdit*, NodeField>> CommentBoxes() const;
 
     QTabWidget* tabKnoop = nullptr;
     QGroupBox *fraGeneral = nullptr, *fraPressThreshold = nullptr, *fraDemand = nullptr, *fraType = nullptr,

@@ -45,6 +45,13 @@ QLineEdit* Box(QWidget* parent, const char* name, const std::string& text) {
     return b;
 }
 
+// The options' comment box, as a message names it.
+std::string CommentCaption() {
+    std::string caption = Str(191);
+    caption.erase(std::remove(caption.begin(), caption.end(), '&'), caption.end());
+    return caption;
+}
+
 }  // namespace
 
 // ---- Water quality options
@@ -78,7 +85,8 @@ QuaOptionsForm::QuaOptionsForm(QWidget* parent) : QDialog(parent) {
     layout->addWidget(NodeBox, 1, 1);
     Label3 = Label(this, "Label3", 191);
     CommentBox = Box(this, "CommentBox", TrimBlanks(QualityOptionsComment));
-    GuardTextBox(CommentBox, Str(191));
+    GuardTextBox(CommentBox, CommentCaption(),
+                 [](const std::string& text) { return CommentRefusal(CommentCaption(), text); });
     Label3->setBuddy(CommentBox);
     layout->addWidget(Label3, 2, 0);
     layout->addWidget(CommentBox, 2, 1);
@@ -119,7 +127,14 @@ int32_t QuaOptionsForm::Selected() const {
 
 void QuaOptionsForm::OK_Click() {
     clsSettings& settings = AppObject().Settings();
-    const std::string comment = TrimBlanks(FromQ(CommentBox->text()));
+    // A comment the file would give back without its first blanks is refused as typed.
+    const std::string typed = FromQ(CommentBox->text());
+    if (const std::string why = CommentRefusal(CommentCaption(), typed); !why.empty()) {
+        MsgBox(why, vbExclamation, AppObject().Name);
+        CommentBox->setFocus();
+        return;
+    }
+    const std::string comment = TrimBlanks(typed);
     switch (Selected()) {
         case 0:
             settings.Qualflag = 0;
@@ -229,7 +244,18 @@ SpreadOptionsForm::SpreadOptionsForm(QWidget* parent) : QDialog(parent) {
     // The name is one word of the analysis line that the file takes for no other analysis.
     GuardTextBox(ChemText, Str(595), [](const std::string& text) { return ChemicalNameRefusal(text); });
     for (QLineEdit* box : {ChemTextCom, GlBulkCoeffCom, GlWallCoeffCom, DCoeffCom, MaxConcCom})
-        GuardTextBox(box, Str(50));
+        GuardTextBox(box, Str(50), [this, box](const std::string& text) {
+            // The box's own text replaced by the pasted one, checked as OK checks it.
+            ChemicalSettingsText t;
+            std::string* comments[] = {&t.nameComment, &t.bulkComment, &t.wallComment, &t.diffusionComment,
+                                       &t.limitComment};
+            const QLineEdit* boxes[] = {ChemTextCom, GlBulkCoeffCom, GlWallCoeffCom, DCoeffCom, MaxConcCom};
+            for (std::size_t i = 0; i < 5; ++i)
+                if (boxes[i] == box) *comments[i] = text;
+            std::string why;
+            RefusedChemicalComment(t, why);
+            return why;
+        });
     auto* buttons = NewOkCancelRow(this, OK, Cancel);
     outer->addLayout(buttons);
     connect(OK, &QPushButton::clicked, this, [this] { OK_Click(); });
@@ -249,6 +275,13 @@ void SpreadOptionsForm::OK_Click() {
         MsgBox(why, vbExclamation, AppObject().Name);
         ChemText->setFocus();
         ChemText->selectAll();
+        return;
+    }
+    // A comment the file would give back without its first blanks is refused as typed.
+    if (std::string why; const int32_t box = RefusedChemicalComment(t, why)) {
+        QLineEdit* boxes[] = {ChemTextCom, GlBulkCoeffCom, GlWallCoeffCom, DCoeffCom, MaxConcCom};
+        MsgBox(why, vbExclamation, AppObject().Name);
+        boxes[box - 1]->setFocus();
         return;
     }
     // What does not read as a number is refused where it was typed, never stored as 0.

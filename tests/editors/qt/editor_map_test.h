@@ -50,6 +50,14 @@ protected:
             if (form->isVisible()) form->close();
         });
     }
+    // Edit > `item` with the menu opened first, then a click on the map at `at`: the window the
+    // pick opens, which must be a `Form`, handed to `work`.
+    template <class Form>
+    void PickFromEditMenu(const char* item, QPointF at, std::function<void(Form&)> work) {
+        Menu("mnuEdit", item);
+        OnForm<Form>(std::move(work));
+        Click(at);
+    }
     // Answers the next message box with `answer` and keeps its text.
     void Answer(int32_t answer = vbOK) { PushMessageAnswer(messages_, answer); }
     void Save() {

@@ -65,6 +65,19 @@ protected:
                        const std::string& value) {
         AdjustData(w, field, op, value);
     }
+    // File > Save, the menu opened first: the project is saved.
+    void SaveFromMenu() {
+        main_->ApplyMenuState("mnuFile");
+        main_->Item("mnuFileSave")->trigger();
+        EXPECT_FALSE(ProjectModified);
+    }
+    // The project opened again from what was saved, without a word.
+    void Reopen() {
+        ResetModelState();
+        ScopedRecordingUi quiet;
+        ASSERT_TRUE(OpenProjectFile((dir_ / "TOWN.PRO").string()));
+        EXPECT_TRUE(quiet.messages.empty()) << quiet.AllPrompts();
+    }
     static QMdiSubWindow* Frame(frmData* w) { return qobject_cast<QMdiSubWindow*>(w->parentWidget()); }
     static std::vector<std::string> PipeNamesWhere(const std::function<bool(int32_t)>& keep) {
         std::vector<std::string> names;
@@ -123,9 +136,7 @@ TEST_F(DataFormTest, FilterAdjustApplySaveAndRunUnderADecimalComma) {
     EXPECT_FALSE(TheDataWindow());
     EXPECT_EQ(messages_.size(), 1u);
 
-    main_->ApplyMenuState("mnuFile");
-    main_->Item("mnuFileSave")->trigger();
-    EXPECT_FALSE(ProjectModified);
+    SaveFromMenu();
     // The saved files carry the new diameters and the engine takes them.
     ResetModelState();
     ASSERT_TRUE(OpenProjectFile((dir_ / "TOWN.PRO").string()));
@@ -367,13 +378,8 @@ TEST_F(DataFormTest, NoCellOrAdjustmentMakesAPipeTheFilesOrTheEngineRefuse) {
     w->cmdOK->click();
     QCoreApplication::processEvents();
     EXPECT_FLOAT_EQ(LinkLengths(FindLinkIndex(first)), length * 2.5f);
-    main_->ApplyMenuState("mnuFile");
-    main_->Item("mnuFileSave")->trigger();
-    EXPECT_FALSE(ProjectModified);
-    ResetModelState();
-    ScopedRecordingUi quiet;
-    ASSERT_TRUE(OpenProjectFile((dir_ / "TOWN.PRO").string()));
-    EXPECT_TRUE(quiet.messages.empty()) << quiet.AllPrompts();
+    SaveFromMenu();
+    ASSERT_NO_FATAL_FAILURE(Reopen());
     EXPECT_FLOAT_EQ(LinkLengths(FindLinkIndex(first)), length * 2.5f);
     RunEngineAndOpenResults(main_, dir_);
 }
@@ -419,16 +425,11 @@ TEST_F(DataFormTest, AValueTheFieldWouldKeepAsZeroIsRefusedWithWhatItWouldBecome
         QCoreApplication::processEvents();
         EXPECT_FALSE(TheDataWindow());
     }
-    main_->ApplyMenuState("mnuFile");
-    main_->Item("mnuFileSave")->trigger();
-    EXPECT_FALSE(ProjectModified);
+    SaveFromMenu();
     // On disk with a point; reopened without a word, and calculated.
     const std::string bas = ReadFileBytes(dir_ / "TOWN.BAS");
     EXPECT_NE(bas.find(" 2.5 "), std::string::npos);
-    ResetModelState();
-    ScopedRecordingUi quiet;
-    ASSERT_TRUE(OpenProjectFile((dir_ / "TOWN.PRO").string()));
-    EXPECT_TRUE(quiet.messages.empty()) << quiet.AllPrompts();
+    ASSERT_NO_FATAL_FAILURE(Reopen());
     for (int32_t l = 1; l <= PipeBlockCount(); ++l) {
         EXPECT_GT(LinkDiameters(l), 0) << LinkNames(l);
         EXPECT_GT(LinkLengths(l), 0) << LinkNames(l);
@@ -538,6 +539,55 @@ TEST_F(DataFormTest, AValueChangedElsewhereSinceItWasTypedIsNotWrittenOverWithou
         QCoreApplication::processEvents();
         EXPECT_DOUBLE_EQ(NodeZ(j15), 30);
     }
+}
+
+// The files keep a comment from its first character that is no blank: a comment cell typed
+// with a blank before it is refused with why and edited again on what was typed, and so is an
+// adjustment that would set one; typed without it, the comment is saved and opens again as
+// typed.
+TEST_F(DataFormTest, ACommentCellBeginningWithABlankIsRefusedAndKeepsWhatWasTyped) {
+    Start("data-comments");
+    frmData* w = Open();
+    ASSERT_TRUE(w);
+    const std::string why =
+        "commentaar: a comment cannot begin with a blank: the files keep a comment from its "
+        "first character that is no blank. Remove the blank at the start.";
+    struct Case {
+        const char* kind;
+        int32_t column;
+        const char* element;
+    } cases[] = {{"Nodes (Geo)", kGeoComment, "J02"}, {"Pipes (Geo)", kPipeComment, "P02"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        Choose(w->cboData, c.kind);
+        const int row = DataRowOf(w, c.element);
+        ASSERT_GE(row, 0);
+        const std::string shown = Cell(w, row, c.column);
+        messages_.clear();
+        ExpectMessage();
+        TypeCell(w, row, c.column, " main");
+        EXPECT_EQ(messages_, std::vector<std::string>{why});
+        QLineEdit* editor = OpenEditor(w);
+        ASSERT_TRUE(editor);
+        EXPECT_EQ(FromQ(editor->text()), " main");
+        Key(editor, Qt::Key_Escape);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(Cell(w, row, c.column), shown);
+        // An adjustment setting every row's comment so changes none.
+        ExpectMessage();
+        Adjust(w, "commentaar", "=", " all");
+        EXPECT_EQ(messages_, (std::vector<std::string>{why, why}));
+        EXPECT_EQ(FromQ(w->txtChange->text()), " all");
+        EXPECT_EQ(Cell(w, row, c.column), shown);
+        TypeCell(w, row, c.column, "main");
+        EXPECT_EQ(Cell(w, row, c.column), "main");
+    }
+    w->cmdOK->click();
+    QCoreApplication::processEvents();
+    SaveFromMenu();
+    ASSERT_NO_FATAL_FAILURE(Reopen());
+    EXPECT_EQ(NodeDemands(1, FindNodeIndex("J02")).Comment.Trimmed(), "main");
+    EXPECT_EQ(LinkRecords(FindLinkIndex("P02")).Comment.Trimmed(), "main");
 }
 
 }  // namespace
