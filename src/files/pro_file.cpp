@@ -68,22 +68,42 @@ std::vector<FolderProject> ProjectsInFolder(const std::string& folder) {
 
 namespace {
 std::string coordinatesNamed, basicDataNamed;
-// The lines of the project file last read that name files it cannot use, not yet told:
-// kept for the message that stops an open without a coordinates file.
-std::string untoldFaults;
+// The project file last read, not yet told: the lines that name files it cannot use, and the
+// kinds it names nowhere because their lines name files of other kinds, each with its own
+// sentence; kept for the message that stops an open without a basic-data or coordinates file.
+struct UntoldFaults {
+    std::string lines;                    // from "X.PRO names files that cannot be used:"
+    std::vector<std::string> kindNotes;   // "X.PRO names no patterns file ..."
+    std::vector<std::string> kindLabels;  // "patterns file", for the open that goes on without
+    bool Empty() const { return lines.empty() && kindNotes.empty(); }
+};
+UntoldFaults untoldFaults;
+// Why the project file names no basic-data (or no coordinates) file when the line where that
+// file belongs names one of another kind ("" otherwise).
+std::string basicDataNote, coordinatesNote;
 
 // The kinds of section file, by the extension of their names, in the order of the project
 // file's lines as the save writes them.
 struct Kind {
     const char* ext;
     std::string clsFiles::*name;
+    int32_t label;  // the project dialog's caption of the kind's row
 };
 constexpr Kind kKinds[] = {
-    {"BAS", &clsFiles::BASfile}, {"PAT", &clsFiles::PATfile}, {"STF", &clsFiles::STFfile},
-    {"WQI", &clsFiles::WQIfile}, {"BRK", &clsFiles::BRKfile}, {"XY", &clsFiles::XYfile},
-    {"PHF", &clsFiles::PHFfile}, {"CON", &clsFiles::CONfile},
+    {"BAS", &clsFiles::BASfile, 481}, {"PAT", &clsFiles::PATfile, 490}, {"STF", &clsFiles::STFfile, 495},
+    {"WQI", &clsFiles::WQIfile, 496}, {"BRK", &clsFiles::BRKfile, 489}, {"XY", &clsFiles::XYfile, 486},
+    {"PHF", &clsFiles::PHFfile, 491}, {"CON", &clsFiles::CONfile, 485},
 };
 constexpr int kKindCount = int(std::size(kKinds));
+constexpr int kBasKind = 0, kXyKind = 5;
+
+// The kind as the project dialog names its row, within a sentence: "patterns file".
+std::string KindLabel(int k) {
+    std::string label = Str(kKinds[k].label);
+    std::erase(label, '&');
+    if (!label.empty() && label[0] >= 'A' && label[0] <= 'Z') label[0] = char(label[0] - 'A' + 'a');
+    return label;
+}
 
 int KindOfName(const std::string& name) {
     const std::string ext = GetFileExtension(name);
@@ -123,20 +143,48 @@ const std::string& BasicDataFileNamed() {
     return basicDataNamed;
 }
 
-std::string TakeProFileFaults() {
-    return std::exchange(untoldFaults, std::string());
+namespace {
+
+// The project file's faults as one text; for an open that goes on, each with what the open
+// does without it.
+std::string FaultsText(const UntoldFaults& faults, bool opens) {
+    std::string text = faults.lines;
+    if (opens && !text.empty()) text += "\r\n" + Str(2530);
+    for (std::size_t i = 0; i < faults.kindNotes.size(); ++i) {
+        if (!text.empty()) text += "\r\n";
+        text += faults.kindNotes[i];
+        if (opens) text += "\r\n" + StrFilled(2693, {faults.kindLabels[i]});
+    }
+    return text;
+}
+
+}  // namespace
+
+std::string TakeProFileFaults(bool opens) {
+    return FaultsText(std::exchange(untoldFaults, UntoldFaults{}), opens);
 }
 
 std::string CoordinatesMissingText(const clsFiles& files) {
     const std::string named = files.XYfile.empty() ? CoordinatesFileNamed() : files.XYfile;
+    if (named.empty() && !coordinatesNote.empty()) return Str(1536) + "\r\n" + coordinatesNote;
     return Str(1536) + "\r\n" +
            (named.empty() ? StrFilled(2572, {files.PROfile})
                           : NamedFileMissingText(files.PROfile, named, files.Path()));
 }
 
+std::string BasicDataUnnamedText(const std::string& proFile) {
+    // A coordinates line naming another kind's file too is told here, where the open stops.
+    return Str(1771) + "\r\n" +
+           (basicDataNote.empty() ? StrFilled(2531, {BareFileName(proFile)}) : basicDataNote) +
+           (coordinatesNote.empty() ? "" : "\r\n" + coordinatesNote);
+}
+
 void ForgetProFileLayout() {
     Layout() = ProFileLayout{};
-    untoldFaults.clear();  // the lines are gone with it
+    // The lines are gone with it.
+    untoldFaults = UntoldFaults{};
+    basicDataNote.clear();
+    coordinatesNote.clear();
 }
 
 std::string NamedFileMissingText(const std::string& namedBy, const std::string& name,
@@ -144,17 +192,92 @@ std::string NamedFileMissingText(const std::string& namedBy, const std::string& 
     return StrFilled(2407, {namedBy.empty() ? Str(2409) : namedBy, name, FolderShown(folder)});
 }
 
+namespace {
+
+// A line of the project file: the kind of the file it names (-1 when none) and the name as
+// the messages give it.
+struct NamedOnLine {
+    int kind = -1;
+    std::string name;
+};
+
+// Why the project file names no file of kind k, when it has the layout the save and the
+// project dialog write (the title line, then one line per kind in their order) and the line
+// where that kind belongs names a file of another kind: one that another line names too
+// (a line written over with another's name), or any file where the basic data or the
+// coordinates belong, since the project does not open without them. "" otherwise: in any
+// other order the lines are read the same, and a kind named nowhere is no fault.
+std::string KindNamedNowhereNote(int k, const std::vector<NamedOnLine>& lines, bool titleFirst,
+                                 const std::string& proName) {
+    const std::size_t place = std::size_t(k) + 1;
+    if (!titleFirst || place >= lines.size()) return "";
+    const NamedOnLine& at = lines[place];
+    if (at.kind < 0 || at.kind == k) return "";
+    int same = -1, other = -1;
+    for (std::size_t i = 0; i < lines.size() && same < 0; ++i) {
+        if (i == place || lines[i].kind != at.kind) continue;
+        if (EqualsNoCase(lines[i].name, at.name))
+            same = int(i);
+        else if (other < 0)
+            other = int(i);
+    }
+    const std::string number = std::to_string(place + 1);
+    if (same >= 0)
+        return StrFilled(2691, {proName, KindLabel(k), kKinds[k].ext, number, at.name, KindLabel(at.kind),
+                                std::to_string(same + 1)});
+    if (other >= 0 || k == kBasKind || k == kXyKind)
+        return StrFilled(2692, {proName, KindLabel(k), kKinds[k].ext, number, at.name, KindLabel(at.kind)});
+    return "";
+}
+
+// One message for what the file names. A project without its basic data does not open, so
+// what it cannot use is told with that; one whose basic-data or coordinates file is named
+// nowhere (or not there) stops where the network is read, and it is told there (kept in
+// untoldFaults). Otherwise the open goes on without what the message names.
+void TellProFileFaults(UntoldFaults told, const std::string& basicDataMissing, bool stopsLater,
+                       bool keepMissing) {
+    std::string message;
+    if (!basicDataMissing.empty()) {
+        if (!coordinatesNote.empty()) {
+            told.kindNotes.insert(told.kindNotes.begin(), coordinatesNote);
+            told.kindLabels.insert(told.kindLabels.begin(), KindLabel(kXyKind));
+        }
+        message = basicDataMissing;
+        if (!told.Empty()) message += "\r\n" + FaultsText(told, false);
+    } else if (keepMissing && stopsLater) {
+        untoldFaults = std::move(told);
+    } else {
+        // Read for the engine or a save's read-back, which say themselves what they lack.
+        if (!keepMissing)
+            for (const std::string* note : {&coordinatesNote, &basicDataNote})
+                if (!note->empty()) {
+                    told.kindNotes.insert(told.kindNotes.begin(), *note);
+                    told.kindLabels.insert(told.kindLabels.begin(), "");
+                }
+        message = FaultsText(told, keepMissing);
+    }
+    if (!message.empty()) {
+        Ui().SetMousePointer(vbDefault);
+        MsgBox(message, vbExclamation, DisplayName());
+    }
+}
+
+}  // namespace
+
 int32_t ReadProFile(const std::vector<std::string>& lines, bool keepMissing) {
     SetStatusText(Str(1829), 0);
     clsFiles& files = AppObject().Files();
     coordinatesNamed.clear();
     basicDataNamed.clear();
-    untoldFaults.clear();
+    untoldFaults = UntoldFaults{};
+    basicDataNote.clear();
+    coordinatesNote.clear();
     std::string basicDataMissing;
     ProFileLayout layout;
     layout.path = ProjectFilePath();
     layout.lines = lines;
     layout.roles.assign(lines.size(), kKeptLine);
+    std::vector<NamedOnLine> named(lines.size());
     std::array<int, kKindCount> decidedBy;
     decidedBy.fill(-1);
     int titleLine = -1;
@@ -179,6 +302,7 @@ int32_t ReadProFile(const std::vector<std::string>& lines, bool keepMissing) {
         // Only the bare name counts: a project file never points outside its folder. Blanks
         // after the folder part are trimmed as at the start of a line, or a save would.
         const std::string bare = TrimBlanks(BareFileName(name));
+        named[i] = {k, bare.empty() ? name : bare};
         if (decidedBy[k] >= 0) {
             const int earlier = decidedBy[k];
             // A line naming the file an earlier one names again changes nothing: both name
@@ -192,20 +316,19 @@ int32_t ReadProFile(const std::vector<std::string>& lines, bool keepMissing) {
         decidedBy[k] = int(i);
         layout.roles[i] = k;
         layout.names[k] = bare;
-        if (kind.name == &clsFiles::XYfile) coordinatesNamed = bare.empty() ? name : bare;
-        if (kind.name == &clsFiles::BASfile) basicDataNamed = bare.empty() ? name : bare;
+        if (kind.name == &clsFiles::XYfile) coordinatesNamed = named[i].name;
+        if (kind.name == &clsFiles::BASfile) basicDataNamed = named[i].name;
         if (!bare.empty() && SectionFileExists(files.Path(), bare)) {
             files.*(kind.name) = bare;
             continue;
         }
         // Said with the name the project file gives and the folder it was looked for in.
         if (kind.name == &clsFiles::BASfile) {
-            basicDataMissing = Str(1771) + "\r\n" +
-                               NamedFileMissingText(files.PROfile, bare.empty() ? name : bare, files.Path());
+            basicDataMissing =
+                Str(1771) + "\r\n" + NamedFileMissingText(files.PROfile, named[i].name, files.Path());
         } else if (kind.name != &clsFiles::XYfile) {
             // (The coordinates file's absence is told by the basic-data reader.)
-            faults +=
-                "\r\n   " + StrFilled(2448, {number, bare.empty() ? name : bare, FolderShown(files.Path())});
+            faults += "\r\n   " + StrFilled(2448, {number, named[i].name, FolderShown(files.Path())});
             // The name stays, so that the project file keeps naming it; the file is not made.
             if (keepMissing && !bare.empty()) {
                 files.*(kind.name) = bare;
@@ -218,22 +341,26 @@ int32_t ReadProFile(const std::vector<std::string>& lines, bool keepMissing) {
     layout.title = ProjectTitle.str();
     Layout() = std::move(layout);
     // Named as the other messages of the project file name it, "The project file" without a name.
-    const std::string named = BareFileName(files.PROfile);
-    if (!faults.empty()) faults = StrFilled(2447, {named.empty() ? Str(2409) : named}) + faults;
-    // One message for what the file names: a project without its basic data does not open,
-    // so the lines it cannot use are told with that; one without a coordinates file (none
-    // named, or not there) stops where the network is read, and they are told there.
-    std::string message;
-    if (!basicDataMissing.empty())
-        message = basicDataMissing + (faults.empty() ? "" : "\r\n" + faults);
-    else if (keepMissing && !faults.empty() && files.XYfile.empty())
-        untoldFaults = faults;
-    else if (!faults.empty())
-        message = faults + (keepMissing ? "\r\n" + Str(2530) : "");
-    if (!message.empty()) {
-        Ui().SetMousePointer(vbDefault);
-        MsgBox(message, vbExclamation, DisplayName());
+    const std::string proName = BareFileName(files.PROfile).empty() ? Str(2409) : BareFileName(files.PROfile);
+    UntoldFaults told;
+    if (!faults.empty()) told.lines = StrFilled(2447, {proName}) + faults;
+    const bool titleFirst = !lines.empty() && !lines[0].empty() && lines[0][0] == ';';
+    for (int k = 0; k < kKindCount; ++k) {
+        if (decidedBy[k] >= 0) continue;
+        std::string note = KindNamedNowhereNote(k, named, titleFirst, proName);
+        if (note.empty()) continue;
+        if (k == kBasKind) {
+            basicDataNote = std::move(note);
+        } else if (k == kXyKind) {
+            coordinatesNote = std::move(note);
+        } else {
+            told.kindNotes.push_back(std::move(note));
+            told.kindLabels.push_back(KindLabel(k));
+        }
     }
+    const bool basicDataUnnamed = decidedBy[kBasKind] < 0 && files.BASfile.empty();
+    TellProFileFaults(std::move(told), basicDataMissing, files.XYfile.empty() || basicDataUnnamed,
+                      keepMissing);
     SetStatusText(Str(1440), 0);
     return 0;
 }

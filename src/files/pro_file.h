@@ -17,22 +17,28 @@ class clsFiles;
 // kinds but the coordinates (whose absence the basic-data reader tells). The lines that name
 // a file that is not there (but the basic-data and coordinates files), a name of no kind,
 // or another file of a kind a later line names again are told in one message, with their
-// line numbers, together with a basic-data file that is not there (see TakeProFileFaults
-// for a project without coordinates file). Gives 0.
+// line numbers, together with a basic-data file that is not there. So is a kind the file
+// names nowhere while the line where the save writes it names a file of another kind that
+// another line names too (for the basic data and the coordinates: any file of another kind):
+// the line, what it names, and with keepMissing that the project opens without that kind.
+// A line naming again the file another line names is no fault otherwise. See
+// TakeProFileFaults for a project without basic-data or coordinates file. Gives 0.
 int32_t ReadProFile(const std::vector<std::string>& lines, bool keepMissing = false);
 // The coordinates file's name as the last project file read gave it, whether that file
 // exists or not ("" when it named none): the basic-data reader names it when it is missing.
 const std::string& CoordinatesFileNamed();
 // The same for the basic-data file: when it is named, its absence has been told.
 const std::string& BasicDataFileNamed();
-// The lines of the project file last read (with keepMissing) that name files the project
-// cannot use, when it names no coordinates file it can use: not told as it was read, but with
-// the message that stops the open, or after the network was read when the coordinates file
-// was named since. The text, from "X.PRO names files that cannot be used:"; "" when none.
-// Taken once.
-std::string TakeProFileFaults();
+// What the project file last read (with keepMissing) names that the project cannot use, when
+// it names no basic-data or coordinates file it can use: not told as it was read, but with the
+// message that stops the open, or (opens) after the network was read when those files were
+// named since, each with what the open goes on without. "" when none. Taken once.
+std::string TakeProFileFaults(bool opens = false);
+// "Basic data file not present" and that the project file names none, with why when the line
+// where it belongs names a file of another kind (and the same of the coordinates line).
+std::string BasicDataUnnamedText(const std::string& proFile);
 // "Coordinates file is missing." and which one was looked for where, or that the project
-// file names none.
+// file names none (and why, when the line where it belongs names a file of another kind).
 std::string CoordinatesMissingText(const clsFiles& files);
 // The project file's lines as last read are no longer this project's (it was written anew
 // from the project dialog): the save writes the plain layout.

@@ -435,8 +435,11 @@ bool OpenNetworkFiles() {
     // Without a basic-data file there is no network: one named but missing was told as the
     // project file was read; one not named at all is told here.
     if (files.BASfile.empty()) {
-        if (BasicDataFileNamed().empty())
-            StopOpen(Str(1771) + "\r\n" + StrFilled(2531, {BareFileName(files.PROfile)}));
+        if (BasicDataFileNamed().empty()) {
+            // With the project file's lines that named no basic-data file it can use.
+            const std::string faults = TakeProFileFaults();
+            StopOpen(BasicDataUnnamedText(files.PROfile) + (faults.empty() ? "" : "\r\n" + faults));
+        }
         app.Status = 0;
         return false;
     }
@@ -578,9 +581,9 @@ void OpenProject() {
     if (!OpenNetworkFiles()) return;
     // The project file's lines it cannot use, kept while it named no coordinates file (one
     // was named since, in the project dialog): the project opens without them.
-    if (const std::string faults = TakeProFileFaults(); !faults.empty()) {
+    if (const std::string faults = TakeProFileFaults(true); !faults.empty()) {
         Ui().SetMousePointer(vbDefault);
-        MsgBox(faults + "\r\n" + Str(2530), vbExclamation, DisplayName());
+        MsgBox(faults, vbExclamation, DisplayName());
     }
     if (PxyFileIncomplete) NoteUnread(SectionKind::kPxy);
     app.Status = 1;

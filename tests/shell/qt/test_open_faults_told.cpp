@@ -59,9 +59,22 @@ TEST_F(OpenFaultsToldTest, AProjectThatDoesNotOpenIsToldOnceNamingItsFile) {
          "network needs links between its nodes."},
         {"an empty coordinates file", [&] { test::WriteFileBytes(dir_ / "TOWN.XY", ""); },
          "The coordinates file TOWN.XY holds no coordinates: no node can be placed on the map."},
+        {"the basic-data line naming the patterns file", [&] { Replace("TOWN.PRO", "TOWN.BAS", "TOWN.PAT"); },
+         "Basic data file not present\nTOWN.PRO names no basic data file (extension BAS): line 2, where it "
+         "belongs, names TOWN.PAT, the patterns file that line 3 names too."},
+        {"the basic-data and coordinates lines naming others' files",
+         [&] {
+             Replace("TOWN.PRO", "TOWN.BAS", "TOWN.PAT");
+             Replace("TOWN.PRO", "TOWN.XY", "TOWN.CON");
+         },
+         "Basic data file not present\nTOWN.PRO names no basic data file (extension BAS): line 2, where it "
+         "belongs, names TOWN.PAT, the patterns file that line 3 names too.\nTOWN.PRO names no coordinates "
+         "file (extension XY): line 7, where it belongs, names TOWN.CON, the polylines file that line 9 "
+         "names too."},
         {"the coordinates line naming the basic-data file",
          [&] { Replace("TOWN.PRO", "TOWN.XY", "TOWN.BAS"); },
-         "Coordinates file is missing.\nTOWN.PRO names no coordinates file."},
+         "Coordinates file is missing.\nTOWN.PRO names no coordinates file (extension XY): line 7, where "
+         "it belongs, names TOWN.BAS, the basic data file that line 2 names too."},
         {"the coordinates line naming a device", [&] { Replace("TOWN.PRO", "TOWN.XY", "/dev/zero"); },
          "Coordinates file is missing.\nTOWN.PRO names no coordinates file.\nTOWN.PRO names files that "
          "cannot "
@@ -107,24 +120,35 @@ TEST_F(OpenFaultsToldTest, ALibraryLinkLeadingNowhereIsNamedWithWhereItLeads) {
     EXPECT_FALSE(PhfFileLoaded);
 }
 
-// Two lines of the project file naming the one basic-data file name the file that is read:
-// nothing to tell, and the save keeps both lines.
+// Two lines of the project file naming the one basic-data file, the second where the patterns
+// file belongs: told once, the network opens, and the save keeps both lines.
 TEST_F(OpenFaultsToldTest, TwoLinesNamingTheSameFileNameTheFileThatIsRead) {
     Replace("TOWN.PRO", "TOWN.PAT", "town.bas");
     const std::string pro = test::ReadFileBytes(dir_ / "TOWN.PRO");
-    OpenSample({});
+    // Told as the project file is read, before the project dialog.
+    ModalScript::PushFileName((dir_ / "TOWN.PRO").string());
+    AnswerMessage(vbOK);
+    ModalScript::Push(ProjectDialog());
+    Choose("mnuFile", "mnuFileOpen");
     EXPECT_EQ(ModalScript::Pending(), 0) << Messages();
-    EXPECT_TRUE(messages_.empty()) << Messages();
+    ASSERT_EQ(messages_.size(), 1u) << Messages();
+    EXPECT_EQ(
+        messages_[0],
+        "TOWN.PRO names no patterns file (extension PAT): line 3, where it belongs, names town.bas, the "
+        "basic data file that line 2 names too.\nThe project opens without a patterns file.");
     ASSERT_EQ(AppObject().Status, 1);
     EXPECT_GT(FindLinkIndex("P01"), 0);
+    EXPECT_FALSE(PatFileLoaded);
     // The later line, in small letters, names the file read: the save writes the project file
     // that gives that name back.
+    messages_.clear();
     ProjectModified = true;
     AnswerMessage(vbOK);
     Choose("mnuFile", "mnuFileSave");
     EXPECT_FALSE(ProjectModified) << Messages();
     EXPECT_EQ(ModalScript::Pending(), 1) << Messages();
     ModalScript::Clear();
+    EXPECT_TRUE(messages_.empty()) << Messages();
     EXPECT_EQ(test::ReadFileBytes(dir_ / "TOWN.PRO"), pro);
 }
 

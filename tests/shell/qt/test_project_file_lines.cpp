@@ -53,6 +53,7 @@ TEST_F(ProjectFileLinesTest, UnusableLinesAreToldAtTheOpenAndKeptByTheSave) {
         int line;
         const char* text;
         std::string said;
+        std::string kindSaid = "";  // what the open goes without, after the lines
     } cases[] = {
         {"a library the folder lacks", 8, "GONE.PHF",
          "line 8: GONE.PHF is not in the folder " + folder + "."},
@@ -61,7 +62,9 @@ TEST_F(ProjectFileLinesTest, UnusableLinesAreToldAtTheOpenAndKeptByTheSave) {
          "and "
          "CON."},
         {"another basic-data file where the patterns were", 3, "OTHER.BAS",
-         "line 2: TOWN.BAS is not read: line 3 names the file of the kind .BAS that is read."},
+         "line 2: TOWN.BAS is not read: line 3 names the file of the kind .BAS that is read.",
+         "\nTOWN.PRO names no patterns file (extension PAT): line 3, where it belongs, names OTHER.BAS, a "
+         "basic data file.\nThe project opens without a patterns file."},
         {"a patterns file the folder lacks", 3, "GONE.PAT",
          "line 3: GONE.PAT is not in the folder " + folder + "."},
     };
@@ -80,7 +83,8 @@ TEST_F(ProjectFileLinesTest, UnusableLinesAreToldAtTheOpenAndKeptByTheSave) {
         ASSERT_EQ(messages_.size(), 1u) << Messages();
         EXPECT_EQ(messages_[0], "TOWN.PRO names files that cannot be used:\n   " + c.said +
                                     "\nThe project opens without them; their data cannot be edited, and a "
-                                    "save leaves these lines and files as they are.");
+                                    "save leaves these lines and files as they are." +
+                                    c.kindSaid);
         ASSERT_EQ(AppObject().Status, 1);
         // Nothing asked, nothing made: the project file as it was, byte for byte.
         Save();
@@ -90,6 +94,58 @@ TEST_F(ProjectFileLinesTest, UnusableLinesAreToldAtTheOpenAndKeptByTheSave) {
         EXPECT_EQ(test::ReadFileBytes(dir_ / "TOWN.PRO"), pro);
         EXPECT_FALSE(fs::exists(dir_ / "GONE.PHF"));
         EXPECT_FALSE(fs::exists(dir_ / "GONE.PAT"));
+        main_.reset();
+    }
+}
+
+// A line, in the place the save gives its kind, naming the file another line names: the open
+// says once which line names what, and goes on without that kind; a save keeps the lines.
+TEST_F(ProjectFileLinesTest, ALineNamingAnotherLinesFileIsToldWithTheKindTheOpenGoesWithout) {
+    struct Case {
+        int line;
+        const char* text;
+        std::string clsFiles::*kind;
+        std::string said;
+    } cases[] = {
+        {3, "TOWN.BAS", &clsFiles::PATfile,
+         "TOWN.PRO names no patterns file (extension PAT): line 3, where it belongs, names TOWN.BAS, the "
+         "basic data file that line 2 names too.\nThe project opens without a patterns file."},
+        {4, "TOWN.WQI", &clsFiles::STFfile,
+         "TOWN.PRO names no controls file (extension STF): line 4, where it belongs, names TOWN.WQI, the "
+         "water quality file that line 5 names too.\nThe project opens without a controls file."},
+        {5, "TOWN.CON", &clsFiles::WQIfile,
+         "TOWN.PRO names no water quality file (extension WQI): line 5, where it belongs, names TOWN.CON, "
+         "the polylines file that line 9 names too.\nThe project opens without a water quality file."},
+        {6, "TOWN.PHF", &clsFiles::BRKfile,
+         "TOWN.PRO names no reliability file (extension BRK): line 6, where it belongs, names TOWN.PHF, "
+         "the curves file that line 8 names too.\nThe project opens without a reliability file."},
+        {8, "TOWN.STF", &clsFiles::PHFfile,
+         "TOWN.PRO names no curves file (extension PHF): line 8, where it belongs, names TOWN.STF, the "
+         "controls file that line 4 names too.\nThe project opens without a curves file."},
+        {9, "TOWN.XY", &clsFiles::CONfile,
+         "TOWN.PRO names no polylines file (extension CON): line 9, where it belongs, names TOWN.XY, the "
+         "coordinates file that line 7 names too.\nThe project opens without a polylines file."},
+    };
+    const std::string original = test::ReadFileBytes(dir_ / "TOWN.PRO");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        test::WriteFileBytes(dir_ / "TOWN.PRO", original);
+        ReplaceLine(c.line, c.text);
+        const std::string pro = test::ReadFileBytes(dir_ / "TOWN.PRO");
+        messages_.clear();
+        main_ = StartWorkbench("");
+        ASSERT_TRUE(main_);
+        OpenTold();
+        EXPECT_EQ(ModalScript::Pending(), 0) << Messages();
+        ASSERT_EQ(messages_.size(), 1u) << Messages();
+        EXPECT_EQ(messages_[0], c.said);
+        ASSERT_EQ(AppObject().Status, 1);
+        EXPECT_EQ(AppObject().Files().*(c.kind), "");
+        Save();
+        EXPECT_EQ(ModalScript::Pending(), 0) << Messages();
+        EXPECT_EQ(messages_.size(), 1u) << Messages();
+        EXPECT_FALSE(ProjectModified);
+        EXPECT_EQ(test::ReadFileBytes(dir_ / "TOWN.PRO"), pro);
         main_.reset();
     }
 }
