@@ -203,10 +203,9 @@ struct NamedOnLine {
 
 // Why the project file names no file of kind k, when it has the layout the save and the
 // project dialog write (the title line, then one line per kind in their order) and the line
-// where that kind belongs names a file of another kind: one that another line names too
-// (a line written over with another's name), or any file where the basic data or the
-// coordinates belong, since the project does not open without them. "" otherwise: in any
-// other order the lines are read the same, and a kind named nowhere is no fault.
+// where that kind belongs names a file of a kind another line names too: the same file (a
+// line written over with another's name) or another one of that kind. "" otherwise: a file
+// in another order is read the same, and a kind named nowhere is no fault of itself.
 std::string KindNamedNowhereNote(int k, const std::vector<NamedOnLine>& lines, bool titleFirst,
                                  const std::string& proName) {
     const std::size_t place = std::size_t(k) + 1;
@@ -225,7 +224,7 @@ std::string KindNamedNowhereNote(int k, const std::vector<NamedOnLine>& lines, b
     if (same >= 0)
         return StrFilled(2691, {proName, KindLabel(k), kKinds[k].ext, number, at.name, KindLabel(at.kind),
                                 std::to_string(same + 1)});
-    if (other >= 0 || k == kBasKind || k == kXyKind)
+    if (other >= 0)
         return StrFilled(2692, {proName, KindLabel(k), kKinds[k].ext, number, at.name, KindLabel(at.kind)});
     return "";
 }

@@ -18,9 +18,9 @@ class clsFiles;
 // a file that is not there (but the basic-data and coordinates files), a name of no kind,
 // or another file of a kind a later line names again are told in one message, with their
 // line numbers, together with a basic-data file that is not there. So is a kind the file
-// names nowhere while the line where the save writes it names a file of another kind that
-// another line names too (for the basic data and the coordinates: any file of another kind):
-// the line, what it names, and with keepMissing that the project opens without that kind.
+// names nowhere while the line where the save writes it names a file of a kind another line
+// names too: the line, what it names, and with keepMissing that the project opens without
+// that kind (the basic data and the coordinates: with the message that stops the open).
 // A line naming again the file another line names is no fault otherwise. See
 // TakeProFileFaults for a project without basic-data or coordinates file. Gives 0.
 int32_t ReadProFile(const std::vector<std::string>& lines, bool keepMissing = false);
