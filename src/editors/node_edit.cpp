@@ -167,6 +167,27 @@ std::optional<NodeRefusal> CheckComments(const NodeFields& f) {
     return std::nullopt;
 }
 
+// A quality comment the write would drop is refused in its box, with its text kept. A source
+// comment needs the node's own source line, which a concentration of 0 does not add (a source
+// of 0 would hold a fixed-head reservoir's water at 0); a reservoir's reaction comment needs
+// its own rate, which an empty box removes. A record the node keeps under `key` keeps its
+// comment, 0 or not.
+std::optional<NodeRefusal> CheckQualityComments(const NodeFields& f, const std::string& key) {
+    if (Qualflag() != 1) return std::nullopt;
+    auto refuse = [](int32_t id, NodeField field) {
+        NodeRefusal r = Refusal(id, field);
+        r.message = StrFilled(id, {NodeFieldCaption(field)});
+        return r;
+    };
+    if (!Clean(f.sourceComment).empty() && FieldSingle(f.sourceConc) == 0 &&
+        !FirstNamed(QualitySources, key, &QualitySource::NodeName))
+        return refuse(2889, NodeField::kSourceComment);
+    if (IsReservoirKindText(f.kind) && !Clean(f.tankReactionComment).empty() &&
+        TrimBlanks(f.tankReaction).empty())
+        return refuse(2873, NodeField::kTankReactionComment);
+    return std::nullopt;
+}
+
 std::optional<NodeRefusal> CheckName(const std::string& name, bool changed) {
     if (const std::string why = changed ? ElementNameRefusal(name, true) : ""; !why.empty()) {
         NodeRefusal r = Refusal(2645, NodeField::kName);
@@ -260,7 +281,9 @@ void WriteTank(TankRecord& t, const std::string& name, const NodeFields& f, bool
 
 // The node's water-quality and pressure-threshold records under its (new) name. A record is
 // updated when there is one; a new one is added only for a value that differs from what no
-// record means, so that OK on an unchanged node changes no calculation.
+// record means, so that OK on an unchanged node changes no calculation, or for an initial
+// quality's comment, which the file keeps only on the node's own line (an initial 0 there
+// calculates as none).
 void WriteRecords(const std::string& name, const NodeFields& f, bool reservoir) {
     if (Qualflag() == 1 && reservoir) {
         // What the box shows is what the calculation uses: an empty box is the global bulk
@@ -277,7 +300,8 @@ void WriteRecords(const std::string& name, const NodeFields& f, bool reservoir) 
     }
     if (Qualflag() != 0) {
         const float v = FieldSingle(f.initQuality);
-        Upsert(InitialQualities, name, &InitialQuality::NodeName, v != 0, [&](InitialQuality& r) {
+        const bool keep = v != 0 || !Clean(f.initQualityComment).empty();
+        Upsert(InitialQualities, name, &InitialQuality::NodeName, keep, [&](InitialQuality& r) {
             r.InitialQuality = v;
             r.Comment = f.initQualityComment;
         });
@@ -769,6 +793,8 @@ NodeCommit StoreModifiedNode(int32_t i0, NodeFields f, const NodeQuestion& ask) 
     // The questions come before the first change, so that nothing is half written.
     const bool renameRules = changed && ControlsLoaded && IsUsedInControls(oldName, 0) && ask && ask(1199);
     const bool renameQuality = changed && WqiFileLoaded && NodeUsedInQualityData(oldName) && ask && ask(1200);
+    // Still before the first change, once it is known under which name the quality records stand.
+    if (auto r = CheckQualityComments(f, changed && !renameQuality ? newName : oldName)) return Refused(*r);
 
     EnsureNodeInfoFlags();
     if (changed) RenameInNetwork(oldName, newName);
@@ -830,6 +856,7 @@ NodeCommit StoreNewNode(NodeFields f) {
     if (auto r = CheckName(name, true)) return Refused(*r);
     if (auto r = CheckCurve(f)) return Refused(*r);
     if (auto r = CheckComments(f)) return Refused(*r);
+    if (auto r = CheckQualityComments(f, name)) return Refused(*r);
 
     const bool reservoir = IsReservoirKindText(f.kind);
     int32_t n;

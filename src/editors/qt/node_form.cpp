@@ -333,6 +333,10 @@ void NodeForm::BuildQualityTab() {
     PatrLabel->setBuddy(SourceConcPatr);
     TankRcoefLabel->setBuddy(TankRcoef);
     ComLabel->setBuddy(IniQuaCom);
+    // What the values are (concentration, age or trace) heads their column, as the comment's
+    // caption heads its own.
+    IniQuaSrt = NewLabel(fraWQual, "IniQuaSrt");
+    g->addWidget(IniQuaSrt, 0, 1);
     g->addWidget(ComLabel, 0, 3);
     g->addWidget(IniQuaLabel, 1, 0);
     g->addWidget(IniQua, 1, 1);
@@ -350,8 +354,6 @@ void NodeForm::BuildQualityTab() {
     g->addWidget(TankRcoefCom, 4, 3);
     g->setRowStretch(5, 1);
     h->addWidget(fraWQual);
-    IniQuaSrt = NewLabel(page, "IniQuaSrt");
-    h->addWidget(IniQuaSrt, 0, Qt::AlignTop);
     tabKnoop->addTab(page, QString());
     fieldOf_[IniQua] = {NodeField::kInitQuality, -1};
     fieldOf_[SourceConc] = {NodeField::kSourceConc, -1};
@@ -478,11 +480,12 @@ void NodeForm::SetCaptions() {
     for (QLabel* u : DemandUnit) u->setText(ToQ(Caption(371)));
 }
 
-void NodeForm::SetUnitCaptions(int32_t groundQualifier) {
+void NodeForm::SetUnitCaptions() {
     const std::string head = HeadUnit();
     InitialPUnit->setText(ToQ(head + " " + Caption(1747)));
     PressSetUnit->setText(ToQ(head + " " + Caption(1745)));
-    NdMVUnit->setText(ToQ(Caption(390) + " " + Caption(groundQualifier)));
+    // A ground level is a height above the reference, for a new node as for one stored.
+    NdMVUnit->setText(ToQ(Caption(390) + " " + Caption(1747)));
     MinUnitLabel->setText(ToQ(head + " " + Caption(1747)));
     MaxUnitLabel->setText(ToQ(head + " " + Caption(1747)));
     DiamUnitLabel->setText(ToQ(Caption(390)));
@@ -589,7 +592,7 @@ void NodeForm::ShowNodeForEdit() {
     const NodeFields f = NodeFieldsOf(node_);
     const bool reservoir = NodeKinds(node_) != kNodeJunction;
     ShowFields(f);
-    SetUnitCaptions(1747);
+    SetUnitCaptions();
     SetKindLayout(reservoir);
     setWindowTitle(ToQ(Caption(reservoir ? 1476 : 1475)));
     if (reservoir) {
@@ -606,7 +609,7 @@ void NodeForm::ShowNewNode() {
     SetCaptions();
     EnableTankTypeFields();
     ShowFields(NewNodeFields(NewNodeX, NewNodeY));
-    SetUnitCaptions(1745);
+    SetUnitCaptions();
     SetKindLayout(false);
     setWindowTitle(ToQ(Caption(1481)));
 }

@@ -99,7 +99,7 @@ private:
     void BuildQualityTab();
     void ConnectFields();
     void ShowFields(const NodeFields& f);
-    void SetUnitCaptions(int32_t groundQualifier);
+    void SetUnitCaptions();
     void SetQualityLayout(bool reservoir);
     void SetKindLayout(bool reservoir);
     void EnableRows(int32_t count);

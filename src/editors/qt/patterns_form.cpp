@@ -18,6 +18,7 @@
 
 #include "editors/grid_refusals.h"
 #include "editors/qt/editor_widgets.h"
+#include "files/file_keywords.h"
 #include "files/file_numbers.h"
 #include "files/project.h"
 #include "model/app_objects.h"
@@ -42,6 +43,13 @@ namespace {
 
 constexpr int32_t kYellow = 0x00FFFF;  // RGB(255, 255, 0), red in the low byte
 constexpr int32_t kGrey = 0xDCDCDC;
+
+// The time step comment's caption, as its messages name the box.
+std::string TimeCommentCaption() {
+    std::string caption = Str(2303);
+    caption.erase(std::remove(caption.begin(), caption.end(), '&'), caption.end());
+    return caption;
+}
 
 // The grid's rows 1 .. last as text, `columns` cells each.
 GridRows ReadRows(const SpreadGrid& grid, int32_t last, int32_t columns) {
@@ -92,6 +100,9 @@ PatternsForm::PatternsForm(QWidget* parent) : QDialog(parent) {
     Label2->setBuddy(TimeCom);
     commentRow->addWidget(Label2);
     commentRow->addWidget(TimeCom, 1);
+    // The comment goes to the patterns file: a character or paste it cannot keep is refused.
+    GuardTextBox(TimeCom, TimeCommentCaption(),
+                 [](const std::string& text) { return CommentRefusal(TimeCommentCaption(), text); });
     pageLayout->addLayout(commentRow);
 
     tabPatronen = new QTabWidget(page);
@@ -348,29 +359,58 @@ void PatternsForm::DelGrowRow_Click() {
     if (row == gridRowCount_[kGrowthPatterns]) --gridRowCount_[kGrowthPatterns];
 }
 
-void PatternsForm::cmdSetTime_Click() {
+bool PatternsForm::TypedTimeRow(int32_t& step) {
+    step = PatternTimeStep;
+    if (const std::string why = CommentRefusal(TimeCommentCaption(), FromQ(TimeCom->text())); !why.empty()) {
+        MsgBox(why, vbExclamation, AppObject().Name);
+        tabPatronen->setCurrentIndex(kHourPatterns - 1);
+        TimeCom->setFocus();
+        return false;
+    }
     const std::string text = TrimBlanks(FromQ(txtTime->text()));
     // An empty box keeps the step the project has; other text must be a whole number of the
     // unit, as the patterns file keeps the step, or it is refused and stays as typed.
-    if (!text.empty()) {
-        double step = 0;
-        std::string why;
-        if (!ReadTypedNumber(text, step, &why) || step != std::floor(step) || step < 1 ||
-            step > kMaxPatternTimeStep) {
-            if (why.empty()) why = CellRefusalReason(GridCellKind::kWholeNumber, 1, kMaxPatternTimeStep, 0);
-            MsgBox(BoxRefusalText(Str(2304), text, why), vbExclamation, AppObject().Name);
-            txtTime->setFocus();
-            txtTime->selectAll();
-            return;
-        }
-        PatternTimeStep = int32_t(step);
+    if (text.empty()) return true;
+    double typed = 0;
+    std::string why;
+    if (!ReadTypedNumber(text, typed, &why) || typed != std::floor(typed) || typed < 1 ||
+        typed > kMaxPatternTimeStep) {
+        if (why.empty()) why = CellRefusalReason(GridCellKind::kWholeNumber, 1, kMaxPatternTimeStep, 0);
+        MsgBox(BoxRefusalText(Str(2304), text, why), vbExclamation, AppObject().Name);
+        tabPatronen->setCurrentIndex(kHourPatterns - 1);
+        txtTime->setFocus();
+        txtTime->selectAll();
+        return false;
     }
+    step = int32_t(typed);
+    return true;
+}
+
+bool PatternsForm::TimeRowChanged() const {
+    int32_t step = 0;
+    const std::string text = TrimBlanks(FromQ(txtTime->text()));
+    const bool stepChanged = !text.empty() && !(ReadTypedWhole(text, step) && step == PatternTimeStep);
+    return stepChanged || FromQ(TimeCom->text()) != PatternTimeComment ||
+           (cboTimeUnit->currentIndex() >= 0 && cboTimeUnit->currentIndex() != PatternTimeUnit);
+}
+
+void PatternsForm::StoreTimeRow(int32_t step) {
+    PatternTimeStep = step;
     txtTime->setText(QString::number(PatternTimeStep));
     PatternTimeComment = FromQ(TimeCom->text());
-    const std::string unit = LCase(FromQ(cboTimeUnit->currentText()));
-    PatternTimeUnit = unit == LCase(TimeUnitSecond) ? 0 : unit == LCase(TimeUnitMinute) ? 1 : 2;
+    // A list showing no unit keeps the project's.
+    if (cboTimeUnit->currentIndex() >= 0) {
+        const std::string unit = LCase(FromQ(cboTimeUnit->currentText()));
+        PatternTimeUnit = unit == LCase(TimeUnitSecond) ? 0 : unit == LCase(TimeUnitMinute) ? 1 : 2;
+    }
     // The settings are part of the project: closing it must offer to save them.
     ProjectModified = true;
+}
+
+void PatternsForm::cmdSetTime_Click() {
+    int32_t step = 0;
+    if (!TypedTimeRow(step)) return;
+    StoreTimeRow(step);
     SetPatternGridHeaders(kHourPatterns);
     // With no cell chosen yet the chart keeps the first pattern, as it opened.
     DrawPatternChart(std::max(1, PatGrid[kHourPatterns]->ActiveRow()));
@@ -442,6 +482,14 @@ bool PatternsForm::SavePatternsAndClose() {
         rows[std::size_t(kind)] = ReadRows(grid, grid.DataRowCnt(), grid.MaxCols());
     }
     rows[kGrowthPatterns] = ReadRows(*PatGrid[kGrowthPatterns], PatGrid[kGrowthPatterns]->MaxRows(), 12);
+    // The time step row is stored with the grids, as typed, whether or not its own button
+    // was pressed: a step that cannot be kept refuses the OK first.
+    const bool timeRowChanged = TimeRowChanged();
+    int32_t step = PatternTimeStep;
+    if (timeRowChanged && !TypedTimeRow(step)) {
+        patternsChanged_ = true;
+        return false;
+    }
     // Every grid is checked before any is stored, so that a refused OK stores nothing; each
     // refused grid tells why, and the first of them is shown at its cell.
     int32_t first = 0;
@@ -463,6 +511,7 @@ bool PatternsForm::SavePatternsAndClose() {
     for (int32_t kind = 1; kind <= 4; ++kind)
         StorePatternRows(kind, rows[std::size_t(kind)], PatGrid[std::size_t(kind)]->MaxCols());
     StoreGrowthRows(rows[kGrowthPatterns], gridRowCount_[kGrowthPatterns]);
+    if (timeRowChanged) StoreTimeRow(step);
     patternsChanged_ = false;
     accept();
     return true;
@@ -473,7 +522,8 @@ void PatternsForm::OK_Click() {
 }
 
 void PatternsForm::Cancel_Click() {
-    if (!patternsChanged_) {
+    // A time step row typed and not yet stored is a change to ask about too.
+    if (!patternsChanged_ && !TimeRowChanged()) {
         QDialog::reject();
         return;
     }

@@ -67,6 +67,13 @@ private:
     void SetHourColumnType(int32_t col);
     void DeleteGridRow(int32_t kind);
     bool SavePatternsAndClose();
+    // The step typed in txtTime (the project's when the box is empty); false when it or the
+    // comment typed beside it cannot be kept, told at its box.
+    bool TypedTimeRow(int32_t& step);
+    // Whether the time step row shows what the project holds no longer.
+    bool TimeRowChanged() const;
+    // The time step row into the project: the step given, the unit shown and the comment.
+    void StoreTimeRow(int32_t step);
     void RightClick(SpreadGrid* grid, int16_t button, int16_t shift);
 
     bool patternsChanged_ = false;

@@ -16,6 +16,7 @@
 #include "editor_map_test.h"
 #include "editors/qt/node_form.h"
 #include "editors/qt/quality_forms.h"
+#include "map/qt/map_form.h"
 #include "model/app_objects.h"
 #include "model/model_state.h"
 #include "model/model_test_util.h"
@@ -120,6 +121,79 @@ TEST_F(CommentBoxesTest, ANodesCommentsAreRefusedWithABlankBeforeThemAndKeptWith
     EXPECT_EQ(FirstComment(InitialQualities, &InitialQuality::NodeName, "J02"), "note");
     EXPECT_EQ(FirstComment(QualitySources, &QualitySource::NodeName, "J02"), "note");
     EXPECT_EQ(FirstComment(TankReactions, &ReactionRecord::ElementName, "TOWER"), "note");
+}
+
+// A comment typed beside an initial quality of 0 on a node without a record of its own: the
+// record is made with it (an initial 0 calculates as none), saved and shown again. A source
+// comment beside a concentration of 0, and a reservoir's reaction comment beside an empty rate
+// box (the global rate), have no line of the file to go to: refused, naming the box and why,
+// the window open on what was typed; with a value typed beside them they are kept.
+TEST_F(CommentBoxesTest, AQualityCommentIsKeptBesideAnInitialZeroAndRefusedWhereNoLineWouldKeepIt) {
+    ASSERT_EQ(AppObject().Settings().Qualflag, 1);
+    ASSERT_EQ(FirstComment(InitialQualities, &InitialQuality::NodeName, "J03"), "(none)");
+    ASSERT_EQ(FirstComment(QualitySources, &QualitySource::NodeName, "J03"), "(none)");
+    EditNode("J03", [&](NodeForm& form) {
+        EXPECT_EQ(FromQ(form.IniQua->text()), "0");
+        test::TypeOverText(form.IniQuaCom, "starts clean");
+        form.OK->click();
+        EXPECT_FALSE(form.isVisible());
+    });
+    struct Refused {
+        const char* node;
+        QLineEdit* NodeForm::*value;
+        const char* shown;  // what the value's box holds, kept
+        QLineEdit* NodeForm::*box;
+        const char* comment;
+        const char* why;  // from the message, after the box's caption
+        const char* typed;
+    } refused[] = {
+        {"J03", &NodeForm::SourceConc, "0", &NodeForm::SourceConcCom, "dosing planned",
+         "Concentration at source, Comment: the water-quality file keeps this comment only on a source line",
+         "0.5"},
+        {"TOWER", &NodeForm::TankRcoef, "", &NodeForm::TankRcoefCom, "global rate",
+         "Tank reaction coefficient, Comment: the water-quality file keeps a reaction comment of the "
+         "reservoir "
+         "only with a rate of its own",
+         "0"},
+    };
+    for (const Refused& c : refused) {
+        SCOPED_TRACE(c.comment);
+        messages_.clear();
+        EditNode(c.node, [&](NodeForm& form) {
+            test::TypeOverText(form.*c.value, c.shown);
+            test::TypeOverText(form.*c.box, c.comment);
+            Answer();
+            form.OK->click();
+            ASSERT_TRUE(form.isVisible());
+            ASSERT_EQ(messages_.size(), 1u);
+            EXPECT_EQ(messages_[0].rfind(c.why, 0), 0u) << messages_[0];
+            EXPECT_EQ(FromQ((form.*c.value)->text()), c.shown);
+            EXPECT_EQ(FromQ((form.*c.box)->text()), c.comment);
+            EXPECT_EQ(form.focusWidget(), form.*c.box);
+            test::TypeOverText(form.*c.value, c.typed);
+            form.OK->click();
+            EXPECT_FALSE(form.isVisible());
+        });
+        EXPECT_EQ(messages_.size(), 1u);
+    }
+    Save();
+    // The program started again on what was saved.
+    main_.reset();
+    StartOn(dir_ / "TOWN.PRO");
+    form_ = TheMapForm();
+    ASSERT_TRUE(form_);
+    EXPECT_EQ(FirstComment(InitialQualities, &InitialQuality::NodeName, "J03"), "starts clean");
+    EXPECT_EQ(FirstComment(QualitySources, &QualitySource::NodeName, "J03"), "dosing planned");
+    EXPECT_EQ(FirstComment(TankReactions, &ReactionRecord::ElementName, "TOWER"), "global rate");
+    // Shown again beside the values as stored.
+    EditNode("J03", [&](NodeForm& form) {
+        EXPECT_EQ(FromQ(form.IniQua->text()), "0");
+        EXPECT_EQ(FromQ(form.IniQuaCom->text()), "starts clean");
+        EXPECT_EQ(FromQ(form.SourceConc->text()), "0.5");
+        EXPECT_EQ(FromQ(form.SourceConcCom->text()), "dosing planned");
+        form.Cancel->click();
+    });
+    EXPECT_EQ(shown_, 4);
 }
 
 TEST_F(CommentBoxesTest, TheWaterQualityCommentsAreRefusedWithABlankBeforeThemAndKeptWithout) {

@@ -9,6 +9,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -280,7 +281,8 @@ TEST_F(NodeFormTest, NodesAddedOnTheMapComeWhereTheyBelongAndKeepTheirValuesForT
     OnNodeForm([&](NodeForm& form) {
         EXPECT_EQ(FromQ(form.windowTitle()), "Add node menu");
         EXPECT_EQ(Text(form.NodeName), "001");
-        EXPECT_EQ(FromQ(form.NdMVUnit->text()), "m (+GL)");
+        // Above the sea, as the editor of a stored node says it.
+        EXPECT_EQ(FromQ(form.NdMVUnit->text()), "m (+MSL)");
         EXPECT_NEAR(SafeCDbl(Text(form.NdX)), x, 1e-3);  // the click point in single precision
         EXPECT_NEAR(SafeCDbl(Text(form.NdY)), y, 1e-3);
         EXPECT_EQ(Text(form.DemandNum), "0");
@@ -458,8 +460,21 @@ TEST_F(NodeFormTest, TabsByKindAndWaterQualityAndCtrlTabGoesRound) {
                 EXPECT_EQ(Text(form.IniQua), "0.8");
                 EXPECT_EQ(Text(form.SourceConc), "0.8");
             }
-            // Ctrl+Tab: the next tab that can be shown, round to the first.
             form.show();
+            // The kind of value heads the values' column in the frame, as "Comment" heads the
+            // comments'.
+            if (c.quality) {
+                auto* grid = qobject_cast<QGridLayout*>(form.fraWQual->layout());
+                ASSERT_TRUE(grid);
+                auto cell = [grid](QWidget* w) {
+                    int row = -1, col = -1, rows = 0, cols = 0;
+                    grid->getItemPosition(grid->indexOf(w), &row, &col, &rows, &cols);
+                    return std::pair(row, col);
+                };
+                EXPECT_EQ(cell(form.IniQuaSrt), std::pair(0, cell(form.IniQua).second));
+                EXPECT_EQ(cell(form.ComLabel), std::pair(0, cell(form.IniQuaCom).second));
+            }
+            // Ctrl+Tab: the next tab that can be shown, round to the first.
             form.NodeName->setFocus();
             std::vector<int> seen;
             for (int i = 0; i < 4; ++i) {

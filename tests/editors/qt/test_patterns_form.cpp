@@ -296,6 +296,52 @@ TEST_F(PatternsFormTest, TimeStepAndHourColumns) {
     EXPECT_EQ(HourPatternLengths(1), 24);
 }
 
+// The time step row typed and left without its own button: OK keeps it as typed (a comment
+// with a blank before it refused first, naming the box, the window open on what was typed),
+// the editor shows it again and the save writes it; Cancel asks about it and No keeps nothing.
+TEST_F(PatternsFormTest, TheTimeStepRowTypedIsKeptAtOkWithoutItsOwnButton) {
+    main_ = ::pelmo::StartWorkbench((dir_ / "TOWN.PRO").string());
+    ASSERT_TRUE(main_);
+    OpenEditor([this](PatternsForm& form) {
+        test::TypeOverText(form.txtTime, "15");
+        form.cboTimeUnit->setCurrentIndex(1);
+        test::TypeOverText(form.TimeCom, " quarters");
+        ExpectMessage();
+        form.OK->click();
+        ASSERT_TRUE(form.isVisible());
+        EXPECT_EQ(FromQ(form.TimeCom->text()), " quarters");
+        EXPECT_EQ(form.focusWidget(), form.TimeCom);
+        EXPECT_EQ(PatternTimeComment, "hourly");
+        EXPECT_FALSE(ProjectModified);
+        test::TypeOverText(form.TimeCom, "quarters");
+        form.OK->click();
+        EXPECT_FALSE(form.isVisible());
+    });
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0].rfind("Comment pattern: a comment cannot begin with a blank", 0), 0u)
+        << messages_[0];
+    EXPECT_EQ(PatternTimeStep, 15);
+    EXPECT_EQ(PatternTimeUnit, 1);
+    EXPECT_EQ(PatternTimeComment, "quarters");
+    EXPECT_TRUE(ProjectModified);
+    OpenEditor([this](PatternsForm& form) {
+        EXPECT_EQ(FromQ(form.txtTime->text()), "15");
+        EXPECT_EQ(FromQ(form.TimeCom->text()), "quarters");
+        EXPECT_EQ(form.PatGrid[1]->Text(3, 0), "00:15");
+        test::TypeOverText(form.TimeCom, "eighths");
+        ExpectMessage(vbNo);
+        form.Cancel->click();
+        EXPECT_FALSE(form.isVisible());
+    });
+    ASSERT_EQ(messages_.size(), 2u);
+    EXPECT_EQ(messages_[1], "Would you like to keep the changes?");
+    EXPECT_EQ(PatternTimeComment, "quarters");
+    ASSERT_NO_FATAL_FAILURE(SaveAndReadBack());
+    EXPECT_EQ(PatternTimeStep, 15);
+    EXPECT_EQ(PatternTimeUnit, 1);
+    EXPECT_EQ(PatternTimeComment, "quarters");
+}
+
 TEST_F(PatternsFormTest, GrowthPatternTypedInTheGridIsSavedAndReadBack) {
     main_ = ::pelmo::StartWorkbench((dir_ / "TOWN.PRO").string());
     ASSERT_TRUE(main_);
