@@ -281,6 +281,26 @@ std::optional<double> FreeBytes(const std::string& folder) {
     return double(fs.f_bavail) * double(fs.f_frsize);
 }
 
+// A results file beyond this many bytes is asked about before the run: a short report step
+// over a long period of a large network makes files of gigabytes.
+constexpr double kLargeResultsBytes = 1e9;
+
+// Yes goes on; No keeps the dialog open on the report step, as typed.
+SettingsRefusal AskAboutLargeResults(const EngineIniFields& f, double bytes, double times, double record) {
+    if (bytes <= kLargeResultsBytes) return {};
+    auto whole = [](double v) { return std::to_string(static_cast<long long>(v)); };
+    Ui().SetMousePointer(vbDefault);
+    const std::string question = StrFilled(
+        2990, {f.Boutput + ".OUT", ByteSizeText(bytes), whole(times), whole(record),
+               std::to_string(NodeCount), std::to_string(LinkCount), Trim(f.RStep) + " " + Trim(f.combo[5])});
+    if (MsgBox(question, vbYesNo | vbQuestion | vbDefaultButton2, DisplayName()) == vbYes) return {};
+    SettingsRefusal r;
+    r.check = 15;
+    r.field = "RStep";
+    r.reportTab = true;
+    return r;
+}
+
 // A run whose files cannot fit on the disk is told before it starts. The results file holds a
 // record of 14 values for each node and 7 for each link at each report time, at 4 bytes each
 // (the least the file takes; its header and statistics come on top). A run that calculates
@@ -309,8 +329,8 @@ SettingsRefusal CheckResultsRoom(const EngineIniFields& f, const TimeUnitNames& 
     const double stepBytes = 24.0 + 4.0 * (nodes + links) + 8.0 * std::max(TankCount, 0);
     const double hbiBytes = hydraulics ? 68.0 + 16.0 * (nodes + links) + steps * stepBytes : 0;
     const std::optional<double> free = FreeBytes(AppObject().Files().Path());
-    if (!free || bytes + hbiBytes <= *free) return {};
     auto whole = [](double v) { return std::to_string(static_cast<long long>(v)); };
+    if (!free || bytes + hbiBytes <= *free) return AskAboutLargeResults(f, bytes, times, record);
     if (bytes > *free)
         return Refuse(
             13,

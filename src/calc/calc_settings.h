@@ -29,7 +29,8 @@ struct SettingsRefusal {
     // 12 for a step of 0 over a period: model/run_limits.h; 13 for a results file, or a
     // results and a hydraulics file together, larger than the free space of the project
     // folder's disk, told with the figures; 14 for a year in which a junction's demand goes
-    // beyond what a node can ask: calc/demand_bound.h)
+    // beyond what a node can ask: calc/demand_bound.h; 15 for a results file of more than a
+    // gigabyte that the user chose not to make)
     int32_t check = 0;
     std::string field;  // "RStart", "HOutput", "Combo4", "PagSize" ...
     bool reportTab = false;

@@ -253,6 +253,25 @@ private:
     std::string path_;
 };
 
+// The first error of a report, whole: its "*** ERROR" line and the indented lines that carry
+// it on. Empty when the report holds none or cannot be read.
+std::string FirstReportError(const std::string& path) {
+    std::ifstream in(OsPath(path), std::ios::binary);
+    std::string line, error;
+    int continued = 0;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (error.empty()) {
+            if (line.rfind("*** ERROR", 0) == 0) error = line;
+        } else if (line.rfind("    ", 0) == 0 && ++continued <= 10) {
+            error += "\r\n" + line;
+        } else {
+            break;
+        }
+    }
+    return error;
+}
+
 }  // namespace
 
 void StopCalculation() {
@@ -389,7 +408,10 @@ void RunCalculation() {
             SetProgressVisible(false, "");
             SetStatusText(Str(1440), 0);
         } else {
-            MsgBox(Str(1673) + kept, vbOKOnly | vbExclamation, DisplayName());
+            // The reason stands in the message itself, not only somewhere in the summary.
+            const std::string error = FirstReportError(reportPath);
+            MsgBox(Str(1673) + (error.empty() ? "" : "\r\n" + error) + kept, vbOKOnly | vbExclamation,
+                   DisplayName());
             if (CalcServices().showSummaryWindow) CalcServices().showSummaryWindow(reportPath);
         }
         return;

@@ -166,8 +166,9 @@ TEST_F(EngineRunTest, OutcomesOfARun) {
         {"engine missing: the results flag stays", "", Str(1671), false, false, true, "$"},
         {"ends without a report (non-zero exit)", "noreport", exited, false, false, true, "$"},
         {"ended by a signal after it began its report", "killed", killed, false, false, true, "$"},
-        {"failed: report, no results", "failed", Str(1673), true, false, false, "$"},
-        {"invalid results file", "invalid", Str(1673), true, false, false, "$"},
+        {"failed: report, no results", "failed", Str(1673) + "\r\n*** ERROR node J9 has no coordinates", true,
+         false, false, "$"},
+        {"invalid results file", "invalid", Str(1673) + "\r\n*** ERROR", true, false, false, "$"},
         {"results of an older release", "older", Str(1673), true, false, false, "$"},
         {"incompatible results", "incompatible", Str(1674), false, false, false, ""},
         {"success", "success", "", false, true, false, "$"},
@@ -244,7 +245,7 @@ TEST_F(EngineRunTest, WhatAnEarlierRunLeftIsNotThisRunsOutcome) {
     Mode("failed");
     Run();
     ASSERT_EQ(ui_.messages.size(), 1u);
-    EXPECT_EQ(ui_.messages[0].prompt, Str(1673) + kept);
+    EXPECT_EQ(ui_.messages[0].prompt, Str(1673) + "\r\n*** ERROR node J9 has no coordinates" + kept);
     EXPECT_EQ(resultsOpened_, 0);
     EXPECT_EQ(summaries_.size(), 1u);
 }
@@ -267,10 +268,10 @@ TEST_F(EngineRunTest, TheResultsOfBeforeStayUntilARunSucceeds) {
          "written." +
              kept,
          false},
-        {"failed", 2, Str(1673) + kept, false},
-        {"invalid", 2, Str(1673) + kept, false},
+        {"failed", 2, Str(1673) + "\r\n*** ERROR node J9 has no coordinates" + kept, false},
+        {"invalid", 2, Str(1673) + "\r\n*** ERROR" + kept, false},
         {"incompatible", 2, Str(1674) + kept, false},
-        {"failed", 0, Str(1673) + kept, false},
+        {"failed", 0, Str(1673) + "\r\n*** ERROR node J9 has no coordinates" + kept, false},
         {"success", 2, "", true},
         {"success", 0, "", true},
     };

@@ -249,7 +249,6 @@ void HydrForm::ConnectFields() {
             if (on) Option1_Click(i);
         });
     connect(HStart, &QLineEdit::textChanged, this, [this](const QString& t) { RStart->setText(t); });
-    connect(HHStep, &QLineEdit::textChanged, this, [this](const QString& t) { RStep->setText(t); });
     connect(Tijdstip, &QLineEdit::textChanged, this, [this](const QString& t) {
         RStart->setText(t);
         Combo[4]->setCurrentIndex(Combo[2]->currentIndex());
@@ -258,8 +257,8 @@ void HydrForm::ConnectFields() {
             [this] { Combo[4]->setCurrentText(Combo[1]->currentText()); });
     connect(Combo[2], &QComboBox::activated, this,
             [this] { Combo[4]->setCurrentText(Combo[2]->currentText()); });
-    connect(Combo[3], &QComboBox::activated, this,
-            [this] { Combo[5]->setCurrentText(Combo[3]->currentText()); });
+    // The time step leaves the report step as it stands: the report step sits on another tab,
+    // and a step taken over from the time step unseen can make a results file of gigabytes.
     auto* next = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Tab), this);
     connect(next, &QShortcut::activated, this, [this] { Form_KeyDown(Qt::Key_Tab, Qt::ControlModifier); });
     // Ctrl+Shift+Tab does nothing.

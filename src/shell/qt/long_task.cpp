@@ -2,12 +2,15 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
 #include <utility>
 
+#include "model/qt/window_utils.h"
 #include "shell/qt/mdi_main.h"
 
 namespace pelmo {
@@ -100,6 +103,10 @@ private:
 };
 
 QPointer<TaskInputGate> gate;
+// The window and the widget the user worked in when the task began: the Stop button takes the
+// focus, and once it hides, the focus would move on to another window (the map).
+QPointer<QMdiSubWindow> activeBefore;
+QPointer<QWidget> focusBefore;
 
 }  // namespace
 
@@ -108,6 +115,8 @@ LongTaskInput::LongTaskInput(LongTaskWays ways) {
     MDIMain* main = MainWindow();
     const LongTaskWays& shown = ways;
     if (main) {
+        activeBefore = main->MdiArea()->activeSubWindow();
+        focusBefore = main->focusWidget();
         main->ShowStopButton(shown.stop, shown.stopTip);
         if (shown.exitOffered) main->OfferOnlyExit(true);
     }
@@ -120,7 +129,17 @@ LongTaskInput::~LongTaskInput() {
     if (MDIMain* main = MainWindow()) {
         main->ShowStopButton({});
         main->OfferOnlyExit(false);
+        // The user goes on where the task began, in the window that is still there.
+        if (activeBefore && activeBefore->isVisible()) {
+            ActivateSubWindow(activeBefore);
+            if (focusBefore && activeBefore->isAncestorOf(focusBefore) && focusBefore->isVisible())
+                focusBefore->setFocus();
+            else if (QWidget* inside = activeBefore->widget())
+                inside->setFocus();
+        }
     }
+    activeBefore = nullptr;
+    focusBefore = nullptr;
 }
 
 bool LongTaskInput::Running() {

@@ -6,6 +6,7 @@
 #include <QMdiSubWindow>
 #include <QShortcut>
 #include <QTextBlock>
+#include <QTextOption>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <filesystem>
@@ -87,7 +88,10 @@ ReportForm::ReportForm(QWidget* parent) : QWidget(parent) {
     layout->addLayout(band);
     rtbReport = new QPlainTextEdit(this);
     rtbReport->setObjectName("rtbReport");
-    rtbReport->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // Lines wrap at the window's width: a long line (a run's error) is read whole, not cut at
+    // the window's edge.
+    rtbReport->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    rtbReport->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     rtbReport->setReadOnly(true);
     rtbReport->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     layout->addWidget(rtbReport, 1);

@@ -133,8 +133,15 @@ TEST_F(HydrFormTest, FieldsWithoutASettingsFileAndTheirRules) {
     EXPECT_FALSE(form.Tijdstip->isEnabled());
     form.HStart->setText("3");
     EXPECT_EQ(Text(form.RStart), "3");
-    form.HHStep->setText("2");
-    EXPECT_EQ(Text(form.RStep), "2");
+    // The time step, typed or given another unit, leaves the report step as it stands.
+    form.RStep->setText("6");
+    form.Combo[5]->setCurrentText(ToQ(TimeUnitHour));
+    QTest::keyClicks(form.HHStep, "5");
+    form.Combo[3]->setCurrentText(ToQ(TimeUnitMinute));
+    emit form.Combo[3]->activated(form.Combo[3]->currentIndex());
+    EXPECT_EQ(Text(form.HHStep), "15");
+    EXPECT_EQ(Text(form.RStep), "6");
+    EXPECT_EQ(FromQ(form.Combo[5]->currentText()), "hr");
     form.Option1[1]->click();
     form.Tijdstip->setText("7");
     EXPECT_EQ(Text(form.RStart), "7");
@@ -441,6 +448,68 @@ TEST_F(HydrFormTest, AHydraulicsFileLargerThanTheDiskIsToldBeforeTheRun) {
     EXPECT_FALSE(fs::exists(dir_ / "TOWN.HBI.part"));
     // The run that fits was made.
     EXPECT_EQ(AppObject().Status, 2);
+}
+
+// A run whose results file fits on the disk but takes more than a gigabyte (a report step of a
+// minute over a long period) is asked about before it starts: No keeps the dialog open on the
+// report step as typed and writes nothing; Yes goes on to the run with that step.
+TEST_F(HydrFormTest, ALargeResultsFileIsAskedAboutBeforeTheRun) {
+    OpenProgram(dir_ / "TOWN.PRO");
+    const long long record = 4LL * (14 * NodeCount + 7 * LinkCount);
+    const long long hours = 1'500'000'000LL / (60 * record) + 1, times = hours * 60 + 1;
+    struct statvfs disk {};
+    ASSERT_EQ(::statvfs(dir_.c_str(), &disk), 0);
+    if (double(disk.f_bavail) * double(disk.f_frsize) < 2.0 * double(times) * double(record))
+        GTEST_SKIP() << "the disk of " << dir_ << " has no room for the file";
+    // The engine is not started on a run of gigabytes: the run's hook records that it came.
+    bool ran = false;
+    const auto run = ProjectDialogs().runCalculation;
+    ProjectDialogs().runCalculation = [&] { ran = true; };
+    std::vector<std::string> messages;
+    bool stayed = false, reportStepFocused = false, iniAfterNo = true;
+    std::string stepAfterNo, unitAfterNo;
+    ModalScript::Push([&](QDialog* d) {
+        auto* form = qobject_cast<HydrForm*>(d);
+        ASSERT_NE(form, nullptr);
+        form->Option1[0]->click();
+        form->HStart->setText("0");
+        form->HFinish->setText(QString::number(hours));
+        form->Combo[1]->setCurrentText(ToQ(TimeUnitHour));
+        form->HHStep->setText("1");
+        form->Combo[3]->setCurrentText(ToQ(TimeUnitHour));
+        form->RStart->setText("0");
+        form->RStep->setText("1");
+        form->Combo[5]->setCurrentText(ToQ(TimeUnitMinute));
+        PushMessageAnswer(messages, vbNo);
+        form->OK->click();
+        stayed = form->isVisible();
+        reportStepFocused = form->RStep->hasFocus() || !form->isActiveWindow();
+        stepAfterNo = Text(form->RStep);
+        unitAfterNo = FromQ(form->Combo[5]->currentText());
+        iniAfterNo = fs::exists(dir_ / "QORSIM.INI");
+        PushMessageAnswer(messages, vbYes);
+        form->OK->click();
+    });
+    StartFromMenu();
+    EXPECT_EQ(ModalScript::Pending(), 0);
+    EXPECT_TRUE(stayed);
+    EXPECT_TRUE(reportStepFocused);
+    EXPECT_EQ(stepAfterNo, "1");
+    EXPECT_EQ(unitAfterNo, "min");
+    EXPECT_FALSE(iniAfterNo);
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0], messages[1]);
+    EXPECT_EQ(messages[0].rfind("The results file TOWN.OUT will take at least ", 0), 0u) << messages[0];
+    EXPECT_NE(messages[0].find(" GB (" + std::to_string(times) + " report times of " +
+                               std::to_string(record) + " bytes for the " + std::to_string(NodeCount) +
+                               " nodes and " + std::to_string(LinkCount) +
+                               " links, at a report time step of 1 min). Calculate anyway?"),
+              std::string::npos)
+        << messages[0];
+    EXPECT_TRUE(ran);
+    EXPECT_NE(ReadFileBytes(dir_ / "QORSIM.INI").find("REPORT TIMESTEP  1 MIN"), std::string::npos)
+        << ReadFileBytes(dir_ / "QORSIM.INI");
+    ProjectDialogs().runCalculation = run;
 }
 
 TEST_F(HydrFormTest, RefusedOkStaysOpenAndCancelWritesNothing) {

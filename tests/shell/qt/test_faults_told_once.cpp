@@ -1,9 +1,17 @@
 // One fault, one message that names its file, reached as a user reaches it: a project file
 // naming a basic-data file that is not there (or none), a coordinates name beyond its field, a
 // basic-data line refused for two of its words, and a coordinates file the calculation cannot
-// read. The message boxes are counted, and the log file's lines.
+// read, told with its error whole. The message boxes are counted, and the log file's lines.
 #include <gtest/gtest.h>
 
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <algorithm>
 #include <filesystem>
 #include <functional>
@@ -18,6 +26,7 @@
 #include "shell/qt/mdi_main.h"
 #include "shell/qt/project_windows_test.h"
 #include "support/test_env.h"
+#include "tables/qt/report_form.h"
 
 namespace pelmo {
 namespace {
@@ -133,13 +142,30 @@ TEST_F(FaultsToldOnceTest, ACoordinatesFileTheCalculationCannotReadIsNamed) {
         Choose("mnuCalc", "mnuCalcStandard");
         EXPECT_EQ(ModalScript::Pending(), 0) << Messages();
         ASSERT_EQ(messages_.size(), 1u) << Messages();
-        EXPECT_EQ(messages_[0], "Run was not successful. Check output summary.");
+        // The message quotes the report's first error whole, its continued line too.
+        const std::string error =
+            "*** ERROR TOWN.XY: The file cannot be read: TOWN.XY\r\n    TOWN.XY is not a regular file (it is "
+            "a folder, a device or a pipe).";
+        EXPECT_EQ(messages_[0], Lf("Run was not successful. Check output summary.\r\n" + error));
         const std::string report = test::ReadFileBytes(dir_ / "$");
-        EXPECT_NE(
-            report.find("*** ERROR TOWN.XY: The file cannot be read: TOWN.XY\r\n    TOWN.XY is not a regular "
-                        "file (it is a folder, a device or a pipe)."),
-            std::string::npos)
-            << report;
+        EXPECT_NE(report.find(error), std::string::npos) << report;
+        // The summary shows the error's line whole in a narrow window: it wraps, nothing lies
+        // beyond the window's right edge.
+        QMdiSubWindow* sub = main_->MdiArea()->activeSubWindow();
+        ASSERT_TRUE(sub);
+        auto* summary = qobject_cast<ReportForm*>(sub->widget());
+        ASSERT_TRUE(summary);
+        EXPECT_EQ(sub->windowTitle().toStdString(), "Output summary");
+        sub->resize(260, 300);
+        QApplication::processEvents();
+        const QTextBlock line =
+            summary->rtbReport->document()->findBlock(summary->rtbReport->textCursor().position());
+        EXPECT_EQ(line.text().toStdString(), "*** ERROR TOWN.XY: The file cannot be read: TOWN.XY");
+        summary->rtbReport->document()->documentLayout()->blockBoundingRect(line);
+        ASSERT_TRUE(line.layout());
+        EXPECT_GT(line.layout()->lineCount(), 1);
+        EXPECT_EQ(summary->rtbReport->horizontalScrollBar()->maximum(), 0);
+        sub->close();
         EXPECT_EQ(report.find("Unable to write"), std::string::npos) << report;
         EXPECT_EQ(report.find("Bad file mode"), std::string::npos) << report;
         EXPECT_EQ(AppObject().Status, 1);

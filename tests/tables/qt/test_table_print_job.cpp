@@ -5,9 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTest>
 #include <QTimer>
 #include <filesystem>
 #include <string>
@@ -92,6 +96,16 @@ TEST_F(TablePrintJobTest, APrintOfManyPagesIsAskedAboutWithItsCount) {
 // file left, and the status bar and menus as before.
 TEST_F(TablePrintJobTest, ThePagesShowAsTheyAreMadeAndStopEndsTheJob) {
     ASSERT_NO_FATAL_FAILURE(OpenPeriodTable());
+    QMdiSubWindow* const printed = main_->MdiArea()->activeSubWindow();
+    ASSERT_TRUE(printed);
+    auto* table = qobject_cast<frmTable*>(printed->widget());
+    ASSERT_TRUE(table);
+    // The main window active as on a desktop, the focus in the table's grid.
+    main_->activateWindow();
+    QApplication::setActiveWindow(main_.get());
+    table->Grid1->setFocus();
+    QApplication::processEvents();
+    ASSERT_TRUE(QApplication::focusWidget() && printed->isAncestorOf(QApplication::focusWidget()));
     for (const bool button : {true, false}) {
         SCOPED_TRACE(button ? "Stop button" : "Escape");
         messages_.clear();
@@ -109,7 +123,8 @@ TEST_F(TablePrintJobTest, ThePagesShowAsTheyAreMadeAndStopEndsTheJob) {
             progressShown = main_->ProgressVisible();
             ExpectMessage(vbOK);
             if (button) {
-                Click(main_->StopButton());
+                // As a mouse click reaches it: the button takes the focus.
+                QTest::mouseClick(main_->StopButton(), Qt::LeftButton);
             } else {
                 PressKey(main_.get(), Qt::Key_Escape);
             }
@@ -134,6 +149,14 @@ TEST_F(TablePrintJobTest, ThePagesShowAsTheyAreMadeAndStopEndsTheJob) {
         EXPECT_EQ(main_->StatusText().rfind("Printing", 0), std::string::npos);
         main_->ApplyMenuState("mnuFile");
         EXPECT_TRUE(main_->Item("mnuFilePrint")->isEnabled());
+        // The table printed stays the active window, the focus in it.
+        QApplication::processEvents();
+        EXPECT_EQ(main_->MdiArea()->activeSubWindow(), printed);
+        QWidget* focus = main_->focusWidget();
+        EXPECT_TRUE(focus && printed->isAncestorOf(focus))
+            << (focus
+                    ? focus->metaObject()->className() + std::string(" ") + focus->objectName().toStdString()
+                    : std::string("none"));
     }
 }
 
