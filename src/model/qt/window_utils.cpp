@@ -23,6 +23,7 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolTip>
 #include <stdexcept>
 
 #include "model/app_objects.h"
@@ -258,17 +259,38 @@ int32_t FilterNumericKey(QLineEdit* box, int16_t& keyAscii, bool allowDecimal, b
     return result;
 }
 
+namespace {
+// A refused key only beeps, and a beep unheard leaves the user believing the key went in
+// ("0.25" read as 25): the box says beside itself what it takes.
+void TellRefusedKey(QLineEdit* box, int16_t typed, int16_t after, int32_t textId) {
+    if (typed == 0 || after != 0) return;
+    QToolTip::showText(box->mapToGlobal(QPoint(0, box->height())), ToQ(Str(textId)), box);
+}
+
+constexpr int32_t kWholeNumberKeys = 2991, kNumberKeys = 2992, kFileNameKeys = 2993;
+}  // namespace
+
 void AttachNumericKeyFilter(QLineEdit* box, bool allowDecimal, bool allowNegative, bool allowExponent,
                             bool fileNameMode) {
     if (!fileNameMode) MarkNumberBox(box);
     OnKeyPress(box, [box, allowDecimal, allowNegative, allowExponent, fileNameMode](int16_t& key) {
+        const int16_t typed = key;
         FilterNumericKey(box, key, allowDecimal, allowNegative, allowExponent, fileNameMode);
+        TellRefusedKey(box, typed, key,
+                       fileNameMode ? kFileNameKeys : allowDecimal ? kNumberKeys : kWholeNumberKeys);
     });
 }
 
 void AttachKeyFilter(QLineEdit* box, void (*filter)(int16_t& keyAscii)) {
     if (filter != FilterFileNameKey) MarkNumberBox(box);
-    OnKeyPress(box, [filter](int16_t& key) { filter(key); });
+    OnKeyPress(box, [box, filter](int16_t& key) {
+        const int16_t typed = key;
+        filter(key);
+        TellRefusedKey(box, typed, key,
+                       filter == FilterFileNameKey ? kFileNameKeys
+                       : filter == FilterDigitKey  ? kWholeNumberKeys
+                                                   : kNumberKeys);
+    });
 }
 
 namespace {

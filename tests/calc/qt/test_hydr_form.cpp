@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
+#include <QToolTip>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -536,6 +537,44 @@ TEST_F(HydrFormTest, RefusedOkStaysOpenAndCancelWritesNothing) {
     EXPECT_FALSE(fs::exists(dir_ / "QORSIM.INI"));
     EXPECT_FALSE(fs::exists(dir_ / "$"));
     EXPECT_TRUE(main_->menuBar()->isEnabled());
+}
+
+// A key a box refuses is told beside the box, not only beeped: "0.25" typed as a time step
+// would otherwise stand as 25 with no word.
+TEST_F(HydrFormTest, ARefusedKeyIsToldBesideItsBox) {
+    OpenProgram(dir_ / "TOWN.PRO");
+    ModalScript::Push([this](QDialog* d) {
+        auto* form = qobject_cast<HydrForm*>(d);
+        ASSERT_NE(form, nullptr);
+        form->Option1[0]->click();
+        struct Case {
+            QLineEdit* box;
+            const char* typed;
+            const char* kept;
+            int32_t said;
+        } cases[] = {
+            {form->HHStep, "0.25", "025", 2991},
+            {form->MaxIt, "4x", "4", 2992},
+            {form->HOutput, "A*", "A", 2993},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.typed);
+            QToolTip::hideText();
+            c.box->clear();
+            c.box->setFocus();
+            QTest::keyClicks(c.box, c.typed);
+            EXPECT_EQ(Text(c.box), c.kept);
+            EXPECT_EQ(FromQ(QToolTip::text()), Str(c.said));
+        }
+        // Keys the box takes say nothing: a tip shown before stays as it was.
+        QToolTip::showText(form->HHStep->mapToGlobal(QPoint(0, 0)), "before", form->HHStep);
+        QTest::keyClicks(form->HHStep, "5");
+        EXPECT_EQ(FromQ(QToolTip::text()), "before");
+        form->Cancel->click();
+    });
+    StartFromMenu();
+    EXPECT_EQ(ModalScript::Pending(), 0);
+    EXPECT_FALSE(fs::exists(dir_ / "QORSIM.INI"));
 }
 
 // J01 given a growth of 25 % a year from 1900: for 2026 its demand would grow 1.6E+12 times.
