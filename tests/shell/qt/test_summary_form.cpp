@@ -68,8 +68,8 @@ TEST_F(SummaryFormTest, ARefusedDescriptionStoresNothingWhicheverWayTheWindowIsL
         {"a line over 80 characters", "Town\n" + QString(81, 'x'),
          "Line 2 of the description has 81 characters; a line holds at most 80."},
         {"a line that ends the data", "Town\nsecond\nthird\n[END]",
-         "Line 4 of the description begins with \"[\": the basic-data file reads such a line as the head of "
-         "a section."},
+         "Line 4 of the description begins with \"[\": the basic-data file reads such a line, with or without "
+         "blanks before the \"[\", as the head of a section."},
         {"a line read as a section", "[draft] version 2", "Line 1 of the description begins with \"[\""},
     };
     struct Way {
