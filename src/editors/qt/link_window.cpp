@@ -244,10 +244,11 @@ void LinkWindow::BuildQualityFrame() {
 }
 
 void LinkWindow::ConnectFields() {
-    OnKeyPress(LinkName, [](int16_t& key) {
+    OnKeyPress(LinkName, [this](int16_t& key) {
         if (key == ' ') {
             Beep();
             key = 0;
+            TellRefusedKey(LinkName, ' ', key, 1180);
             return;
         }
         UpperKey(key);
@@ -257,7 +258,12 @@ void LinkWindow::ConnectFields() {
     for (QLineEdit* b : {Diam, Lgth, Rc, PVc}) AttachNumericKeyFilter(b, true, false, false, false);
     for (QLineEdit* b : {BulkCoeff, WallCoeff}) AttachNumericKeyFilter(b, true, true, false, false);
     for (QLineEdit* b : {VSet, Vpv}) AttachKeyFilter(b, FilterDecimalKey);
-    if (!addDialog_) OnKeyPress(PumpID->lineEdit(), [](int16_t& key) { FilterDigitKey(key); });
+    if (!addDialog_)
+        OnKeyPress(PumpID->lineEdit(), [this](int16_t& key) {
+            const int16_t typed = key;
+            FilterDigitKey(key);
+            TellRefusedKey(PumpID->lineEdit(), typed, key, kWholeNumberKeys);
+        });
     for (QLineEdit* b : {LinkName, Name1, Name2, Diam, Lgth, Rc, PVc, VSet, Vpv, Comment, BulkCoeff,
                          BulkCoeffCom, WallCoeff, WallCoeffCom})
         b->installEventFilter(this);

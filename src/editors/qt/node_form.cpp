@@ -365,7 +365,9 @@ void NodeForm::ConnectFields() {
     OnKeyPress(NodeName, [this](int16_t& key) {
         if (key > 0 && key < 256)
             key = int16_t(static_cast<unsigned char>(UCase(std::string(1, char(key)))[0]));
+        const int16_t typed = key;
         FilterNumericKey(NodeName, key, false, false, false, true);
+        TellRefusedKey(NodeName, typed, key, kNameKeys);
     });
     NodeName->installEventFilter(this);
     for (auto& [box, field] : fieldOf_) {
@@ -374,7 +376,9 @@ void NodeForm::ConnectFields() {
         if (field.first == NodeField::kDemandCount)
             // One character: a digit typed takes the place of the one there.
             OnKeyPress(b, [b](int16_t& key) {
+                const int16_t typed = key;
                 FilterDigitKey(key);
+                TellRefusedKey(b, typed, key, kWholeNumberKeys);
                 if (key >= '0' && key <= '9') b->selectAll();
             });
         else if (rule.kind == 0)
@@ -385,7 +389,11 @@ void NodeForm::ConnectFields() {
         b->installEventFilter(this);
     }
     for (QLineEdit* b : {Comment, IniQuaCom, SourceConcCom, TankRcoefCom}) b->installEventFilter(this);
-    OnKeyPress(PatNr->lineEdit(), [](int16_t& key) { FilterDigitKey(key); });
+    OnKeyPress(PatNr->lineEdit(), [this](int16_t& key) {
+        const int16_t typed = key;
+        FilterDigitKey(key);
+        TellRefusedKey(PatNr->lineEdit(), typed, key, kWholeNumberKeys);
+    });
     SetNumberRow(PatNr->lineEdit(), ValueField::kCurveNumber);
     // A paste goes through the checks of leaving the box (the key filters see no paste key),
     // and no character the files cannot hold gets in, typed or pasted.

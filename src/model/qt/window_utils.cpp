@@ -259,7 +259,6 @@ int32_t FilterNumericKey(QLineEdit* box, int16_t& keyAscii, bool allowDecimal, b
     return result;
 }
 
-namespace {
 // A refused key only beeps, and a beep unheard leaves the user believing the key went in
 // ("0.25" read as 25): the box says beside itself what it takes.
 void TellRefusedKey(QLineEdit* box, int16_t typed, int16_t after, int32_t textId) {
@@ -267,15 +266,14 @@ void TellRefusedKey(QLineEdit* box, int16_t typed, int16_t after, int32_t textId
     QToolTip::showText(box->mapToGlobal(QPoint(0, box->height())), ToQ(Str(textId)), box);
 }
 
-constexpr int32_t kWholeNumberKeys = 2991, kNumberKeys = 2992, kFileNameKeys = 2993;
-}  // namespace
-
 void AttachNumericKeyFilter(QLineEdit* box, bool allowDecimal, bool allowNegative, bool allowExponent,
                             bool fileNameMode) {
     if (!fileNameMode) MarkNumberBox(box);
     OnKeyPress(box, [box, allowDecimal, allowNegative, allowExponent, fileNameMode](int16_t& key) {
         const int16_t typed = key;
         FilterNumericKey(box, key, allowDecimal, allowNegative, allowExponent, fileNameMode);
+        // A minus where the box takes one has done its work (the sign turned) before it goes.
+        if (typed == '-' && allowNegative) return;
         TellRefusedKey(box, typed, key,
                        fileNameMode ? kFileNameKeys : allowDecimal ? kNumberKeys : kWholeNumberKeys);
     });

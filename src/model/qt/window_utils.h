@@ -57,6 +57,10 @@ int32_t FilterNumericKey(QLineEdit* box, int16_t& keyAscii, bool allowDecimal, b
 void AttachNumericKeyFilter(QLineEdit* box, bool allowDecimal, bool allowNegative, bool allowExponent,
                             bool fileNameMode);
 void AttachKeyFilter(QLineEdit* box, void (*filter)(int16_t& keyAscii));
+// Tells in a tip beside the box why a key was refused (typed, then 0 after the filter):
+// kWholeNumberKeys, kNumberKeys, kFileNameKeys, kNameKeys or another string id.
+void TellRefusedKey(QLineEdit* box, int16_t typed, int16_t after, int32_t textId);
+inline constexpr int32_t kWholeNumberKeys = 2991, kNumberKeys = 2992, kFileNameKeys = 2993, kNameKeys = 2994;
 
 // What is typed and pasted into the box, beyond its key filter. A character without a
 // Windows-1252 form (the files hold no other), typed, pasted or given by an input method, is

@@ -20,6 +20,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTest>
+#include <QToolTip>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -38,6 +40,7 @@
 #include "files/project.h"
 #include "mapedit/map_interaction.h"
 #include "mapedit/qt/map_edit_window_test_util.h"
+#include "model/qt/window_utils.h"
 #include "model/app_objects.h"
 #include "model/conversions.h"
 #include "model/model_state.h"
@@ -381,11 +384,20 @@ TEST_F(NodeFormTest, RefusedInputSaysWhyKeepsWhatWasTypedAndChangesNothing) {
         Answer();
         form.OK->click();
         EXPECT_TRUE(form.isVisible());
-        // The keys the boxes take: no minus in a diameter, a minus that turns the sign of a level.
-        Type(form.PressSet, "-5");
-        EXPECT_EQ(Text(form.PressSet), "5");
+        // The keys the boxes take: no minus in a threshold, a minus that turns the sign of a
+        // level. A refused key is told in a tip beside its box; the sign's minus is not.
+        QToolTip::showText(QPoint(0, 0), "before", form.NdMV);
         Type(form.NdMV, "12-");
         EXPECT_EQ(Text(form.NdMV), "-12");
+        EXPECT_EQ(FromQ(QToolTip::text()), "before");
+        Type(form.PressSet, "-5");
+        EXPECT_EQ(Text(form.PressSet), "5");
+        EXPECT_EQ(FromQ(QToolTip::text()), Str(kNumberKeys));
+        form.NodeName->setText("J01");
+        form.NodeName->setFocus();
+        QTest::keyClicks(form.NodeName, ";");
+        EXPECT_EQ(Text(form.NodeName), "J01");
+        EXPECT_EQ(FromQ(QToolTip::text()), Str(kNameKeys));
         form.Cancel->click();
         EXPECT_FALSE(form.isVisible());
     });
