@@ -177,8 +177,9 @@ bool frmFind::eventFilter(QObject* watched, QEvent* event) {
 
 void frmFind::cmdOK_Click() {
     const std::string text = FromQ(txtFind->text());
+    const FoundElement found = FindElementByName(text);
     // A name no element has is said, and nothing changes: the dialog stays with the text.
-    if (!text.empty() && FindElementByName(text).kind == 0) {
+    if (!text.empty() && found.kind == 0) {
         MsgBox(UnknownNameText(text), vbExclamation, AppObject().Name);
         txtFind->setFocus();
         txtFind->selectAll();
@@ -192,7 +193,7 @@ void frmFind::cmdOK_Click() {
         SelectedLinks = KeyedCollection<std::string>();
         RightClickFinish = 0;
     }
-    lastFound = FindElementByName(text);
+    lastFound = found;
     // The set holds the element's name as stored, with itself as key, so that a later
     // Ctrl+click on the element takes it out instead of adding it twice.
     // The mode is set after the marker is drawn: drawn while nothing is collected, it takes
