@@ -42,9 +42,8 @@ std::string DemandRow(const std::string& name, float value) {
 // step. False when the results' file has changed since it was read (told): no window then.
 bool CollectSelectedDemands() {
     VArray<float> values(1, 14);
-    int32_t failure = 0;   // the first read that failed, told once as the tables tell it
-    bool changed = false;  // the file is no longer the one read: no table of it
-    for (int32_t i = 1; i <= SelectedNodes.Count() && !changed; ++i) {
+    int32_t failure = 0;  // the first read that failed, told once as the tables tell it
+    for (int32_t i = 1; i <= SelectedNodes.Count(); ++i) {
         const std::string name = SelectedNodes.Item(i);
         const int32_t node = FindNodeIndex(name);
         float value = 0;
@@ -54,10 +53,11 @@ bool CollectSelectedDemands() {
                 value = values(7);
             }
         } catch (const ResultsFileChanged& e) {
-            // Told as the other views tell it; nothing of another file is summed.
+            // Told as the other views tell it; nothing of another file is summed: no table.
             TellResultsFileChanged(e.what(), true);
-            changed = true;
-            continue;
+            SelectionDemandRowCount = 0;
+            SelectionDemandRows.ReDim(0, 0);
+            return false;
         } catch (const std::exception& e) {
             // A value that could not be read is shown as none, not as 0.
             value = std::nanf("");
@@ -66,11 +66,6 @@ bool CollectSelectedDemands() {
         ++SelectionDemandRowCount;
         SelectionDemandRows.ReDimPreserve(0, SelectionDemandRowCount);
         SelectionDemandRows(SelectionDemandRowCount) = DemandRow(CleanString(name, false), value);
-    }
-    if (changed) {
-        SelectionDemandRowCount = 0;
-        SelectionDemandRows.ReDim(0, 0);
-        return false;
     }
     if (failure) {
         const std::string path = ResultsFilePath();
