@@ -104,17 +104,36 @@ std::string ChemicalRefusalText(int32_t box, const ChemicalSettingsText& t) {
     return text;
 }
 
+namespace {
+
+// The comment boxes, 1 .. 5 in their order, and the caption of the value each stands beside.
+struct ChemicalComment {
+    std::string ChemicalSettingsText::*text;
+    int32_t caption;
+};
+constexpr ChemicalComment kChemicalComments[] = {{&ChemicalSettingsText::nameComment, 595},
+                                                 {&ChemicalSettingsText::bulkComment, 592},
+                                                 {&ChemicalSettingsText::wallComment, 593},
+                                                 {&ChemicalSettingsText::diffusionComment, 591},
+                                                 {&ChemicalSettingsText::limitComment, 594}};
+
+}  // namespace
+
+std::string ChemicalCommentCaption(int32_t box) {
+    if (box < 1 || box > 5) return {};
+    std::string caption = Str(kChemicalComments[box - 1].caption) + ", " + Str(50);
+    caption.erase(std::remove(caption.begin(), caption.end(), '&'), caption.end());
+    return caption;
+}
+
+std::string ChemicalCommentRefusal(int32_t box, const std::string& text) {
+    return CommentRefusal(ChemicalCommentCaption(box), text);
+}
+
 int32_t RefusedChemicalComment(const ChemicalSettingsText& t, std::string& why) {
-    const std::pair<const std::string*, int32_t> boxes[] = {{&t.nameComment, 595},
-                                                            {&t.bulkComment, 592},
-                                                            {&t.wallComment, 593},
-                                                            {&t.diffusionComment, 591},
-                                                            {&t.limitComment, 594}};
-    for (int32_t i = 0; i < 5; ++i) {
-        std::string caption = Str(boxes[i].second) + ", " + Str(50);
-        caption.erase(std::remove(caption.begin(), caption.end(), '&'), caption.end());
-        why = CommentRefusal(caption, *boxes[i].first);
-        if (!why.empty()) return i + 1;
+    for (int32_t box = 1; box <= 5; ++box) {
+        why = ChemicalCommentRefusal(box, t.*kChemicalComments[box - 1].text);
+        if (!why.empty()) return box;
     }
     return 0;
 }

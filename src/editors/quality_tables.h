@@ -32,6 +32,10 @@ std::string ChemicalRefusalText(int32_t box, const ChemicalSettingsText& text);
 // the name's, 2 bulk, 3 wall, 4 diffusion, 5 limiting potential), 0 when none; `why` says
 // why, naming the box.
 int32_t RefusedChemicalComment(const ChemicalSettingsText& text, std::string& why);
+// A comment box's caption (numbered as above) as its messages name it, and why its text
+// would not come back from the file as typed ("" when it would).
+std::string ChemicalCommentCaption(int32_t box);
+std::string ChemicalCommentRefusal(int32_t box, const std::string& text);
 // Stores the boxes (none refused): an empty coefficient is "0" in `text` and stored as 0; an
 // empty limiting potential is stored as -99; the name (checked by ChemicalNameRefusal) and the
 // comments as the water-quality file gives them back: the name upper-cased, all trimmed.

@@ -243,19 +243,11 @@ SpreadOptionsForm::SpreadOptionsForm(QWidget* parent) : QDialog(parent) {
     SetNumberRow(MaxConc, ValueField::kLimitingPotential);
     // The name is one word of the analysis line that the file takes for no other analysis.
     GuardTextBox(ChemText, Str(595), [](const std::string& text) { return ChemicalNameRefusal(text); });
-    for (QLineEdit* box : {ChemTextCom, GlBulkCoeffCom, GlWallCoeffCom, DCoeffCom, MaxConcCom})
-        GuardTextBox(box, Str(50), [this, box](const std::string& text) {
-            // The box's own text replaced by the pasted one, checked as OK checks it.
-            ChemicalSettingsText t;
-            std::string* comments[] = {&t.nameComment, &t.bulkComment, &t.wallComment, &t.diffusionComment,
-                                       &t.limitComment};
-            const QLineEdit* boxes[] = {ChemTextCom, GlBulkCoeffCom, GlWallCoeffCom, DCoeffCom, MaxConcCom};
-            for (std::size_t i = 0; i < 5; ++i)
-                if (boxes[i] == box) *comments[i] = text;
-            std::string why;
-            RefusedChemicalComment(t, why);
-            return why;
-        });
+    // A pasted comment is checked as OK checks it.
+    QLineEdit* const comments[] = {ChemTextCom, GlBulkCoeffCom, GlWallCoeffCom, DCoeffCom, MaxConcCom};
+    for (int32_t box = 1; box <= 5; ++box)
+        GuardTextBox(comments[box - 1], ChemicalCommentCaption(box),
+                     [box](const std::string& text) { return ChemicalCommentRefusal(box, text); });
     auto* buttons = NewOkCancelRow(this, OK, Cancel);
     outer->addLayout(buttons);
     connect(OK, &QPushButton::clicked, this, [this] { OK_Click(); });
