@@ -46,9 +46,13 @@ std::string TypedRefusalText(const std::string& typed, const std::string& reason
     return StrPlaced(2545, {{"%Text", typed}, {"%Why", reason}});
 }
 
+std::string PlainCaption(std::string caption) {
+    caption.erase(std::remove(caption.begin(), caption.end(), '&'), caption.end());
+    return caption;
+}
+
 std::string BoxRefusalText(const std::string& caption, const std::string& typed, const std::string& reason) {
-    std::string name = caption;
-    name.erase(std::remove(name.begin(), name.end(), '&'), name.end());
+    std::string name = PlainCaption(caption);
     while (!name.empty() && (name.back() == ':' || name.back() == ' ')) name.pop_back();
     return StrPlaced(2590, {{"%Name", name}, {"%Text", typed}, {"%Why", reason}});
 }

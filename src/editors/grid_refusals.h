@@ -24,6 +24,8 @@ enum class GridCellKind { kText, kNumber, kWholeNumber };
 std::string CellRefusalReason(GridCellKind kind, double min, double max, int32_t maxLength);
 // A typed text the cell refused, with the reason.
 std::string TypedRefusalText(const std::string& typed, const std::string& reason);
+// A caption without its access-key "&", as a message names its box.
+std::string PlainCaption(std::string caption);
 // A text the box named by `caption` (its label, "&" left out) did not take, with the reason.
 std::string BoxRefusalText(const std::string& caption, const std::string& typed, const std::string& reason);
 

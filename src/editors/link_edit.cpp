@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "editors/control_rules_check.h"
+#include "editors/grid_refusals.h"
 #include "editors/named_records.h"
 #include "editors/node_edit.h"
 #include "files/file_keywords.h"
@@ -119,9 +120,7 @@ std::string FieldCaption(LinkField field) {
             id = 230;
             break;
     }
-    std::string text = Str(id);
-    text.erase(std::remove(text.begin(), text.end(), '&'), text.end());
-    return text;
+    return PlainCaption(Str(id));
 }
 
 LinkRefusal Refusal(int32_t id, LinkField field) {

@@ -531,9 +531,7 @@ std::string NodeFieldCaption(NodeField field) {
         case NodeField::kNone:
             break;
     }
-    std::string text = id ? Str(id) : std::string();
-    text.erase(std::remove(text.begin(), text.end(), '&'), text.end());
-    return text;
+    return id ? PlainCaption(Str(id)) : std::string();
 }
 
 std::string CheckNodeFieldText(NodeField field, int32_t row, std::string& text) {

@@ -94,8 +94,7 @@ int32_t RefusedChemicalBox(const ChemicalSettingsText& t) {
 std::string ChemicalRefusalText(int32_t box, const ChemicalSettingsText& t) {
     if (box < 1 || box > 4) return {};
     const ChemicalBox& b = kChemicalBoxes[box - 1];
-    std::string caption = Str(b.caption);
-    caption.erase(std::remove(caption.begin(), caption.end(), '&'), caption.end());
+    const std::string caption = PlainCaption(Str(b.caption));
     const std::string why = ReadChemicalBox(box - 1, t).reason;
     std::string text = Str(2549);
     for (const auto& [key, value] : {std::pair<std::string, std::string>{"%Name", caption}, {"%Why", why}})
@@ -121,9 +120,7 @@ constexpr ChemicalComment kChemicalComments[] = {{&ChemicalSettingsText::nameCom
 
 std::string ChemicalCommentCaption(int32_t box) {
     if (box < 1 || box > 5) return {};
-    std::string caption = Str(kChemicalComments[box - 1].caption) + ", " + Str(50);
-    caption.erase(std::remove(caption.begin(), caption.end(), '&'), caption.end());
-    return caption;
+    return PlainCaption(Str(kChemicalComments[box - 1].caption) + ", " + Str(50));
 }
 
 std::string ChemicalCommentRefusal(int32_t box, const std::string& text) {

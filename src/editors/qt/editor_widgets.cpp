@@ -44,8 +44,7 @@ namespace {
 
 void GuardNumber(QLineEdit* box, int32_t caption, bool blanks, const ValueField* field) {
     MarkNumberBox(box);
-    std::string name = Str(caption);
-    name.erase(std::remove(name.begin(), name.end(), '&'), name.end());
+    const std::string name = PlainCaption(Str(caption));
     const bool checked = field != nullptr;
     const ValueField row = checked ? *field : ValueField{};
     GuardTextBox(box, name, [name, blanks, checked, row](std::string text) {

@@ -269,14 +269,9 @@ void LinkWindow::ConnectFields() {
         b->installEventFilter(this);
     // What is pasted goes through the checks OK makes (and no character the files cannot
     // hold gets in, typed or pasted); the name box's own rule runs on every change.
-    auto caption = [](int32_t id) {
-        std::string text = Str(id);
-        text.erase(std::remove(text.begin(), text.end(), '&'), text.end());
-        return text;
-    };
     for (auto [box, id] :
          std::initializer_list<std::pair<QLineEdit*, int32_t>>{{LinkName, 230}, {Name1, 235}, {Name2, 231}})
-        GuardTextBox(box, caption(id));
+        GuardTextBox(box, PlainCaption(Str(id)));
     for (auto [box, field] :
          std::initializer_list<std::pair<QLineEdit*, LinkField>>{{Comment, LinkField::kComment},
                                                                  {BulkCoeffCom, LinkField::kBulkComment},
@@ -300,12 +295,12 @@ void LinkWindow::ConnectFields() {
     }
     if (!addDialog_) SetNumberRow(PumpID->lineEdit(), ValueField::kCurveNumber);
     if (!addDialog_)
-        GuardTextBox(PumpID->lineEdit(), caption(234), [caption](const std::string& text) {
+        GuardTextBox(PumpID->lineEdit(), PlainCaption(Str(234)), [](const std::string& text) {
             const std::string t = CleanString(text, false);
             if (std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; }))
                 return std::string();
             std::string why = Str(2648);
-            why.replace(why.find("%Field"), 6, caption(234));
+            why.replace(why.find("%Field"), 6, PlainCaption(Str(234)));
             return why;
         });
     connect(LinkName, &QLineEdit::textChanged, this, [this] {

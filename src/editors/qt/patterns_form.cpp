@@ -46,9 +46,7 @@ constexpr int32_t kGrey = 0xDCDCDC;
 
 // The time step comment's caption, as its messages name the box.
 std::string TimeCommentCaption() {
-    std::string caption = Str(2303);
-    caption.erase(std::remove(caption.begin(), caption.end(), '&'), caption.end());
-    return caption;
+    return PlainCaption(Str(2303));
 }
 
 // The grid's rows 1 .. last as text, `columns` cells each.

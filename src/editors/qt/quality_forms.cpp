@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "editors/grid_refusals.h"
 #include "editors/qt/editor_widgets.h"
 #include "editors/quality_tables.h"
 #include "files/file_keywords.h"
@@ -47,9 +48,7 @@ QLineEdit* Box(QWidget* parent, const char* name, const std::string& text) {
 
 // The options' comment box, as a message names it.
 std::string CommentCaption() {
-    std::string caption = Str(191);
-    caption.erase(std::remove(caption.begin(), caption.end(), '&'), caption.end());
-    return caption;
+    return PlainCaption(Str(191));
 }
 
 }  // namespace
