@@ -524,17 +524,7 @@ PageStore StoreSymbolSettings(const SymbolFields& f, const LineWidthFields& line
     if (f.dynamicWidth) {
         // The table is checked before anything of the page is stored: a refused table keeps
         // the dialog open rather than being passed over.
-        class NoWrites : public SettingsWriter {
-        public:
-            void Write(const std::string&, const std::string&, const std::string&) override {}
-        };
-        const float interval = DlwInterval, minimum = DlwMinimumValue;
-        const VArray<LineWidthClass> classes = LineWidthClasses;
-        NoWrites none;
-        const PageStore check = StoreLineWidthSettings(lineWidths, none);
-        DlwInterval = interval;
-        DlwMinimumValue = minimum;
-        LineWidthClasses = classes;
+        const PageStore check = StoreLineWidthSettings(lineWidths, out, true);
         if (check.result != 0) return check;
     }
     if (checkOnly) return {};
