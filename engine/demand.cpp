@@ -179,20 +179,21 @@ const Cat* FirstFrom(const Cat* begin, const Cat* end, int first) {
 }  // namespace
 
 DemandModel::PairNow DemandModel::KindFactors(int kind, const int64_t* t) const {
+    if (t) {
+        if (*t != factors_time_) FactorsAt(*t);
+        return kinds_now_[size_t(kind)];
+    }
     const Kind& p = kinds_[size_t(kind)];
     PairNow f;
     if (p.hour > 0) {
-        const auto& h = hour_[size_t(p.hour - 1)];
-        f.hour = t ? HourFactor(p.hour - 1, *t) : 0.0;
-        if (!t)
-            for (const double v : h) f.hour = std::max(f.hour, std::fabs(v));
+        f.hour = 0.0;
+        for (const double v : hour_[size_t(p.hour - 1)]) f.hour = std::max(f.hour, std::fabs(v));
     }
     if (p.day > 0) {
         const auto& d = day_[size_t(p.day - 1)];
-        const size_t day = t ? size_t((*t >= 0 ? *t / 86400 : 0) % 7) : 0;
-        f.day = t ? (day < d.size() ? d[day] : 1.0) : (d.size() < 7 ? 1.0 : 0.0);
-        if (!t)
-            for (const double v : d) f.day = std::max(f.day, std::fabs(v));
+        // A day the pattern does not name has a factor of 1.
+        f.day = d.size() < 7 ? 1.0 : 0.0;
+        for (const double v : d) f.day = std::max(f.day, std::fabs(v));
     }
     return f;
 }
