@@ -95,13 +95,12 @@ DemandModel::DemandModel(const Network& net, int year, std::vector<std::string>*
         if (const double* v = entry(net.patterns.correction, d.correction, "Correction entry"))
             k.correction = Neg99(*v);
         if (const double* v = entry(net.patterns.leakage, d.leakage, "Leakage entry")) k.leakage = Neg99(*v);
-        const qorsim::Growth* g = entry(net.patterns.growth, d.growth, "Growth entry");
-        if (g) k.growth = Growth(*g, year);
+        if (const qorsim::Growth* g = entry(net.patterns.growth, d.growth, "Growth entry")) {
+            k.growth = Growth(*g, year);
+            if (k.growth != 1.0) k.growth_years = GrowthText(*g);
+        }
         k.hour = hour_slot(d.hour) + 1;
         k.day = day_slot(d.day) + 1;
-        if (k.growth != 1.0 &&
-            std::none_of(grows_.begin(), grows_.end(), [&](const auto& e) { return e.first == d.growth; }))
-            grows_.push_back({d.growth, GrowthText(*g)});
         return k;
     };
     const size_t nj = size_t(std::max(net.junctions, 0));
@@ -218,9 +217,7 @@ std::string DemandModel::FactorsText(int n, const int64_t* t) const {
                 " x leakage " + std::to_string(k.leakage_number) + ": 1 + " + NumberText(k.leakage) + " %";
         if (k.growth != 1.0) {
             part += " x growth pattern " + std::to_string(k.growth_number) + ": " + NumberText(k.growth) +
-                    " in " + std::to_string(year_);
-            for (const auto& [number, years] : grows_)
-                if (number == k.growth_number) part += " (" + years + ")";
+                    " in " + std::to_string(year_) + " (" + k.growth_years + ")";
         }
         parts.push_back(part);
     }
