@@ -322,7 +322,7 @@ private:
     bool NoteFailure(bool factor);
     // The end of a solve: what its trace noted into the outcome when it did not settle (or
     // `failed`, also marked), the trace ended.
-    SolveOutcome Traced(SolveOutcome* out, bool failed);
+    void Traced(SolveOutcome* out, bool failed);
     std::vector<double> dense_;
     // The valve flows' partial solves: forward half of the heads, a zero work vector, heads
     // near the held nodes, those nodes, their tree paths, each fed flow's tree paths and
