@@ -826,7 +826,6 @@ ModelPasteOutcome GetXML_Model(const std::string& text) {
             SetProgressVisible(false, "");
             return outcome;
         }
-        outcome.modelText = true;
         const std::vector<std::string> lines = CrLfLines(text);
         const int32_t last = int32_t(lines.size()) - 1;
         for (int32_t i = 1; i <= last; ++i) {
