@@ -95,13 +95,12 @@ DemandModel::DemandModel(const Network& net, int year, std::vector<std::string>*
         if (const double* v = entry(net.patterns.correction, d.correction, "Correction entry"))
             k.correction = Neg99(*v);
         if (const double* v = entry(net.patterns.leakage, d.leakage, "Leakage entry")) k.leakage = Neg99(*v);
-        const qorsim::Growth* g = entry(net.patterns.growth, d.growth, "Growth entry");
-        if (g) k.growth = Growth(*g, year);
+        if (const qorsim::Growth* g = entry(net.patterns.growth, d.growth, "Growth entry")) {
+            k.growth = Growth(*g, year);
+            if (k.growth != 1.0) k.growth_years = GrowthText(*g);
+        }
         k.hour = hour_slot(d.hour) + 1;
         k.day = day_slot(d.day) + 1;
-        if (k.growth != 1.0 &&
-            std::none_of(grows_.begin(), grows_.end(), [&](const auto& e) { return e.first == d.growth; }))
-            grows_.push_back({d.growth, GrowthText(*g)});
         return k;
     };
     const size_t nj = size_t(std::max(net.junctions, 0));
@@ -179,20 +178,21 @@ const Cat* FirstFrom(const Cat* begin, const Cat* end, int first) {
 }  // namespace
 
 DemandModel::PairNow DemandModel::KindFactors(int kind, const int64_t* t) const {
+    if (t) {
+        if (*t != factors_time_) FactorsAt(*t);
+        return kinds_now_[size_t(kind)];
+    }
     const Kind& p = kinds_[size_t(kind)];
     PairNow f;
     if (p.hour > 0) {
-        const auto& h = hour_[size_t(p.hour - 1)];
-        f.hour = t ? HourFactor(p.hour - 1, *t) : 0.0;
-        if (!t)
-            for (const double v : h) f.hour = std::max(f.hour, std::fabs(v));
+        f.hour = 0.0;
+        for (const double v : hour_[size_t(p.hour - 1)]) f.hour = std::max(f.hour, std::fabs(v));
     }
     if (p.day > 0) {
         const auto& d = day_[size_t(p.day - 1)];
-        const size_t day = t ? size_t((*t >= 0 ? *t / 86400 : 0) % 7) : 0;
-        f.day = t ? (day < d.size() ? d[day] : 1.0) : (d.size() < 7 ? 1.0 : 0.0);
-        if (!t)
-            for (const double v : d) f.day = std::max(f.day, std::fabs(v));
+        // A day the pattern does not name has a factor of 1.
+        f.day = d.size() < 7 ? 1.0 : 0.0;
+        for (const double v : d) f.day = std::max(f.day, std::fabs(v));
     }
     return f;
 }
@@ -217,9 +217,7 @@ std::string DemandModel::FactorsText(int n, const int64_t* t) const {
                 " x leakage " + std::to_string(k.leakage_number) + ": 1 + " + NumberText(k.leakage) + " %";
         if (k.growth != 1.0) {
             part += " x growth pattern " + std::to_string(k.growth_number) + ": " + NumberText(k.growth) +
-                    " in " + std::to_string(year_);
-            for (const auto& [number, years] : grows_)
-                if (number == k.growth_number) part += " (" + years + ")";
+                    " in " + std::to_string(year_) + " (" + k.growth_years + ")";
         }
         parts.push_back(part);
     }

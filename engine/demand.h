@@ -59,6 +59,7 @@ private:
         int hour = 0, day = 0;
         int hour_number = 0, day_number = 0, correction_number = 0, leakage_number = 0, growth_number = 0;
         double correction = 1, leakage = 0, growth = 1;
+        std::string growth_years;  // the growth pattern's years and percentages, where it grows
     };
     struct PairNow {
         double hour = 1, day = 1;
@@ -81,7 +82,6 @@ private:
     // The averages their base does not give back (a factor of 0, a product beyond every
     // number, an average no float holds), with their place in cats_: none in most networks.
     std::vector<std::pair<size_t, double>> averages_apart_;
-    std::vector<std::pair<int, std::string>> grows_;  // growth number, its years and percentages
     int year_ = 0;
     // The average of the category at place i of cats_, and the one its base gives back.
     double Average(size_t i) const;

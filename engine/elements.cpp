@@ -216,10 +216,10 @@ CurveValue EvalCurve(const Curve& curve, double q_si) {
     CurveValue v;
     if (curve.rows.empty()) return v;
     const double q = q_si * kSecondsPerHour;  // rows are in m3/h
+    const size_t piece = CurvePiece(curve, q_si);
     if (curve.points) {
         const auto& r = curve.rows;
-        size_t i = 1;
-        while (i + 1 < r.size() && q > r[i].qmin) ++i;
+        const size_t i = piece + 1;
         const double q1 = r[i - 1].qmin, h1 = r[i - 1].c, q2 = r[i].qmin, h2 = r[i].c;
         const double slope = q2 != q1 ? (h2 - h1) / (q2 - q1) : 0.0;
         v.h = h1 + slope * (q - q1);
@@ -227,9 +227,7 @@ CurveValue EvalCurve(const Curve& curve, double q_si) {
         v.outside = q < r.front().qmin - 1e-9 || q > r.back().qmin + 1e-9;
         return v;
     }
-    size_t i = 0;
-    while (i + 1 < curve.rows.size() && q > curve.rows[i].qmax) ++i;
-    const CurveRow& r = curve.rows[i];
+    const CurveRow& r = curve.rows[piece];
     v.h = (r.a * q + r.b) * q + r.c;
     v.dh = (2.0 * r.a * q + r.b) * kSecondsPerHour;
     v.outside = q < curve.rows.front().qmin - 1e-9 || q > curve.rows.back().qmax + 1e-9;
@@ -242,7 +240,7 @@ double CurveMaxFlow(const Curve& curve) {
 }
 
 size_t CurvePiece(const Curve& curve, double q_si) {
-    // EvalCurve's own scan: the same piece whatever the order of the rows.
+    // The first piece that does not end below q, whatever the order of the rows.
     const double q = q_si * kSecondsPerHour;
     const size_t pieces = CurvePieces(curve);
     size_t i = 0;

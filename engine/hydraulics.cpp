@@ -734,7 +734,10 @@ SolveOutcome HydraulicSolver::Solve(const SolverSettings& st) {
         out.iterations = it;
         last = change;
         trace_ = it == trials;  // the last trial may leave the solve unsettled
-        if (!Iterate(&change)) return Traced(&out, true);
+        if (!Iterate(&change)) {
+            Traced(&out, true);
+            return out;
+        }
         Take(change, &out);
         // States are checked while the solution settles, not only at its end: a pump
         // facing more than its shut-off head drives the iteration away otherwise.
@@ -780,7 +783,10 @@ SolveOutcome HydraulicSolver::Solve(const SolverSettings& st) {
         for (const int k : fixed_) fixed_from_[size_t(k)] = 0;
     }
     trace_ = !out.converged && !out.no_balance;
-    if (!out.converged && !EndUnsettled(st, changed_after_trial, &change, &out)) return Traced(&out, true);
+    if (!out.converged && !EndUnsettled(st, changed_after_trial, &change, &out)) {
+        Traced(&out, true);
+        return out;
+    }
     Traced(&out, false);
     const HydraulicModel& m = *m_;
     const double htol = std::max(st.hacc, 0.001), qtol = std::max(st.qacc, kQtol);

@@ -150,9 +150,14 @@ public:
     std::vector<int> inc_start, inc_link;
 
     void BuildIncidence();
+    // Shut by the link's own flags: its status, its state, a tank full or empty at its end
+    // (bit by bit, without branches).
+    static bool ClosedByItself(const LinkRt& l) {
+        return l.user_closed | l.tank_blocked | (l.state == LinkState::kClosed);
+    }
     bool Closed(const LinkRt& l) const {
-        return l.user_closed || l.tank_blocked || l.state == LinkState::kClosed || isolated[size_t(l.from)] ||
-               isolated[size_t(l.to)] || (l.kind == LinkKind::kPump && l.speed <= 0);
+        return ClosedByItself(l) || isolated[size_t(l.from)] || isolated[size_t(l.to)] ||
+               (l.kind == LinkKind::kPump && l.speed <= 0);
     }
     bool Fixed(int node) const { return node >= nj; }
     // A junction that no open link joins to a known head.
@@ -317,7 +322,7 @@ private:
     bool NoteFailure(bool factor);
     // The end of a solve: what its trace noted into the outcome when it did not settle (or
     // `failed`, also marked), the trace ended.
-    SolveOutcome Traced(SolveOutcome* out, bool failed);
+    void Traced(SolveOutcome* out, bool failed);
     std::vector<double> dense_;
     // The valve flows' partial solves: forward half of the heads, a zero work vector, heads
     // near the held nodes, those nodes, their tree paths, each fed flow's tree paths and

@@ -53,7 +53,7 @@ bool HydraulicSolver::NoteFailure(bool factor) {
     return false;
 }
 
-SolveOutcome HydraulicSolver::Traced(SolveOutcome* out, bool failed) {
+void HydraulicSolver::Traced(SolveOutcome* out, bool failed) {
     out->failed = out->failed || failed;
     if (out->failed || (!out->converged && !out->no_balance)) {
         out->moved_nodes = moved_nodes_;
@@ -62,7 +62,6 @@ SolveOutcome HydraulicSolver::Traced(SolveOutcome* out, bool failed) {
     trace_ = false;
     moved_nodes_.clear();
     moved_links_.clear();
-    return *out;
 }
 
 }  // namespace qorsim

@@ -238,8 +238,7 @@ void TakeLinks(const HydraulicModel& model, int k1, int from, int to, bool all, 
     if (all)
         take([&](const LinkRt& l) { return model.Closed(l); });
     else
-        take(
-            [](const LinkRt& l) { return l.user_closed | l.tank_blocked | (l.state == LinkState::kClosed); });
+        take([](const LinkRt& l) { return HydraulicModel::ClosedByItself(l); });
 }
 
 // The setting block of the pumps and valves among links k0 .. k0+count-1, from the first

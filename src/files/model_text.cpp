@@ -16,6 +16,7 @@
 #include "files/section_io.h"
 #include "files/stf_file.h"
 #include "model/app_objects.h"
+#include "model/control_rules.h"
 #include "model/conversions.h"
 #include "model/model_state.h"
 #include "model/name_index.h"
@@ -268,13 +269,12 @@ void CheckCurve(const std::string& name, CurveKind kind, int32_t curve) {
 // is refused, or "" (words as RuleWords gives them, from 1).
 std::string RuleNamesRefusal(const std::vector<std::string>& w) {
     for (std::size_t i = 1; i + 1 < w.size(); ++i) {
-        const std::string& name = w[i + 1];
-        if (EqualsNoCase(w[i], "LINK") && FindLinkIndex(name) == 0) return StrFilled(2344, {name});
-        if ((EqualsNoCase(w[i], "NODE") || EqualsNoCase(w[i], "TANK")) && FindNodeIndex(name) == 0)
-            return StrFilled(2345, {name});
+        const int16_t kind = RuleElementKind(w[i]);
+        if (kind != 0 && RuleElementIndex(w[i + 1], kind) == 0)
+            return StrFilled(kind == kCtrlLink ? 2344 : 2345, {w[i + 1]});
     }
     if (w.size() > 3 && EqualsNoCase(w[3], "DYNAMIC")) {
-        const int32_t link = FindLinkIndex(w[2]);
+        const int32_t link = RuleElementIndex(w[2], kCtrlLink);
         if (link == 0 || LinkKinds(link) != kLinkPump) return StrFilled(2346, {w[2]});
     }
     return "";
@@ -826,7 +826,6 @@ ModelPasteOutcome GetXML_Model(const std::string& text) {
             SetProgressVisible(false, "");
             return outcome;
         }
-        outcome.modelText = true;
         const std::vector<std::string> lines = CrLfLines(text);
         const int32_t last = int32_t(lines.size()) - 1;
         for (int32_t i = 1; i <= last; ++i) {

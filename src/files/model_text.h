@@ -54,10 +54,9 @@ extern bool ShowPasteMessages;
 // The text between the first "<TAG>" (tag upper-cased) and the first "</TAG>" after it;
 // empty when either is missing.
 std::string GetXMLValue(const std::string& text, const std::string& tag);
-// What a paste did: whether the text was a model text, whether anything was added, and how
-// many elements (or the paste itself, when it failed) were refused.
+// What a paste did: whether anything was added, and how many elements (or the paste itself,
+// when it failed) were refused; neither for a text that is no model text.
 struct ModelPasteOutcome {
-    bool modelText = false;
     bool added = false;
     int32_t refused = 0;
 };

@@ -163,8 +163,10 @@ private:
     // A reader's outcome: false (and the refusal noted) when it did not read the kind's
     // file whole and that file is judged, or read it as data other than the data saved.
     bool Outcome(bool whole, std::initializer_list<SectionKind> kinds);
-    bool Compared(SectionKind kind, const std::map<SectionKind, FileHolding>& holdings);
-    std::string Difference(SectionKind kind, const std::map<SectionKind, FileHolding>& holdings) const;
+    // The saved data of the kind's file (references: what it names in other files) against
+    // what was read back.
+    bool Compared(SectionKind kind, bool references);
+    std::string Difference(SectionKind kind, bool references) const;
     bool ProjectFile();
 
     const std::vector<ReadBackFile>& files_;
@@ -193,7 +195,7 @@ bool ReadBack::Outcome(bool whole, std::initializer_list<SectionKind> kinds) {
                 // What was read shows which value the refused line held, and where it is changed.
                 try {
                     for (SectionKind read : kinds)
-                        if (const std::string differs = Difference(read, saved_.values); !differs.empty()) {
+                        if (const std::string differs = Difference(read, false); !differs.empty()) {
                             said_ += "\r\n\r\n" + differs;
                             windowTold_ = true;
                             break;
@@ -205,19 +207,20 @@ bool ReadBack::Outcome(bool whole, std::initializer_list<SectionKind> kinds) {
             }
     ui_.messages.clear();
     for (SectionKind kind : kinds)
-        if (!Compared(kind, saved_.values)) return false;
+        if (!Compared(kind, false)) return false;
     return true;
 }
 
-std::string ReadBack::Difference(SectionKind kind, const std::map<SectionKind, FileHolding>& holdings) const {
+std::string ReadBack::Difference(SectionKind kind, bool references) const {
+    const std::map<SectionKind, FileHolding>& holdings = references ? saved_.references : saved_.values;
     const auto saved = holdings.find(kind);
     if (saved == holdings.end()) return {};
-    const FileHolding read = &holdings == &saved_.values ? HoldingOf(kind) : ReferencesOf(kind);
+    const FileHolding read = references ? ReferencesOf(kind) : HoldingOf(kind);
     return FirstHoldingDifference(saved->second, read, Of(files_, false, kind)->fileName);
 }
 
-bool ReadBack::Compared(SectionKind kind, const std::map<SectionKind, FileHolding>& holdings) {
-    said_ = Difference(kind, holdings);
+bool ReadBack::Compared(SectionKind kind, bool references) {
+    said_ = Difference(kind, references);
     if (said_.empty()) return true;
     refused_ = Of(files_, false, kind);
     windowTold_ = true;
@@ -275,7 +278,7 @@ bool ReadBack::Read() {
     if (!names.CONfile.empty() && !Outcome(ReadConFile() == 0, {SectionKind::kCon})) return false;
     // What one file names in another, as the calculation looks it up.
     for (const auto& [kind, references] : saved_.references)
-        if (!Compared(kind, saved_.references)) return false;
+        if (!Compared(kind, true)) return false;
     return true;
 }
 

@@ -11,6 +11,7 @@
 #include "files/stf_file.h"
 #include "files/xy_file.h"
 #include "model/app_objects.h"
+#include "model/control_rules.h"
 #include "model/conversions.h"
 #include "model/model_state.h"
 #include "model/name_index.h"
@@ -658,10 +659,10 @@ FileHolding StfReferences() {
         // The word after LINK, TANK or NODE names an element.
         const std::vector<std::string> words = RuleWords(ControlRules(i).RuleText.str());
         for (std::size_t w = 1; w + 1 < words.size(); ++w) {
-            const std::string kind = UCase(words[w]);
-            if (kind != "LINK" && kind != "TANK" && kind != "NODE") continue;
+            const int16_t kind = RuleElementKind(words[w]);
+            if (kind == 0) continue;
             const std::string& name = words[w + 1];
-            h.Text(kNamed, Found(Name(name), kind == "LINK" ? LinkFound(name) : NodeFound(name)));
+            h.Text(kNamed, Found(Name(name), RuleElementIndex(Trimmed(name), kind) > 0));
         }
     }
     h.Window(kNetworkWindows);

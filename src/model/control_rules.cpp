@@ -1,5 +1,6 @@
 #include "model/control_rules.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -36,20 +37,24 @@ std::string RuleLines(const std::vector<std::string>& rules) {
     return text;
 }
 
-// A name of a rule is that of an element: as it stands, or with the regional decimal symbol
-// read as the point the controls file holds ("1,5" in memory is "1.5" in the file).
-template <class Find>
-bool Names(std::string_view word, Find find) {
-    if (find(std::string(word)) > 0) return true;
-    const std::string& decimal = Regional().decimal;
-    if (decimal == "." || decimal.empty()) return false;
-    std::string point(word);
-    for (std::size_t at = point.find(decimal); at != std::string::npos; at = point.find(decimal, at + 1))
-        point.replace(at, decimal.size(), ".");
-    return point != word && find(point) > 0;
+}  // namespace
+
+int16_t RuleElementKind(std::string_view before) {
+    if (EqualsNoCase(before, "LINK")) return kCtrlLink;
+    if (EqualsNoCase(before, "NODE") || EqualsNoCase(before, "TANK")) return kCtrlNode;
+    return 0;
 }
 
-}  // namespace
+int32_t RuleElementIndex(std::string_view name, int16_t kind) {
+    auto find = [kind](const std::string& n) { return kind == kCtrlLink ? FindLinkIndex(n) : FindNodeIndex(n); };
+    if (const int32_t found = find(std::string(name)); found > 0) return found;
+    const std::string& decimal = Regional().decimal;
+    if (decimal == "." || decimal.empty()) return 0;
+    std::string point(name);
+    for (std::size_t at = point.find(decimal); at != std::string::npos; at = point.find(decimal, at + 1))
+        point.replace(at, decimal.size(), ".");
+    return point != name ? std::max<int32_t>(find(point), 0) : 0;
+}
 
 std::vector<int32_t> RulesNamingElement(int32_t element, int16_t kind) {
     std::vector<int32_t> rules;
@@ -109,12 +114,10 @@ std::vector<std::string> RulesNamingMissingElements() {
         words.Split(text, true);
         std::string missing;
         for (int32_t w = 2; w <= words.Count(); ++w) {
-            const std::string_view before = words.Text(w - 1), name = words.Text(w);
-            const bool node = EqualsNoCase(before, "NODE") || EqualsNoCase(before, "TANK");
-            if (!node && !EqualsNoCase(before, "LINK")) continue;
-            const bool found = node ? Names(name, [](const std::string& n) { return FindNodeIndex(n); })
-                                    : Names(name, [](const std::string& n) { return FindLinkIndex(n); });
-            if (!found) missing += (missing.empty() ? "" : ", ") + std::string(name);
+            const int16_t kind = RuleElementKind(words.Text(w - 1));
+            const std::string_view name = words.Text(w);
+            if (kind != 0 && RuleElementIndex(name, kind) == 0)
+                missing += (missing.empty() ? "" : ", ") + std::string(name);
         }
         if (!missing.empty()) rules.push_back(ShownRule(i) + "   (" + missing + ")");
     }

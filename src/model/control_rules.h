@@ -4,6 +4,7 @@
 // stops on such a rule).
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pelmo {
@@ -27,6 +28,15 @@ void RemoveCtrlRow(int32_t element, int16_t kind, bool ask);
 // as the controls editor shows them (the first kMaxListedRules, then how many more).
 inline constexpr int32_t kMaxListedRules = 12;
 std::string ControlFileQuestion(const std::vector<int32_t>& rules);
+
+// The kind of element a rule's word names, by the word before it: kCtrlLink after LINK,
+// kCtrlNode after NODE or TANK (compared without regard to case), 0 after any other word.
+int16_t RuleElementKind(std::string_view before);
+// The index of the node or link (kind as RuleElementKind gives it) a rule names: by the name
+// as it stands, or with the regional decimal symbol read as the point the controls file holds
+// ("1,5" in memory is "1.5" in the file); 0 when the network holds none. The name indexes
+// must be current.
+int32_t RuleElementIndex(std::string_view name, int16_t kind);
 
 // The rules that name a node (after NODE or TANK) or a link (after LINK) the network does
 // not hold, each as its text followed by the missing names in brackets; none when no

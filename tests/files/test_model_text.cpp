@@ -504,6 +504,25 @@ TEST_F(ModelTextTest, PastedElementsNamingWhatTheProjectLacksAreRefusedAndLogged
     EXPECT_EQ(Problems(), "");
 }
 
+// Under a comma decimal symbol a rule keeps a name that reads as a number with the comma
+// ("1,5" for the link 1.5, as a network read from its files may name one): the pasted rule
+// names that link, as the controls file has it.
+TEST_F(ModelTextTest, PastedRuleFindsANameKeptWithTheRegionalDecimalSymbol) {
+    ScopedRegional comma(CommaSymbols());
+    MakeNetwork();
+    LinkNames(2) = "1.5";
+    BuildLinkIndex();
+    GetXML_Model(
+        "<MODEL>\r\n"
+        "<CONTROL><CONTROLTEXT>LINK 1,5 CLOSED IF NODE J1 BELOW 3</CONTROLTEXT></CONTROL>\r\n"
+        "</MODEL>");
+    EXPECT_TRUE(ui_.messages.empty()) << ui_.AllPrompts();
+    EXPECT_GT(FindLinkIndex("1.5"), 0);
+    ASSERT_EQ(ControlRules.UBound(), 3);
+    EXPECT_EQ(ControlRules(3).RuleText.Trimmed(), "LINK 1,5 CLOSED IF NODE J1 BELOW 3");
+    EXPECT_EQ(Problems(), "");
+}
+
 TEST_F(ModelTextTest, PumpsWithoutPipesFindTheirEndNodes) {
     Library({3}, {}, {});
     GetXML_Model(
