@@ -217,9 +217,6 @@ std::string RunStartRefusal() {
     const clsFiles& files = AppObject().Files();
     return CalculationMark().Take(files.Path(), files.PROfile);
 }
-struct MarkHeldToTheEnd {
-    ~MarkHeldToTheEnd() { CalculationMark().Release(); }
-};
 
 // The expanded controls file the settings wrote for this run, and the temporary project file.
 void RemoveRunTemporaries() {
@@ -337,7 +334,7 @@ void RunCalculation() {
         TellNotStarted(why + "\r\n" + Str(2564));
         return;
     }
-    const MarkHeldToTheEnd mark;
+    const CalculationMarkRelease mark;
     clsFiles& files = AppObject().Files();
     Ui().SetMousePointer(vbHourglass);
     if (AskSaveSummary() == 1) {

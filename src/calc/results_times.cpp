@@ -167,9 +167,12 @@ std::string FormatTimeLabel() {
     return Str(82) + ": " + FormatTimeText();
 }
 
+std::string StepTimeText(int32_t step) {
+    return FormatTimeValue(float(ResultStartTime + TimeStepLength * float(step)), false);
+}
+
 std::string FormatStepTimeLabel(int32_t step) {
-    const float time = float(TimeStepLength * float(step) + ResultStartTime);
-    return Str(82) + ": " + FormatTimeValue(time, false) + " " + TimeUnitHour;
+    return Str(82) + ": " + StepTimeText(step) + " " + TimeUnitHour;
 }
 
 }  // namespace pelmo

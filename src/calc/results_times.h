@@ -33,7 +33,9 @@ float AskTimeStep(const std::string& text);
 std::string FormatTimeText();
 // "Time: " + FormatTimeText.
 std::string FormatTimeLabel();
-// The same for the time of a step of the loaded results.
+// The time text of a step of the loaded results: hours (two digits at least) and minutes.
+std::string StepTimeText(int32_t step);
+// The time label for the time of a step of the loaded results.
 std::string FormatStepTimeLabel(int32_t step);
 
 }  // namespace pelmo

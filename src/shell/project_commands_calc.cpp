@@ -60,9 +60,7 @@ void StartCalculation() {
         return;
     }
     // A mark the settings took for a run that did not follow is let go at the end.
-    struct MarkRelease {
-        ~MarkRelease() { CalculationMark().Release(); }
-    } markRelease;
+    const CalculationMarkRelease markRelease;
     const bool modified = ProjectModified;
     // Escape, Cancel and the close box end the command: the edits stay, unsaved, and nothing
     // runs on the files as they were before them.

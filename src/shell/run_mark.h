@@ -52,5 +52,12 @@ private:
 // The mark of this program's calculation: taken by the calculation settings' OK before it
 // writes the engine's files, and held through the run.
 RunMark& CalculationMark();
+// Lets the calculation's mark go when the scope ends, however it ends.
+struct CalculationMarkRelease {
+    CalculationMarkRelease() = default;
+    ~CalculationMarkRelease() { CalculationMark().Release(); }
+    CalculationMarkRelease(const CalculationMarkRelease&) = delete;
+    CalculationMarkRelease& operator=(const CalculationMarkRelease&) = delete;
+};
 
 }  // namespace pelmo

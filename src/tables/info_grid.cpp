@@ -65,7 +65,8 @@ InfoGrid InfoHeaders(bool isLink) {
 InfoGrid InfoGridOf(int32_t i, bool isLink) {
     InfoGrid g = InfoHeaders(isLink);
     auto& v = g.values;
-    const bool results = AppObject().Status == 2;
+    // Results are read when the loaded file is a results file still the one they came from.
+    const bool results = AppObject().Status == 2 && ResultsReadable(g);
     if (!isLink) {
         v[0] = CleanString(NodeNames(i), false);
         v[1] = NodeKindNames(NodeKinds(i));
@@ -73,8 +74,8 @@ InfoGrid InfoGridOf(int32_t i, bool isLink) {
         v[3] = RegionalNumberText(NodeY(i));
         v[4] = RegionalNumberText(NodeZ(i));
         // The ground level of results is one of their quantities: none when they cannot be read.
-        if (results && !ResultsReadable(g)) v[4].clear();
-        if (results && g.resultsRefused.empty()) {
+        if (!g.resultsRefused.empty()) v[4].clear();
+        if (results) {
             VArray<float> q(1, 14);
             ReadNodeStepResults(i, CurrentStep, q);
             v[4] = TwoDecimals(q(10));
@@ -97,7 +98,7 @@ InfoGrid InfoGridOf(int32_t i, bool isLink) {
     v[6] = RegionalNumberText(LinkRoughness(i), 7);
     v[7] = RegionalNumberText(LinkLocalLosses(i), 7);
     v[8] = LinkStatus.InRange(i) && LinkStatus(i) == kStatusClosed ? "Closed" : "Open";
-    if (results && ResultsReadable(g)) {
+    if (results) {
         VArray<float> q(1, 5);
         ReadLinkStepResults(i, CurrentStep, q);
         for (int32_t r = 0; r < 4; ++r) v[std::size_t(9 + r)] = TwoDecimals(q(2 + r));

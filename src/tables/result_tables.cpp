@@ -185,10 +185,6 @@ int32_t ParameterDecimals(int32_t code) {
     return 2;
 }
 
-std::string StepTimeText(int32_t step) {
-    return FormatTimeValue(float(ResultStartTime + TimeStepLength * float(step)), false);
-}
-
 std::string NodeRowLabel(int32_t node) {
     std::string name = CleanString(NodeNames(node), false);
     if (NodeKinds.InRange(node) && NodeKinds(node) == kNodeTank) return Str(1240) + " " + name;

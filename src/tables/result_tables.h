@@ -142,8 +142,6 @@ void EnsureQuantityLists();
 
 // Decimals of a quantity of the single-parameter table.
 int32_t ParameterDecimals(int32_t code);
-// The time text of a step: hours (two digits at least) and minutes.
-std::string StepTimeText(int32_t step);
 // The row label of a node ("Tank" and its name for a reservoir or tank) and of a link (its
 // kind's name before a pump's, hydrant's or valve's name).
 std::string NodeRowLabel(int32_t node);

@@ -149,7 +149,7 @@ public:
     }
 
 private:
-    // The header and title lines; the height they take with a blank line under them.
+    // The header and title lines (the room they take is the plan's topHeight).
     void PageTop() {
         int y = 0;
         for (const std::string& line : lines_) {
@@ -245,7 +245,7 @@ private:
 
 // The layout of a print on the printer's pages, from the grid as it shows the table.
 PrintPlan PlanOf(const ResultGrid& grid, QPrinter& device, const ResultGrid::PrintRequest& request,
-                 int headingPixels, const std::vector<int>& columnPixels) {
+                 int headingPixels) {
     PrintPlan plan;
     plan.room = RoomWithin(device.pageLayout().paintRectPixels(device.resolution()), request);
     const double scale = double(device.resolution()) / std::max(1, grid.logicalDpiX());
@@ -264,7 +264,7 @@ PrintPlan PlanOf(const ResultGrid& grid, QPrinter& device, const ResultGrid::Pri
     std::vector<bool> hidden(plan.widths.size(), false);
     for (int32_t c = 1; c <= t.Cols(); ++c) {
         hidden[std::size_t(c)] = grid.ColHidden(c);
-        plan.widths[std::size_t(c)] = int(columnPixels[std::size_t(c)] * scale);
+        plan.widths[std::size_t(c)] = int(grid.columnWidth(c - 1) * scale);
     }
     plan.bands = ColumnBands(plan.widths, hidden, plan.headWidth, plan.room.page.width());
     int lines = request.header.empty() ? 0 : 1;
@@ -281,9 +281,7 @@ PrintPlan PlanOf(const ResultGrid& grid, QPrinter& device, const ResultGrid::Pri
 }  // namespace
 
 ResultGrid::PrintPages ResultGrid::PagesOfPrint(QPrinter& device, const PrintRequest& request) const {
-    std::vector<int> columns(std::size_t(Table().Cols()) + 1, 0);
-    for (int32_t c = 1; c <= Table().Cols(); ++c) columns[std::size_t(c)] = columnWidth(c - 1);
-    const PrintPlan plan = PlanOf(*this, device, request, HeadingPixels(), columns);
+    const PrintPlan plan = PlanOf(*this, device, request, HeadingPixels());
     return {plan.Pages(), int32_t(plan.bands.size()), plan.pagesPerBand, plan.copies};
 }
 
@@ -294,10 +292,8 @@ ResultGrid::PrintOutcome ResultGrid::PrintGrid(PrinterPort& printer, const Print
     // The table as it is once the document has begun: what the windows do while the pages are
     // made (a time bar moved by the playback) does not reach the print.
     const ResultTable table = Table();
-    std::vector<int> columns(std::size_t(table.Cols()) + 1, 0);
-    for (int32_t c = 1; c <= table.Cols(); ++c) columns[std::size_t(c)] = columnWidth(c - 1);
     QPrinter& device = printer.Device();
-    const PrintPlan plan = PlanOf(*this, device, request, HeadingPixels(), columns);
+    const PrintPlan plan = PlanOf(*this, device, request, HeadingPixels());
     p->save();
     p->translate(plan.room.left, plan.room.top);
     p->setFont(font());
