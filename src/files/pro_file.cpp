@@ -425,7 +425,7 @@ bool WriteProFile() {
     }
     // Replaced as one step with the section files of the save: a failed write leaves the
     // previous project file whole. The project file has no backup.
-    return SaveSectionFile(files.Path(), "~TMP.PRO", name, "", ProFileText());
+    return SaveSectionFile(files.Path(), kProjectTemporary, name, "", ProFileText());
 }
 
 }  // namespace pelmo

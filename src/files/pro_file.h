@@ -72,5 +72,7 @@ std::string ProFileText();
 // SaveSectionFile: a save collecting its files (SectionWriteCapture) gets it among them.
 // False after a failure, which has been reported through ShowErrorMessage.
 bool WriteProFile();
+// The temporary name the project file is written under before it takes its own.
+inline constexpr const char* kProjectTemporary = "~TMP.PRO";
 
 }  // namespace pelmo

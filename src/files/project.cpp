@@ -15,10 +15,13 @@
 #include "files/con_file.h"
 #include "files/file_paths.h"
 #include "files/input_check.h"
+#include "files/model_arrays.h"
 #include "files/pat_file.h"
 #include "files/phf_file.h"
 #include "files/pro_file.h"
 #include "files/read_back.h"
+#include "files/save_journal.h"
+#include "files/save_progress.h"
 #include "files/section_io.h"
 #include "files/section_text.h"
 #include "files/stf_file.h"
@@ -145,22 +148,11 @@ constexpr double kNoCoordinate = -1E10;
 }  // namespace
 
 void EraseModelArrays() {
-    auto erase = [](auto&... arrays) { (arrays.Erase(), ...); };
-    erase(NodeY, NodeX, NodeMapValues, NodeNames, LinkMapValues, LinkMapLengths, LinkKinds, LinkNode2,
-          LinkNode1, LinkFlowDirections, NodeKinds, NodeZ, LinkNode2Names, LinkNode1Names, CoordRecords,
-          LinkStatus, LinkCurveNumbers, LinkLocalLosses, LinkRoughness, LinkLengths, LinkDiameters,
-          NodeDemandCounts, HydrantCurves, PumpCurves, Valves, Tanks, LinkRecords, NodeDemands, TankCurves,
-          LinkInfoFlags, NodeInfoFlags);
+    ForEachErasedArray([](auto& array) { array.Erase(); });
     for (int32_t i = TitleLines.LBound(); i <= TitleLines.UBound(); ++i) TitleLines(i) = Fixed80();
-    erase(HourPatternNumbers, DayPatternValues, HourPatternValues, DayPatternComments, HourPatternComments,
-          CorrectionDefined, LeakageDefined, DayPatternNumbers, HourPatternLengths, LinkSpareValues,
-          PressureSettings, FlushRules, ControlRules);
     for (int32_t i = StfOptionComments.LBound(); i <= StfOptionComments.UBound(); ++i)
         StfOptionComments(i) = Fixed80();
     StfKeptInitialLines.clear();
-    erase(GrowthRates, CorrectionFactors, LeakageRates, InitialQualities, TankReactions, WallReactions,
-          BulkReactions, QualitySources, ConcPatternLengths, ConcPatternValues, ConcPatternNumbers,
-          ConcPatternComments, ReliabilityItems, NodeSuppliedPercent, NodeSuppliedSums, NodeDemandSums);
     ReliabilityCalculated = false;
 }
 
@@ -702,7 +694,7 @@ std::string TargetPath(const std::string& folder, const PlannedWrite& p) {
 
 // Every file the save writes, made before any is written: a writer that fails leaves every
 // file as it was (false then, told).
-bool PlanWrites(std::vector<PlannedWrite>& plan, const std::string& folder) {
+bool PlanWrites(std::vector<PlannedWrite>& plan, const std::string& folder, SaveProgress& progress) {
     const clsFiles& files = AppObject().Files();
     {
         SectionWriteCapture capture;
@@ -714,6 +706,7 @@ bool PlanWrites(std::vector<PlannedWrite>& plan, const std::string& folder) {
         std::vector<SectionFileWrite> writes;
         if (!CollectKind(k.kind, writes)) return false;
         for (SectionFileWrite& w : writes) plan.push_back({false, k.kind, std::move(w)});
+        progress.At(int32_t(40 * (std::size_t(k.kind) + 1) / kKindCount), 2817);
     }
     // The writers said what they made; nothing is written yet.
     SetStatusText(Str(1537), 0);
@@ -867,8 +860,9 @@ bool SaveProjectFiles() {
     } relock;
 
     // 1. Every file the save writes, made before any is written.
+    SaveProgress progress;
     std::vector<PlannedWrite> plan;
-    if (!PlanWrites(plan, folder)) return false;
+    if (!PlanWrites(plan, folder, progress)) return false;
     std::vector<ReadBackFile> written = WrittenFiles(plan);
 
     // 2. Files not read whole.
@@ -882,7 +876,9 @@ bool SaveProjectFiles() {
     if (!ReplaceChangedFiles(plan, folder)) return false;
 
     // What the writers made, read back by the program's own readers: a file they would not
-    // read whole replaces nothing.
+    // read whole replaces nothing. (The model is not whole while it is read back: no window
+    // repaints meanwhile.)
+    progress.At(40, 2818);
     if (const std::string refusal = ReadBackRefusal(folder, JudgedFiles(written, plan)); !refusal.empty()) {
         Ui().SetMousePointer(vbDefault);
         SetStatusText(Str(1440), 0);
@@ -891,10 +887,11 @@ bool SaveProjectFiles() {
     }
 
     // 5. All at once.
+    progress.At(80, 2819);
     std::vector<SectionFileWrite> writes;
     for (const PlannedWrite& p : plan)
         if (!p.drop) writes.push_back(p.write);
-    if (!SaveSectionFiles(writes)) return false;
+    if (!SaveSectionFiles(writes, SaveJournalPath(SectionFilePath(folder, files.PROfile)))) return false;
 
     // 6. What the files on disk are now.
     NoteSavedFiles(answers, folder);
@@ -910,6 +907,13 @@ bool SaveProjectFiles() {
 }
 
 }  // namespace
+
+bool IsSaveTemporaryName(const std::string& name) {
+    if (EqualsNoCaseAscii(name, kProjectTemporary)) return true;
+    for (const KindFiles& k : kKinds)
+        if (EqualsNoCaseAscii(name, k.temp)) return true;
+    return false;
+}
 
 bool SectionFileNotRead(SectionKind kind) {
     return AppObject().Status == 1 && Unread(kind).failed && !KindFileName(kind).empty();

@@ -36,6 +36,9 @@ struct ProjectHooks {
     // (files/brk_file.h) themselves.
     std::function<bool()> readBrkFile;
     std::function<bool(const std::string& tempName)> writeBrkFile;
+    // Lets the windows repaint during a long save, without taking the user's input; unset, the
+    // save lets waiting events run.
+    std::function<void()> letWindowsPaint;
 };
 ProjectHooks& Hooks();
 
@@ -77,6 +80,10 @@ void OpenProject();
 // they were read or written here are replaced only after the user agrees. True when the files
 // were written (ProjectModified then false unless the user kept changes unsaved).
 bool SaveProject();
+
+// The temporary names a save writes the files under before they take their own ("~TMP.BAS"
+// ...), compared without regard to case: what one cut short leaves is the program's own.
+bool IsSaveTemporaryName(const std::string& name);
 
 // The section files of a project, in the order a save takes them.
 enum class SectionKind { kBas, kXy, kPxy, kPat, kStf, kWqi, kBrk, kPhf, kCon };

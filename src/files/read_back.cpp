@@ -5,11 +5,13 @@
 #include <functional>
 #include <initializer_list>
 #include <map>
+#include <memory>
 #include <utility>
 
 #include "files/bas_file.h"
 #include "files/brk_file.h"
 #include "files/con_file.h"
+#include "files/model_arrays.h"
 #include "files/pat_file.h"
 #include "files/phf_file.h"
 #include "files/pro_file.h"
@@ -36,29 +38,20 @@ namespace {
 class ModelKept {
 public:
     ModelKept() {
+        // What an open finds erased is taken aside whole, not copied: the readers start from it
+        // erased all the same.
+        ForEachErasedArray([this](auto& array) { Take(array); });
         Keep(NodeCount, JunctionCount, TankCount, LinkCount, PipeCount, PumpCount, HydrantCount, ValveCount,
-             NodeCapacity, LinkCapacity);
-        Keep(NodeNames, NodeX, NodeY, NodeZ, NodeKinds, NodeDemandCounts, NodeDemands, NodeInfoFlags);
-        Keep(LinkNames, LinkNode1Names, LinkNode2Names, LinkNode1, LinkNode2, LinkKinds, LinkDiameters,
-             LinkLengths, LinkRoughness, LinkLocalLosses, LinkCurveNumbers, LinkStatus, LinkRecords,
-             LinkMapLengths, LinkInfoFlags, LinkMapValues, LinkFlowDirections, LinkSpareValues,
-             NodeMapValues);
-        Keep(Tanks, Valves, PumpCurves, HydrantCurves, TankCurves, PumpCurveCount, HydrantCurveCount);
-        Keep(HourPatternCount, HourPatternMaxLength, HourPatternNumbers, HourPatternLengths,
-             HourPatternValues, HourPatternComments, DayPatternNumbers, DayPatternComments, DayPatternValues);
-        Keep(LeakageRates, CorrectionFactors, LeakageDefined, CorrectionDefined, GrowthRates,
-             GrowthPatternRows, PatternTimeStep, PatternTimeUnit, PatternTimeComment);
-        Keep(NodeSuppliedPercent, NodeSuppliedSums, NodeDemandSums, ReliabilityCalculated);
-        Keep(ControlRules, FlushRules, PressureSettings, DefaultPressureThreshold, LastControlTime,
-             HeadLossFormula, Density, Viscosity, StfOptionComments, StfKeptInitialLines);
-        Keep(InitialQualities, BulkReactions, WallReactions, TankReactions, QualitySources, GlobalBulkCoeff,
-             GlobalWallCoeff, Diffusivity, LimitingPotential, QualityOptionsComment, GlobalBulkComment,
-             GlobalWallComment, DiffusivityComment, LimitingPotentialComment);
-        Keep(ConcPatternCount, ConcPatternMaxLength, ConcPatternNumbers, ConcPatternLengths,
-             ConcPatternValues, ConcPatternComments, TraceNodeName, TraceNodeIndex, ChemicalName);
-        Keep(ReliabilityItems, ReliabilityItemCount, CoordRecords, CoordRecordCount, CoordSearchPos,
-             AllNodesHaveCoordinates, Polylines, PxyFileIncomplete, ContourLines, ContourLineCount,
-             PolylineFileComment);
+             NodeCapacity, LinkCapacity, LinkNames, PumpCurveCount, HydrantCurveCount);
+        Keep(HourPatternCount, HourPatternMaxLength, GrowthPatternRows, PatternTimeStep, PatternTimeUnit,
+             PatternTimeComment, ReliabilityCalculated);
+        Keep(DefaultPressureThreshold, LastControlTime, HeadLossFormula, Density, Viscosity,
+             StfOptionComments, StfKeptInitialLines);
+        Keep(GlobalBulkCoeff, GlobalWallCoeff, Diffusivity, LimitingPotential, QualityOptionsComment,
+             GlobalBulkComment, GlobalWallComment, DiffusivityComment, LimitingPotentialComment);
+        Keep(ConcPatternCount, ConcPatternMaxLength, TraceNodeName, TraceNodeIndex, ChemicalName);
+        Keep(ReliabilityItemCount, CoordRecordCount, CoordSearchPos, AllNodesHaveCoordinates, Polylines,
+             PxyFileIncomplete, ContourLines, ContourLineCount, PolylineFileComment);
         Keep(TitleLines, ProjectTitle, LogFileName, InputErrorsLogged, MapXMin, MapXMax, MapYMin, MapYMax);
         Keep(NodeAutoClassLimits, LinkAutoClassLimits, NodeClassLimits, LinkClassLimits, ResetLegendLimits);
         Keep(NodeIndexNames, LinkIndexNames, CoordIndexNames, NodeIndexNumbers, LinkIndexNumbers,
@@ -68,20 +61,48 @@ public:
         Keep(AppObject().Files(), AppObject().Settings(), AppObject().Status);
     }
     ~ModelKept() {
-        for (auto put = back_.rbegin(); put != back_.rend(); ++put) (*put)();
-        BuildNodeIndex();
-        BuildLinkIndex();
-        if (CoordRecordCount > 0) BuildCoordIndex();
+        for (auto put = kept_.rbegin(); put != kept_.rend(); ++put) (*put)->PutBack();
+        Reindex();
     }
     ModelKept(const ModelKept&) = delete;
     ModelKept& operator=(const ModelKept&) = delete;
 
+    // The model kept takes the place of the one read, which is kept in its stead: called twice,
+    // the model read is back.
+    void Swap() {
+        for (auto& k : kept_) k->Swap();
+        Reindex();
+    }
+
 private:
+    struct Kept {
+        virtual ~Kept() = default;
+        virtual void PutBack() = 0;
+        virtual void Swap() = 0;
+    };
+    template <class T>
+    struct KeptValue : Kept {
+        KeptValue(T& value, T copy) : value(value), copy(std::move(copy)) {}
+        void PutBack() override { value = std::move(copy); }
+        void Swap() override { std::swap(value, copy); }
+        T& value;
+        T copy;
+    };
+    static void Reindex() {
+        BuildNodeIndex();
+        BuildLinkIndex();
+        if (CoordRecordCount > 0) BuildCoordIndex();
+    }
+    template <class T>
+    void Take(T& array) {
+        kept_.push_back(std::make_unique<KeptValue<T>>(array, std::move(array)));
+        array.Erase();
+    }
     template <class... T>
     void Keep(T&... values) {
-        (back_.push_back([&value = values, copy = values]() mutable { value = std::move(copy); }), ...);
+        (kept_.push_back(std::make_unique<KeptValue<T>>(values, values)), ...);
     }
-    std::vector<std::function<void()>> back_;
+    std::vector<std::unique_ptr<Kept>> kept_;
 };
 
 const ReadBackFile* Of(const std::vector<ReadBackFile>& files, bool project, SectionKind kind) {
@@ -122,9 +143,10 @@ bool ReadAgainstNetwork(SectionKind kind) {
            kind == SectionKind::kWqi || kind == SectionKind::kBrk;
 }
 
-// What the saved model holds in each judged file, and what those files name in others.
+// What the saved model holds in each judged file, and what those files name in others, in
+// their flat forms: a few bytes a value, made room for once by the size of the file.
 struct SavedHoldings {
-    std::map<SectionKind, FileHolding> values, references;
+    std::map<SectionKind, std::string> values, references;
 };
 
 SavedHoldings HoldingsOf(const std::vector<ReadBackFile>& files) {
@@ -135,12 +157,12 @@ SavedHoldings HoldingsOf(const std::vector<ReadBackFile>& files) {
     for (const ReadBackFile& f : files) {
         all = all && f.judged;
         if (f.project || !f.judged || (ReadAgainstNetwork(f.kind) && !network)) continue;
-        saved.values[f.kind] = HoldingOf(f.kind);
+        saved.values[f.kind] = FlatHolding(f.kind, false, 2 * f.contents.size());
     }
     // What one file names in another is compared when every file is the one saved.
     if (all)
         for (const ReadBackFile& f : files)
-            if (!f.project) saved.references[f.kind] = ReferencesOf(f.kind);
+            if (!f.project) saved.references[f.kind] = FlatHolding(f.kind, true);
     return saved;
 }
 
@@ -148,8 +170,9 @@ SavedHoldings HoldingsOf(const std::vector<ReadBackFile>& files) {
 // read back differs from the data saved, and what was said.
 class ReadBack {
 public:
-    ReadBack(const std::vector<ReadBackFile>& files, const SavedHoldings& saved, HeadlessUi& ui)
-        : files_(files), saved_(saved), ui_(ui) {}
+    ReadBack(const std::vector<ReadBackFile>& files, const SavedHoldings& saved, ModelKept& kept,
+             HeadlessUi& ui)
+        : files_(files), saved_(saved), kept_(kept), ui_(ui) {}
     // False at the first judged file its reader did not read whole or read as other data.
     bool Read();
     const ReadBackFile* Refused() const { return refused_; }
@@ -171,6 +194,7 @@ private:
 
     const std::vector<ReadBackFile>& files_;
     const SavedHoldings& saved_;
+    ModelKept& kept_;
     HeadlessUi& ui_;
     const ReadBackFile* refused_ = nullptr;
     std::string said_;
@@ -212,11 +236,22 @@ bool ReadBack::Outcome(bool whole, std::initializer_list<SectionKind> kinds) {
 }
 
 std::string ReadBack::Difference(SectionKind kind, bool references) const {
-    const std::map<SectionKind, FileHolding>& holdings = references ? saved_.references : saved_.values;
+    const std::map<SectionKind, std::string>& holdings = references ? saved_.references : saved_.values;
     const auto saved = holdings.find(kind);
-    if (saved == holdings.end()) return {};
-    const FileHolding read = references ? ReferencesOf(kind) : HoldingOf(kind);
-    return FirstHoldingDifference(saved->second, read, Of(files_, false, kind)->fileName);
+    if (saved == holdings.end() || HoldsFlat(kind, references, saved->second)) return {};
+    // Told, or found the same after all, from the whole holdings of the model saved, which
+    // takes the place of the one read for a moment, and of the one read.
+    auto holding = [kind, references] { return references ? ReferencesOf(kind) : HoldingOf(kind); };
+    kept_.Swap();
+    FileHolding before;
+    try {
+        before = holding();
+    } catch (...) {
+        kept_.Swap();
+        throw;
+    }
+    kept_.Swap();
+    return FirstHoldingDifference(before, holding(), Of(files_, false, kind)->fileName);
 }
 
 bool ReadBack::Compared(SectionKind kind, bool references) {
@@ -290,13 +325,13 @@ std::string ReadBackRefusal(const std::string& folder, const std::vector<ReadBac
     std::string refusal;
     {
         ScopedHeadlessUi ui;
-        ModelKept kept;
         try {
             const SavedHoldings saved = HoldingsOf(files);
+            ModelKept kept;
             SectionReadBack source(folder, std::move(held));
             // Read as an open reads: what no reader sets is as an open finds it.
             EraseModelArrays();
-            ReadBack back(files, saved, ui);
+            ReadBack back(files, saved, kept, ui);
             if (!back.Read()) {
                 const ReadBackFile& f = *back.Refused();
                 refusal =

@@ -4,9 +4,11 @@
 #include "files/read_back_values.h"
 
 #include <algorithm>
+#include <cstring>
 #include <unordered_set>
 
 #include "files/con_file.h"
+#include "files/read_back_ids.h"
 #include "files/section_io.h"
 #include "files/stf_file.h"
 #include "files/xy_file.h"
@@ -21,121 +23,194 @@
 
 namespace pelmo {
 
-namespace {
+using namespace read_back;
 
-// Where a value is changed (string ids).
-enum : int32_t {
-    kSummaryWindow = 2711,
-    kNetworkWindows = 2712,
-    kBendWindow = 2713,
-    kPatternWindow = 2714,
-    kControlWindows = 2715,
-    kQualityWindow = 2729,
-    kBreakListWindow = 2730,
-    kCurveWindow = 2731,
-    kPolylineWindow = 2732,
-};
-// Fields and elements without a row in the table of limits (string ids).
-enum : int32_t {
-    kTitleLine = 2874,
-    kHourPattern = 2875,
-    kDayPattern = 2876,
-    kLeakage = 2877,
-    kCorrection = 2878,
-    kGrowth = 2879,
-    kRule = 2880,
-    kFlushRule = 2881,
-    kPumpCurve = 2882,
-    kHydrantCurve = 2883,
-    kTankCurve = 2884,
-    kConcPattern = 2885,
-    kPolyline = 2886,
-    kBends = 2887,
-    kBreakEntry = 2888,
-    kName = 2932,
-    kComment = 2933,
-    kKind = 2934,
-    kStartNode = 2935,
-    kEndNode = 2936,
-    kValue = 2937,
-    kValueCount = 2938,
-    kStatus = 2939,
-    kText = 2940,
-    kFormula = 2941,
-    kTimeUnit = 2942,
-    kColour = 2963,
-    kShown = 2964,
-    kLibraryCurve = 2965,
-    kNamed = 2966,
-    kBulkReaction = 2840,
-    kWallReaction = 2841,
-    kTankReaction = 2842,
-    kFound = 2967,
-    kNotFound = 2968,
-    kCategories = 2741,
-    kAnalysis = 546,
-    kChemical = 595,
-    kTraceSource = 540,
-};
+namespace {
 
 int32_t Field(ValueField field) {
     return FieldNameId(field);
 }
 
-// Builds a holding: families, their elements, and each element's values.
+// Builds a holding (families, their elements, and each element's values); or writes it in a
+// flat form of bytes, each family, element and value marked and its text measured, so that
+// two call sequences give the same bytes only when they give the same holding; or, given such
+// bytes, compares what it is given with them as it goes, building nothing. A window is no part
+// of the flat form, nor an element's label: the comparison of two holdings looks at neither.
 class Holder {
 public:
-    explicit Holder(int32_t window) : window_(window) {}
+    Holder() = default;
+    explicit Holder(std::string& flat) : flat_(&flat) {}
+    explicit Holder(std::string_view saved) : checking_(true), saved_(saved) {}
     FileHolding Take() { return std::move(holding_); }
+    // Compared: true when what was given is what the bytes hold. False may also be a value the
+    // bytes cannot tell the same (a Double that differs in its last digits, not a number).
+    bool Matched() const { return !differs_ && at_ == saved_.size(); }
 
-    void Family() { holding_.emplace_back(); }
-    void Element(int32_t label, std::string name) {
-        if (holding_.empty()) Family();
-        holding_.back().push_back({label, std::move(name), {}});
+    // A new family; `expected`, when known, the number of its elements.
+    void Family(std::size_t expected = 0) {
+        if (Building()) {
+            holding_.emplace_back().reserve(expected);
+            return;
+        }
+        Put("F", 1);
+        family_ = true;
+        element_ = false;
+    }
+    // A new element; `values`, when known, the number of its values.
+    void Element(int32_t label, std::string_view name, std::size_t values = 0) {
+        if (Building()) {
+            if (holding_.empty()) Family();
+            holding_.back().push_back({label, std::string(name), {}});
+            holding_.back().back().values.reserve(values);
+            return;
+        }
+        if (!family_) Family();
+        PutText('E', 0, 0, name);
+        element_ = true;
     }
     void Window(int32_t window) { window_ = window; }
-    void Text(int32_t field, std::string text, int32_t place = 0) {
-        Add(field, place, HeldValue::Form::kText, 0).text = std::move(text);
+    void Text(int32_t field, std::string_view text, int32_t place = 0) {
+        if (Building()) {
+            Add(field, place, HeldValue::Form::kText, 0).text = text;
+            return;
+        }
+        if (!element_) Element(0, {});
+        PutText('T', field, place, text);
     }
     void Single(int32_t field, float value, int32_t place = 0) {
-        Add(field, place, HeldValue::Form::kSingle, value);
+        Number(field, place, HeldValue::Form::kSingle, value);
     }
     void Double(int32_t field, double value, int32_t place = 0) {
-        Add(field, place, HeldValue::Form::kDouble, value);
+        Number(field, place, HeldValue::Form::kDouble, value);
     }
     void Whole(int32_t field, int64_t value, int32_t place = 0) {
-        Add(field, place, HeldValue::Form::kWhole, double(value));
+        Number(field, place, HeldValue::Form::kWhole, double(value));
     }
 
 private:
+    bool Building() const { return !flat_ && !checking_; }
     HeldValue& Add(int32_t field, int32_t place, HeldValue::Form form, double number) {
         if (holding_.empty() || holding_.back().empty()) Element(0, {});
         std::vector<HeldValue>& values = holding_.back().back().values;
         values.push_back({field, place, window_, form, number, {}});
         return values.back();
     }
+    void Number(int32_t field, int32_t place, HeldValue::Form form, double number) {
+        if (Building()) {
+            Add(field, place, form, number);
+            return;
+        }
+        if (!element_) Element(0, {});
+        // Not a number is never the same as itself: only the whole comparison may say so.
+        if (number != number) differs_ = checking_;
+        char bytes[1 + 1 + 2 * sizeof(int32_t) + sizeof(double)];
+        bytes[0] = 'N';
+        bytes[1] = char(form);
+        std::memcpy(bytes + 2, &field, sizeof field);
+        std::memcpy(bytes + 6, &place, sizeof place);
+        std::memcpy(bytes + 10, &number, sizeof number);
+        Put(bytes, sizeof bytes);
+    }
+    void PutText(char mark, int32_t field, int32_t place, std::string_view text) {
+        char bytes[1 + 3 * sizeof(int32_t)];
+        const auto size = uint32_t(text.size());
+        bytes[0] = mark;
+        std::memcpy(bytes + 1, &field, sizeof field);
+        std::memcpy(bytes + 5, &place, sizeof place);
+        std::memcpy(bytes + 9, &size, sizeof size);
+        Put(bytes, sizeof bytes);
+        Put(text.data(), text.size());
+    }
+    // The bytes written, or compared with those at the place reached.
+    void Put(const char* bytes, std::size_t n) {
+        if (flat_) {
+            flat_->append(bytes, n);
+            return;
+        }
+        if (differs_ || n > saved_.size() - at_ || std::memcmp(saved_.data() + at_, bytes, n) != 0) {
+            differs_ = true;
+            return;
+        }
+        at_ += n;
+    }
+
     FileHolding holding_;
-    int32_t window_;
+    int32_t window_ = 0;
+    std::string* flat_ = nullptr;
+    bool checking_ = false;
+    std::string_view saved_;
+    std::size_t at_ = 0;
+    bool differs_ = false;
+    bool family_ = false, element_ = false;
 };
 
-// Names as the readers keep them: trimmed, node and link names upper-cased.
+// Names as the readers keep them: cut at a zero byte, trimmed, node and link names
+// upper-cased. A view of the name itself when it is so already (as the model keeps most),
+// else of `spare`, made here.
+// True when no byte of the name is one a reader would change or cut (a lower-case letter, a
+// blank, a control character, a byte of a letter with a mark): eight bytes at a time.
+bool PlainUpperName(std::string_view name) {
+    constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull,
+                       kLow = 0x7F7F7F7F7F7F7F7Full;
+    for (std::size_t at = 0; at < name.size(); at += 8) {
+        uint64_t w = 0x4141414141414141ull;  // "AAAAAAAA" after the last byte
+        if (name.size() - at >= 8)
+            std::memcpy(&w, name.data() + at, 8);
+        else
+            for (std::size_t k = 0; at + k < name.size(); ++k)
+                reinterpret_cast<unsigned char*>(&w)[k] = static_cast<unsigned char>(name[at + k]);
+        const uint64_t below = (w - kOnes * 0x21) & ~w & kHigh;  // a blank, a control, a zero byte
+        const uint64_t lower =
+            (kOnes * (127 + 0x7B) - (w & kLow)) & ~w & ((w & kLow) + kOnes * (127 - 0x60)) & kHigh;
+        if (below | lower | (w & kHigh)) return false;
+    }
+    return true;
+}
+
+std::string_view NameView(std::string_view name, std::string& spare) {
+    // A name of a fixed field ends in blanks.
+    std::size_t n = name.size();
+    while (n > 0 && name[n - 1] == ' ') --n;
+    if (PlainUpperName(name.substr(0, n))) return name.substr(0, n);
+    const unsigned char* upper = UpperCaseTable();
+    bool same = true;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const auto c = static_cast<unsigned char>(name[i]);
+        if (c == 0) {
+            name = name.substr(0, i);
+            break;
+        }
+        same = same && upper[c] == c;
+    }
+    if (!name.empty() && (name.front() == ' ' || name.back() == ' ')) name = TrimBlanksView(name);
+    if (same) return name;
+    spare = UCase(name);
+    return spare;
+}
 std::string Name(std::string_view name) {
-    return UCase(CleanString(name, false));
+    std::string spare;
+    return std::string(NameView(name, spare));
 }
 std::string Trimmed(std::string_view text) {
     return CleanString(text, false);
 }
 // A comment as the readers give it back, cut at a zero byte and without its end blanks; a
 // blank before it is lost to the file, so it counts (the windows refuse one).
-std::string CommentText(std::string_view text) {
+std::string_view CommentText(std::string_view text) {
     text = text.substr(0, text.find('\0'));
-    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-    return std::string(text);
+    // A field of blanks is most comments: passed over eight at a time.
+    std::size_t n = text.size();
+    for (uint64_t word; n >= 8; n -= 8) {
+        std::memcpy(&word, text.data() + n - 8, 8);
+        if (word != 0x2020202020202020ull) break;
+    }
+    while (n > 0 && text[n - 1] == ' ') --n;
+    return text.substr(0, n);
 }
 // A pattern number field: a blank and "0" both name no pattern.
-std::string PatternField(const Fixed3& field) {
-    const std::string text = field.Trimmed();
-    return text.empty() ? "0" : text;
+std::string_view PatternField(const Fixed3& field) {
+    const std::string_view text = TrimBlanksView(field.str());
+    return text.empty() ? std::string_view("0") : text;
 }
 template <class A>
 int32_t Upper(const A& a) {
@@ -166,11 +241,17 @@ void ForEachNodeInFileOrder(Each each) {
     }
 }
 
+// The number of elements a loop over 1 .. n gives, to size a family once.
+std::size_t Count(int32_t n) {
+    return std::size_t(std::max(n, 0));
+}
+
 void Junctions(Holder& h) {
-    h.Family();
+    std::string spare;
+    h.Family(Count(JunctionCount));
     for (int32_t i = 1; i <= JunctionCount; ++i) {
-        h.Element(kHeldNodeLabel - kNodeJunction, Name(NodeNames(i)));
         const int32_t m = std::clamp<int32_t>(NodeDemandCounts(i), 0, 5);
+        h.Element(kHeldNodeLabel - kNodeJunction, NameView(NodeNames(i), spare), std::size_t(2 + 6 * m));
         h.Whole(kCategories, m);
         h.Text(kComment, CommentText(NodeDemands(1, i).Comment.str()));
         for (int32_t k = 1; k <= m; ++k) {
@@ -186,10 +267,11 @@ void Junctions(Holder& h) {
 }
 
 void Reservoirs(Holder& h) {
-    h.Family();
+    std::string spare;
+    h.Family(Count(std::min(TankCount, Upper(Tanks))));
     for (int32_t t = 1; t <= TankCount && t <= Upper(Tanks); ++t) {
         const TankRecord& r = Tanks(t);
-        h.Element(kHeldNodeLabel - kNodeTank, Name(r.NodeName.str()));
+        h.Element(kHeldNodeLabel - kNodeTank, NameView(r.NodeName.str(), spare));
         // A record of no known type is written, and read back, as one of a fixed head.
         const int32_t type =
             r.TankType == kTankCylindrical || r.TankType == kTankVolumeCurve ? r.TankType : kTankFixedHead;
@@ -208,13 +290,14 @@ void Reservoirs(Holder& h) {
 }
 
 void Links(Holder& h) {
-    h.Family();
+    std::string spare;
+    h.Family(Count(LinkCount));
     for (int32_t l = 1; l <= LinkCount - ValveCount; ++l) {
         const int32_t kind = LinkKinds(l);
-        h.Element(kHeldLinkLabel - std::clamp(kind, 0, 9), Name(LinkNames(l)));
+        h.Element(kHeldLinkLabel - std::clamp(kind, 0, 9), NameView(LinkNames(l), spare), 8);
         h.Whole(kKind, kind);
-        h.Text(kStartNode, Name(LinkNode1Names(l)));
-        h.Text(kEndNode, Name(LinkNode2Names(l)));
+        h.Text(kStartNode, NameView(LinkNode1Names(l), spare));
+        h.Text(kEndNode, NameView(LinkNode2Names(l), spare));
         if (kind == kLinkPump || kind == kLinkHydrant) {
             h.Whole(Field(ValueField::kCurveNumber), LinkCurveNumbers(l));
         } else {
@@ -228,10 +311,10 @@ void Links(Holder& h) {
     for (int32_t v = 1; v <= ValveCount && v <= Upper(Valves); ++v) {
         const ValveRecord& r = Valves(v);
         const int32_t kind = RoundHalfEven(r.KindCode);
-        h.Element(kHeldLinkLabel - std::clamp(kind, 0, 9), Name(r.ValveName.str()));
+        h.Element(kHeldLinkLabel - std::clamp(kind, 0, 9), NameView(r.ValveName.str(), spare), 7);
         h.Whole(kKind, kind);
-        h.Text(kStartNode, Name(r.Node1Name.str()));
-        h.Text(kEndNode, Name(r.Node2Name.str()));
+        h.Text(kStartNode, NameView(r.Node1Name.str(), spare));
+        h.Text(kEndNode, NameView(r.Node2Name.str(), spare));
         h.Single(Field(ValueField::kValveDiameter), r.Diameter);
         h.Single(Field(ValueField::kValveSetting), r.Setting);
         h.Single(Field(ValueField::kLocalLoss), r.LocalLoss);
@@ -239,46 +322,44 @@ void Links(Holder& h) {
     }
 }
 
-FileHolding BasHolding() {
-    Holder h(kNetworkWindows);
+void BasHolding(Holder& h) {
+    h.Window(kNetworkWindows);
     TitleLines_(h);
     h.Window(kNetworkWindows);
     Junctions(h);
     Reservoirs(h);
     Links(h);
-    return h.Take();
 }
 
-FileHolding XyHolding() {
-    Holder h(kNetworkWindows);
-    h.Family();
-    ForEachNodeInFileOrder([&h](int32_t n, std::string_view name) {
-        h.Element(kHeldNodeLabel - (ValidNode(n) ? NodeKinds(n) : 0), Name(name));
+void XyHolding(Holder& h) {
+    h.Window(kNetworkWindows);
+    h.Family(Count(JunctionCount + std::min(TankCount, Upper(Tanks))));
+    std::string spare;
+    ForEachNodeInFileOrder([&h, &spare](int32_t n, std::string_view name) {
+        h.Element(kHeldNodeLabel - (ValidNode(n) ? NodeKinds(n) : 0), NameView(name, spare), 3);
         if (!ValidNode(n)) return;
         h.Double(Field(ValueField::kCoordinate), NodeX(n), 1);
         h.Double(Field(ValueField::kCoordinate), NodeY(n), 2);
         h.Double(Field(ValueField::kGroundLevel), NodeZ(n));
     });
-    return h.Take();
 }
 
-FileHolding PxyHolding() {
-    Holder h(kBendWindow);
+void PxyHolding(Holder& h) {
+    h.Window(kBendWindow);
     h.Family();
     // Bends read only in part are not written over the file.
-    if (PxyFileIncomplete) return h.Take();
+    if (PxyFileIncomplete) return;
     for (int32_t n = 1; n <= Upper(Polylines); ++n) {
         const Polyline& p = Polylines(n);
         const int32_t points = std::min(p.X.UBound(), p.Y.UBound());
         if (points < 1) continue;
-        h.Element(kBends, Name(p.PolylineId));
+        h.Element(kBends, Name(p.PolylineId), std::size_t(1 + 2 * points));
         h.Whole(kValueCount, points);
         for (int32_t m = 1; m <= points; ++m) {
             h.Double(Field(ValueField::kCoordinate), p.X(m), m);
             h.Double(Field(ValueField::kCoordinate), p.Y(m), m);
         }
     }
-    return h.Take();
 }
 
 // ---- Patterns
@@ -293,7 +374,7 @@ void HourPatterns(Holder& h) {
         const int32_t length = std::min(HourPatternLengths(s), HourPatternValues.UBound(2));
         // A negative number is not written back; an empty pattern has no line.
         if (number < 0 || length < 1) continue;
-        h.Element(kHourPattern, std::to_string(number));
+        h.Element(kHourPattern, std::to_string(number), std::size_t(length) + 2);
         h.Whole(kValueCount, length);
         for (int32_t j = 1; j <= length; ++j) h.Single(kValue, values(s, j), j);
         h.Text(kComment, HourPatternComments(s).Trimmed());
@@ -341,8 +422,8 @@ void GrowthPatterns(Holder& h) {
     }
 }
 
-FileHolding PatHolding() {
-    Holder h(kPatternWindow);
+void PatHolding(Holder& h) {
+    h.Window(kPatternWindow);
     h.Family();
     h.Element(0, {});
     // A time step of 0 is written as 1; a unit of no known code as hours.
@@ -354,7 +435,6 @@ FileHolding PatHolding() {
     Factors(h, kLeakage, LeakageRates, LeakageDefined);
     Factors(h, kCorrection, CorrectionFactors, CorrectionDefined);
     GrowthPatterns(h);
-    return h.Take();
 }
 
 // ---- Controls
@@ -365,8 +445,8 @@ std::string RuleText(const ControlRecord& rule) {
     return UCase(Trimmed(RuleTextToLocale(rule.RuleText.str())));
 }
 
-FileHolding StfHolding() {
-    Holder h(kControlWindows);
+void StfHolding(Holder& h) {
+    h.Window(kControlWindows);
     h.Family();
     for (int32_t l = 1; l <= LinkCount && l <= Upper(LinkStatus); ++l)
         if (LinkStatus(l) == kStatusClosed) {
@@ -418,7 +498,6 @@ FileHolding StfHolding() {
     }
     for (std::size_t k = 0; k < StfKeptInitialLines.size(); ++k)
         h.Text(kText, Trimmed(StfKeptInitialLines[k]), int32_t(k) + 1);
-    return h.Take();
 }
 
 // ---- Water quality
@@ -486,15 +565,16 @@ void ConcPatterns(Holder& h) {
         const int32_t length =
             std::min(ConcPatternLengths.InRange(s) ? ConcPatternLengths(s) : 0, ConcPatternValues.UBound(2));
         if (length < 1) continue;
-        h.Element(kConcPattern, std::to_string(RoundHalfEven(ConcPatternNumbers(s))));
+        h.Element(kConcPattern, std::to_string(RoundHalfEven(ConcPatternNumbers(s))),
+                  std::size_t(length) + 2);
         h.Whole(kValueCount, length);
         for (int32_t j = 1; j <= length; ++j) h.Single(kValue, values(s, j), j);
         h.Text(kComment, ConcPatternComments(s).Trimmed());
     }
 }
 
-FileHolding WqiHolding() {
-    Holder h(kQualityWindow);
+void WqiHolding(Holder& h) {
+    h.Window(kQualityWindow);
     QualityOptions(h);
     h.Window(kNetworkWindows);
     h.Family();
@@ -516,20 +596,18 @@ FileHolding WqiHolding() {
     }
     h.Window(kQualityWindow);
     ConcPatterns(h);
-    return h.Take();
 }
 
 // ---- Pipe break list, library, polylines
 
-FileHolding BrkHolding() {
-    Holder h(kBreakListWindow);
+void BrkHolding(Holder& h) {
+    h.Window(kBreakListWindow);
     h.Family();
     for (int32_t i = 1; i <= Upper(ReliabilityItems); ++i) {
         h.Element(kBreakEntry, std::to_string(i));
         h.Text(kName, Trimmed(ReliabilityItems(i).Name.str()));
         h.Text(kKind, ReliabilityItems(i).IsSection ? "SECTION" : "PIPE");
     }
-    return h.Take();
 }
 
 void PumpCurves_(Holder& h, int32_t label, const VArray<PumpCurve>& curves) {
@@ -555,8 +633,8 @@ void PumpCurves_(Holder& h, int32_t label, const VArray<PumpCurve>& curves) {
     }
 }
 
-FileHolding PhfHolding() {
-    Holder h(kCurveWindow);
+void PhfHolding(Holder& h) {
+    h.Window(kCurveWindow);
     PumpCurves_(h, kPumpCurve, PumpCurves);
     PumpCurves_(h, kHydrantCurve, HydrantCurves);
     h.Family();
@@ -572,11 +650,10 @@ FileHolding PhfHolding() {
         }
         h.Text(kComment, c.Comment.Trimmed());
     }
-    return h.Take();
 }
 
-FileHolding ConHolding() {
-    Holder h(kPolylineWindow);
+void ConHolding(Holder& h) {
+    h.Window(kPolylineWindow);
     h.Family();
     h.Element(0, {});
     h.Text(kComment, Trimmed(PolylineFileComment));
@@ -600,7 +677,6 @@ FileHolding ConHolding() {
             h.Single(Field(ValueField::kPolylineCoordinate), float(pt.Y), p);
         }
     }
-    return h.Take();
 }
 
 // ---- References
@@ -620,8 +696,8 @@ std::unordered_set<int32_t> WrittenCurves(const VArray<PumpCurve>& curves) {
     return numbers;
 }
 
-FileHolding BasReferences() {
-    Holder h(kNetworkWindows);
+void BasReferences(Holder& h) {
+    h.Window(kNetworkWindows);
     h.Family();
     const std::unordered_set<int32_t> pumps = WrittenCurves(PumpCurves),
                                       hydrants = WrittenCurves(HydrantCurves);
@@ -641,7 +717,6 @@ FileHolding BasReferences() {
         h.Element(kHeldNodeLabel - kNodeTank, Name(r.NodeName.str()));
         h.Text(kLibraryCurve, Found(std::to_string(r.CurveID), tables.count(r.CurveID) > 0));
     }
-    return h.Take();
 }
 
 bool NodeFound(std::string_view name) {
@@ -651,8 +726,8 @@ bool LinkFound(std::string_view name) {
     return FindLinkIndex(Trimmed(name)) > 0;
 }
 
-FileHolding StfReferences() {
-    Holder h(kControlWindows);
+void StfReferences(Holder& h) {
+    h.Window(kControlWindows);
     h.Family();
     for (int32_t i = 1; i <= Upper(ControlRules); ++i) {
         h.Element(kRule, std::to_string(i));
@@ -672,11 +747,10 @@ FileHolding StfReferences() {
         h.Element(kHeldNodeLabel - kNodeJunction, name);
         h.Text(kNamed, Found(name, NodeFound(name)));
     }
-    return h.Take();
 }
 
-FileHolding WqiReferences() {
-    Holder h(kQualityWindow);
+void WqiReferences(Holder& h) {
+    h.Window(kQualityWindow);
     h.Family();
     h.Element(0, {});
     if (AppObject().Settings().Qualflag == 3)
@@ -703,172 +777,65 @@ FileHolding WqiReferences() {
     h.Family();
     for (int32_t i = 1; i <= Upper(QualitySources); ++i)
         named(kHeldNodeLabel - kNodeJunction, QualitySources(i).NodeName.str(), false);
-    return h.Take();
 }
 
-FileHolding BrkReferences() {
-    Holder h(kBreakListWindow);
+void BrkReferences(Holder& h) {
+    h.Window(kBreakListWindow);
     h.Family();
     for (int32_t i = 1; i <= Upper(ReliabilityItems); ++i) {
         h.Element(kBreakEntry, std::to_string(i));
         const std::string name = Trimmed(ReliabilityItems(i).Name.str());
         h.Text(kNamed, Found(name, LinkFound(name)));
     }
-    return h.Take();
 }
 
-// ---- The difference
-
-std::string ElementText(const HeldElement& e, const std::string& fileName) {
-    if (e.label == 0) return fileName;
-    std::string kind;
-    if (e.label <= kHeldNodeLabel)
-        kind = NodeKindNames(kHeldNodeLabel - e.label);
-    else if (e.label <= kHeldLinkLabel)
-        kind = LinkKindNames(kHeldLinkLabel - e.label);
-    else
-        kind = Str(e.label);
-    return kind + " " + e.name;
-}
-
-std::string FieldText(const HeldValue& v) {
-    std::string caption = Str(v.field);
-    caption.erase(std::remove(caption.begin(), caption.end(), '&'), caption.end());
-    return v.place > 0 ? caption + " " + std::to_string(v.place) : caption;
-}
-
-std::string ValueText(const HeldValue& v) {
-    switch (v.form) {
-        case HeldValue::Form::kText:
-            return "\"" + v.text + "\"";
-        case HeldValue::Form::kSingle:
-            return TrimBlanks(ShortNumberText(float(v.number)));
-        case HeldValue::Form::kDouble:
-            return TrimBlanks(ShortNumberText(v.number));
-        case HeldValue::Form::kWhole:
-            return std::to_string(int64_t(v.number));
-    }
-    return {};
-}
-
-bool SameValue(const HeldValue& a, const HeldValue& b) {
-    if (a.form != b.form || a.field != b.field || a.place != b.place) return false;
-    switch (a.form) {
-        case HeldValue::Form::kText:
-            return a.text == b.text;
-        case HeldValue::Form::kDouble:
-            // The file keeps a Double in 15 digits.
-            return a.number == b.number || ShortNumberText(a.number) == ShortNumberText(b.number);
-        default:
-            return a.number == b.number;
-    }
-}
-
-// An element the file saved would keep and the file read back does not (or the reverse,
-// `saved` false), told by what it keeps first: a value, or for what one file names in
-// another, the naming itself.
-std::string ElementMissing(const HeldElement& e, bool saved, const std::string& fileName) {
-    const std::string element = ElementText(e, fileName);
-    if (e.values.empty()) return StrFilled(saved ? 2871 : 2872, {element});
-    const HeldValue& first = e.values.front();
-    const std::string told =
-        first.field == kNamed
-            ? StrFilled(saved ? 2835 : 2837, {element, fileName})
-            : StrFilled(saved ? 2834 : 2836, {element, fileName, FieldText(first), ValueText(first)});
-    return told + "\r\n\r\n" + Str(first.window);
-}
-
-// The element's first value that differs (a missing one counts), as told.
-std::string Difference(const HeldElement* saved, const HeldElement* read, const std::string& fileName) {
-    if (!saved || !read) return ElementMissing(saved ? *saved : *read, saved != nullptr, fileName);
-    const std::string element = ElementText(*saved, fileName);
-    for (std::size_t i = 0; i < std::max(saved->values.size(), read->values.size()); ++i) {
-        const HeldValue* a = i < saved->values.size() ? &saved->values[i] : nullptr;
-        const HeldValue* b = i < read->values.size() ? &read->values[i] : nullptr;
-        if (a && b && SameValue(*a, *b)) continue;
-        const HeldValue& field = a ? *a : *b;
-        const std::string told =
-            a && b ? StrFilled(2870, {element, FieldText(field), ValueText(*a), ValueText(*b)})
-                   : StrFilled(a ? 2838 : 2839, {element, FieldText(field), ValueText(field), fileName});
-        return told + "\r\n\r\n" + Str(field.window);
-    }
-    return {};
-}
-
-// The first element of `of` whose name `in` has not, or nullptr.
-const HeldElement* FirstNotIn(const HeldFamily& of, const HeldFamily& in) {
-    std::unordered_set<std::string> names;
-    for (const HeldElement& e : in) names.insert(e.name);
-    for (const HeldElement& e : of)
-        if (!names.count(e.name)) return &e;
-    return nullptr;
+// What the file of the kind keeps (references: what it names in other files), given to h.
+void Hold(SectionKind kind, Holder& h, bool references) {
+    using Maker = void (*)(Holder&);
+    struct Makers {
+        SectionKind kind;
+        Maker holding, references;
+    };
+    static constexpr Makers kMakers[] = {
+        {SectionKind::kBas, BasHolding, BasReferences}, {SectionKind::kXy, XyHolding, nullptr},
+        {SectionKind::kPxy, PxyHolding, nullptr},       {SectionKind::kPat, PatHolding, nullptr},
+        {SectionKind::kStf, StfHolding, StfReferences}, {SectionKind::kWqi, WqiHolding, WqiReferences},
+        {SectionKind::kBrk, BrkHolding, BrkReferences}, {SectionKind::kPhf, PhfHolding, nullptr},
+        {SectionKind::kCon, ConHolding, nullptr},
+    };
+    for (const Makers& m : kMakers)
+        if (m.kind == kind) {
+            if (Maker make = references ? m.references : m.holding) make(h);
+            return;
+        }
 }
 
 }  // namespace
 
-FileHolding ReferencesOf(SectionKind kind) {
-    switch (kind) {
-        case SectionKind::kBas:
-            return BasReferences();
-        case SectionKind::kStf:
-            return StfReferences();
-        case SectionKind::kWqi:
-            return WqiReferences();
-        case SectionKind::kBrk:
-            return BrkReferences();
-        default:
-            return {};
-    }
-}
-
-std::string FirstHoldingDifference(const FileHolding& saved, const FileHolding& read,
-                                   const std::string& fileName) {
-    static const HeldFamily kNone;
-    for (std::size_t f = 0; f < std::max(saved.size(), read.size()); ++f) {
-        const HeldFamily& s = f < saved.size() ? saved[f] : kNone;
-        const HeldFamily& r = f < read.size() ? read[f] : kNone;
-        if (s.size() != r.size()) {
-            // An element lost or gained is named before any value that moved with it.
-            if (const HeldElement* lost = FirstNotIn(s, r)) return Difference(lost, nullptr, fileName);
-            if (const HeldElement* gained = FirstNotIn(r, s)) return Difference(nullptr, gained, fileName);
-        }
-        for (std::size_t i = 0; i < std::max(s.size(), r.size()); ++i) {
-            const HeldElement* a = i < s.size() ? &s[i] : nullptr;
-            const HeldElement* b = i < r.size() ? &r[i] : nullptr;
-            if (a && b && a->name != b->name) {
-                // Another element in this place: told by its name.
-                return StrFilled(2870, {ElementText(*a, fileName), Str(kName), "\"" + a->name + "\"",
-                                        "\"" + b->name + "\""}) +
-                       "\r\n\r\n" + Str(a->values.empty() ? kNetworkWindows : a->values.front().window);
-            }
-            if (std::string told = Difference(a, b, fileName); !told.empty()) return told;
-        }
-    }
-    return {};
-}
-
 FileHolding HoldingOf(SectionKind kind) {
-    switch (kind) {
-        case SectionKind::kBas:
-            return BasHolding();
-        case SectionKind::kXy:
-            return XyHolding();
-        case SectionKind::kPxy:
-            return PxyHolding();
-        case SectionKind::kPat:
-            return PatHolding();
-        case SectionKind::kStf:
-            return StfHolding();
-        case SectionKind::kWqi:
-            return WqiHolding();
-        case SectionKind::kBrk:
-            return BrkHolding();
-        case SectionKind::kPhf:
-            return PhfHolding();
-        case SectionKind::kCon:
-            return ConHolding();
-    }
-    return {};
+    Holder h;
+    Hold(kind, h, false);
+    return h.Take();
+}
+
+FileHolding ReferencesOf(SectionKind kind) {
+    Holder h;
+    Hold(kind, h, true);
+    return h.Take();
+}
+
+std::string FlatHolding(SectionKind kind, bool references, std::size_t expected) {
+    std::string flat;
+    flat.reserve(expected);
+    Holder h(flat);
+    Hold(kind, h, references);
+    return flat;
+}
+
+bool HoldsFlat(SectionKind kind, bool references, std::string_view flat) {
+    Holder h(flat);
+    Hold(kind, h, references);
+    return h.Matched();
 }
 
 }  // namespace pelmo

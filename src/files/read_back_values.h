@@ -6,6 +6,7 @@
 // models differ in their holdings exactly where a save and a reopen would change the data.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "files/project.h"
@@ -46,6 +47,16 @@ FileHolding HoldingOf(SectionKind kind);
 // volume curve, the elements a control rule or a water-quality entry names), each as found
 // or not, as the calculation looks it up.
 FileHolding ReferencesOf(SectionKind kind);
+
+// The holding of the file of the kind (references: what it names in other files) in a flat
+// form of bytes, `expected` of them made room for at once: equal forms are holdings that
+// FirstHoldingDifference finds no difference between.
+std::string FlatHolding(SectionKind kind, bool references, std::size_t expected = 0);
+// True when the file of the kind keeps now (references: names now) what the flat form holds,
+// compared value by value as the model is looked at, with nothing built. False may be a value
+// the bytes cannot tell the same (a Double read back with other last digits, not a number):
+// FirstHoldingDifference of the whole holdings decides then.
+bool HoldsFlat(SectionKind kind, bool references, std::string_view flat);
 
 // The first difference between what was saved and what was read back, as the user is told
 // it: the element, the field, both values, and on a line of its own the window where the

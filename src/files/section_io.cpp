@@ -16,6 +16,7 @@
 #include <new>
 #include <utility>
 
+#include "files/save_journal.h"
 #include "model/app_objects.h"
 #include "model/conversions.h"
 #include "platform/bytes8.h"
@@ -334,19 +335,26 @@ std::string NameOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// A name in the folder that no file has: ".~" + base + "." + tag, numbered when taken.
-std::string FreeName(const std::string& folder, const std::string& base, const char* tag) {
+// A name in the folder that no file has and that this save has not chosen already:
+// ".~" + base + "." + tag, numbered when taken.
+std::string FreeName(const std::string& folder, const std::string& base, const char* tag,
+                     std::vector<std::string>& chosen) {
     for (int n = 0;; ++n) {
         const std::string path =
             JoinPath(folder, ".~" + base + "." + tag + (n == 0 ? std::string() : std::to_string(n)));
         struct stat st;
+        if (std::find(chosen.begin(), chosen.end(), path) != chosen.end()) continue;
         // A name the folder cannot hold is given as it is: its use fails and is reported.
-        if (!Lstat(path, st)) return path;
+        if (!Lstat(path, st)) {
+            chosen.push_back(path);
+            return path;
+        }
     }
 }
 
 // Writes a new file that must not exist yet (never through a link), with the mode given
-// (or the usual one for new files when mode is negative).
+// (or the usual one for new files when mode is negative), flushed to disk: a file the save
+// puts in place must be whole there after a power cut too.
 bool WriteNewFile(const std::string& path, const std::string& contents, int mode, int& err) {
     const int fd = ::open(OsPath(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (fd < 0) {
@@ -358,28 +366,6 @@ bool WriteNewFile(const std::string& path, const std::string& contents, int mode
         err = errno;
         ok = false;
     }
-    if (::close(fd) != 0 && ok) {
-        err = errno;
-        ok = false;
-    }
-    if (!ok) Unlink(path);
-    return ok;
-}
-
-// Writes contents over an existing regular file, which keeps its identity (and so every
-// other name it has), its mode and its owner: from the start, then cut to their length.
-bool WriteInPlace(const std::string& path, const std::string& contents, int& err) {
-    const RegularFile file = OpenRegularFile(path, O_WRONLY);
-    const int fd = file.fd;
-    if (fd < 0) {
-        err = file.notRegular ? EINVAL : errno;
-        return false;
-    }
-    bool ok = WriteAll(fd, contents, err);
-    if (ok && ::ftruncate(fd, off_t(contents.size())) != 0) {
-        err = errno;
-        ok = false;
-    }
     if (ok && ::fsync(fd) != 0) {
         err = errno;
         ok = false;
@@ -388,6 +374,7 @@ bool WriteInPlace(const std::string& path, const std::string& contents, int& err
         err = errno;
         ok = false;
     }
+    if (!ok) Unlink(path);
     return ok;
 }
 
@@ -409,7 +396,14 @@ struct PreparedFile {
     std::string backupCopy;
     bool keepCopy = false;  // the copy holds what a file written in place could not get back
     std::string backupStash, targetStash;
+    // The previous file is kept meanwhile as a second name of itself, so that the file is
+    // never missing under its own name.
+    bool stashLinked = false;
+    int mode = -1;
     int stage = 0;
+    JournalEntry journal;
+
+    bool Copied() const { return viaLink || inPlace; }
 };
 
 // Why a write failed, by its errno, as the save's messages say it.
@@ -471,19 +465,12 @@ std::string LinkTarget(const std::string& link, bool& exists) {
     return named[0] == '/' ? named : JoinPath(FolderOf(link), named);
 }
 
-bool Prepare(const SectionFileWrite& w, PreparedFile& p) {
-    // The name the messages give: the file's, and for a link where it leads.
-    std::string shown = w.fileName;
+// Where the contents go, and what is there now; false after a reported failure.
+bool FindTarget(const SectionFileWrite& w, PreparedFile& p, std::string& shown) {
     auto fail = [&](int e) {
         ReportWriteFailure(shown, WriteFailureReason(e));
         return false;
     };
-    if (!IsFolder(w.folder)) return fail(ENOENT);
-    if (w.fileName.empty() || BareFileName(w.fileName) != w.fileName || w.tempName.empty() ||
-        BareFileName(w.tempName) != w.tempName || BareFileName(w.backupName) != w.backupName)
-        return fail(ENAMETOOLONG);
-    int err = 0;
-    // Where the contents go.
     bool exists = false;
     const std::string found = ExistingOrExact(w.folder, w.fileName, exists);
     if (!exists) {
@@ -491,7 +478,6 @@ bool Prepare(const SectionFileWrite& w, PreparedFile& p) {
         struct stat st;
         if (Lstat(found, st)) exists = true;
     }
-    int mode = -1;
     p.target = found;
     if (exists) {
         struct stat st;
@@ -512,11 +498,28 @@ bool Prepare(const SectionFileWrite& w, PreparedFile& p) {
             return false;
         }
         if (exists) {
-            mode = int(st.st_mode & 07777);
+            p.mode = int(st.st_mode & 07777);
             p.inPlace = st.st_nlink > 1;
         }
     }
     p.targetExists = exists;
+    return true;
+}
+
+// Every name the file's way into place takes, and what the journal must know of it, before
+// anything is written; false after a reported failure.
+bool Plan(const SectionFileWrite& w, PreparedFile& p, std::vector<std::string>& chosen) {
+    // The name the messages give: the file's, and for a link where it leads.
+    std::string shown = w.fileName;
+    auto fail = [&](int e) {
+        ReportWriteFailure(shown, WriteFailureReason(e));
+        return false;
+    };
+    if (!IsFolder(w.folder)) return fail(ENOENT);
+    if (w.fileName.empty() || BareFileName(w.fileName) != w.fileName || w.tempName.empty() ||
+        BareFileName(w.tempName) != w.tempName || BareFileName(w.backupName) != w.backupName)
+        return fail(ENAMETOOLONG);
+    if (!FindTarget(w, p, shown)) return false;
     // The backup: made only from a previous file.
     if (!w.backupName.empty()) {
         p.backup = ExistingOrExact(w.folder, w.backupName, p.backupExists);
@@ -529,11 +532,11 @@ bool Prepare(const SectionFileWrite& w, PreparedFile& p) {
                 return false;
             }
         }
-        p.makeBackup = exists && !(w.keepBackup && p.backupExists);
+        p.makeBackup = p.targetExists && !(w.keepBackup && p.backupExists);
     }
     // The new contents, beside the file they replace.
-    if (p.viaLink || p.inPlace) {
-        p.temp = FreeName(FolderOf(p.target), NameOf(p.target), "new");
+    if (p.Copied()) {
+        p.temp = FreeName(FolderOf(p.target), NameOf(p.target), "new", chosen);
     } else {
         bool tempExists = false;
         const std::string temp = ExistingOrExact(w.folder, w.tempName, tempExists);
@@ -546,24 +549,46 @@ bool Prepare(const SectionFileWrite& w, PreparedFile& p) {
         if (tempExists && ::unlink(OsPath(temp).c_str()) != 0) return fail(errno);
         p.temp = temp;
     }
-    // Written whole before anything is replaced: a write that fails (a full disk, a limit on
-    // the size of files) leaves every file as it was.
-    if (!WriteNewFile(p.temp, w.contents, mode, err)) {
-        p.temp.clear();
-        return fail(err);
-    }
-    if ((p.viaLink || p.inPlace) && exists) {
+    if (p.Copied() && p.targetExists) {
         // The file stays where it is: the backup is a copy of what it held.
         errno = 0;
         if (!ReadFileContents(p.target, p.previous)) return fail(errno ? errno : EIO);
         // A file written in place has its previous contents on disk until it is whole again.
-        if (p.makeBackup || p.inPlace) {
-            p.backupCopy = FreeName(w.folder, p.makeBackup ? w.backupName : w.fileName, "new");
-            if (!WriteNewFile(p.backupCopy, p.previous, mode, err)) {
-                p.backupCopy.clear();
-                return fail(err);
-            }
-        }
+        if (p.makeBackup || p.inPlace)
+            p.backupCopy = FreeName(w.folder, p.makeBackup ? w.backupName : w.fileName, "new", chosen);
+    }
+    if (p.makeBackup && p.backupExists) p.backupStash = FreeName(w.folder, w.backupName, "old", chosen);
+    if (p.targetExists && !p.inPlace && !(!p.Copied() && p.makeBackup))
+        p.targetStash = FreeName(FolderOf(p.target), NameOf(p.target), "old", chosen);
+    JournalEntry& j = p.journal;
+    j = {p.target,     p.temp,    p.backup,   p.backupStash, p.targetStash,
+         p.backupCopy, p.inPlace, p.Copied(), p.makeBackup,  MarkOfBytes(w.contents),
+         {},           {}};
+    // What a copy holds is told by its bytes; a file only renamed is told by itself.
+    if (p.targetExists) j.previous = p.Copied() ? MarkOfBytes(p.previous) : MarkOfFile(p.target);
+    if (p.makeBackup && p.backupExists) j.previousBackup = MarkOfFile(p.backup);
+    return true;
+}
+
+// Written whole before anything is replaced: a write that fails (a full disk, a limit on the
+// size of files) leaves every file as it was.
+bool WriteTemporaries(const SectionFileWrite& w, PreparedFile& p) {
+    int err = 0;
+    auto fail = [&](int e) {
+        ReportWriteFailure(p.viaLink ? w.fileName + " (" + Str(2601) + " " + p.target + ")" : w.fileName,
+                           WriteFailureReason(e));
+        return false;
+    };
+    SaveStep();
+    if (!WriteNewFile(p.temp, w.contents, p.mode, err)) {
+        p.temp.clear();
+        return fail(err);
+    }
+    if (p.backupCopy.empty()) return true;
+    SaveStep();
+    if (!WriteNewFile(p.backupCopy, p.previous, p.mode, err)) {
+        p.backupCopy.clear();
+        return fail(err);
     }
     return true;
 }
@@ -574,25 +599,31 @@ bool PutInPlace(PreparedFile& p, const SectionFileWrite& w, int& err) {
         return false;
     };
     if (p.makeBackup && p.backupExists) {
-        p.backupStash = FreeName(w.folder, w.backupName, "old");
+        SaveStep();
         if (!Rename(p.backup, p.backupStash)) return failed();
     }
     p.stage = 1;
-    const bool copied = p.viaLink || p.inPlace;
+    const bool copied = p.Copied();
     if (p.targetExists && !p.inPlace) {
+        SaveStep();
         if (!copied && p.makeBackup) {
             if (!Rename(p.target, p.backup)) return failed();
         } else {
-            p.targetStash = FreeName(FolderOf(p.target), NameOf(p.target), "old");
-            if (!Rename(p.target, p.targetStash)) return failed();
+            // Without a backup the file keeps its name until the new one takes it.
+            p.stashLinked = !copied && ::link(OsPath(p.target).c_str(), OsPath(p.targetStash).c_str()) == 0;
+            if (!p.stashLinked && !Rename(p.target, p.targetStash)) return failed();
         }
     }
     p.stage = 2;
-    if (copied && p.makeBackup && !Rename(p.backupCopy, p.backup)) return failed();
+    if (copied && p.makeBackup) {
+        SaveStep();
+        if (!Rename(p.backupCopy, p.backup)) return failed();
+    }
     p.stage = 3;
+    SaveStep();
     if (p.inPlace) {
         // The new contents are known to fit: they were written whole beside the file.
-        if (!WriteInPlace(p.target, w.contents, err)) return false;
+        if (!WriteFileInPlace(p.target, w.contents, err)) return false;
         Unlink(p.temp);
     } else if (!Rename(p.temp, p.target)) {
         return failed();
@@ -607,17 +638,20 @@ bool TakeBack(PreparedFile& p) {
     bool whole = true;
     if (p.inPlace && p.stage >= 3) {
         int err = 0;
-        whole = WriteInPlace(p.target, p.previous, err);
+        whole = WriteFileInPlace(p.target, p.previous, err);
     }
     if (p.stage >= 4 && !p.targetExists) Unlink(p.target);
-    const bool copied = p.viaLink || p.inPlace;
+    const bool copied = p.Copied();
     // A backup copy stays when it is all that holds the file's previous contents.
     if (p.stage >= 3 && copied && p.makeBackup && whole) Unlink(p.backup);
     if (p.stage >= 2 && p.targetExists && !p.inPlace) {
-        if (!copied && p.makeBackup)
+        if (!copied && p.makeBackup) {
             Rename(p.backup, p.target);
-        else
+        } else {
             Rename(p.targetStash, p.target);
+            // A second name of a file that kept its own is no longer wanted.
+            if (p.stashLinked) Unlink(p.targetStash);
+        }
     }
     if (p.stage >= 1 && !p.backupStash.empty() && whole) Rename(p.backupStash, p.backup);
     p.keepCopy = !whole;
@@ -635,6 +669,31 @@ SectionWriteCapture*& ActiveCapture() {
     return capture;
 }
 
+// Puts every prepared file in place, one after the other; on a failure every one is taken
+// back and the failure told. False then; `kept` when a file written in place could not get
+// its previous contents back (its copy and the journal stay for the next open).
+bool PutAllInPlace(const std::vector<SectionFileWrite>& writes, std::vector<PreparedFile>& prepared,
+                   bool& kept) {
+    for (std::size_t i = 0; i < writes.size(); ++i) {
+        int err = 0;
+        if (PutInPlace(prepared[i], writes[i], err)) continue;
+        std::vector<std::string> notBack;
+        for (std::size_t k = i + 1; k-- > 0;)
+            if (!TakeBack(prepared[k]))
+                notBack.push_back(writes[k].fileName + ": " + NameOf(PreviousContentsAt(prepared[k])));
+        ReportWriteFailure(writes[i].fileName, WriteFailureReason(err));
+        kept = !notBack.empty();
+        if (kept) {
+            // Said plainly: where the previous contents of a file written in place now are.
+            std::string lines;
+            for (const std::string& line : notBack) lines += "\r\n   " + line;
+            MsgBox(Str(2609) + lines, vbExclamation, DisplayName());
+        }
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 SectionWriteCapture::SectionWriteCapture() : outer_(ActiveCapture()) {
@@ -645,42 +704,62 @@ SectionWriteCapture::~SectionWriteCapture() {
     ActiveCapture() = outer_;
 }
 
-bool SaveSectionFiles(const std::vector<SectionFileWrite>& writes) {
+bool SaveSectionFiles(const std::vector<SectionFileWrite>& writes, const std::string& journal) {
+    StartSaveSteps();
     std::vector<PreparedFile> prepared(writes.size());
+    std::vector<std::string> chosen;
+    for (std::size_t i = 0; i < writes.size(); ++i)
+        if (!Plan(writes[i], prepared[i], chosen)) return false;
+    // The journal first: from here on a save cut short is mended at the next open.
+    if (!journal.empty()) {
+        std::vector<JournalEntry> entries;
+        for (const PreparedFile& p : prepared) entries.push_back(p.journal);
+        int err = 0;
+        SaveStep();
+        if (!WriteSaveJournal(journal, entries, err)) {
+            ReportWriteFailure(NameOf(journal), WriteFailureReason(err));
+            return false;
+        }
+    }
     // What is not in place is not wanted: the temporary files and backup copies go.
+    bool kept = false;
     auto removeLeftovers = [&] {
         for (PreparedFile& p : prepared) {
             if (!p.temp.empty()) Unlink(p.temp);
             if (!p.backupCopy.empty() && !p.keepCopy) Unlink(p.backupCopy);
         }
+        if (!kept) RemoveSaveJournal(journal);
     };
     for (std::size_t i = 0; i < writes.size(); ++i) {
-        if (!Prepare(writes[i], prepared[i])) {
+        if (!WriteTemporaries(writes[i], prepared[i])) {
             removeLeftovers();
             return false;
         }
     }
-    for (std::size_t i = 0; i < writes.size(); ++i) {
-        int err = 0;
-        if (PutInPlace(prepared[i], writes[i], err)) continue;
-        std::vector<std::string> notBack;
-        for (std::size_t k = i + 1; k-- > 0;)
-            if (!TakeBack(prepared[k]))
-                notBack.push_back(writes[k].fileName + ": " + NameOf(PreviousContentsAt(prepared[k])));
+    if (!PutAllInPlace(writes, prepared, kept)) {
         removeLeftovers();
-        ReportWriteFailure(writes[i].fileName, WriteFailureReason(err));
-        if (!notBack.empty()) {
-            // Said plainly: where the previous contents of a file written in place now are.
-            std::string lines;
-            for (const std::string& line : notBack) lines += "\r\n   " + line;
-            MsgBox(Str(2609) + lines, vbExclamation, DisplayName());
-        }
         return false;
     }
     for (PreparedFile& p : prepared) {
         for (const std::string* path : {&p.backupStash, &p.targetStash})
-            if (!path->empty()) Unlink(*path);
-        if (!p.makeBackup && !p.backupCopy.empty()) Unlink(p.backupCopy);
+            if (!path->empty()) {
+                SaveStep();
+                Unlink(*path);
+            }
+        if (!p.makeBackup && !p.backupCopy.empty()) {
+            SaveStep();
+            Unlink(p.backupCopy);
+        }
+    }
+    // Every name on disk before the journal goes.
+    std::vector<std::string> folders;
+    for (const PreparedFile& p : prepared)
+        for (const std::string& folder : {FolderOf(p.target), FolderOf(p.temp)})
+            if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
+    for (const std::string& folder : folders) SyncFolder(folder);
+    if (!journal.empty()) {
+        SaveStep();
+        RemoveSaveJournal(journal);
     }
     return true;
 }
@@ -692,7 +771,7 @@ bool SaveSectionFile(const std::string& folder, const std::string& tempName, con
         capture->writes.push_back(std::move(write));
         return true;
     }
-    return SaveSectionFiles({write});
+    return SaveSectionFiles({write}, "");
 }
 
 bool WriteSectionFileDirect(const std::string& folder, const std::string& fileName,

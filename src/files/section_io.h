@@ -138,7 +138,10 @@ struct SectionFileWrite {
 // with the file's name) or, for a file that is not a regular one, a message naming it; a
 // failure before the files are put in place replaces nothing, and one while they are put
 // in place puts every previous file and backup back. False after a reported failure.
-bool SaveSectionFiles(const std::vector<SectionFileWrite>& writes);
+// With a journal's path (files/save_journal.h), the journal lists every file before the
+// first is written and goes once all are in place, so that a save cut short by the end of
+// the program is completed or undone at the next open.
+bool SaveSectionFiles(const std::vector<SectionFileWrite>& writes, const std::string& journal = "");
 
 // The save step of every section writer: SaveSectionFiles of that one file; while a
 // SectionWriteCapture lives, the file is only added to its list (true).

@@ -46,6 +46,7 @@ const Entry kEntries[] = {
 #include "resources/strings_readers.inc"
 #include "resources/strings_reliab.inc"
 #include "resources/strings_results.inc"
+#include "resources/strings_save.inc"
 #include "resources/strings_shell.inc"
 #include "resources/strings_tables.inc"
 #include "resources/strings_values.inc"

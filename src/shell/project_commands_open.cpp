@@ -7,6 +7,7 @@
 #include "files/model_text.h"
 #include "files/pro_file.h"
 #include "files/project.h"
+#include "files/save_journal.h"
 #include "model/app_objects.h"
 #include "model/model_state.h"
 #include "model/run_errors.h"
@@ -16,6 +17,7 @@
 #include "platform/text1252.h"
 #include "platform/ui_port.h"
 #include "resources/string_table.h"
+#include "shell/leftovers.h"
 #include "shell/main_logic.h"
 #include "shell/project_commands.h"
 #include "shell/project_commands_parts.h"
@@ -127,6 +129,9 @@ bool ConfirmProject(const std::string& name, bool given, ProjectDialogEntries& e
         before.Restore();
         return false;
     }
+    // A save of this project cut short is completed or undone before its files are read; one
+    // of a project another user holds is theirs.
+    if (!ProjectLockedByOther) MendUnfinishedSave(name);
     ProFileLoaded = false;
     OpenProFile();
     if (!ProFileLoaded) {
@@ -163,6 +168,8 @@ void OpenConfirmed(const std::string& name, const std::string& ext, bool chosen,
         if (LockFilesSetting == 1) LockProjectFiles(true);
         // A calculation the program ran when it ended left files set aside or half-written.
         if (now.Status == 1) MendUnfinishedRun();
+        // Then what a save, a run or a print cut short left behind.
+        RemoveLeftovers();
         if (now.Status == 1) ShowInputLog();
     } else {
         now.Files().SetPath(GetFolder(name, false));

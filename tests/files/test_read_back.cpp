@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -303,9 +304,33 @@ TEST_F(ReadBackTest, WhatOneSideHoldsAndTheOtherDoesNotIsToldByWhatItIs) {
     }
 }
 
-// The holdings are made and compared in one pass over the elements: on the largest shared
-// network the comparison costs less than the save's own writing and reading back, and the
-// save stays quick.
+// A Double the file keeps in 15 digits reads back with other last digits, and -0 as 0: the
+// flat forms differ, the whole comparison finds them the same (as the file's own digits do),
+// and the save goes through with the model as it was.
+TEST_F(ReadBackTest, ValuesTheFileKeepsInFewerDigitsAreTheSame) {
+    const int32_t j = FindNodeIndex("J01");
+    const std::string flat = FlatHolding(SectionKind::kXy, false);
+    const FileHolding before = HoldingOf(SectionKind::kXy);
+    EXPECT_TRUE(HoldsFlat(SectionKind::kXy, false, flat));
+    NodeX(j) = std::nextafter(NodeX(j), 1E300);
+    EXPECT_FALSE(HoldsFlat(SectionKind::kXy, false, flat));
+    EXPECT_EQ(FirstHoldingDifference(before, HoldingOf(SectionKind::kXy), "TOWN.XY"), "");
+
+    NodeX(j) = 1234.5678901234567;
+    NodeY(FindNodeIndex("J02")) = -0.0;
+    ProjectModified = true;
+    const std::string model = ModelText();
+    ui_.Clear();
+    ASSERT_TRUE(SaveProject()) << ui_.AllPrompts();
+    EXPECT_TRUE(ui_.messages.empty()) << ui_.AllPrompts();
+    EXPECT_EQ(ModelText(), model);
+    EXPECT_EQ(NodeX(j), 1234.5678901234567);
+    EXPECT_TRUE(CheckModelConsistency({true, true}).empty());
+}
+
+// The holdings are kept in their flat forms and compared as the model is looked at: on the
+// largest shared network the comparison a save makes costs less than the rest of the save,
+// and the save stays quick.
 TEST_F(ReadBackTest, TheComparisonOfALargeNetworkIsQuick) {
     const fs::path from = NetworksDir() / "benchmark25k";
     if (!fs::exists(from / "BENCHRS.PRO")) PELMO_SHARED_MISSING("benchmark25k/BENCHRS.PRO");
@@ -319,8 +344,8 @@ TEST_F(ReadBackTest, TheComparisonOfALargeNetworkIsQuick) {
     };
     const Clock::time_point compare = Clock::now();
     for (SectionKind kind : {SectionKind::kBas, SectionKind::kXy, SectionKind::kStf, SectionKind::kWqi}) {
-        const FileHolding saved = HoldingOf(kind), read = HoldingOf(kind);
-        EXPECT_EQ(FirstHoldingDifference(saved, read, "BENCHRS"), "");
+        const std::string saved = FlatHolding(kind, false);
+        EXPECT_TRUE(HoldsFlat(kind, false, saved));
     }
     const double comparison = seconds(compare);
     ProjectModified = true;

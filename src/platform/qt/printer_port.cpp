@@ -1,12 +1,14 @@
 #include "platform/qt/printer_port.h"
 
-#include <QFile>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPrinterInfo>
+#include <cstdio>
+#include <cstdlib>
 
 #include "platform/common_dialog.h"
 #include "platform/fs.h"
+#include "platform/partial_file.h"
 #include "platform/qt/qtext.h"
 #include "platform/text1252.h"
 #include "platform/ui_port.h"
@@ -225,12 +227,19 @@ QPainter* PrinterPort::BeginDoc() {
             if (pdfFileChosenForDoc_) pdfFile_.clear();
             return nullptr;
         }
-        printer_->setOutputFileName(ToQ(pdfFile_));
+        // A link keeps its name: the document is written beside the file it leads to.
+        pdfWritten_ = pdfFile_;
+        if (char* real = ::realpath(OsPath(pdfFile_).c_str(), nullptr)) {
+            pdfWritten_ = FromOsPath(real);
+            ::free(real);
+        }
+        printer_->setOutputFileName(ToQ(PartialFilePath(pdfWritten_)));
     } else {
         printer_->setOutputFileName(QString());
     }
     auto painter = std::make_unique<QPainter>();
     if (!painter->begin(printer_.get())) {
+        FinishPdf(false);
         if (pdfFileChosenForDoc_) pdfFile_.clear();
         return nullptr;
     }
@@ -242,10 +251,22 @@ bool PrinterPort::NewPage() {
     return painter_ && printer_->newPage();
 }
 
+bool PrinterPort::FinishPdf(bool ok) {
+    if (pdfWritten_.empty()) return ok;
+    const std::string partial = PartialFilePath(pdfWritten_);
+    if (ok) ok = std::rename(OsPath(partial).c_str(), OsPath(pdfWritten_).c_str()) == 0;
+    if (!ok) std::remove(OsPath(partial).c_str());
+    // A printer dialog shows the name asked for, not the partial one.
+    printer_->setOutputFileName(ToQ(pdfFile_));
+    pdfWritten_.clear();
+    return ok;
+}
+
 bool PrinterPort::EndDoc() {
     if (!painter_) return false;
     bool ok = painter_->end();
     painter_.reset();
+    ok = FinishPdf(ok);
     // A name asked for this document is asked again for the next one.
     if (pdfFileChosenForDoc_) pdfFile_.clear();
     return ok;
@@ -256,7 +277,7 @@ void PrinterPort::KillDoc() {
     printer_->abort();
     if (painter_->isActive()) painter_->end();
     painter_.reset();
-    if (IsPdf() && !pdfFile_.empty()) QFile::remove(ToQ(pdfFile_));
+    FinishPdf(false);
     if (pdfFileChosenForDoc_) pdfFile_.clear();
 }
 

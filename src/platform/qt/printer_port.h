@@ -76,9 +76,11 @@ public:
     bool BeginCancelled() const { return beginCancelled_; }
     bool Printing() const { return painter_ != nullptr; }
     bool NewPage();
-    // Ends the document and sends it to the printer (or writes the PDF file).
+    // Ends the document and sends it to the printer (or writes the PDF file: written under
+    // its partial name, platform/partial_file.h, it takes its own name once whole).
     bool EndDoc();
-    // Abandons the document; a PDF file begun is removed.
+    // Abandons the document; a PDF file begun is removed, and a file of that name before it
+    // stays as it was.
     void KillDoc();
 
     // The Qt printer behind it (for the printer dialog and page painting).
@@ -88,6 +90,10 @@ public:
 
 private:
     void UsePdf();
+    // The PDF file written: the partial file takes its name when the document is whole (ok),
+    // else goes. False when the document is not there under its name.
+    bool FinishPdf(bool ok);
+    std::string pdfWritten_;  // the PDF file's path while a document is open ("" for none)
 
     std::unique_ptr<QPrinter> printer_;
     std::unique_ptr<QPainter> painter_;

@@ -10,10 +10,12 @@
 #include <QToolBar>
 #include <QUrl>
 
+#include "files/project.h"
 #include "files/project_settings.h"
 #include "platform/fs.h"
 #include "platform/qt/qtext.h"
 #include "shell/project_commands.h"
+#include "shell/qt/long_task.h"
 #include "shell/qt/mdi_main.h"
 #include "shell/qt/printer_commands.h"
 #include "shell/qt/project_form.h"
@@ -115,6 +117,8 @@ void InstallProjectWindows() {
         // Closed otherwise than by a saving OK: nothing was saved.
         return form.Saved();
     });
+    // A long save lets the windows repaint, never the user's input through.
+    keep(Hooks().letWindowsPaint, [] { LongTaskInput::LetWindowsPaint(); });
     keep(windows.enableMainWindow, [](bool enabled) {
         MDIMain* main = MainWindow();
         if (!main) return;

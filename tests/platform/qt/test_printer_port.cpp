@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "platform/qt/printer_port.h"
+#include "platform/qt/qtext.h"
 #include "platform/recording_ui.h"
 #include "support/test_env.h"
 
@@ -94,6 +95,38 @@ TEST(PrinterPort, KillDocLeavesNoFile) {
     printer.KillDoc();
     EXPECT_FALSE(printer.Printing());
     EXPECT_FALSE(fs::exists(file));
+    EXPECT_TRUE(fs::is_empty(file.parent_path()));
+}
+
+// A document is written under its partial name (which the next open of a project in that
+// folder removes when a print was cut short there) and takes its own name only when whole: the
+// file of that name before it stays as it was until then, and after a stopped print.
+TEST(PrinterPort, APdfTakesItsNameOnlyWhenWhole) {
+    const fs::path dir = test::MakeTempDir("partial");
+    const fs::path file = dir / "map.pdf", partial = dir / ".~map.pdf.part";
+    for (const bool stopped : {true, false}) {
+        SCOPED_TRACE(stopped ? "stopped" : "ended");
+        test::WriteFileBytes(file, "the print before");
+        PrinterPort printer;
+        ASSERT_TRUE(printer.SelectPrinter(PrinterPort::kPdfPrinterName));
+        printer.SetOutputFileName(file.string());
+        QPainter* p = printer.BeginDoc();
+        ASSERT_NE(p, nullptr);
+        p->drawText(100, 100, "Node N1: 12.5 m");
+        EXPECT_TRUE(printer.NewPage());
+        EXPECT_TRUE(fs::exists(partial));
+        EXPECT_EQ(test::ReadFileBytes(file), "the print before");
+        if (stopped) {
+            printer.KillDoc();
+            EXPECT_EQ(test::ReadFileBytes(file), "the print before");
+        } else {
+            EXPECT_TRUE(printer.EndDoc());
+            EXPECT_EQ(test::ReadFileBytes(file).substr(0, 5), "%PDF-");
+            EXPECT_EQ(printer.OutputFileName(), file.string());
+            EXPECT_EQ(FromQ(printer.Device().outputFileName()), file.string());
+        }
+        EXPECT_FALSE(fs::exists(partial));
+    }
 }
 
 // A PDF file name that is a FIFO is never opened: the print does not start, and waits on

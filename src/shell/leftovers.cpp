@@ -1,0 +1,64 @@
+#include "shell/leftovers.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "files/project.h"
+#include "files/save_journal.h"
+#include "model/app_objects.h"
+#include "model/run_errors.h"
+#include "platform/fs.h"
+#include "platform/partial_file.h"
+#include "platform/text1252.h"
+#include "platform/ui_port.h"
+#include "resources/string_table.h"
+#include "shell/run_mark.h"
+#include "shell/shell_state.h"
+
+namespace pelmo {
+
+namespace {
+
+bool EndsWithNoCase(const std::string& name, const std::string& ending) {
+    return name.size() > ending.size() && EqualsNoCaseAscii(name.substr(name.size() - ending.size()), ending);
+}
+
+// The names of leftovers; `saveTemporaries` and `runFiles` when those may go.
+bool LeftoverName(const std::string& name, bool saveTemporaries, bool runFiles) {
+    if (IsPartialFileName(name)) return true;
+    if (saveTemporaries && IsSaveTemporaryName(name)) return true;
+    return runFiles && (EndsWithNoCase(name, ".OUT.part") || EndsWithNoCase(name, ".HBI.part"));
+}
+
+}  // namespace
+
+void RemoveLeftovers() {
+    if (AppObject().Status != 1 || ProjectLockedByOther) return;
+    const std::string folder = AppObject().Files().Path();
+    const std::vector<std::string> named = FilesNamedBySaveJournals(folder);
+    // A journal that cannot be read may name any of the save's temporary files.
+    const bool saveTemporaries = std::find(named.begin(), named.end(), "*") == named.end();
+    const bool runFiles = !LiveRunInFolder(folder).has_value();
+    std::vector<std::string> removed;
+    for (const std::string& name : FolderEntries(folder)) {
+        if (!LeftoverName(name, saveTemporaries, runFiles)) continue;
+        const std::string path = JoinPath(folder, name);
+        if (std::find(named.begin(), named.end(), path) != named.end()) continue;
+        struct stat st;
+        if (::lstat(OsPath(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode) || !OtherUsersFile(path).empty())
+            continue;
+        if (::unlink(OsPath(path).c_str()) == 0) removed.push_back(name);
+    }
+    if (removed.empty()) return;
+    std::sort(removed.begin(), removed.end());
+    std::string lines;
+    for (const std::string& name : removed) lines += "\r\n   " + name;
+    Ui().SetMousePointer(vbDefault);
+    MsgBox(Str(2813) + lines, vbInformation, DisplayName());
+}
+
+}  // namespace pelmo

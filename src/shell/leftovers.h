@@ -1,0 +1,15 @@
+#pragma once
+// What a save, a calculation or a print that the end of the program cut short left in the
+// project folder, removed at the next open of the project: after a save's journal has been
+// read (files/save_journal.h), which decides what its temporary files are for, and after a
+// calculation's record has been mended (shell/unfinished_run.h).
+namespace pelmo {
+
+// Removes this user's leftovers from the open project's folder, and says so naming them: the
+// save's temporary files ("~TMP.BAS" ...) that no journal in the folder names, the partial
+// files of prints (platform/partial_file.h) and, while no calculation runs in the folder, the
+// results and hydraulics files a run had begun ("NAME.OUT.part", "NAME.HBI.part"). Only
+// regular files, never through a link; nothing of a project another user holds.
+void RemoveLeftovers();
+
+}  // namespace pelmo
