@@ -25,34 +25,10 @@ namespace {
 constexpr std::string_view kHead = "PELMO SAVE JOURNAL 1";
 constexpr std::string_view kJournalEnding = ".SAVING";
 
-std::string FolderOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
-}
-
-std::string NameOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-bool WriteAll(int fd, std::string_view contents, int& err) {
-    std::size_t done = 0;
-    while (done < contents.size()) {
-        const ssize_t n = ::write(fd, contents.data() + done, contents.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            err = errno;
-            return false;
-        }
-        done += std::size_t(n);
-    }
-    return true;
-}
-
 // A path in the journal: a name alone for a file of the journal's own folder (so that a folder
 // moved as a whole keeps its journal true); tabs, line ends and "%" as "%XX".
 std::string PathField(const std::string& path, const std::string& folder) {
-    const std::string shown = !path.empty() && FolderOf(path) == folder ? NameOf(path) : path;
+    const std::string shown = !path.empty() && FolderOfPath(path) == folder ? NameOfPath(path) : path;
     std::string out;
     for (const char c : shown) {
         if (c == '%' || c == '\t' || c == '\r' || c == '\n') {
@@ -132,7 +108,7 @@ struct Journal {
 bool ReadJournal(const std::string& path, Journal& journal) {
     std::string text;
     if (!ReadFileContents(path, text)) return false;
-    const std::string folder = FolderOf(path);
+    const std::string folder = FolderOfPath(path);
     const std::vector<std::string_view> lines = SplitTextLineViews(text);
     if (lines.empty() || lines[0] != kHead) return false;
     // Only lines ended by a line end count: a line cut short by the end of the program is none.
@@ -265,7 +241,7 @@ bool Backward(const JournalEntry& e) {
 
 // The name of a file as the message gives it: bare in the project folder, else whole.
 std::string Shown(const std::string& path, const std::string& folder) {
-    return FolderOf(path) == folder ? NameOf(path) : path;
+    return FolderOfPath(path) == folder ? NameOfPath(path) : path;
 }
 
 // The lines of a file that could not be mended: where its new and its previous contents are.
@@ -322,6 +298,16 @@ bool FileHolds(const std::string& path, const ContentMark& mark) {
     return ReadFileContents(path, bytes) && MarkOfBytes(bytes).sum == mark.sum;
 }
 
+std::string FolderOfPath(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
+}
+
+std::string NameOfPath(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 std::string SaveJournalPath(const std::string& projectPath) {
     return projectPath.empty() ? std::string() : projectPath + std::string(kJournalEnding);
 }
@@ -333,7 +319,7 @@ bool IsSaveJournalName(std::string_view name) {
 }
 
 bool WriteSaveJournal(const std::string& path, const std::vector<JournalEntry>& entries, int& err) {
-    const std::string folder = FolderOf(path);
+    const std::string folder = FolderOfPath(path);
     std::string text = std::string(kHead) + "\n";
     text += "session\t" + PathField(ThisProcessSession(), "") + "\n";
     for (const JournalEntry& e : entries) {
@@ -352,16 +338,7 @@ bool WriteSaveJournal(const std::string& path, const std::vector<JournalEntry>& 
         err = errno;
         return false;
     }
-    bool ok = WriteAll(fd, text, err);
-    if (ok && ::fsync(fd) != 0) {
-        err = errno;
-        ok = false;
-    }
-    if (::close(fd) != 0 && ok) {
-        err = errno;
-        ok = false;
-    }
-    if (!ok) {
+    if (!WriteFlushClose(fd, text, err)) {
         ::unlink(OsPath(path).c_str());
         return false;
     }
@@ -372,7 +349,7 @@ bool WriteSaveJournal(const std::string& path, const std::vector<JournalEntry>& 
 void RemoveSaveJournal(const std::string& path) {
     if (path.empty()) return;
     ::unlink(OsPath(path).c_str());
-    SyncFolder(FolderOf(path));
+    SyncFolder(FolderOfPath(path));
 }
 
 void SyncFolder(const std::string& folder) {
@@ -382,27 +359,42 @@ void SyncFolder(const std::string& folder) {
     ::close(fd);
 }
 
+bool WriteAllBytes(int fd, std::string_view bytes, int& err) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            err = errno;
+            return false;
+        }
+        done += std::size_t(n);
+    }
+    return true;
+}
+
+bool WriteFlushClose(int fd, std::string_view bytes, int& err, int mode, bool cut) {
+    bool ok = WriteAllBytes(fd, bytes, err);
+    auto step = [&ok, &err](bool done) {
+        if (ok && !done) {
+            err = errno;
+            ok = false;
+        }
+    };
+    if (mode >= 0) step(::fchmod(fd, mode_t(mode)) == 0);
+    if (cut) step(::ftruncate(fd, off_t(bytes.size())) == 0);
+    step(::fsync(fd) == 0);
+    step(::close(fd) == 0);
+    return ok;
+}
+
 bool WriteFileInPlace(const std::string& path, std::string_view contents, int& err) {
     const RegularFile file = OpenRegularFile(path, O_WRONLY);
-    const int fd = file.fd;
-    if (fd < 0) {
+    if (file.fd < 0) {
         err = file.notRegular ? EINVAL : errno;
         return false;
     }
-    bool ok = WriteAll(fd, contents, err);
-    if (ok && ::ftruncate(fd, off_t(contents.size())) != 0) {
-        err = errno;
-        ok = false;
-    }
-    if (ok && ::fsync(fd) != 0) {
-        err = errno;
-        ok = false;
-    }
-    if (::close(fd) != 0 && ok) {
-        err = errno;
-        ok = false;
-    }
-    return ok;
+    return WriteFlushClose(file.fd, contents, err, -1, true);
 }
 
 namespace {
@@ -424,15 +416,15 @@ void SaveStep() {
 }
 
 void MendUnfinishedSave(const std::string& projectPath) {
-    const std::string folder = FolderOf(projectPath), project = NameOf(projectPath);
+    const std::string folder = FolderOfPath(projectPath), project = NameOfPath(projectPath);
     // Named as the save named the project, which may differ in case from the name opened.
-    const std::string path = FindFileNoCase(folder, NameOf(SaveJournalPath(projectPath)));
+    const std::string path = FindFileNoCase(folder, NameOfPath(SaveJournalPath(projectPath)));
     struct stat st;
     if (path.empty() || ::lstat(OsPath(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
     Journal journal;
     if (!ReadJournal(path, journal)) {
         Ui().SetMousePointer(vbDefault);
-        MsgBox(StrFilled(2816, {project, NameOf(path)}), vbExclamation, DisplayName());
+        MsgBox(StrFilled(2816, {project, NameOfPath(path)}), vbExclamation, DisplayName());
         return;
     }
     // A save that still runs, in another window of the program, finishes its own work.
@@ -460,12 +452,12 @@ void MendUnfinishedSave(const std::string& projectPath) {
         }
     }
     for (const JournalEntry& e : journal.entries)
-        if (FolderOf(e.target) != folder) SyncFolder(FolderOf(e.target));
+        if (FolderOfPath(e.target) != folder) SyncFolder(FolderOfPath(e.target));
     SyncFolder(folder);
     // What could not be mended is looked at again at the next open.
     if (notMended.empty()) RemoveSaveJournal(path);
     std::string message = StrFilled(forward ? 2809 : replaced ? 2810 : 2811, {project}) + names;
-    if (!notMended.empty()) message += "\r\n\r\n" + StrFilled(2812, {NameOf(path)}) + notMended;
+    if (!notMended.empty()) message += "\r\n\r\n" + StrFilled(2812, {NameOfPath(path)}) + notMended;
     Ui().SetMousePointer(vbDefault);
     MsgBox(message, notMended.empty() ? vbInformation : vbExclamation, DisplayName());
 }

@@ -41,6 +41,10 @@ struct JournalEntry {
     ContentMark fresh, previous, previousBackup;
 };
 
+// The folder of a whole path ("." for a bare name), and its last name.
+std::string FolderOfPath(const std::string& path);
+std::string NameOfPath(const std::string& path);
+
 // The journal of the project file at that path.
 std::string SaveJournalPath(const std::string& projectPath);
 // Writes the journal and flushes it and its folder to disk; false with the system's error
@@ -50,6 +54,12 @@ bool WriteSaveJournal(const std::string& path, const std::vector<JournalEntry>& 
 void RemoveSaveJournal(const std::string& path);
 // Flushes the folder's names (renames, new and removed files) to disk.
 void SyncFolder(const std::string& folder);
+// Writes all the bytes to the open file; false with the system's error number in err.
+bool WriteAllBytes(int fd, std::string_view bytes, int& err);
+// Writes the bytes to the open file, gives it `mode` (when not negative), cuts it to their
+// length (`cut`), flushes it to disk and closes it (also after a failure); false with the
+// system's error number in err.
+bool WriteFlushClose(int fd, std::string_view bytes, int& err, int mode = -1, bool cut = false);
 // Writes contents over an existing regular file, which keeps its identity (and so every other
 // name it has), its mode and its owner; flushed to disk. False with errno's number in err.
 bool WriteFileInPlace(const std::string& path, std::string_view contents, int& err);

@@ -295,20 +295,6 @@ std::string ExistingOrExact(const std::string& folder, const std::string& name, 
     return exists ? found : JoinPath(folder, name);
 }
 
-bool WriteAll(int fd, const std::string& contents, int& err) {
-    std::size_t done = 0;
-    while (done < contents.size()) {
-        ssize_t n = ::write(fd, contents.data() + done, contents.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            err = errno;
-            return false;
-        }
-        done += std::size_t(n);
-    }
-    return true;
-}
-
 // The system calls of a save, on program paths.
 bool Lstat(const std::string& path, struct stat& st) {
     return ::lstat(OsPath(path).c_str(), &st) == 0;
@@ -323,16 +309,6 @@ void Unlink(const std::string& path) {
 bool IsFolder(const std::string& path) {
     struct stat st;
     return ::stat(path.empty() ? "." : OsPath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-std::string FolderOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
-}
-
-std::string NameOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // A name in the folder that no file has and that this save has not chosen already:
@@ -361,19 +337,7 @@ bool WriteNewFile(const std::string& path, const std::string& contents, int mode
         err = errno;
         return false;
     }
-    bool ok = WriteAll(fd, contents, err);
-    if (ok && mode >= 0 && ::fchmod(fd, mode_t(mode)) != 0) {
-        err = errno;
-        ok = false;
-    }
-    if (ok && ::fsync(fd) != 0) {
-        err = errno;
-        ok = false;
-    }
-    if (::close(fd) != 0 && ok) {
-        err = errno;
-        ok = false;
-    }
+    const bool ok = WriteFlushClose(fd, contents, err, mode);
     if (!ok) Unlink(path);
     return ok;
 }
@@ -462,7 +426,7 @@ std::string LinkTarget(const std::string& link, bool& exists) {
     if (n <= 0) return "";
     named.resize(std::size_t(n));
     named = FromOsPath(named);
-    return named[0] == '/' ? named : JoinPath(FolderOf(link), named);
+    return named[0] == '/' ? named : JoinPath(FolderOfPath(link), named);
 }
 
 // Where the contents go, and what is there now; false after a reported failure.
@@ -490,7 +454,7 @@ bool FindTarget(const SectionFileWrite& w, PreparedFile& p, std::string& shown) 
             shown = w.fileName + " (" + Str(2601) + " " + p.target + ")";
             if (exists && ::stat(OsPath(p.target).c_str(), &st) != 0) return fail(errno);
             // A link to a file not there yet makes that file, in a folder that must be there.
-            if (!exists && !IsFolder(FolderOf(p.target))) return fail(ENOENT);
+            if (!exists && !IsFolder(FolderOfPath(p.target))) return fail(ENOENT);
         }
         if (exists && !S_ISREG(st.st_mode)) {
             // A folder, FIFO or device is never written over, and never read for a backup.
@@ -536,7 +500,7 @@ bool Plan(const SectionFileWrite& w, PreparedFile& p, std::vector<std::string>& 
     }
     // The new contents, beside the file they replace.
     if (p.Copied()) {
-        p.temp = FreeName(FolderOf(p.target), NameOf(p.target), "new", chosen);
+        p.temp = FreeName(FolderOfPath(p.target), NameOfPath(p.target), "new", chosen);
     } else {
         bool tempExists = false;
         const std::string temp = ExistingOrExact(w.folder, w.tempName, tempExists);
@@ -559,7 +523,7 @@ bool Plan(const SectionFileWrite& w, PreparedFile& p, std::vector<std::string>& 
     }
     if (p.makeBackup && p.backupExists) p.backupStash = FreeName(w.folder, w.backupName, "old", chosen);
     if (p.targetExists && !p.inPlace && !(!p.Copied() && p.makeBackup))
-        p.targetStash = FreeName(FolderOf(p.target), NameOf(p.target), "old", chosen);
+        p.targetStash = FreeName(FolderOfPath(p.target), NameOfPath(p.target), "old", chosen);
     JournalEntry& j = p.journal;
     j = {p.target,     p.temp,    p.backup,   p.backupStash, p.targetStash,
          p.backupCopy, p.inPlace, p.Copied(), p.makeBackup,  MarkOfBytes(w.contents),
@@ -680,7 +644,7 @@ bool PutAllInPlace(const std::vector<SectionFileWrite>& writes, std::vector<Prep
         std::vector<std::string> notBack;
         for (std::size_t k = i + 1; k-- > 0;)
             if (!TakeBack(prepared[k]))
-                notBack.push_back(writes[k].fileName + ": " + NameOf(PreviousContentsAt(prepared[k])));
+                notBack.push_back(writes[k].fileName + ": " + NameOfPath(PreviousContentsAt(prepared[k])));
         ReportWriteFailure(writes[i].fileName, WriteFailureReason(err));
         kept = !notBack.empty();
         if (kept) {
@@ -717,7 +681,7 @@ bool SaveSectionFiles(const std::vector<SectionFileWrite>& writes, const std::st
         int err = 0;
         SaveStep();
         if (!WriteSaveJournal(journal, entries, err)) {
-            ReportWriteFailure(NameOf(journal), WriteFailureReason(err));
+            ReportWriteFailure(NameOfPath(journal), WriteFailureReason(err));
             return false;
         }
     }
@@ -754,7 +718,7 @@ bool SaveSectionFiles(const std::vector<SectionFileWrite>& writes, const std::st
     // Every name on disk before the journal goes.
     std::vector<std::string> folders;
     for (const PreparedFile& p : prepared)
-        for (const std::string& folder : {FolderOf(p.target), FolderOf(p.temp)})
+        for (const std::string& folder : {FolderOfPath(p.target), FolderOfPath(p.temp)})
             if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
     for (const std::string& folder : folders) SyncFolder(folder);
     if (!journal.empty()) {
@@ -796,7 +760,7 @@ bool WriteSectionFileDirect(const std::string& folder, const std::string& fileNa
         ok = false;
         err = errno;
     }
-    ok = ok && WriteAll(fd, contents, err);
+    ok = ok && WriteAllBytes(fd, contents, err);
     if (fd >= 0 && ::close(fd) != 0 && ok) {
         ok = false;
         err = errno;

@@ -10,36 +10,20 @@
 #include <QAction>
 #include <QMenu>
 #include <QTimer>
-#include <clocale>
 #include <csignal>
 #include <cstdlib>
-#include <memory>
 
-#include "app/app_windows.h"
 #include "files/save_journal.h"
 #include "model/app_objects.h"
 #include "model/model_state.h"
-#include "platform/qt/qt_clipboard.h"
-#include "platform/qt/qt_ui.h"
-#include "platform/regional.h"
-#include "shell/qt/mdi_main.h"
-#include "shell/qt/pelmo_application.h"
 #include "shell/shell_state.h"
-#include "shell/startup.h"
+#include "support/runner_workbench.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) return 99;
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    setenv("PELMO_FAST_START", "1", 1);
     const int32_t stopAt = std::atoi(argv[2]);
-    int qtArgc = 1;
-    pelmo::PelmoApplication app(qtArgc, argv);
-    pelmo::LoadRegionalFromSystem();
-    std::setlocale(LC_ALL, "C");
-    pelmo::ScopedQtUi ui;
-    pelmo::ScopedQtClipboard clipboard;
-    const char* command[] = {argv[0], argv[1]};
-    std::unique_ptr<pelmo::MDIMain> main = pelmo::StartWorkbench(pelmo::JoinCommandLine(2, command));
+    pelmo::test::RunnerWorkbench workbench(argv, argv[1]);
+    std::unique_ptr<pelmo::MDIMain>& main = workbench.main;
     if (!main || pelmo::AppObject().Status != 1) return 98;
     pelmo::SaveStepHook() = [stopAt](int32_t step) {
         if (step == stopAt) ::raise(SIGSTOP);
@@ -55,5 +39,5 @@ int main(int argc, char** argv) {
         main->Item("mnuFileSave")->trigger();
         ::_exit(ProjectModified ? 3 : 0);
     });
-    return app.exec();
+    return workbench.app.exec();
 }

@@ -9,32 +9,15 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
-#include <clocale>
-#include <cstdlib>
-#include <memory>
 
-#include "app/app_windows.h"
 #include "calc/qt/hydr_form.h"
 #include "platform/qt/modal_script.h"
-#include "platform/qt/qt_clipboard.h"
-#include "platform/qt/qt_ui.h"
-#include "platform/regional.h"
-#include "shell/qt/mdi_main.h"
-#include "shell/qt/pelmo_application.h"
-#include "shell/startup.h"
+#include "support/runner_workbench.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) return 99;
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    setenv("PELMO_FAST_START", "1", 1);
-    int qtArgc = 1;
-    pelmo::PelmoApplication app(qtArgc, argv);
-    pelmo::LoadRegionalFromSystem();
-    std::setlocale(LC_ALL, "C");
-    pelmo::ScopedQtUi ui;
-    pelmo::ScopedQtClipboard clipboard;
-    const char* command[] = {argv[0], argv[1]};
-    std::unique_ptr<pelmo::MDIMain> main = pelmo::StartWorkbench(pelmo::JoinCommandLine(2, command));
+    pelmo::test::RunnerWorkbench workbench(argv, argv[1]);
+    std::unique_ptr<pelmo::MDIMain>& main = workbench.main;
     if (!main) return 98;
     // The dialog as its settings file fills it, OK; a question after it (replace the results
     // of before?) answered Yes.
@@ -53,5 +36,5 @@ int main(int argc, char** argv) {
         emit main->Menu("mnuCalc")->aboutToShow();
         main->Item("mnuCalcStandard")->trigger();
     });
-    return app.exec();
+    return workbench.app.exec();
 }

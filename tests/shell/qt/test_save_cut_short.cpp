@@ -140,7 +140,9 @@ TEST_F(SaveCutShortTest, TheNextOpenRemovesWhatASaveARunOrAPrintLeft) {
                              "PELMO SAVE JOURNAL 1\nsession\t\nfile\tOTHER.STF\t~TMP.STF"
                              "\t\t\t\t\t0\t0\t0\t-\t-\t-\nend\n");
         RunMark run;
-        if (runHolds) ASSERT_EQ(run.Take(dir.string(), "TOWN.PRO"), "");
+        if (runHolds) {
+            ASSERT_EQ(run.Take(dir.string(), "TOWN.PRO"), "");
+        }
         StartOn({});
         ModalScript::PushFileName((dir / "TOWN.PRO").string());
         ModalScript::Push(ProjectDialog());
