@@ -116,7 +116,8 @@ TEST_F(OpenRefusedLinesTest, UnknownBasicDataSectionIsToldOfAndTheValvesAfterItA
 
 // Link lines whose names are beyond the 16 characters of the name fields are told of with
 // their line and left out; the rest of the file is read, the network is whole (each valve
-// is its link's own) and a save keeps what was read.
+// is its link's own). A save keeps the file as it is while the network is as read; changed,
+// the save names the lines it would leave out before it replaces the file.
 TEST_F(OpenRefusedLinesTest, LinkNamesBeyondTheirFieldAreToldOfAndLeftOut) {
     const std::string pipe = "P43_TO_THE_DAIRIES J26 J27 110     100     .1      ; new";
     const std::string valve = "PRV2_TO_THE_DAIRY J26 J27 110 PRV 25 0 ; second";
@@ -140,12 +141,23 @@ TEST_F(OpenRefusedLinesTest, LinkNamesBeyondTheirFieldAreToldOfAndLeftOut) {
     EXPECT_EQ(Valves(1).ValveName.Trimmed(), "PRV1");
     EXPECT_EQ(CheckModelConsistency(), std::vector<std::string>{});
     const int32_t links = LinkCount;
-    // The save asks before it replaces the file read in part.
+    const std::string read = File("TOWN.BAS");
+    const int pipeLine = LineOf("TOWN.BAS", pipe), valveLine = LineOf("TOWN.BAS", valve);
     messages_.clear();
+    ExpectMessage(vbOK);
+    Save();
+    ASSERT_EQ(messages_.size(), 1u) << Shown();
+    EXPECT_TRUE(Holds(messages_[0], "are kept as they are on disk:\n   TOWN.BAS\n   TOWN.XY")) << Shown();
+    EXPECT_EQ(File("TOWN.BAS"), read);
+    messages_.clear();
+    TitleLines(3) = "changed";
     ExpectMessage(vbYes);
     Save();
     ASSERT_EQ(messages_.size(), 1u) << Shown();
-    EXPECT_TRUE(Holds(messages_[0], "TOWN.BAS: elements were left out")) << Shown();
+    EXPECT_TRUE(Holds(messages_[0], "TOWN.BAS: line " + std::to_string(pipeLine) +
+                                        ": the line is left out; line " + std::to_string(valveLine) +
+                                        ": the line is left out"))
+        << Shown();
     const std::string bas = File("TOWN.BAS");
     EXPECT_FALSE(Holds(bas, "_TO_THE_DAI")) << bas;
     EXPECT_TRUE(Holds(bas, "PRV1             J25              J26               110     PRV  25"));
@@ -276,7 +288,8 @@ TEST_F(OpenRefusedLinesTest, APlainSaveKeepsEveryDigitThatMatters) {
     EXPECT_EQ(NodeDemands(1, 1).AvgDemand, demand);
 }
 
-// A node named twice is told of; the save writes it once, at its own place. Two places for
+// A node named twice is told of at its line; a save keeps the file while the network is as
+// read, and once it is changed writes each node once, at its own place. Two places for
 // one name in the coordinates file, or a ground level no calculation can hold, stop the open
 // at that line.
 TEST_F(OpenRefusedLinesTest, DuplicateNodesAndLevelsBeyondReasonAreToldOf) {
@@ -286,13 +299,21 @@ TEST_F(OpenRefusedLinesTest, DuplicateNodesAndLevelsBeyondReasonAreToldOf) {
     ASSERT_EQ(AppObject().Status, 1);
     ASSERT_EQ(messages_.size(), 1u) << Shown();
     EXPECT_EQ(messages_[0],
-              Lf("Node J02 is in the basic data file already: this one is not read.\r\nWould you "
-                 "like to see next error messages?"));
+              Lf("Error in line " + std::to_string(LineOf("TOWN.BAS", "J02  0 ; again")) +
+                 " of basic data file TOWN.BAS:\r\nJ02  0 ; again\r\nNode J02 is in the basic data "
+                 "file already: this one is not read.\r\nWould you like to see next error messages?"));
+    const std::string read = File("TOWN.BAS"), xyRead = File("TOWN.XY");
+    ExpectMessage(vbOK);
+    Save();
+    EXPECT_EQ(File("TOWN.BAS"), read);
+    TitleLines(3) = "changed";
+    ExpectMessage(vbYes);
     Save();
     const std::string bas = File("TOWN.BAS"), xy = File("TOWN.XY");
     EXPECT_FALSE(Holds(bas, "again"));
     EXPECT_EQ(bas.find("\nJ02 "), bas.rfind("\nJ02 "));
-    EXPECT_EQ(xy.find("\nJ02 "), xy.rfind("\nJ02 "));
+    // The coordinates, unchanged, stay as read (the same place twice reads as one).
+    EXPECT_EQ(xy, xyRead);
     EXPECT_TRUE(Holds(xy, "J02              1100            2000            12.5"));
 
     struct Case {
