@@ -153,7 +153,7 @@ private:
         Plain(target, words, i, ToSingle);
         // A value its field cannot hold at all stays as it was: the save would write that.
         if (refused && double(target) != StoredValue(field, value))
-            NoteChange(StrFilled(1889, {std::string(words.Text(i)), ShortNumberText(target)}));
+            NoteChange(StrFilled(1889, {std::string(words.Text(i)), TrimBlanks(ShortNumberText(target))}));
     }
     void FieldTo(float& target, int32_t i, ValueField field) { FieldTo(target, words_, i, field); }
     // A pattern number of a demand line, as its three-character field keeps it: the word
@@ -236,6 +236,7 @@ private:
     // Link l of the current line is left out.
     void LinkLeftOut(int32_t l, int32_t kindId) {
         NoteChange(StrFilled(1890, {Str(kindId) + " " + LinkNames(l)}));
+        NoteBasLinkLeftOut(LinkNames(l));
         DropLink(l);
     }
     inline void UpdateExtents(double x, double y, double ground);
@@ -882,6 +883,7 @@ int32_t BasReader::AfterSections() {
                 problemName_ = LinkNames(later);
                 const int32_t at = linkLines_[std::size_t(later)];
                 Tell(kBasReadDuplicateLink, 0, at, BasFileLine(at), false);
+                NoteBasLinksNamedTwice();
             }
     }
     return result;

@@ -2,6 +2,7 @@
 #include "files/bas_problems.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "files/bas_file.h"
 #include "files/file_paths.h"
@@ -18,6 +19,16 @@ namespace {
 std::vector<std::pair<int32_t, std::string>>& Changes() {
     static std::vector<std::pair<int32_t, std::string>> changes;
     return changes;
+}
+
+std::unordered_set<std::string>& LinksLeftOut() {
+    static std::unordered_set<std::string> names;
+    return names;
+}
+
+bool& LinksNamedTwice() {
+    static bool told = false;
+    return told;
 }
 
 // The few changes a question lists before it says how many more there are.
@@ -87,6 +98,24 @@ std::string BasProblemTitle(const BasProblemFacts& f) {
 
 void ClearBasReadChanges() {
     Changes().clear();
+    LinksLeftOut().clear();
+    LinksNamedTwice() = false;
+}
+
+void NoteBasLinksNamedTwice() {
+    LinksNamedTwice() = true;
+}
+
+bool BasLinksNamedTwice() {
+    return LinksNamedTwice();
+}
+
+void NoteBasLinkLeftOut(const std::string& name) {
+    LinksLeftOut().insert(name);
+}
+
+bool BasLinkLeftOut(const std::string& name) {
+    return LinksLeftOut().count(name) > 0;
 }
 
 void NoteBasReadChange(int32_t lineNo, const std::string& change) {

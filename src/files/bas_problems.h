@@ -36,6 +36,14 @@ std::string BasProblemTitle(const BasProblemFacts& facts);
 // line ("1e39 becomes 0", "node J01 is left out"), noted as the read meets it.
 void ClearBasReadChanges();
 void NoteBasReadChange(int32_t lineNo, const std::string& change);
+// The links the last read left out (upper-cased names): a file naming one of them tells no
+// fault of its own, as the read has told why the link is not there.
+void NoteBasLinkLeftOut(const std::string& name);
+bool BasLinkLeftOut(const std::string& name);
+// Whether the last read told of links of one name (which keep the sections from being laid
+// out: a file naming sections tells no fault of its own then).
+void NoteBasLinksNamedTwice();
+bool BasLinksNamedTwice();
 // The changes in the file's order as a save's question lists them ("line 7: node J01 is left
 // out; line 63: 1e39 becomes 0"): the first few, then how many more; "" when there are none.
 std::string BasReadChangesText();

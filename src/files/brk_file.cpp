@@ -2,6 +2,7 @@
 
 #include <unordered_set>
 
+#include "files/bas_problems.h"
 #include "files/file_keywords.h"
 #include "files/file_paths.h"
 #include "files/project.h"
@@ -59,13 +60,27 @@ bool ReadBrkItems(const std::vector<std::string>& lines) {
         if (count != 2 || (kind != "PIPE" && kind != "SECTION"))
             return refuse(lineNumber, line, kReasonUnknownLine);
         const std::string name = CleanString(words(2), false);
-        if (FindLinkIndex(name) < 1) return refuse(lineNumber, line, kReasonUnknownLink);
+        if (FindLinkIndex(name) < 1) {
+            // A link the network's read left out, and told why: the file is not read whole, and
+            // kept as it is, without a word more.
+            if (BasLinkLeftOut(UCase(name))) {
+                SetProgressVisible(false, "");
+                Ui().SetMousePointer(vbDefault);
+                return false;
+            }
+            return refuse(lineNumber, line, kReasonUnknownLink);
+        }
         // The list's window keeps a link once.
         if (!listed.insert(UCase(name)).second) return refuse(lineNumber, line, kReasonListedTwice);
         valves = kind == "SECTION";
         // Sections are known by their links' names: with two links of one name (told as the
         // network was read) they cannot be laid out, and a save would lose the valves.
-        if (valves && LinkIndexSharesKeys()) return refuse(lineNumber, line, kReasonSectionsBlocked);
+        if (valves && LinkIndexSharesKeys()) {
+            if (!BasLinksNamedTwice()) return refuse(lineNumber, line, kReasonSectionsBlocked);
+            SetProgressVisible(false, "");
+            Ui().SetMousePointer(vbDefault);
+            return false;
+        }
         ++ReliabilityItemCount;
         ReliabilityItems.ReDimPreserve(0, ReliabilityItemCount);
         ReliabilityItem& item = ReliabilityItems(ReliabilityItemCount);

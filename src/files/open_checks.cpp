@@ -97,9 +97,15 @@ std::string NetworkFileUnreadable() {
 }
 
 std::string MissingReferencesText(const UnreadAtOpen& unread) {
-    std::vector<std::string> lines;
-    if (!unread.library) AddMissing(ReferencesOf(SectionKind::kBas), lines);
+    const clsFiles& files = AppObject().Files();
+    // Each file that lacks what is named, with the elements that name it.
+    std::vector<std::pair<std::string, std::vector<std::string>>> lacking;
+    if (!unread.library) {
+        lacking.push_back({files.PHFfile, {}});
+        AddMissing(ReferencesOf(SectionKind::kBas), lacking.back().second);
+    }
     if (!unread.patterns) {
+        lacking.push_back({files.PATfile, {}});
         for (const auto& [key, named] : PatternsNamed()) {
             if (PatternHeld(key.first, key.second)) continue;
             const HeldElement junction{kHeldNodeLabel - kNodeJunction, named.first, {}};
@@ -108,14 +114,27 @@ std::string MissingReferencesText(const UnreadAtOpen& unread) {
             value.text = std::to_string(key.second) + ": " + Str(2968);
             std::string line = MissingReferenceText(junction, value);
             if (named.count > 1) line += " " + StrFilled(1877, {std::to_string(named.count - 1)});
-            lines.push_back(std::move(line));
+            lacking.back().second.push_back(std::move(line));
         }
     }
-    if (!unread.quality) AddMissing(ReferencesOf(SectionKind::kWqi), lines);
-    if (lines.empty()) return {};
-    std::string text = Str(1878);
-    for (std::size_t i = 0; i < lines.size() && i < kListed; ++i) text += "\r\n   " + lines[i];
-    if (lines.size() > kListed) text += "\r\n   " + StrFilled(1891, {std::to_string(lines.size() - kListed)});
+    if (!unread.quality) {
+        lacking.push_back({files.BASfile, {}});
+        AddMissing(ReferencesOf(SectionKind::kWqi), lacking.back().second);
+    }
+    std::string text;
+    std::size_t listed = 0, left = 0;
+    for (const auto& [file, lines] : lacking) {
+        if (lines.empty()) continue;
+        text += (text.empty() ? "" : "\r\n") + StrFilled(1878, {BareFileName(file)});
+        for (const std::string& line : lines) {
+            if (listed++ < kListed)
+                text += "\r\n   " + line;
+            else
+                ++left;
+        }
+    }
+    if (text.empty()) return {};
+    if (left > 0) text += "\r\n   " + StrFilled(1891, {std::to_string(left)});
     return text + "\r\n" + Str(1879);
 }
 

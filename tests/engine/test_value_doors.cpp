@@ -204,7 +204,7 @@ protected:
         ui_.Clear();
         ui_.msgBoxAnswers = {vbNo, vbNo, vbNo, vbNo};
         const bool open = OpenProjectFile(Pro());
-        std::erase_if(ui_.messages, [](const auto& m) { return m.prompt.rfind(Str(1878), 0) == 0; });
+        std::erase_if(ui_.messages, [](const auto& m) { return m.prompt.find(Str(1879)) != std::string::npos; });
         return open && ui_.messages.empty();
     }
     bool EngineReads() {

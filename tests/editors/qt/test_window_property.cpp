@@ -237,7 +237,7 @@ protected:
         OpenGivenFile((dir_ / "TOWN.PRO").string());
         if (told.empty()) ModalScript::Clear();
         ASSERT_EQ(ModalScript::UnscriptedCount(), said) << "the project opened again with a message";
-        for (const std::string& m : told) ASSERT_EQ(m.rfind(Str(1878), 0), 0u) << m;
+        for (const std::string& m : told) ASSERT_NE(m.find(Str(1879)), std::string::npos) << m;
         ASSERT_EQ(WindowValues(), saved);
         ASSERT_EQ(ControlRules.UBound(), int32_t(rules.size()));
         // The same rules, each number the same (a save writes it in the file's form).
