@@ -169,6 +169,38 @@ TEST_F(OpenRefusedLinesTest, LinkNamesBeyondTheirFieldAreToldOfAndLeftOut) {
     EXPECT_EQ(CheckModelConsistency(), std::vector<std::string>{});
 }
 
+// The polylines' points are optional, as the other optional files are: a polylines file that
+// is a link leading nowhere, a link to itself, a folder or a device is named with why, the
+// project opens through File > Open, and a save leaves the file as it is.
+TEST_F(OpenRefusedLinesTest, APolylinesFileThatCannotBeReadIsToldAndTheProjectOpens) {
+    const std::pair<int, const char*> cases[] = {
+        {0, "a symbolic link to nowhere.pxy, which is not there"},
+        {1, "a symbolic link to TOWN.PXY, which leads round through links back to itself"},
+        {2, "TOWN.PXY is not a regular file (it is a folder, a device or a pipe)."},
+    };
+    for (const auto& [kind, why] : cases) {
+        SCOPED_TRACE(why);
+        CopySample("pxy");
+        const fs::path pxy = dir_ / "TOWN.PXY";
+        fs::remove(pxy);
+        if (kind == 0) fs::create_symlink("nowhere.pxy", pxy);
+        if (kind == 1) fs::create_symlink("TOWN.PXY", pxy);
+        if (kind == 2) fs::create_directory(pxy);
+        main_.reset();
+        messages_.clear();
+        OpenThroughMenu({vbOK});
+        ASSERT_EQ(AppObject().Status, 1);
+        ASSERT_EQ(messages_.size(), 1u) << Shown();
+        EXPECT_EQ(messages_[0], Lf("The file cannot be read: TOWN.PXY\r\n" + std::string(why) +
+                                   "\r\nIt was not read; a save leaves it as it is."));
+        EXPECT_EQ(NodeCount, 29);
+        ExpectMessage(vbOK);
+        Save();
+        EXPECT_EQ(fs::is_directory(fs::symlink_status(pxy)), kind == 2);
+        EXPECT_EQ(fs::is_symlink(fs::symlink_status(pxy)), kind != 2);
+    }
+}
+
 // Controls-file [INITIAL] lines naming a link the network lacks are told of and kept.
 TEST_F(OpenRefusedLinesTest, InitialLinesOfUnknownLinksAreToldOfAndSavedBack) {
     Replace("TOWN.STF", "P23  CLOSED ", "P23  CLOSED \r\nGONE  CLOSED ; a pipe taken out");
