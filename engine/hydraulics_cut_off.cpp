@@ -60,13 +60,25 @@ bool HydraulicSolver::UpdateCutOff(bool every_link) {
     changed_.clear();
     links_same_ = links_same && same;
     if (same) return false;
-    if (!every) {
+    // Those searches follow the water from the known heads only: where the last full search
+    // found water that only junctions feeding it in bring, or they leave such a junction
+    // without water, the full search decides.
+    bool part_changed = false;
+    if (!every && !inflow_zones_) {
         // A link shut with a way round it for the water changes nothing; with only gains or
         // only losses the zones change around the links concerned.
         std::erase_if(shut_between_, [&](int k) { return PassesAround(k); });
-        if (shut_between_.empty()) return opened_into_.empty() ? false : GainWater();
-        if (opened_into_.empty())
-            if (const int lost = LoseWater(); lost >= 0) return lost > 0;
+        int part = -1;
+        if (shut_between_.empty())
+            part = opened_into_.empty() ? 0 : GainWater();
+        else if (opened_into_.empty())
+            part = LoseWater();
+        if (part >= 0) {
+            part_changed = part > 0;
+            if (!part_changed ||
+                std::none_of(inflows_.begin(), inflows_.end(), [&](int n) { return m.cut_off[size_t(n)]; }))
+                return part_changed;
+        }
     }
     searched_ = true;
     std::fill(seen_.begin(), seen_.end(), 0);
@@ -90,7 +102,8 @@ bool HydraulicSolver::UpdateCutOff(bool every_link) {
             }
         }
     }
-    bool changed = false;
+    inflow_zones_ = !inflows_.empty() && SpreadInflows();
+    bool changed = part_changed;
     cut_list_.clear();
     for (int n = 0; n < m.nj; ++n) {
         const char c = seen_[size_t(n)] ? 0 : 1;
@@ -100,6 +113,69 @@ bool HydraulicSolver::UpdateCutOff(bool every_link) {
         MarkCutOff(n, c);
     }
     return changed;
+}
+
+bool HydraulicSolver::TakeInflows() {
+    const HydraulicModel& m = *m_;
+    const double* demand = m.demand.data();
+    const int nj = m.nj;
+    // Most networks have none: one pass the compiler packs tells.
+    char any = 0;
+    for (int n = 0; n < nj; ++n) any |= char(demand[n] < 0);
+    if (!any && inflows_.empty()) return false;
+    inflows_now_.clear();
+    if (any)
+        for (int n = 0; n < nj; ++n)
+            if (demand[n] < 0) inflows_now_.push_back(n);
+    if (inflows_now_ == inflows_) return false;
+    inflows_.swap(inflows_now_);
+    return true;
+}
+
+bool HydraulicSolver::SpreadInflows() {
+    // In seen_: 1 reached from a known head, 2 reached only from a junction that feeds water
+    // in, following the way water can pass each link. Such water keeps its head only where it
+    // can leave: a zone of those junctions (joined by open links either way) with no open link
+    // out of it to a junction reached from a known head, or to the head itself, is cut off.
+    const HydraulicModel& m = *m_;
+    std::vector<int>& z = inflow_reach_;
+    z.clear();
+    for (const int n : inflows_)
+        if (!seen_[size_t(n)]) seen_[size_t(n)] = 2, z.push_back(n);
+    for (size_t i = 0; i < z.size(); ++i) {
+        const int n = z[i];
+        for (int p = m.inc_start[size_t(n)]; p < m.inc_start[size_t(n) + 1]; ++p) {
+            const int o = inc_other_[size_t(p)];
+            if (o < 0 || closed_seen_[size_t(m.inc_link[size_t(p)])] || seen_[size_t(o)]) continue;
+            seen_[size_t(o)] = 2;
+            z.push_back(o);
+        }
+    }
+    // Any open link between such a zone and a junction reached from a known head leads out of
+    // the zone: water from the head would have passed it the other way.
+    std::vector<int>& zone = stack_;
+    for (const int start : z) {
+        if (seen_[size_t(start)] != 2) continue;
+        zone.clear();
+        zone.push_back(start);
+        seen_[size_t(start)] = 3;
+        bool out = false;
+        for (size_t i = 0; i < zone.size(); ++i) {
+            const int n = zone[i];
+            for (int p = m.inc_start[size_t(n)]; p < m.inc_start[size_t(n) + 1]; ++p) {
+                const int k = m.inc_link[size_t(p)];
+                if (closed_seen_[size_t(k)]) continue;
+                const LinkRt& l = m.links[size_t(k)];
+                const int o = l.from == n ? l.to : l.from;
+                out = out || seen_[size_t(o)] == 1;
+                if (seen_[size_t(o)] != 2) continue;
+                seen_[size_t(o)] = 3;
+                zone.push_back(o);
+            }
+        }
+        for (const int n : zone) seen_[size_t(n)] = out ? 1 : 0;
+    }
+    return !z.empty();
 }
 
 void HydraulicSolver::MarkCutOff(int node, char cut) {
