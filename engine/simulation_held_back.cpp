@@ -52,36 +52,45 @@ std::vector<std::string> Simulation::HeldBack(int64_t t, const SolveOutcome& o) 
 
 std::string Simulation::ShortZone(int64_t t, const SolveOutcome& o, std::vector<std::string>* lines) const {
     const HydraulicModel& m = model_;
-    // The junctions joined to junction `start` by open links, with their demands' sum (m3/s).
+    // The junctions joined to junction `start` by open links, with their demands' sum (m3/s),
+    // and whether one of those links joins them to a known head that gives or takes what the
+    // heads ask (not a pump or hydrant, whose curve limits it). A link held at a flow of its own
+    // (special 3) brings no more than that flow.
     std::vector<int> zone;
-    auto find_zone = [&](int start) {
-        zone.clear();
-        if (start < 0 || m.Fixed(start) || m.cut_off[size_t(start)]) return 0.0;
-        std::vector<char> seen(size_t(m.nj), 0);
+    struct Zone {
         double sum = 0;
+        bool held = false;
+    };
+    auto find_zone = [&](int start) {
+        Zone z;
+        zone.clear();
+        if (start < 0 || m.Fixed(start) || m.cut_off[size_t(start)]) return z;
+        std::vector<char> seen(size_t(m.nj), 0);
         zone.push_back(start);
         seen[size_t(start)] = 1;
         for (size_t i = 0; i < zone.size(); ++i) {
             const int n = zone[i];
-            sum += m.demand[size_t(n)];
+            z.sum += m.demand[size_t(n)];
             for (int p = m.inc_start[size_t(n)]; p < m.inc_start[size_t(n) + 1]; ++p) {
                 const LinkRt& l = m.links[size_t(m.inc_link[size_t(p)])];
                 const int other = l.from == n ? l.to : l.from;
-                if (m.Closed(l) || m.Fixed(other) || m.cut_off[size_t(other)] || seen[size_t(other)])
+                if (m.Closed(l) || l.special == 3) continue;
+                if (m.Fixed(other)) {
+                    z.held = z.held || (l.kind != LinkKind::kPump && l.kind != LinkKind::kHydrant);
                     continue;
+                }
+                if (m.cut_off[size_t(other)] || seen[size_t(other)]) continue;
                 seen[size_t(other)] = 1;
                 zone.push_back(other);
             }
         }
-        return sum;
+        return z;
     };
-    // The zone the water was let into asks more than it gets; else the one it was let out of
-    // gives more than can leave.
-    bool gives = false;
-    if (!(find_zone(o.trickle.second) > 0)) {
-        gives = find_zone(o.trickle.first) < 0;
-        if (!gives) find_zone(o.trickle.second);
-    }
+    // The zone the water was let into asks more than it gets, or the one it was let out of
+    // gives more than can leave; one that no known head holds first.
+    const Zone into = find_zone(o.trickle.second), out_of = find_zone(o.trickle.first);
+    const bool asks = into.sum > 0, gives = out_of.sum < 0 && (!asks || (into.held && !out_of.held));
+    if (!gives) find_zone(o.trickle.second);
     // A few of its largest demands (or inflows), largest first.
     constexpr size_t kListed = 5;
     std::vector<std::pair<double, int>> largest;  // (demand, node), m3/s
