@@ -138,6 +138,7 @@ void HydraulicSolver::Setup(HydraulicModel* model) {
         }
     }
     searched_ = false;
+    demands_changed_ = true;
     ruled_seen_.assign(2 * ruled_.size(), NAN);
     for (LinkRt& l : m_->links) {
         if (l.kind == LinkKind::kTcv) l.law_inv_aq = NAN;
@@ -821,7 +822,7 @@ void HydraulicSolver::BeginSolve(const SolverSettings& st) {
     // Links change their form between solves only by the caller, who names them; within the
     // last solve every change was taken. A setting or speed the caller changed alters the
     // link's linearisation whatever its form.
-    if (TakeInflows()) searched_ = false;
+    const bool reseed = TakeInflows();
     if (!searched_) {
         outside_.clear();
         UpdateCutOff(true);
@@ -830,6 +831,8 @@ void HydraulicSolver::BeginSolve(const SolverSettings& st) {
         outside_.clear();
         UpdateCutOff(false);
         links_same_ = false;
+    } else if (reseed) {
+        UpdateCutOff(false);
     } else {
         links_same_ = true;
     }

@@ -187,6 +187,9 @@ public:
     // outside the solver (rules, tanks); a solve takes those links' forms anew. A tank's
     // limits need no call: the solver's own checks act on them.
     void LinkChanged(int link) { outside_.push_back(link); }
+    // To be called when the junctions' demands changed: where some feed water in, the water
+    // reaches other junctions.
+    void DemandsChanged() { demands_changed_ = true; }
     void NodeChanged(int node);
 
 private:
@@ -380,10 +383,13 @@ private:
     // cut off: 1 when any junction lost its water, 0 when none did, -1 when the zone to look
     // at is too large (the full search then decides).
     int LoseWater();
-    // The junctions that feed water in (a negative demand), kept in inflows_; true when they
-    // are others than at the last call, and the cut-off search must then be made anew.
+    // The junctions that feed water in (a negative demand), kept in inflows_, looked at when
+    // the demands changed; true when they are others than before, and the cut-off search must
+    // then be made anew (reseed_): unless water from a known head reaches them all, and
+    // reached all those before.
     bool TakeInflows();
-    std::vector<int> inflows_, inflows_now_, inflow_reach_;
+    bool demands_changed_ = true, reseed_ = false;
+    std::vector<int> inflows_, inflow_reach_;
     // The full search's second half, where there are such junctions: the water they feed in
     // reaches junctions as water from a known head does, where it can leave. True when it
     // reached any that water from a known head does not (inflow_zones_).

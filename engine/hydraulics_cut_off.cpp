@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstdint>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "engine/hydraulics.h"
 
@@ -13,6 +16,8 @@ bool HydraulicSolver::UpdateCutOff(bool every_link) {
     HydraulicModel& m = *m_;
     bool same = searched_;
     bool links_same = true;
+    const bool reseed = reseed_;
+    reseed_ = false;
     // In locals: the one-byte stores below could alias anything.
     const LinkRt* links = m.links.data();
     LinkRt* links_rw = m.links.data();
@@ -59,12 +64,12 @@ bool HydraulicSolver::UpdateCutOff(bool every_link) {
     }
     changed_.clear();
     links_same_ = links_same && same;
-    if (same) return false;
+    if (same && !reseed) return false;
     // Those searches follow the water from the known heads only: where the last full search
     // found water that only junctions feeding it in bring, or they leave such a junction
     // without water, the full search decides.
     bool part_changed = false;
-    if (!every && !inflow_zones_) {
+    if (!every && !inflow_zones_ && !reseed) {
         // A link shut with a way round it for the water changes nothing; with only gains or
         // only losses the zones change around the links concerned.
         std::erase_if(shut_between_, [&](int k) { return PassesAround(k); });
@@ -112,24 +117,43 @@ bool HydraulicSolver::UpdateCutOff(bool every_link) {
         changed = true;
         MarkCutOff(n, c);
     }
+    // With the links as they were, the factor holds no more.
+    if (changed) links_same_ = false;
     return changed;
 }
 
 bool HydraulicSolver::TakeInflows() {
+    // Demands change only at a pattern's step: most solves have nothing to look at.
+    if (!demands_changed_) return false;
+    demands_changed_ = false;
     const HydraulicModel& m = *m_;
     const double* demand = m.demand.data();
     const int nj = m.nj;
-    // Most networks have none: one pass the compiler packs tells.
-    char any = 0;
-    for (int n = 0; n < nj; ++n) any |= char(demand[n] < 0);
-    if (!any && inflows_.empty()) return false;
-    inflows_now_.clear();
-    if (any)
-        for (int n = 0; n < nj; ++n)
-            if (demand[n] < 0) inflows_now_.push_back(n);
-    if (inflows_now_ == inflows_) return false;
-    inflows_.swap(inflows_now_);
-    return true;
+    // As many as before, and those still below zero: the same. Counted two at a time, each
+    // true comparison a lane of all ones, that is -1.
+    int n = 0;
+    int64_t count = 0;
+#if defined(__SSE2__)
+    const __m128d zero = _mm_setzero_pd();
+    __m128i lanes = _mm_setzero_si128();
+    for (; n + 2 <= nj; n += 2)
+        lanes = _mm_sub_epi64(lanes, _mm_castpd_si128(_mm_cmplt_pd(_mm_loadu_pd(demand + n), zero)));
+    int64_t sums[2];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(sums), lanes);
+    count = sums[0] + sums[1];
+#endif
+    for (; n < nj; ++n) count += int64_t(demand[n] < 0);
+    if (size_t(count) == inflows_.size() &&
+        std::all_of(inflows_.begin(), inflows_.end(), [&](int n) { return demand[n] < 0; }))
+        return false;
+    inflows_.clear();
+    for (n = 0; n < nj; ++n)
+        if (demand[n] < 0) inflows_.push_back(n);
+    // Where water from the known heads reaches every one of them, and reached every one before,
+    // their water goes where it goes: the zones stand.
+    reseed_ = inflow_zones_ ||
+              std::any_of(inflows_.begin(), inflows_.end(), [&](int j) { return m.cut_off[size_t(j)] != 0; });
+    return reseed_;
 }
 
 bool HydraulicSolver::SpreadInflows() {

@@ -88,6 +88,7 @@ void Simulation::SetDemands(int64_t t) {
     demand_->Sum(t, INT_MAX, 0, nj, demand_sum_.data());
     // Apart, the divisions go two or four at a time.
     for (int n = 0; n < nj; ++n) demand[n] = sum[n] / kSecondsPerHour;
+    solver_.DemandsChanged();
 }
 
 bool Simulation::ApplyRule(const Rule& r, bool dry) {
@@ -343,8 +344,9 @@ void Simulation::CheckWarnings(int64_t t) {
     const double* supply = model_.supply.data();
     // Told for junctions that want water, and apart for those that feed it in (it cannot
     // leave their zone); a dead end shut off without demand is not.
-    auto is_cut = [&](int n) { return (cut_off[n] != 0) & (isolated[n] == 0) & (demand[n] > 0); };
-    auto is_stuck = [&](int n) { return (cut_off[n] != 0) & (isolated[n] == 0) & (demand[n] < 0); };
+    auto is_told = [&](int n) { return (cut_off[n] != 0) & (isolated[n] == 0) & (demand[n] != 0); };
+    auto is_cut = [&](int n) { return is_told(n) & (demand[n] > 0); };
+    auto is_stuck = [&](int n) { return is_told(n) & (demand[n] < 0); };
     auto is_negative = [&](int n) {
         return (cut_off[n] == 0) & (demand[n] != 0) & (head[n] < ground[n] - 1e-6);
     };
@@ -359,10 +361,12 @@ void Simulation::CheckWarnings(int64_t t) {
     int negative = 0, cut = 0, stuck = 0, deficit = 0;
     if (any_cut) {
         for (int n = 0; n < nj; ++n) {
-            cut += int(is_cut(n));
-            stuck += int(is_stuck(n));
+            cut += int(is_told(n));
             negative += int(is_negative(n));
         }
+        if (cut > 0)
+            for (int n = 0; n < nj; ++n) stuck += int(is_stuck(n));
+        cut -= stuck;
     } else {
         negative = CountBelowGround(demand, head, ground, nj);
     }
