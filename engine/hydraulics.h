@@ -383,6 +383,8 @@ private:
     // cut off: 1 when any junction lost its water, 0 when none did, -1 when the zone to look
     // at is too large (the full search then decides).
     int LoseWater();
+    // UpdateCutOff's search over every junction; true when the set cut off changed.
+    bool FullSearch();
     // The junctions that feed water in (a negative demand), kept in inflows_, looked at when
     // the demands changed; true when they are others than before, and the cut-off search must
     // then be made anew (reseed_): unless water from a known head reaches them all, and

@@ -1,5 +1,6 @@
-// Which junctions no open link joins to a known head, kept up as the solver's links open
-// and shut, and the one head each zone of them stands at.
+// Which junctions no open link joins to a known head, nor to a way out for the water that
+// junctions with a negative demand feed in, kept up as the solver's links open and shut and
+// as those junctions change, and the one head each zone of them stands at.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -85,6 +86,11 @@ bool HydraulicSolver::UpdateCutOff(bool every_link) {
                 return part_changed;
         }
     }
+    return FullSearch() || part_changed;
+}
+
+bool HydraulicSolver::FullSearch() {
+    HydraulicModel& m = *m_;
     searched_ = true;
     std::fill(seen_.begin(), seen_.end(), 0);
     stack_.clear();
@@ -108,7 +114,7 @@ bool HydraulicSolver::UpdateCutOff(bool every_link) {
         }
     }
     inflow_zones_ = !inflows_.empty() && SpreadInflows();
-    bool changed = part_changed;
+    bool changed = false;
     cut_list_.clear();
     for (int n = 0; n < m.nj; ++n) {
         const char c = seen_[size_t(n)] ? 0 : 1;

@@ -402,6 +402,10 @@ void Simulation::CheckWarnings(int64_t t) {
                                 std::to_string(deficit) +
                                     " junction(s) are supplied below their demand (first: " +
                                     model_.node_names[size_t(first_deficit)] + ")");
+    CheckPumps(t);
+}
+
+void Simulation::CheckPumps(int64_t t) {
     if (pump_shut_.size() != pumps_.size()) {
         pump_shut_.assign(pumps_.size(), 0);
         pump_first_shut_.assign(pumps_.size(), 0);

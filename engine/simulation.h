@@ -169,6 +169,9 @@ private:
     // with the factors that made it.
     std::string ShortZone(int64_t t, const SolveOutcome& o, std::vector<std::string>* lines) const;
     void CheckWarnings(int64_t t);
+    // CheckWarnings' part for the pumps: shut by their own check, idle at their shut-off head,
+    // past the end of their curve.
+    void CheckPumps(int64_t t);
     // One line naming each pump that its check shut at some time, for the end of the run.
     void ReportShutPumps();
     std::vector<double> TankVolumes() const;
