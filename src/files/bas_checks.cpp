@@ -139,8 +139,9 @@ bool NumberWord(const LineWords& words, int32_t i) {
 }
 
 bool JunctionLine(const LineWords& words) {
-    if (words.Count() < 2 || SearchCoordIndex(words.Text(1)) == 0) return false;
-    return !NumberWord(words, 1) || words.Count() == 2;
+    // The usual demand line (a number and its five patterns) is told without a look-up.
+    if (words.Count() < 2 || (words.Count() != 2 && NumberWord(words, 1))) return false;
+    return SearchCoordIndex(words.Text(1)) != 0;
 }
 
 bool ReadsAsLineOf(BasLineKind kind, const LineWords& words) {
