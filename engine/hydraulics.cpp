@@ -229,29 +229,7 @@ void HydraulicSolver::Coefficients(LinkRt& l) {
         l.special = 3;
         return;
     }
-    double h = 0, g = 0;
-    const double q = l.q, aq = std::fabs(q);
-    auto open_valve = [&](double k) {
-        // K v2/2g with v = Q/A; the valve's diameter is above 0 (checked when read).
-        const double m = k > 0 ? k / (2 * kGravity * l.area * l.area) : 0.0;
-        h = m * q * aq + kSmallR * q;
-        g = 2 * m * aq + kSmallR;
-    };
     switch (l.kind) {
-        case LinkKind::kPipe:
-        case LinkKind::kCheckValvePipe:
-        case LinkKind::kClosablePipe:
-            PipeLaw<kPipe>(l, q, aq, &h, &g);
-            break;
-        case LinkKind::kPump:
-            if (l.curve) PumpLaw(l, q, restart_, &h, &g);
-            break;
-        case LinkKind::kHydrant: {
-            CurveValue cv = l.curve ? EvalCurve(*l.curve, q) : CurveValue{};
-            h = cv.h;
-            g = cv.dh;
-            break;
-        }
         case LinkKind::kPrv:
         case LinkKind::kPsv:
             if (l.state == LinkState::kActive) {
@@ -267,7 +245,6 @@ void HydraulicSolver::Coefficients(LinkRt& l) {
                     return;
                 }
             }
-            open_valve(l.m_local);
             break;
         case LinkKind::kFcv:
             if (l.state == LinkState::kActive) {
@@ -276,7 +253,6 @@ void HydraulicSolver::Coefficients(LinkRt& l) {
                 l.special = 3;
                 return;
             }
-            open_valve(l.m_local);
             break;
         case LinkKind::kPbv:
             if (l.state == LinkState::kActive && l.setting > 0) {
@@ -284,12 +260,13 @@ void HydraulicSolver::Coefficients(LinkRt& l) {
                 l.c = -l.p * l.setting;
                 return;
             }
-            open_valve(l.m_local);
             break;
-        case LinkKind::kTcv:
-            open_valve(l.m_local + std::max(0.0, l.setting));
+        default:
             break;
     }
+    const double q = l.q;
+    double h, g;
+    OpenLaw(l, q, restart_, &h, &g);
     // The slope only sets the step; the law itself stays in h, so the floor changes the
     // path to the solution, not the solution.
     if (!(g > l.min_slope)) g = l.min_slope;
@@ -759,6 +736,9 @@ SolveOutcome HydraulicSolver::Solve(const SolverSettings& st) {
                     plain = false;
                     continue;
                 }
+                // Nor while a link's law does not hold: on a nearly flat piece of a curve the
+                // flows may be far off though the last trial moved them little.
+                if (!LawsHold(st.qacc, st.hacc)) continue;
                 out.converged = true;
                 break;
             }

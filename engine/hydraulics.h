@@ -232,6 +232,14 @@ private:
     // Whether the iteration has settled after a trial, given the one before it when both
     // kept the same link states.
     static bool Settled(const TrialChange& c, const TrialChange* before, const SolverSettings& st);
+    // Whether every link's law holds at the flows and heads of the last trial: the head across
+    // an open link is its loss at a flow within qacc (m3/s) of its own, within hacc (m); a
+    // junction an active pressure valve holds stands within hacc of its setting. A shut link,
+    // or one held at a flow of its own, has no head law. The flow test alone cannot tell: on a
+    // nearly flat piece of a curve a large flow error moves the heads by millimetres. (A
+    // nearly shut throttle valve, whose head moves by decimetres within the flow accuracy, is
+    // judged by that accuracy.)
+    bool LawsHold(double qacc, double hacc);
     // The largest flow a shut link, or a link held at a flow of its own, lets by beside that
     // flow between junctions that are not cut off, at the present heads.
     double Trickle() const;

@@ -1,6 +1,7 @@
 // The hydraulic solver's trials across the pieces of a curve: a step that takes a pump or
 // hydrant past a join where its law gets flatter is shortened, with every other link's, to
-// where the network's content is least along it.
+// where the network's content is least along it; and a settled trial is taken as the answer
+// only when every link's law holds, since a flow on a flat piece can be far off by millimetres.
 #include <algorithm>
 #include <cmath>
 
@@ -85,6 +86,25 @@ bool HydraulicSolver::CurveStepOvershoots() const {
         end_slope += (OwnLoss(l, q) - OwnLoss(l, l.q) - d / l.p) * d;
     }
     return end_slope > 0;
+}
+
+bool HydraulicSolver::LawsHold(double qacc, double hacc) {
+    HydraulicModel& m = *m_;
+    const double* head = m.head.data();
+    for (LinkRt& l : m.links) {
+        if (l.special == 1 || l.special == 2) {
+            const int held = l.special == 1 ? l.to : l.from;
+            if (!(std::fabs(head[held] - l.setting) <= hacc)) return false;
+            continue;
+        }
+        // Shut, held at a flow of its own, or cut off from every known head: no head law.
+        if (l.shut || l.special == 3 || m.CutOff(l.from) || m.CutOff(l.to)) continue;
+        double h, g;
+        link_laws::OpenLaw(l, l.q, false, &h, &g);
+        // Within the head accuracy at a flow within the flow accuracy: along the law's own slope.
+        if (!(std::fabs(h - (head[l.from] - head[l.to])) <= hacc + std::fabs(g) * qacc)) return false;
+    }
+    return true;
 }
 
 void HydraulicSolver::KeepTrialStart() {

@@ -107,6 +107,49 @@ inline void PumpLaw(const LinkRt& l, double q, bool restart, double* h, double* 
     if (restart && q < kPumpLowFlow * s * CurveMaxFlow(*l.curve)) *g = std::max(*g, low);
 }
 
+// An open valve's loss K v2/2g with v = Q/A (the valve's diameter is above 0, checked when
+// read), and a small resistance of its own: head loss h and slope g at flow q (|q| = aq).
+inline void OpenValveLaw(const LinkRt& l, double k, double q, double aq, double* h, double* g) {
+    const double m = k > 0 ? k / (2 * kGravity * l.area * l.area) : 0.0;
+    *h = m * q * aq + kSmallR * q;
+    *g = 2 * m * aq + kSmallR;
+}
+
+// The law of a link that stands open and holds no value of its own (no forced flow, no
+// junction held at a valve's setting): its head loss h and slope g at flow q. An active
+// pressure-breaker valve's law is its setting's drop.
+inline void OpenLaw(LinkRt& l, double q, bool restart, double* h, double* g) {
+    const double aq = std::fabs(q);
+    *h = *g = 0;
+    switch (l.kind) {
+        case LinkKind::kPipe:
+        case LinkKind::kCheckValvePipe:
+        case LinkKind::kClosablePipe:
+            return PipeLaw<kPipe>(l, q, aq, h, g);
+        case LinkKind::kPump:
+            if (l.curve) PumpLaw(l, q, restart, h, g);
+            return;
+        case LinkKind::kHydrant:
+            if (l.curve) {
+                const CurveValue cv = EvalCurve(*l.curve, q);
+                *h = cv.h;
+                *g = cv.dh;
+            }
+            return;
+        case LinkKind::kPbv:
+            if (l.state == LinkState::kActive && l.setting > 0) {
+                *h = l.setting + kSmallR * q;
+                *g = kSmallR;
+                return;
+            }
+            return OpenValveLaw(l, l.m_local, q, aq, h, g);
+        case LinkKind::kTcv:
+            return OpenValveLaw(l, l.m_local + std::max(0.0, l.setting), q, aq, h, g);
+        default:
+            return OpenValveLaw(l, l.m_local, q, aq, h, g);
+    }
+}
+
 // The form of a link that is open and carries no forced flow; 0 for the general way.
 inline char ShortForm(const LinkRt& l) {
     if (IsPipe(l.kind)) {

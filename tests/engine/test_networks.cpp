@@ -251,12 +251,14 @@ void CompareStatuses(const OutFile& f, const Reference& ref) {
 // Small projects that each show one behaviour, against the independent engine's results:
 // pumps facing more than their shut-off head shut and the run goes on, short wide pipes
 // converge in a few trials, check valves and pressure valves end in the state their rule
-// asks, a check valve into a zone cut off by a stopped pump reopens. Where the reference
-// finds no balance (pumprev2: a zone fed only through two parallel pumps that cannot lift
-// to the head beyond them), its heads and flows in the zone mean nothing: the link states
-// are compared, and the zone must be cut off with no pump running backwards. Where a head
-// is not determined (pumpcv1: B lies between a pump that delivers nothing and a shut check
-// valve), the step must balance at once with the reference's flows.
+// asks, a check valve into a zone cut off by a stopped pump reopens, a pump whose answer
+// lies on a nearly flat row (or on one just before a steeper row) balances on its curve, not
+// where the last trial's small flow change stopped it. Where the reference finds no balance
+// (pumprev2: a zone fed only through two parallel pumps that cannot lift to the head beyond
+// them), its heads and flows in the zone mean nothing: the link states are compared, and the
+// zone must be cut off with no pump running backwards. Where a head is not determined
+// (pumpcv1: B lies between a pump that delivers nothing and a shut check valve), the step
+// must balance at once with the reference's flows.
 TEST(EngineNetworks, EngineCasesAgreeWithTheReference) {
     struct Case {
         const char* folder;
@@ -288,6 +290,12 @@ TEST(EngineNetworks, EngineCasesAgreeWithTheReference) {
         {"engine-cases/pumprows", 0.01, 0.001, {}, nullptr},
         // The same with seven points whose rows alternate flat and steep: on the fourth row.
         {"engine-cases/pumpsteps", 0.001, 0.0001, {}, nullptr},
+        // A pump on a nearly flat row, where a large flow error moves the head by millimetres:
+        // balanced only on the curve (12.703 m3/h), at the workbench's accuracy.
+        {"engine-cases/pumpflat", 0.01, 0.0001, {}, nullptr},
+        // Below full speed behind a narrow pipe, on a flat row just before a steeper one:
+        // 16.806 m3/h, J at -0.3104 m.
+        {"engine-cases/pumpflatpipe", 0.0001, 0.0001, {}, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.folder);
