@@ -37,10 +37,10 @@ constexpr int kMaxHeldSolved = 64;
 // A trial keeps the factor of the trial before when that one's flows moved by at most this
 // many flow accuracies: the matrix then differs too little to slow the last steps.
 constexpr double kKeepFactorSteps = 30;
-// ... as long as every link's slope is within this fraction of the one in the factor, or it
-// is one of the pipes and throttle valves whose own slopes the factor takes in (a change along
-// their paths in it), while those changes cost at most this part of a factor made anew.
-constexpr double kKeepMismatch = 0.05;
+// ... as long as every link's slope is within kKeepMismatch (link_laws.h) of the one in the
+// factor, or it is one of the pipes and throttle valves whose own slopes the factor takes in
+// (a change along their paths in it), while those changes cost at most this part of a factor
+// made anew.
 constexpr int64_t kUpdatesPerFactor = 2;
 constexpr double kHeadDropAllowance = 100;  // m
 }  // namespace
@@ -101,6 +101,7 @@ void HydraulicSolver::Setup(HydraulicModel* model) {
         l.slot_first = !slot_seen[size_t(l.slot)];
         slot_seen[size_t(l.slot)] = 1;
     }
+    start_q_.assign(m_->links.size(), 0.0);
     diag_.assign(size_t(m_->nj), 0);
     rhs_.assign(size_t(m_->nj), 0);
     qpdd_p_.assign(size_t(m_->nj), 0);
@@ -473,6 +474,7 @@ bool HydraulicSolver::Iterate(TrialChange* change) {
     if (shorten || trace_) KeepTrialStart();
     if (!TakeHeads(change)) return NoteFailure(false);
     TakeFlows(change);
+    shortened_ = shorten;
     if (shorten) ShortenStep();
     if (trace_) NoteLargestMoves();
     return true;
@@ -601,7 +603,10 @@ void HydraulicSolver::TakeFlows(TrialChange* change) {
         const size_t nl = m.links.size();
         Lane lanes[2];
         // One test for nearly every link: open, with a law of its own.
+        // Each link's flow before the trial is kept (LawsHold, the curves' step, the trace).
+        double* before = start_q_.data();
         auto flow = [&](LinkRt& l, Lane& lane) {
+            before[&l - links] = l.q;
             if ((l.special | uint8_t(l.shut)) == 0) {
                 const double qn = l.c + l.p * (head[l.from] - head[l.to]);
                 count(lane, qn, l.q);

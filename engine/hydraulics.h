@@ -212,7 +212,7 @@ private:
     // not finite.
     bool TakeHeads(TrialChange* change);
     // The flows of the links and the pressure-driven supplies from the heads, with their
-    // changes.
+    // changes; each link's flow before them kept in start_q_.
     void TakeFlows(TrialChange* change);
     // The start of a solve: the links the caller changed taken in, the factor kept when
     // nothing changed its matrix, the supplies, the checks numbered anew.
@@ -317,10 +317,12 @@ private:
     // Whether the heads just solved take one of those links onto a piece flatter than one it
     // passes, and past where the content is least along the step.
     bool CurveStepOvershoots() const;
-    // The flows, heads and supplies before the trial, and the trial's step shortened.
+    // The heads and supplies before the trial (TakeFlows keeps the flows, start_q_), and the
+    // trial's step shortened.
     void KeepTrialStart();
     void ShortenStep();
     std::vector<double> start_q_, start_head_, start_supply_;
+    bool shortened_ = false;  // the last trial's step was shortened
     // The last trial a solve may end unsettled with is traced (trace_): its start kept, the
     // junctions and links it moved most noted. A failed trial notes where the heads were
     // lost (the pivot that was not positive, the heads that are no number) and returns false.

@@ -91,16 +91,39 @@ bool HydraulicSolver::CurveStepOvershoots() const {
 bool HydraulicSolver::LawsHold(double qacc, double hacc) {
     HydraulicModel& m = *m_;
     const double* head = m.head.data();
-    for (LinkRt& l : m.links) {
-        if (l.special == 1 || l.special == 2) {
+    const double* before = start_q_.data();
+    const char* open_pipe = open_pipe_.data();
+    LinkRt* links = m.links.data();
+    const size_t nl = m.links.size();
+    // A short-way link's law (ShortForm: a pipe's, a throttle valve's) rises with the flow,
+    // its slope within 1 % of most flows below kSlopeGrowth times the slope there
+    // (SlopeGrowthBounded). Its line in the last trial passed through its law at the trial's
+    // start with the law's (floored) slope there, or one within kKeepMismatch of it; unless
+    // that trial was shortened, or kept the factor where the flow was within the flow accuracy
+    // (where the slope kept is not compared). After a step d of at most 1 % of the flow the
+    // head across it is then off its law by at most (1 + kKeepMismatch) kSlopeGrowth |d| / p:
+    // most links need no evaluation.
+    const bool line_is_law = !shortened_;
+    const double least_kept = factor_kept_ ? settled_flow_ : 0.0;
+    for (size_t k = 0; k < nl; ++k) {
+        LinkRt& l = links[k];
+        double h, g;
+        if (const char form = open_pipe[k]) {
+            const double d = std::fabs(l.q - before[k]), start = std::fabs(before[k]);
+            if (line_is_law && d <= 0.01 * start && start > least_kept &&
+                (1 + link_laws::kKeepMismatch) * link_laws::kSlopeGrowth * d <= hacc * l.p &&
+                link_laws::SlopeGrowthBounded(form, l, start))
+                continue;
+            link_laws::FormLaw(form, l, &h, &g);
+        } else if (l.special == 1 || l.special == 2) {
             const int held = l.special == 1 ? l.to : l.from;
             if (!(std::fabs(head[held] - l.setting) <= hacc)) return false;
             continue;
+        } else if (l.shut || l.special == 3 || !(l.p > 0)) {
+            continue;  // shut, held at a flow of its own, or cut off (no conductance): no head law
+        } else {
+            link_laws::OpenLaw(l, l.q, false, &h, &g);
         }
-        // Shut, held at a flow of its own, or cut off from every known head: no head law.
-        if (l.shut || l.special == 3 || m.CutOff(l.from) || m.CutOff(l.to)) continue;
-        double h, g;
-        link_laws::OpenLaw(l, l.q, false, &h, &g);
         // Within the head accuracy at a flow within the flow accuracy: along the law's own slope.
         if (!(std::fabs(h - (head[l.from] - head[l.to])) <= hacc + std::fabs(g) * qacc)) return false;
     }
@@ -109,9 +132,8 @@ bool HydraulicSolver::LawsHold(double qacc, double hacc) {
 
 void HydraulicSolver::KeepTrialStart() {
     const HydraulicModel& m = *m_;
-    start_q_.resize(m.links.size());
-    for (size_t k = 0; k < m.links.size(); ++k) start_q_[k] = m.links[k].q;
-    // Loops, not copies of the whole arrays (see engine/CMakeLists.txt).
+    // The flows are kept by TakeFlows. Loops, not copies of the whole arrays (see
+    // engine/CMakeLists.txt).
     start_head_.resize(size_t(m.nj));
     start_supply_.resize(size_t(m.nj));
     for (size_t n = 0; n < size_t(m.nj); ++n) start_head_[n] = m.head[n], start_supply_[n] = m.supply[n];
