@@ -605,25 +605,27 @@ void HydraulicSolver::TakeFlows(TrialChange* change) {
         // One test for nearly every link: open, with a law of its own.
         // Each link's flow before the trial is kept (LawsHold, the curves' step, the trace).
         double* before = start_q_.data();
-        auto flow = [&](LinkRt& l, Lane& lane) {
-            before[&l - links] = l.q;
+        auto flow = [&](size_t k, Lane& lane) {
+            LinkRt& l = links[k];
+            const double qo = l.q;
+            before[k] = qo;
             if ((l.special | uint8_t(l.shut)) == 0) {
                 const double qn = l.c + l.p * (head[l.from] - head[l.to]);
-                count(lane, qn, l.q);
+                count(lane, qn, qo);
                 l.q = qn;
                 return;
             }
             if (l.special == 1 || l.special == 2) return;
             const double qn = l.special == 3 ? FixedFlow(l) : l.c + l.p * (head[l.from] - head[l.to]);
-            if (!l.shut) count(lane, qn, l.q);
+            if (!l.shut) count(lane, qn, qo);
             l.q = qn;
         };
         size_t k = 0;
         for (; k + 1 < nl; k += 2) {
-            flow(links[k], lanes[0]);
-            flow(links[k + 1], lanes[1]);
+            flow(k, lanes[0]);
+            flow(k + 1, lanes[1]);
         }
-        if (k < nl) flow(links[k], lanes[0]);
+        if (k < nl) flow(k, lanes[0]);
         dq = std::max(lanes[0].dq, lanes[1].dq);
         sum_dq = lanes[0].sum_dq + lanes[1].sum_dq;
         sum_q = lanes[0].sum_q + lanes[1].sum_q;

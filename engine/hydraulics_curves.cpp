@@ -103,15 +103,14 @@ bool HydraulicSolver::LawsHold(double qacc, double hacc) {
     // (where the slope kept is not compared). After a step d of at most 1 % of the flow the
     // head across it is then off its law by at most (1 + kKeepMismatch) kSlopeGrowth |d| / p:
     // most links need no evaluation.
-    const bool line_is_law = !shortened_;
-    const double least_kept = factor_kept_ ? settled_flow_ : 0.0;
+    const double least = shortened_ ? INFINITY : factor_kept_ ? settled_flow_ : 0.0;
+    const double steps = (1 + link_laws::kKeepMismatch) * link_laws::kSlopeGrowth / hacc;
     for (size_t k = 0; k < nl; ++k) {
         LinkRt& l = links[k];
         double h, g;
         if (const char form = open_pipe[k]) {
             const double d = std::fabs(l.q - before[k]), start = std::fabs(before[k]);
-            if (line_is_law && d <= 0.01 * start && start > least_kept &&
-                (1 + link_laws::kKeepMismatch) * link_laws::kSlopeGrowth * d <= hacc * l.p &&
+            if (d <= 0.01 * start && start > least && d * steps <= l.p &&
                 link_laws::SlopeGrowthBounded(form, l, start))
                 continue;
             link_laws::FormLaw(form, l, &h, &g);

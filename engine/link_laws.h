@@ -194,9 +194,9 @@ constexpr double kSlopeGrowth = 1.02;
 // outside the transition between Reynolds numbers 2000 and 4000, which is steep, and for a
 // roughness below 1.85 diameters (where its turbulent law holds).
 inline bool SlopeGrowthBounded(char form, const LinkRt& l, double aq) {
+    if (form == kPlainPipe || form == kThrottle) return true;
     const PipeFriction& f = l.friction;
-    if (form == kThrottle || f.formula == Formula::kHazenWilliams || f.formula == Formula::kChezyManning)
-        return true;
+    if (f.formula == Formula::kHazenWilliams || f.formula == Formula::kChezyManning) return true;
     const double re = f.re_per_q * aq;
     return f.rough37 <= 0.5 && (re * 1.0102 < 2000 || re * 0.99 > 4000);
 }
