@@ -185,20 +185,20 @@ inline double LawKeepingSlope(char form, LinkRt& l, double settled) {
             return ThrottleLawKeepingSlope(l, settled);
     }
 }
-// The most a short-way link's slope grows within 1 % of a flow where SlopeGrowthBounded
-// holds, as a factor of its slope at that flow.
+// The most a short-way link's slope grows within 1 % of a flow, as a factor of its slope
+// there, for flows within 1 % of one where SlopeGrowthBounded holds.
 constexpr double kSlopeGrowth = 1.02;
-// Whether, within 1 % of flow aq, the law of a link of that form keeps its slope (above 0)
-// below kSlopeGrowth times its slope at aq: a throttle valve's and a Hazen-Williams or
-// Chezy-Manning pipe's always (powers of the flow of at most 2), a Darcy-Weisbach pipe's
-// outside the transition between Reynolds numbers 2000 and 4000, which is steep, and for a
-// roughness below 1.85 diameters (where its turbulent law holds).
+// Whether, within 2 % of flow aq, the law of a link of that form rises and its slope within
+// 1 % of any flow stays below kSlopeGrowth times the slope there: a throttle valve's and a
+// Hazen-Williams or Chezy-Manning pipe's always (powers of the flow of at most 2), a
+// Darcy-Weisbach pipe's outside the transition between Reynolds numbers 2000 and 4000, which
+// is steep, and for a roughness below 1.85 diameters (where its turbulent law holds).
 inline bool SlopeGrowthBounded(char form, const LinkRt& l, double aq) {
     if (form == kPlainPipe || form == kThrottle) return true;
     const PipeFriction& f = l.friction;
     if (f.formula == Formula::kHazenWilliams || f.formula == Formula::kChezyManning) return true;
     const double re = f.re_per_q * aq;
-    return f.rough37 <= 0.5 && (re * 1.0102 < 2000 || re * 0.99 > 4000);
+    return f.rough37 <= 0.5 && (re * 1.0305 < 2000 || re * 0.9695 > 4000);
 }
 
 // The law of a link of such a form at its flow: head loss h and slope g.

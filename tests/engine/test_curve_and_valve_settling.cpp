@@ -234,30 +234,16 @@ double FlowBeforeSteeperJoin(const std::vector<std::pair<double, double>>& pts, 
     return pts[k].first - (0.001 + 0.05 * u(rng)) * (pts[k].first - pts[k - 1].first);
 }
 
-// Every open link's head difference against its own law, in the solver's own numbers: a
-// pipe's friction and local loss, a pump's curve at its speed (affinity laws), a hydrant's
-// loss; within the head accuracy at a flow within the flow accuracy (m3/h) of the link's own.
+// Every open link's head difference against its own law (OwnLaw), within the head accuracy
+// at a flow within the flow accuracy (m3/h) of the link's own.
 void ExpectEveryLawHolds(const HydraulicModel& m, double qacc, double hacc) {
     for (size_t k = 0; k < m.links.size(); ++k) {
         const LinkRt& l = m.links[k];
-        if (HydraulicModel::ClosedByItself(l)) continue;
-        const double q = l.q, across = m.head[size_t(l.from)] - m.head[size_t(l.to)];
         LossSlope law;
-        if (IsPipe(l.kind)) {
-            law = l.friction.Eval(q);
-            law.h += l.m_local * q * std::fabs(q);
-            law.g += 2 * l.m_local * std::fabs(q);
-        } else if (l.kind == LinkKind::kPump) {
-            const CurveValue v = EvalCurve(*l.curve, q / l.speed);
-            law = {-l.speed * l.speed * v.h, -l.speed * v.dh};
-        } else if (l.kind == LinkKind::kHydrant) {
-            const CurveValue v = EvalCurve(*l.curve, q);
-            law = {v.h, v.dh};
-        } else {
-            continue;
-        }
+        if (HydraulicModel::ClosedByItself(l) || !OwnLaw(l, &law)) continue;
+        const double across = m.head[size_t(l.from)] - m.head[size_t(l.to)];
         EXPECT_NEAR(law.h, across, hacc + std::fabs(law.g) * qacc / 3600)
-            << m.link_names[k] << " at " << q * 3600 << " m3/h";
+            << m.link_names[k] << " at " << l.q * 3600 << " m3/h";
     }
 }
 

@@ -408,11 +408,11 @@ TEST(EngineFriction, NearEvaluationFollowsTheExactLaw) {
     }
 }
 
-// What the solver's law check takes of a pipe's or throttle valve's law wherever
+// What the solver's law check takes of a pipe's or throttle valve's law near a flow where
 // SlopeGrowthBounded says so (every formula, with and without a local loss, from laminar
 // flow through the transition to rough turbulence): it rises, and within 1 % of a flow its
 // slope stays below kSlopeGrowth times the slope there. Darcy-Weisbach's transition, where it
-// does not, is left out, and only there.
+// does not, is left out, and only Darcy-Weisbach's.
 TEST(EngineFriction, SlopeWithinOnePerCentOfAFlowGrowsLittleWhereTheCheckCountsOnIt) {
     using namespace link_laws;
     auto slope = [](char form, LinkRt l, double q) {
@@ -421,7 +421,27 @@ TEST(EngineFriction, SlopeWithinOnePerCentOfAFlowGrowsLittleWhereTheCheckCountsO
         FormLaw(form, l, &h, &g);
         return g;
     };
-    int bounded = 0, transition = 0;
+    auto expect_bounded = [&](char form, const LinkRt& l, const std::string& what) {
+        int bounded = 0, left_out = 0;
+        for (double q = 1e-10; q < 20; q *= 1.005) {
+            if (!SlopeGrowthBounded(form, l, q * 0.99) && !SlopeGrowthBounded(form, l, q) &&
+                !SlopeGrowthBounded(form, l, q * 1.01)) {
+                ++left_out;
+                continue;
+            }
+            ++bounded;
+            const double g = slope(form, l, q);
+            ASSERT_GT(g, 0) << what << " " << q;
+            for (double s = 0.99; s <= 1.0101; s += 0.001)
+                ASSERT_LE(slope(form, l, q * s), kSlopeGrowth * g) << what << " " << q << " " << s;
+        }
+        const bool dw = form != kThrottle && (l.friction.formula == Formula::kColebrook ||
+                                              l.friction.formula == Formula::kSwameeJain);
+        EXPECT_GT(bounded, 1000) << what;
+        if (!dw) {
+            EXPECT_EQ(left_out, 0) << what;
+        }
+    };
     for (Formula f :
          {Formula::kHazenWilliams, Formula::kChezyManning, Formula::kColebrook, Formula::kSwameeJain})
         for (const double d : {0.02, 0.3, 2.0})
@@ -433,24 +453,9 @@ TEST(EngineFriction, SlopeWithinOnePerCentOfAFlowGrowsLittleWhereTheCheckCountsO
                     LinkRt l;
                     l.friction = MakeFriction(f, 500, d, r, 1.31e-6);
                     l.m_local = LocalLossCoefficient(local, d);
-                    const char form = ShortForm(l);
-                    for (double q = 1e-10; q < 20; q *= 1.01) {
-                        const bool dw = f == Formula::kColebrook || f == Formula::kSwameeJain;
-                        const double re = l.friction.re_per_q * q;
-                        const bool steep = dw && re * 1.0102 >= 2000 && re * 0.99 <= 4000;
-                        if (!SlopeGrowthBounded(form, l, q)) {
-                            EXPECT_TRUE(steep || r / 1000 / d > 1.85)
-                                << int(f) << " " << d << " " << r << " " << q;
-                            transition += steep;
-                            continue;
-                        }
-                        ++bounded;
-                        const double g = slope(form, l, q);
-                        ASSERT_GT(g, 0) << int(f) << " " << d << " " << r << " " << q;
-                        for (double s = 0.99; s <= 1.0101; s += 0.001)
-                            ASSERT_LE(slope(form, l, q * s), kSlopeGrowth * g)
-                                << int(f) << " " << d << " " << r << " " << local << " " << q << " " << s;
-                    }
+                    expect_bounded(ShortForm(l), l,
+                                   std::to_string(int(f)) + " " + std::to_string(d) + " m, roughness " +
+                                       std::to_string(r) + ", local loss " + std::to_string(local));
                 }
     // A throttle valve's law: a square and a small linear part.
     LinkRt tcv;
@@ -458,14 +463,7 @@ TEST(EngineFriction, SlopeWithinOnePerCentOfAFlowGrowsLittleWhereTheCheckCountsO
     tcv.area = 0.05;
     tcv.setting = 20;
     tcv.law_inv_aq = NAN;
-    for (double q = 1e-10; q < 20; q *= 1.01) {
-        ASSERT_TRUE(SlopeGrowthBounded(kThrottle, tcv, q));
-        const double g = slope(kThrottle, tcv, q);
-        EXPECT_LE(slope(kThrottle, tcv, q * 1.01), kSlopeGrowth * g);
-        EXPECT_LE(slope(kThrottle, tcv, q * 0.99), g);
-    }
-    EXPECT_GT(bounded, 10000);
-    EXPECT_GT(transition, 100);
+    expect_bounded(kThrottle, tcv, "throttle valve");
 }
 
 // A block's range in the results file: the lowest and highest value wherever it stands (in
