@@ -220,7 +220,7 @@ private:
     // not finite.
     bool TakeHeads(TrialChange* change);
     // The flows of the links and the pressure-driven supplies from the heads, with their
-    // changes.
+    // changes; each link's flow before them kept in start_q_.
     void TakeFlows(TrialChange* change);
     // The start of a solve: the links the caller changed taken in, the factor kept when
     // nothing changed its matrix, the supplies, the checks numbered anew.
@@ -240,6 +240,14 @@ private:
     // Whether the iteration has settled after a trial, given the one before it when both
     // kept the same link states.
     static bool Settled(const TrialChange& c, const TrialChange* before, const SolverSettings& st);
+    // Whether every link's law holds at the flows and heads of the last trial: the head across
+    // an open link is its loss at a flow within qacc (m3/s) of its own, within hacc (m); a
+    // junction an active pressure valve holds stands within hacc of its setting. A shut link,
+    // or one held at a flow of its own, has no head law. The flow test alone cannot tell: on a
+    // nearly flat piece of a curve a large flow error moves the heads by millimetres. (A
+    // nearly shut throttle valve, whose head moves by decimetres within the flow accuracy, is
+    // judged by that accuracy.)
+    bool LawsHold(double qacc, double hacc);
     // The largest flow a shut link, or a link held at a flow of its own, lets by beside that
     // flow between junctions that are not cut off, at the present heads; with `ends`, the
     // nodes it lets that flow by from and to.
@@ -330,10 +338,12 @@ private:
     // Whether the heads just solved take one of those links onto a piece flatter than one it
     // passes, and past where the content is least along the step.
     bool CurveStepOvershoots() const;
-    // The flows, heads and supplies before the trial, and the trial's step shortened.
+    // The heads and supplies before the trial (TakeFlows keeps the flows, start_q_), and the
+    // trial's step shortened.
     void KeepTrialStart();
     void ShortenStep();
     std::vector<double> start_q_, start_head_, start_supply_;
+    bool shortened_ = false;  // the last trial's step was shortened
     // The last trial a solve may end unsettled with is traced (trace_): its start kept, the
     // junctions and links it moved most noted. A failed trial notes where the heads were
     // lost (the pivot that was not positive, the heads that are no number) and returns false.

@@ -1,8 +1,8 @@
 // Invariants that every solve of every simulation in these tests must keep, checked through
-// the engine's solve watcher: continuity at each junction, each open pipe's head loss equal
-// to its law, no link in a state its own rule forbids, no junction told cut off but those no
-// water reaches or none can leave, and no junction head above what the sources and pumps can
-// give.
+// the engine's solve watcher: continuity at each junction, each open pipe's, pump's and
+// hydrant's head difference equal to its law, no link in a state its own rule forbids, no
+// junction told cut off but those no water reaches or none can leave, and no junction head
+// above what the sources and pumps can give.
 #include <gtest/gtest.h>
 
 #include <cfloat>
@@ -13,6 +13,7 @@
 #include "engine/hydraulics.h"
 #include "engine/report.h"
 #include "engine/simulation.h"
+#include "engine_test_util.h"
 
 namespace qorsim::test {
 namespace {
@@ -136,14 +137,16 @@ void CheckSolve(int64_t t, const HydraulicModel& m, const SolveOutcome& o, const
         const bool into_giving = m.CutOff(l.to) && zone_sum[size_t(l.to)] < 0;
         if (const char* why = StateContradiction(m, l, kHeadTol, std::max(s.qacc, 1e-7), into_giving))
             ADD_FAILURE() << At(t, m, int(k), false) << ": " << why;
-        // A link that a percentage rule drives carries its share, whatever its law.
-        if (!IsPipe(l.kind) || m.Closed(l) || l.forced || l.diameter <= 0) continue;
-        const LossSlope f = l.friction.Eval(l.q);
-        const double law = f.h + l.m_local * l.q * std::fabs(l.q);
+        // Every open pipe, pump and hydrant keeps its own law within the head accuracy, at a
+        // flow within the flow accuracy, whatever the last trial's flow change (on a nearly
+        // flat piece of a curve a large flow error moves the head by millimetres). A link that
+        // a percentage rule drives carries its share, whatever its law; one at a junction cut
+        // off carries nothing.
+        LossSlope law;
+        if (m.Closed(l) || l.forced || m.CutOff(l.from) || m.CutOff(l.to) || !OwnLaw(l, &law)) continue;
         const double dh = m.head[size_t(l.from)] - m.head[size_t(l.to)];
-        const double slope = f.g + 2 * l.m_local * std::fabs(l.q);
-        const double tol = kHeadTol + 2 * slope * s.qacc + 1e-3 * std::fabs(dh);
-        EXPECT_NEAR(law, dh, tol) << At(t, m, int(k), false) << ": head loss off its law";
+        const double tol = s.hacc + std::fabs(law.g) * s.qacc + 1e-9 * std::fabs(dh);
+        EXPECT_NEAR(law.h, dh, tol) << At(t, m, int(k), false) << ": head loss off its law";
     }
 }
 

@@ -253,12 +253,14 @@ void CompareStatuses(const OutFile& f, const Reference& ref) {
 // converge in a few trials, check valves and pressure valves end in the state their rule
 // asks, a check valve into a zone cut off by a stopped pump reopens, a bulk inflow leaves
 // through the check valve that is its only way out (inflowcv: with the statuses compared, and
-// no junction told as cut off at any time). Where the reference
-// finds no balance (pumprev2: a zone fed only through two parallel pumps that cannot lift
-// to the head beyond them), its heads and flows in the zone mean nothing: the link states
-// are compared, and the zone must be cut off with no pump running backwards. Where a head
-// is not determined (pumpcv1: B lies between a pump that delivers nothing and a shut check
-// valve), the step must balance at once with the reference's flows.
+// no junction told as cut off at any time), a pump whose answer lies on a nearly flat row (or
+// on one just before a steeper row) balances on its curve, not where the last trial's small
+// flow change stopped it. Where the reference finds no balance (pumprev2: a zone fed only
+// through two parallel pumps that cannot lift to the head beyond them), its heads and flows in
+// the zone mean nothing: the link states are compared, and the zone must be cut off with no
+// pump running backwards. Where a head is not determined (pumpcv1: B lies between a pump that
+// delivers nothing and a shut check valve), the step must balance at once with the
+// reference's flows.
 TEST(EngineNetworks, EngineCasesAgreeWithTheReference) {
     struct Case {
         const char* folder;
@@ -311,6 +313,12 @@ TEST(EngineNetworks, EngineCasesAgreeWithTheReference) {
         {"engine-cases/pumpsteps", 0.001, 0.0001, {}, nullptr},
         // A bulk inflow whose only way out is a check valve into a tank: carried through it.
         {"engine-cases/inflowcv", 0.01, 0.005, {}, inflowcv, 5},
+        // A pump on a nearly flat row, where a large flow error moves the head by millimetres:
+        // balanced only on the curve (12.703 m3/h), at the workbench's accuracy.
+        {"engine-cases/pumpflat", 0.01, 0.0001, {}, nullptr},
+        // Below full speed behind a narrow pipe, on a flat row just before a steeper one:
+        // 16.806 m3/h, J at -0.3104 m.
+        {"engine-cases/pumpflatpipe", 0.0001, 0.0001, {}, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.folder);
