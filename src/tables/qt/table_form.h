@@ -123,6 +123,8 @@ private:
     int32_t ApplyFilter(const AppliedFilter& filter);
     void ApplyFiltersAgain();
     void VText_KeyPress(int16_t& keyAscii);
+    // The filter's value is a name (not a number) for the column chosen.
+    bool FilterTakesNames() const;
 
     QAction* parameterPlace_ = nullptr;
     std::map<std::string, QAction*> buttons_;
