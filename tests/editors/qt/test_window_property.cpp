@@ -166,7 +166,8 @@ protected:
             ASSERT_TRUE(after == before || FileNameForbiddenChars(after).empty()) << pasted;
             form.Cancel->click();
         });
-        for (int32_t k = 0; k < kKindCount; ++k) ASSERT_TRUE(FileNameForbiddenChars(KindFileName(k)).empty());
+        for (int32_t k = 0; k < kKindCount; ++k)
+            ASSERT_TRUE(FileNameForbiddenChars(BoxName(KindFileName(k))).empty()) << KindFileName(k);
     }
 
     // The project's description, a rule's comment and the prefixes of new names: texts typed
