@@ -64,29 +64,14 @@ void StopChosenOpen(const std::string& message) {
     AppObject().Status = 0;
 }
 
+// The kinds in the order of the project file's lines.
 constexpr int32_t kProFileKinds[] = {kKindBas, kKindPat, kKindStf, kKindWqi,
                                      kKindBrk, kKindXy,  kKindPhf, kKindCon};
 
-SectionKind SectionKindOf(int32_t kind) {
-    switch (kind) {
-        case kKindPat:
-            return SectionKind::kPat;
-        case kKindStf:
-            return SectionKind::kStf;
-        case kKindWqi:
-            return SectionKind::kWqi;
-        case kKindBrk:
-            return SectionKind::kBrk;
-        case kKindPhf:
-            return SectionKind::kPhf;
-        case kKindXy:
-            return SectionKind::kXy;
-        case kKindCon:
-            return SectionKind::kCon;
-        default:
-            return SectionKind::kBas;
-    }
-}
+// The section file kind of each name box (kKindBas .. kKindCon).
+constexpr SectionKind kSectionKinds[kKindPro] = {SectionKind::kBas, SectionKind::kPat, SectionKind::kStf,
+                                                 SectionKind::kWqi, SectionKind::kBrk, SectionKind::kPhf,
+                                                 SectionKind::kXy,  SectionKind::kCon};
 
 // The project file of a project of the dialog's own (clsFiles.PROfile), written in the plain
 // layout once it reads back as the names and the description it is written from, as a save's
@@ -104,7 +89,7 @@ bool WriteChosenProjectFile(const ProjectDialogEntries& entries) {
         KindFileName(k) = name;
         // A file the open creates, or tells missing, is there for the project file's reader.
         if (!name.empty() && !SectionFileExists(files.Path(), name))
-            readBack.push_back({false, SectionKindOf(k), name, "", false});
+            readBack.push_back({false, kSectionKinds[k], name, "", false});
     }
     readBack.insert(readBack.begin(), {true, SectionKind::kBas, files.PROfile, text, true});
     ProjectTitle = entries.comment;

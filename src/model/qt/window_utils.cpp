@@ -273,10 +273,12 @@ const char* const kKeyFilter = "pelmoKeyFilter";
 const char* const kPasteGuard = "pelmoPasteGuard";
 }  // namespace
 
+// KEEP-UNUSED: the census of the windows' boxes reads it.
 bool HasKeyFilter(const QWidget* box) {
     return box && box->property(kKeyFilter).isValid();
 }
 
+// KEEP-UNUSED: the census of the windows' boxes reads it.
 bool HasPasteGuard(const QWidget* box) {
     return box && box->property(kPasteGuard).toBool();
 }

@@ -172,15 +172,7 @@ frmTable::frmTable(QWidget* parent) : QWidget(parent) {
     connect(ClipButton, &QPushButton::clicked, this, [this] { ClipButton_Click(); });
     OnKeyPress(VText, [this](int16_t& key) { VText_KeyPress(key); });
     SetNumberRow(VText, ValueField::kFilterValue);
-    // A paste is checked as a key is, by the column chosen: a name or a number.
-    GuardTextBox(VText, Str(709), [this](const std::string& text) {
-        if (FilterTakesNames()) {
-            const std::string chars = FileNameForbiddenChars(text);
-            return chars.empty() ? chars : StrFilled(2194, {Str(709), chars});
-        }
-        const std::string why = NumberPasteRefusal(text, true, true);
-        return why.empty() ? why : Str(709) + ": " + why;
-    });
+    GuardFilterValue();
     // Ctrl+C and Ctrl+Insert copy the selected cells from anywhere in the window.
     for (const QKeySequence& keys :
          {QKeySequence(Qt::CTRL | Qt::Key_C), QKeySequence(Qt::CTRL | Qt::Key_Insert)}) {
@@ -617,6 +609,18 @@ void frmTable::FillFilterParameters() {
     Oplist->SetListIndex(FilterOperator);
     VText->setText("0");
     SetStatusText(Str(1440), 0);
+}
+
+void frmTable::GuardFilterValue() {
+    // A paste is checked as a key is, by the column chosen: a name or a number.
+    GuardTextBox(VText, Str(709), [this](const std::string& text) {
+        if (FilterTakesNames()) {
+            const std::string chars = FileNameForbiddenChars(text);
+            return chars.empty() ? chars : StrFilled(2194, {Str(709), chars});
+        }
+        const std::string why = NumberPasteRefusal(text, true, true);
+        return why.empty() ? why : Str(709) + ": " + why;
+    });
 }
 
 bool frmTable::FilterTakesNames() const {
