@@ -70,7 +70,13 @@ inline constexpr int32_t kWholeNumberKeys = 2991, kNumberKeys = 2992, kFileNameK
 // message saying why, and the box keeps its text. The key filter sees no paste key then, so
 // a box whose filter takes digits alone still takes a paste of digits. `caption` names the
 // box in the messages. Install it after the box's key filters.
+// A file-name box's paste is refused when it holds a character the box's key filter
+// refuses (FileNameForbiddenChars).
 void GuardTextBox(QLineEdit* box, const std::string& caption,
                   std::function<std::string(const std::string& text)> check = {});
+// Whether the box has a key filter of AttachKeyFilter or AttachNumericKeyFilter, and whether
+// it has the paste guard: a census finds a box with the one and not the other.
+bool HasKeyFilter(const QWidget* box);
+bool HasPasteGuard(const QWidget* box);
 
 }  // namespace pelmo
