@@ -304,8 +304,9 @@ protected:
         std::vector<std::string> told;
         test::PushMessageAnswer(told);
         OpenGivenFile((dir_ / "TOWN.PRO").string());
-        if (told.empty()) ModalScript::Clear();
-        ASSERT_EQ(ModalScript::UnscriptedCount(), said) << "the project opened again with a message";
+        const int32_t saidNow = ModalScript::UnscriptedCount();
+        if (told.empty()) ModalScript::Clear();  // the answer no box took
+        ASSERT_EQ(saidNow, said) << "the project opened again with a message";
         for (const std::string& m : told) ASSERT_NE(m.find(Str(1879)), std::string::npos) << m;
         ASSERT_EQ(WindowValues() + KeptTexts(), saved);
         // No name the boxes refused reached the project file.
