@@ -559,6 +559,7 @@ TEST(EngineRun, RecordsEnterTheFirstFiveCategoriesAtTheReportTime) {
             },
             [&](const HydraulicState& st) { return w.State(st); }));
         ASSERT_TRUE(w.Finish());
+        ASSERT_TRUE(w.Commit());
     }
     {
         EngineSettings replay;
@@ -626,6 +627,7 @@ TEST(EngineRun, ResultsFileInPiecesIsTheFileOfWholeRecords) {
             EXPECT_TRUE(out.Done(int(k), 0));
         }
         EXPECT_TRUE(out.Finish(false));
+        EXPECT_TRUE(out.Commit());
         return pelmo::test::ReadFileBytes(dir / "R.OUT");
     };
     const std::string whole = write("whole", false), cut = write("cut", true);
