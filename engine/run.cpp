@@ -458,6 +458,7 @@ std::string StatusFileText(const std::vector<std::string>& args, const std::stri
     if (!first.empty()) text += "error " + first + "\r\n";
     return text;
 }
+
 namespace {
 
 // A run started by hand says on the console why it failed: the report's errors, the

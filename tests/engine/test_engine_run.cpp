@@ -372,8 +372,7 @@ void LargeNetworkRun(int n, int hours = 3) {
 TEST(EngineRun, LargeNetworksResultsFileHoldsTheRecordsGivenWhole) {
     // Links for one piece of the records' link blocks and one write of the hydraulics file's
     // record; then enough for several runs of both.
-    for (const int n :
-         {int(Simulation::kPieceValues / 3) + 300, int(Simulation::kLinkPieceValues / 6) + 300}) {
+    for (const int n : {int(Simulation::kPieceValues / 6) - 100, int(Simulation::kPieceValues / 2) + 300}) {
         SCOPED_TRACE(n);
         ASSERT_GT(14 * size_t(n), 2 * Simulation::kPieceValues);
         LargeNetworkRun(n);
