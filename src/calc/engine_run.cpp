@@ -307,6 +307,45 @@ std::string RunFailure(int32_t exitCode, const std::string& reportPath) {
     return head + "\r\n" + StrFilled(2845, {std::to_string(exitCode)});
 }
 
+// After an engine that wrote its report: a run that failed (a file it could not write, bad
+// input) or whose results file cannot be read leaves no results of its own. What it began
+// goes, the results of before are put back, as after a stopped run, and the user is told
+// why. True when the run left no results.
+bool TellRunWithoutResults(const std::vector<std::pair<std::string, FileStamp>>& partsBefore,
+                           const FileStamp& outBefore, const std::string& reportPath,
+                           PreviousRunFiles& previous) {
+    clsFiles& files = AppObject().Files();
+    const std::string failure = RunFailure(Console().LastEnding().exitCode, reportPath);
+    int32_t result = 1;  // results an earlier run left are not this run's
+    if (failure.empty() && WrittenSince(files.OUTfile, outBefore))
+        result = CalcServices().readSimulationFiles ? CalcServices().readSimulationFiles(files.OUTfile)
+                                                    : ReadSimulationFiles(files.OUTfile);
+    if (failure.empty() && result == 0) return false;
+    AppObject().Runflag = false;
+    if (!failure.empty()) RemoveHalfWritten(partsBefore);
+    // What this run wrote is no result: the results of before take its place again.
+    const std::string kept = previous.KeptLine(files.OUTfile);
+    previous.PutBack();
+    SetProgressVisible(false, "");
+    if (!failure.empty()) {
+        MsgBox(failure + kept, vbOKOnly | vbExclamation, DisplayName());
+        // The report opens at its first error; one cut short before any has nothing to show.
+        if (CalcServices().showSummaryWindow && !FirstReportError(reportPath).empty())
+            CalcServices().showSummaryWindow(reportPath);
+    } else if (result == 2) {
+        MsgBox(Str(1674) + kept, vbOKOnly | vbExclamation, DisplayName());
+        files.RPTfile.clear();
+        SetStatusText(Str(1440), 0);
+    } else {
+        // The reason stands in the message itself, not only somewhere in the summary.
+        const std::string error = FirstReportError(reportPath);
+        MsgBox(Str(1673) + (error.empty() ? "" : "\r\n" + error) + kept, vbOKOnly | vbExclamation,
+               DisplayName());
+        if (CalcServices().showSummaryWindow) CalcServices().showSummaryWindow(reportPath);
+    }
+    return true;
+}
+
 }  // namespace
 
 void StopCalculation() {
@@ -434,46 +473,7 @@ void RunCalculation() {
     }
     RemoveRunTemporaries();
     const std::string reportPath = JoinPath(files.Path(), files.RPTfile);
-    // A run that failed (a file it could not write, bad input) leaves no results of its own:
-    // what it began goes and the results of before are put back, as after a stopped run.
-    if (const std::string failure = RunFailure(Console().LastEnding().exitCode, reportPath);
-        !failure.empty()) {
-        AppObject().Runflag = false;
-        RemoveHalfWritten(partsBefore);
-        const std::string kept = previous.KeptLine(files.OUTfile);
-        previous.PutBack();
-        SetProgressVisible(false, "");
-        MsgBox(failure + kept, vbOKOnly | vbExclamation, DisplayName());
-        // The report opens at its first error; one cut short before any has nothing to show.
-        if (CalcServices().showSummaryWindow && !FirstReportError(reportPath).empty())
-            CalcServices().showSummaryWindow(reportPath);
-        return;
-    }
-
-    int32_t result = 1;  // results an earlier run left are not this run's
-    if (WrittenSince(files.OUTfile, outBefore))
-        result = CalcServices().readSimulationFiles ? CalcServices().readSimulationFiles(files.OUTfile)
-                                                    : ReadSimulationFiles(files.OUTfile);
-    if (result > 0) {
-        AppObject().Runflag = false;
-        // What this run wrote is no result: the results of before take its place again.
-        const std::string kept = previous.KeptLine(files.OUTfile);
-        previous.PutBack();
-        SetProgressVisible(false, "");
-        if (result == 2) {
-            MsgBox(Str(1674) + kept, vbOKOnly | vbExclamation, DisplayName());
-            files.RPTfile.clear();
-            SetProgressVisible(false, "");
-            SetStatusText(Str(1440), 0);
-        } else {
-            // The reason stands in the message itself, not only somewhere in the summary.
-            const std::string error = FirstReportError(reportPath);
-            MsgBox(Str(1673) + (error.empty() ? "" : "\r\n" + error) + kept, vbOKOnly | vbExclamation,
-                   DisplayName());
-            if (CalcServices().showSummaryWindow) CalcServices().showSummaryWindow(reportPath);
-        }
-        return;
-    }
+    if (TellRunWithoutResults(partsBefore, outBefore, reportPath, previous)) return;
     previous.Discard();
     DeleteHbiFile();
     ClearModel();
