@@ -138,6 +138,7 @@ void HydraulicSolver::Setup(HydraulicModel* model) {
         }
     }
     searched_ = false;
+    demands_changed_ = true;
     ruled_seen_.assign(2 * ruled_.size(), NAN);
     for (LinkRt& l : m_->links) {
         if (l.kind == LinkKind::kTcv) l.law_inv_aq = NAN;
@@ -696,14 +697,17 @@ bool HydraulicSolver::Settled(const TrialChange& c, const TrialChange* before, c
     return dh <= st.hacc && dq <= st.qacc && c.sum_dq <= st.relative * c.sum_q + st.qacc;
 }
 
-double HydraulicSolver::Trickle() const {
+double HydraulicSolver::Trickle(std::pair<int, int>* ends) const {
     const HydraulicModel& m = *m_;
     auto live = [&](int n) { return m.Fixed(n) || (!m.cut_off[size_t(n)] && !m.isolated[size_t(n)]); };
     double worst = 0;
     auto take = [&](int k, double from) {
         const LinkRt& l = m.links[size_t(k)];
-        if (live(l.from) && live(l.to))
-            worst = std::max(worst, l.p * std::fabs(m.head[size_t(l.from)] - m.head[size_t(l.to)] - from));
+        if (!live(l.from) || !live(l.to)) return;
+        const double q = l.p * (m.head[size_t(l.from)] - m.head[size_t(l.to)] - from);
+        if (std::fabs(q) <= worst) return;
+        worst = std::fabs(q);
+        if (ends) *ends = q > 0 ? std::pair(l.from, l.to) : std::pair(l.to, l.from);
     };
     for (const int k : leaky_) take(k, 0.0);
     for (const int k : fixed_) take(k, fixed_from_[size_t(k)]);
@@ -776,9 +780,11 @@ SolveOutcome HydraulicSolver::Solve(const SolverSettings& st) {
     // shut links, or through a link held at a flow of its own, beside that flow (a zone
     // asking more than its open links can bring: behind a flow-control valve set below its
     // demand, say) are no balance, however still they stand.
-    if (out.converged && Trickle() > std::max(10 * st.qacc, 1e-6 * change.sum_q)) {
+    std::pair<int, int> ends{-1, -1};
+    if (out.converged && Trickle(&ends) > std::max(10 * st.qacc, 1e-6 * change.sum_q)) {
         out.converged = false;
         out.no_balance = true;
+        out.trickle = ends;
         // The next solve starts from heads brought within the sources' range.
         for (const int k : fixed_) fixed_from_[size_t(k)] = 0;
     }
@@ -790,9 +796,12 @@ SolveOutcome HydraulicSolver::Solve(const SolverSettings& st) {
     Traced(&out, false);
     const HydraulicModel& m = *m_;
     const double htol = std::max(st.hacc, 0.001), qtol = std::max(st.qacc, kQtol);
-    for (const int k : stateful_)
-        if (const char* why = StateContradiction(m, m.links[size_t(k)], htol, qtol))
+    NewZoneCheck();
+    for (const int k : stateful_) {
+        const LinkRt& l = m.links[size_t(k)];
+        if (const char* why = StateContradiction(m, l, htol, qtol, m.CutOff(l.to) && GivingZone(l.to)))
             out.contradictions.push_back(m.link_names[size_t(k)] + ": " + why);
+    }
     return out;
 }
 
@@ -813,6 +822,7 @@ void HydraulicSolver::BeginSolve(const SolverSettings& st) {
     // Links change their form between solves only by the caller, who names them; within the
     // last solve every change was taken. A setting or speed the caller changed alters the
     // link's linearisation whatever its form.
+    const bool reseed = TakeInflows();
     if (!searched_) {
         outside_.clear();
         UpdateCutOff(true);
@@ -821,6 +831,8 @@ void HydraulicSolver::BeginSolve(const SolverSettings& st) {
         outside_.clear();
         UpdateCutOff(false);
         links_same_ = false;
+    } else if (reseed) {
+        UpdateCutOff(false);
     } else {
         links_same_ = true;
     }
@@ -860,8 +872,7 @@ void HydraulicSolver::BeginSolve(const SolverSettings& st) {
 }
 
 bool HydraulicSolver::CheckStates(std::vector<std::string>* log, bool links, bool force) {
-    zone_base_ = zone_floods_;
-    zone_open_.clear();
+    NewZoneCheck();
     ++valve_check_;
     link_check_ += links;
     held_shut_ = false;
