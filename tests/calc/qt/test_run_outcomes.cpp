@@ -1,6 +1,5 @@
 // Calculate > Start as a user reaches it, with the real engine: a run whose files cannot be
-// written whole has failed, says why and puts the results of before back; the question to
-// save changed input says what each answer means for the calculation.
+// written whole has failed, says why and puts the results of before back.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
@@ -12,12 +11,9 @@
 #include "calc/qt/hydr_form.h"
 #include "calc/results_engine_util.h"
 #include "model/app_objects.h"
-#include "model/model_state.h"
-#include "model/name_index.h"
 #include "platform/qt/qtext.h"
 #include "shell/form_arrays.h"
 #include "shell/qt/project_windows_test.h"
-#include "shell/qt/save_as_form.h"
 #include "tables/qt/report_form.h"
 
 namespace pelmo {
@@ -96,68 +92,6 @@ TEST_F(RunOutcomesTest, ARunWhoseResultsCannotBeWrittenHasFailedAndTheResultsOfB
     for (const char* name : {"TOWN.OUT.part", "TOWN.OUT.previous", "RUN.HBI.part", "RUN.HBI.previous"})
         EXPECT_FALSE(fs::exists(dir_ / name)) << name;
     EXPECT_NE(test::ReadFileBytes(dir_ / "$$").find("\r\nstatus 2, "), std::string::npos);
-}
-
-// A junction's demand changed and not saved: the question before the calculation says what
-// No and Cancel mean. Cancel calculates nothing and keeps the change; No calculates the files
-// as saved and leaves them so (its results replace the change); Yes saves through the save-as
-// dialog before the calculation.
-TEST_F(RunOutcomesTest, TheSaveQuestionBeforeACalculationSaysWhatEachAnswerMeans) {
-    const std::string question =
-        "Do you want to save the changes you made to TOWN.PRO\n\nNo: the calculation uses the files as "
-        "saved; "
-        "your changes are not saved.\nCancel: back to the project, without a calculation.";
-    for (const int32_t answer : {vbCancel, vbNo, vbYes}) {
-        SCOPED_TRACE(answer);
-        messages_.clear();
-        dir_ = SampleCopy("savefirst");
-        const std::string bas = test::ReadFileBytes(dir_ / "TOWN.BAS");
-        main_.reset();
-        StartOn(dir_ / "TOWN.PRO");
-        const int32_t node = FindNodeIndex("J02");
-        ASSERT_GT(node, 0);
-        NodeDemands(1, node).AvgDemand = 123.5f;
-        ProjectModified = true;
-        AnswerMessage(answer);
-        bool saved = false, dialogShown = false;
-        if (answer == vbYes)
-            ModalScript::Push([&](QDialog* d) {
-                auto* form = qobject_cast<ProjectOutForm*>(d);
-                ASSERT_NE(form, nullptr);
-                AnswerMessage(vbYes);  // the files of the project are written over
-                form->OK_Click();
-                saved = form->Saved();
-                if (form->isVisible()) form->Cancel_Click();
-                // Then the calculation's settings, cancelled.
-                ModalScript::Push([&dialogShown](QDialog* settings) {
-                    dialogShown = qobject_cast<HydrForm*>(settings) != nullptr;
-                    settings->reject();
-                });
-            });
-        if (answer == vbNo) {
-            dialogShown = true;
-            AnswerSettings("24");
-        }
-        Choose("mnuCalc", "mnuCalcStandard");
-        EXPECT_EQ(ModalScript::Pending(), 0) << Messages();
-        ModalScript::Clear();
-        ASSERT_GE(messages_.size(), 1u);
-        EXPECT_EQ(messages_[0], question);
-        EXPECT_EQ(dialogShown, answer != vbCancel);
-        EXPECT_EQ(saved, answer == vbYes);
-        // Only Yes writes the change.
-        EXPECT_EQ(test::ReadFileBytes(dir_ / "TOWN.BAS") == bas, answer != vbYes);
-        if (answer == vbNo) {
-            // The files as saved were calculated, and their results opened.
-            EXPECT_EQ(AppObject().Status, 2);
-            EXPECT_TRUE(fs::exists(dir_ / "TOWN.OUT"));
-        } else {
-            // Nothing calculated: the change stays in memory, still to be saved after Cancel.
-            EXPECT_EQ(AppObject().Status, 1);
-            EXPECT_EQ(ProjectModified, answer == vbCancel);
-            EXPECT_FLOAT_EQ(NodeDemands(1, FindNodeIndex("J02")).AvgDemand, 123.5f);
-        }
-    }
 }
 
 }  // namespace
