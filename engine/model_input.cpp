@@ -765,21 +765,34 @@ bool ProjectReader::ReadProjectFile(const std::string& path) {
     }
     pelmo::clsFiles& files = pelmo::AppObject().Files();
     files.PROfile = name;
+    // The controls file of a periodic run is no section file of the workbench, whose reader
+    // would tell its line as one it cannot use: the reader gets that line blank (the others
+    // keep their numbers), and the line is taken here. One that names no file in the folder is
+    // told as the reader tells a missing controls file.
+    std::vector<std::string> for_reader = lines;
+    std::string controls, missing;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].empty() || lines[i][0] == ';') continue;
+        std::string text, comment;
+        pelmo::SplitComment(lines[i], text, comment);
+        text = pelmo::BareFileName(pelmo::TrimBlanks(text));
+        const std::string ext = pelmo::UCase(pelmo::GetFileExtension(text));
+        if (ext != "STF" && ext != "STT") continue;
+        const bool there = pelmo::SectionFileExists(dir_, text);
+        controls = there ? text : "";
+        if (ext != "STT") continue;
+        for_reader[i].clear();
+        if (!there)
+            missing +=
+                "\r\n" + pelmo::StrFilled(2448, {std::to_string(i + 1), text, pelmo::FolderShown(dir_)});
+    }
     // Without its basic-data file a project cannot be read: the reader's message is an error.
-    if (!Step(name, [&] { return pelmo::ReadProFile(lines) == 0 && !files.BASfile.empty(); })) {
+    if (!Step(name, [&] { return pelmo::ReadProFile(for_reader) == 0 && !files.BASfile.empty(); })) {
         if (files.BASfile.empty())
             rep_.Error(name + ": no basic-data file (.BAS) is named, or it does not exist");
         return false;
     }
-    std::string controls;
-    for (const std::string& line : lines) {
-        if (line.empty() || line[0] == ';') continue;
-        std::string text, comment;
-        pelmo::SplitComment(line, text, comment);
-        text = pelmo::BareFileName(pelmo::TrimBlanks(text));
-        const std::string ext = pelmo::UCase(pelmo::GetFileExtension(text));
-        if (ext == "STF" || ext == "STT") controls = pelmo::SectionFileExists(dir_, text) ? text : "";
-    }
+    if (!missing.empty()) Put(name, MessageLines(pelmo::StrFilled(2447, {name}) + missing, false), false);
     files.STFfile = controls;
     // Names as they are on disk, so that every reader finds its file whatever the case.
     for (std::string* f : {&files.BASfile, &files.PATfile, &files.STFfile, &files.WQIfile, &files.XYfile,

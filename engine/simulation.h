@@ -100,10 +100,10 @@ public:
     bool Run(const RecordSink& records, const StateSink& states = nullptr);
     // The same with each record in pieces.
     bool Run(RecordPieces& records, const StateSink& states = nullptr);
-    // The most values a piece holds: kPieceValues, or on a network of up to 16384 links
-    // the six link blocks made at each report time of all links (kLinkPieceValues at most).
+    // The most values a piece holds. Its buffer stays through the run: a larger one, that
+    // let a large network's link section go out in one write, cost more memory at a quality
+    // run's peak than the writes it saved.
     static constexpr size_t kPieceValues = 32768;
-    static constexpr size_t kLinkPieceValues = 6 * 16384;
 
     // The settings the run uses (with a hydraulics file, its clock).
     const EngineSettings& Settings() const { return st_; }
@@ -221,10 +221,11 @@ private:
     };
     std::vector<RuledRecord> record_ruled_;  // the pumps and valves, in the links' order
     std::vector<float> record_settings_;     // the other links' hydraulics-file settings
-    // Each link's diameter block value, and the area and length the velocity and gradient
-    // blocks divide by (0 where they do not): made once, read at every report time.
-    std::vector<float> record_diameters_;
-    std::vector<double> record_areas_, record_lengths_;
+    // Each link's diameter block value (0 but for pipes and valves), from which the area the
+    // velocity block divides by is made, and the length the gradient block divides by (0
+    // but for pipes): made once, read at every report time. Floats hold them whole (the
+    // network's are), half the memory of the doubles they are read as.
+    std::vector<float> record_diameters_, record_lengths_;
     mutable std::vector<float> piece_;  // FillRecord's piece, lent to the hydraulics file
     mutable std::vector<float> zeros_;  // a node block of zeros, for a record in pieces
     // The hydraulics file's link blocks FillRecord makes too when the run saves its states

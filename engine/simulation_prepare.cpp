@@ -330,16 +330,12 @@ void Simulation::PrepareRecord() {
             record_settings_[k] = HbiSetting(l);
     }
     record_diameters_.assign(nl, 0.0f);
-    record_areas_.assign(nl, 0.0);
-    record_lengths_.assign(nl, 0.0);
+    record_lengths_.assign(nl, 0.0f);
     for (size_t k = 0; k < nl; ++k) {
         const LinkRt& l = model_.links[k];
         const bool pipe = IsPipe(l.kind), valve = IsValve(l.kind);
-        if (pipe || valve) {
-            record_diameters_[k] = float(l.diameter * 1000.0);
-            if (l.area > 0) record_areas_[k] = l.area;
-        }
-        if (pipe && l.length > 0) record_lengths_[k] = l.length;
+        if (pipe || valve) record_diameters_[k] = float(l.diameter * 1000.0);
+        if (pipe && l.length > 0) record_lengths_[k] = float(l.length);
     }
 }
 

@@ -87,8 +87,9 @@ bool SettingsFileHeldByOther();
 void LockProjectFiles(bool lock);
 // Asks whether to save changed input (with Cancel when withCancel). Gives 2 (Cancel), 6
 // (saved) or 7 (go on: nothing to save, or No). Yes goes through the save-as dialog and asks
-// again when that was cancelled.
-int32_t AskSaveChanges(bool withCancel);
+// again when that was cancelled. `answers`, when given, follows the question: what the
+// answers mean for the command that asks.
+int32_t AskSaveChanges(bool withCancel, const std::string& answers = "");
 
 // ---------------------------------------------------------------------------------------
 // Recent projects

@@ -372,8 +372,7 @@ void LargeNetworkRun(int n, int hours = 3) {
 TEST(EngineRun, LargeNetworksResultsFileHoldsTheRecordsGivenWhole) {
     // Links for one piece of the records' link blocks and one write of the hydraulics file's
     // record; then enough for several runs of both.
-    for (const int n :
-         {int(Simulation::kPieceValues / 3) + 300, int(Simulation::kLinkPieceValues / 6) + 300}) {
+    for (const int n : {int(Simulation::kPieceValues / 6) - 100, int(Simulation::kPieceValues / 2) + 300}) {
         SCOPED_TRACE(n);
         ASSERT_GT(14 * size_t(n), 2 * Simulation::kPieceValues);
         LargeNetworkRun(n);
@@ -559,6 +558,7 @@ TEST(EngineRun, RecordsEnterTheFirstFiveCategoriesAtTheReportTime) {
             },
             [&](const HydraulicState& st) { return w.State(st); }));
         ASSERT_TRUE(w.Finish());
+        ASSERT_TRUE(w.Commit());
     }
     {
         EngineSettings replay;
@@ -626,6 +626,7 @@ TEST(EngineRun, ResultsFileInPiecesIsTheFileOfWholeRecords) {
             EXPECT_TRUE(out.Done(int(k), 0));
         }
         EXPECT_TRUE(out.Finish(false));
+        EXPECT_TRUE(out.Commit());
         return pelmo::test::ReadFileBytes(dir / "R.OUT");
     };
     const std::string whole = write("whole", false), cut = write("cut", true);
