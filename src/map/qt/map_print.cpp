@@ -293,6 +293,30 @@ PrintedPage DrawMapPage(MapForm& form, DrawTarget& t, double widthInches, double
     t.Print(header);
 
     if (o.showContours && ConFileLoaded) DrawStep([&] { r.DrawContours(t); });
+    DrawPageNetwork(r, t, v);
+    // The legends where they stand on the map, inside the frame and apart.
+    PrintedPage page;
+    page.frame = v;
+    page.legends = PrintLegends(form, t, v);
+    r.DrawScaleBarAndTime(t);
+    if (AppObject().Status != 0 && DataPointsLoaded) r.DrawDataFilePoints(t);
+    t.FontName = ToQ(MapFontName);
+    t.FontSize = MapFontSize;
+    r.DrawLinkLabels(t, 0, 1);
+    r.DrawNodeLabels(t, 0, 1);
+    // As after a screen pass: the polylines switch turns over.
+    if (MapOptionFlags(20) != 0) MapOptionFlags(20) = ~MapOptionFlags(20);
+    if (StatisticsShown()) PrintCaptionAt(t, cornerX, cornerY);
+    PrintLinesBelowFrame(t, v, o);
+    if (StatisticsShown()) PrintCaptionAt(t, v.xmin + 0.5, v.ymax - 0.5);
+    t.DrawWidth = 1;
+    t.FontSize = MapFontSize > 0 ? MapFontSize : 8;
+    t.FontName = printerFont;
+    t.FontBold = printerBold;
+    return page;
+}
+
+void DrawPageNetwork(MapRenderer& r, DrawTarget& t, const MapWindow& v) {
     const bool results = AppObject().Status == 2;
     if (results) DrawStep([&] { ReadLinkStatus(CurrentStep, LinkStatus); });
     DrawStep([&] { MapQualityParameter(); });
@@ -328,26 +352,6 @@ PrintedPage DrawMapPage(MapForm& form, DrawTarget& t, double widthInches, double
             if (LinkStatus.InRange(i) && LinkStatus(i) == kStatusClosed)
                 DrawStep([&] { r.DrawLinkStatusMarks(t, i); });
     }
-    // The legends where they stand on the map, inside the frame and apart.
-    PrintedPage page;
-    page.frame = v;
-    page.legends = PrintLegends(form, t, v);
-    r.DrawScaleBarAndTime(t);
-    if (AppObject().Status != 0 && DataPointsLoaded) r.DrawDataFilePoints(t);
-    t.FontName = ToQ(MapFontName);
-    t.FontSize = MapFontSize;
-    r.DrawLinkLabels(t, 0, 1);
-    r.DrawNodeLabels(t, 0, 1);
-    // As after a screen pass: the polylines switch turns over.
-    if (MapOptionFlags(20) != 0) MapOptionFlags(20) = ~MapOptionFlags(20);
-    if (StatisticsShown()) PrintCaptionAt(t, cornerX, cornerY);
-    PrintLinesBelowFrame(t, v, o);
-    if (StatisticsShown()) PrintCaptionAt(t, v.xmin + 0.5, v.ymax - 0.5);
-    t.DrawWidth = 1;
-    t.FontSize = MapFontSize > 0 ? MapFontSize : 8;
-    t.FontName = printerFont;
-    t.FontBold = printerBold;
-    return page;
 }
 
 bool PrintMap(MapForm& form, const MapPageOptions& options, int32_t copies) {

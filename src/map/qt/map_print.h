@@ -13,6 +13,7 @@ namespace pelmo {
 
 class DrawTarget;
 class MapForm;
+class MapRenderer;
 
 struct MapPageOptions {
     std::string header;
@@ -32,6 +33,10 @@ struct PrintedPage {
     MapWindow frame;
     std::vector<MapWindow> legends;  // the node legend first, when both are printed
 };
+// The network's layers of a page on a target that carries the page's scale: the links in
+// their classes, the nodes, the link symbols and closed marks, as a screen pass draws them
+// within the printed window v.
+void DrawPageNetwork(MapRenderer& r, DrawTarget& t, const MapWindow& v);
 // Draws the page on a target of widthInches x heightInches (the printable area). The map
 // colours and colour scheme are put back afterwards, also when a step threw. Throws
 // std::domain_error when the margins leave no page.
