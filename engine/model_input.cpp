@@ -647,6 +647,17 @@ std::vector<std::string> MessageLines(const std::string& text, bool question) {
     return lines;
 }
 
+// A basic-data reader's message as the report gives it: what is wrong first, then the line
+// the workbench's box names first ("Error in line 9 of basic data file TINY.BAS: <the line>").
+std::vector<std::string> WhatThenWhere(std::vector<std::string> lines) {
+    if (lines.size() < 3 || lines[0].rfind(pelmo::Str(1661), 0) != 0 ||
+        lines[0].find(pelmo::Str(1665)) == std::string::npos || lines[0].back() != ':')
+        return lines;
+    std::vector<std::string> what(lines.begin() + 2, lines.end());
+    what.push_back(lines[0] + " " + lines[1]);
+    return what;
+}
+
 // The file a message of the basic-data reader is about: the coordinates file or its
 // polylines file (.PXY), which that reader reads first, when the message names it or tells of
 // a node the coordinates file lacks; else the basic-data file, whose line a message about a
@@ -682,7 +693,7 @@ private:
             ok = false;
         }
         for (const HeadlessUi::Message& m : ui_.messages)
-            Put(about ? about(m.text) : file, MessageLines(m.text, m.question), !ok);
+            Put(about ? about(m.text) : file, WhatThenWhere(MessageLines(m.text, m.question)), !ok);
         if (!ok && !failure.empty()) Put(file, MessageLines(failure, false), true);
         if (!ok && ui_.messages.empty() && failure.empty()) Put(file, {"the file could not be read"}, true);
         return ok;

@@ -161,7 +161,17 @@ private:
     // and links its last trial moved most, or where its heads were lost): each junction with
     // its demand and the factors that made it, each pump or hydrant with its curve's row.
     std::vector<std::string> HeldBack(int64_t t, const SolveOutcome& o) const;
+    // "demand 12 m3/h = " and the factors that made junction n's demand at time t.
+    std::string DemandText(int n, int64_t t) const;
+    // Why a solve found no balance: the demand of the zone beyond the link that let by most
+    // is more than its open links can bring to it, or the inflow of the zone before it more
+    // than they can carry away; into *lines, that zone's largest demands (or inflows), each
+    // with the factors that made it.
+    std::string ShortZone(int64_t t, const SolveOutcome& o, std::vector<std::string>* lines) const;
     void CheckWarnings(int64_t t);
+    // CheckWarnings' part for the pumps: shut by their own check, idle at their shut-off head,
+    // past the end of their curve.
+    void CheckPumps(int64_t t);
     // One line naming each pump that its check shut at some time, for the end of the run.
     void ReportShutPumps();
     std::vector<double> TankVolumes() const;

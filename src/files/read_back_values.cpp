@@ -821,6 +821,12 @@ FileHolding ReferencesOf(SectionKind kind) {
     }
 }
 
+std::string MissingReferenceText(const HeldElement& element, const HeldValue& value) {
+    const std::string notFound = ": " + Str(kNotFound);
+    if (value.form != HeldValue::Form::kText || !value.text.ends_with(notFound)) return {};
+    return ElementText(element, {}) + ", " + FieldText(value) + " " + value.text;
+}
+
 std::string FirstHoldingDifference(const FileHolding& saved, const FileHolding& read,
                                    const std::string& fileName) {
     static const HeldFamily kNone;

@@ -46,6 +46,9 @@ FileHolding HoldingOf(SectionKind kind);
 // volume curve, the elements a control rule or a water-quality entry names), each as found
 // or not, as the calculation looks it up.
 FileHolding ReferencesOf(SectionKind kind);
+// A value of ReferencesOf that names what the other file lacks, as a message names it
+// ("Pump PUMP1, curve in the library 1: not found"); "" when what it names is there.
+std::string MissingReferenceText(const HeldElement& element, const HeldValue& value);
 
 // The first difference between what was saved and what was read back, as the user is told
 // it: the element, the field, both values, and on a line of its own the window where the

@@ -654,6 +654,23 @@ TEST(EngineRun, BadInputGivesAnErrorLineAndNoResultsFile) {
          "no connection to any reservoir or tank: J4"},
         {"pipe without length", [](Network& n) { n.links[0].length = 0; },
          "link P1: diameter, length and roughness"},
+        // A volume curve gives one volume to a level and one level to a volume: both rise.
+        {"volumes that fall while the levels rise",
+         [](Network& n) {
+             n.tanks[0].type = 3;
+             n.tanks[0].curve = 9;
+             n.tanks[0].initial_level = 50;
+             n.tank_curves.push_back({9, {{0, 45}, {1000, 52}, {0, 60}}});
+         },
+         "tank R1: volume curve 9, point 3: its volume 0 m3 does not lie above the point before's 1000 m3"},
+        {"levels that do not rise",
+         [](Network& n) {
+             n.tanks[0].type = 3;
+             n.tanks[0].curve = 9;
+             n.tanks[0].initial_level = 50;
+             n.tank_curves.push_back({9, {{0, 45}, {1000, 45}}});
+         },
+         "tank R1: volume curve 9, point 2: its level 45 m does not lie above the point before's 45 m"},
         {"no reservoir",
          [](Network& n) {
              n.nodes.pop_back();

@@ -230,8 +230,14 @@ protected:
         for (int32_t i = 1; i <= ControlRules.UBound(); ++i)
             rules.push_back(ControlRules(i).RuleText.Trimmed());
         const int32_t said = ModalScript::UnscriptedCount();
+        // The one word the open may say: a pattern or curve the windows let the network name
+        // that its file lacks (a pattern removed that junctions still name).
+        std::vector<std::string> told;
+        test::PushMessageAnswer(told);
         OpenGivenFile((dir_ / "TOWN.PRO").string());
+        if (told.empty()) ModalScript::Clear();
         ASSERT_EQ(ModalScript::UnscriptedCount(), said) << "the project opened again with a message";
+        for (const std::string& m : told) ASSERT_NE(m.find(Str(1879)), std::string::npos) << m;
         ASSERT_EQ(WindowValues(), saved);
         ASSERT_EQ(ControlRules.UBound(), int32_t(rules.size()));
         // The same rules, each number the same (a save writes it in the file's form).
