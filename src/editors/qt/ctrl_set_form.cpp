@@ -644,6 +644,8 @@ void ShowCtrlSetForm() {
         const int target = std::clamp(ControlRulePickTarget, 0, 1);
         form.cmdSelect_GotFocus(target);
         form.cmdSelect[std::size_t(target)]->setFocus();
+        // The element is taken: while the editor shows it, the status line no longer asks.
+        SayWhatWaits();
         RunForm();
     };
     RunForm();

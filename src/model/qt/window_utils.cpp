@@ -201,6 +201,12 @@ void FadeOutForm(QWidget* form) {
     }
 }
 
+QString TipText(int32_t id) {
+    std::string text = Str(id);
+    std::erase(text, '&');
+    return ToQ(text);
+}
+
 void ApplyResourceCaptions(QWidget* form) {
     if (int32_t id = CaptionIdOfTag(Tag(form))) form->setWindowTitle(ToQ(Str(id)));
     for (QWidget* control : form->findChildren<QWidget*>()) {
@@ -215,7 +221,7 @@ void ApplyResourceCaptions(QWidget* form) {
                 static_cast<QAbstractButton*>(control)->setText(ToQ(Str(id)));
         } else if (auto* toolbar = qobject_cast<QToolBar*>(control)) {
             for (QAction* button : toolbar->actions())
-                if (int32_t tip = CaptionIdOfTag(Tag(button))) button->setToolTip(ToQ(Str(tip)));
+                if (int32_t tip = CaptionIdOfTag(Tag(button))) button->setToolTip(TipText(tip));
         }
         if (id > 0 && (qobject_cast<QLineEdit*>(control) || qobject_cast<QTextEdit*>(control) ||
                        qobject_cast<QPlainTextEdit*>(control)))

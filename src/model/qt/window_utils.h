@@ -23,6 +23,10 @@ QWidget* AppMainWindow();
 void SetTag(QObject* control, const std::string& tag);
 std::string Tag(const QObject* control);
 
+// The text of a string-table id as a tooltip: a caption it shares with a menu item or a
+// button loses its access key's mark ("&Calculate" tips "Calculate").
+QString TipText(int32_t id);
+
 // Positions and sizes of a window in twips (its client area, as placement stores it).
 WindowPlacement PlacementOf(const QWidget* window);
 
