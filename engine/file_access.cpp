@@ -88,6 +88,39 @@ int OpenToWrite(const std::string& os, std::string* why) {
     return -1;
 }
 
+ReservedFile::~ReservedFile() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+bool ReservedFile::Open(const std::string& path, size_t room, std::string* why) {
+    path_ = path;
+    fd_ = OpenToWrite(path, why);
+    if (fd_ < 0) return false;
+    // Blocks taken without a byte of content; where the file system cannot, the write at the
+    // end takes its chance.
+    ::fallocate(fd_, FALLOC_FL_KEEP_SIZE, 0, off_t(room));
+    return true;
+}
+
+bool ReservedFile::Write(const std::string& text, std::string* why) {
+    if (fd_ < 0 && (fd_ = OpenToWrite(path_, why)) < 0) return false;
+    errno = 0;
+    bool ok = true;
+    for (size_t done = 0; ok && done < text.size();) {
+        const ssize_t n = ::pwrite(fd_, text.data() + done, text.size() - done, off_t(done));
+        if (n < 0 && errno == EINTR) continue;
+        ok = n > 0;
+        done += ok ? size_t(n) : 0;
+    }
+    // The room beyond the text is given back.
+    ok = ok && ::ftruncate(fd_, off_t(text.size())) == 0;
+    int error = ok ? 0 : errno;
+    if (::close(fd_) != 0 && ok) ok = false, error = errno;
+    fd_ = -1;
+    if (!ok) *why = Failure("could not be written", error ? error : EIO);
+    return ok;
+}
+
 int OpenToRead(const std::string& os, std::string* why) {
     struct stat st {};
     std::string refused;

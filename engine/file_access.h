@@ -3,6 +3,7 @@
 // (a FIFO or a device is never waited on, a symbolic link never written through), and a file
 // that is there already is written over only when its user may write it. Paths are as the
 // system names them (pelmo::OsPath of the program's text).
+#include <cstddef>
 #include <string>
 
 namespace qorsim {
@@ -23,6 +24,28 @@ std::string CannotWrite(const std::string& path, bool replace);
 // 0666 less the umask): -1 with the reason in *why when CannotWrite(path, false) refuses it or
 // the open fails. A FIFO or a device put there meanwhile is refused too, never waited on.
 int OpenToWrite(const std::string& path, std::string* why);
+
+// A small file written whole as the run ends (its status file), whose room is taken when it is
+// opened: a disk that fills during the run still leaves the room to say how the run ended
+// (where the file system takes room ahead of the data, as ext4, XFS and tmpfs do). It stays
+// empty until it is written.
+class ReservedFile {
+public:
+    ReservedFile() = default;
+    ReservedFile(const ReservedFile&) = delete;
+    ReservedFile& operator=(const ReservedFile&) = delete;
+    ~ReservedFile();
+    // Opens `path` (OpenToWrite) and takes the room of `room` bytes; false, with the reason in
+    // *why, when it cannot be opened.
+    bool Open(const std::string& path, size_t room, std::string* why);
+    // The file's text, written over whole, and the file closed; false, with the reason in *why
+    // ("could not be written (No space left on device)"), when it could not be.
+    bool Write(const std::string& text, std::string* why);
+
+private:
+    std::string path_;
+    int fd_ = -1;
+};
 
 // Opens a regular file to be read: -1 with the reason in *why when it is not one (a FIFO or a
 // device is never waited on) or cannot be opened.

@@ -37,10 +37,10 @@ constexpr int kMaxHeldSolved = 64;
 // A trial keeps the factor of the trial before when that one's flows moved by at most this
 // many flow accuracies: the matrix then differs too little to slow the last steps.
 constexpr double kKeepFactorSteps = 30;
-// ... as long as every link's slope is within this fraction of the one in the factor, or it
-// is one of the pipes and throttle valves whose own slopes the factor takes in (a change along
-// their paths in it), while those changes cost at most this part of a factor made anew.
-constexpr double kKeepMismatch = 0.05;
+// ... as long as every link's slope is within kKeepMismatch (link_laws.h) of the one in the
+// factor, or it is one of the pipes and throttle valves whose own slopes the factor takes in
+// (a change along their paths in it), while those changes cost at most this part of a factor
+// made anew.
 constexpr int64_t kUpdatesPerFactor = 2;
 constexpr double kHeadDropAllowance = 100;  // m
 }  // namespace
@@ -101,6 +101,7 @@ void HydraulicSolver::Setup(HydraulicModel* model) {
         l.slot_first = !slot_seen[size_t(l.slot)];
         slot_seen[size_t(l.slot)] = 1;
     }
+    start_q_.assign(m_->links.size(), 0.0);
     diag_.assign(size_t(m_->nj), 0);
     rhs_.assign(size_t(m_->nj), 0);
     qpdd_p_.assign(size_t(m_->nj), 0);
@@ -138,6 +139,7 @@ void HydraulicSolver::Setup(HydraulicModel* model) {
         }
     }
     searched_ = false;
+    demands_changed_ = true;
     ruled_seen_.assign(2 * ruled_.size(), NAN);
     for (LinkRt& l : m_->links) {
         if (l.kind == LinkKind::kTcv) l.law_inv_aq = NAN;
@@ -229,29 +231,7 @@ void HydraulicSolver::Coefficients(LinkRt& l) {
         l.special = 3;
         return;
     }
-    double h = 0, g = 0;
-    const double q = l.q, aq = std::fabs(q);
-    auto open_valve = [&](double k) {
-        // K v2/2g with v = Q/A; the valve's diameter is above 0 (checked when read).
-        const double m = k > 0 ? k / (2 * kGravity * l.area * l.area) : 0.0;
-        h = m * q * aq + kSmallR * q;
-        g = 2 * m * aq + kSmallR;
-    };
     switch (l.kind) {
-        case LinkKind::kPipe:
-        case LinkKind::kCheckValvePipe:
-        case LinkKind::kClosablePipe:
-            PipeLaw<kPipe>(l, q, aq, &h, &g);
-            break;
-        case LinkKind::kPump:
-            if (l.curve) PumpLaw(l, q, restart_, &h, &g);
-            break;
-        case LinkKind::kHydrant: {
-            CurveValue cv = l.curve ? EvalCurve(*l.curve, q) : CurveValue{};
-            h = cv.h;
-            g = cv.dh;
-            break;
-        }
         case LinkKind::kPrv:
         case LinkKind::kPsv:
             if (l.state == LinkState::kActive) {
@@ -267,7 +247,6 @@ void HydraulicSolver::Coefficients(LinkRt& l) {
                     return;
                 }
             }
-            open_valve(l.m_local);
             break;
         case LinkKind::kFcv:
             if (l.state == LinkState::kActive) {
@@ -276,7 +255,6 @@ void HydraulicSolver::Coefficients(LinkRt& l) {
                 l.special = 3;
                 return;
             }
-            open_valve(l.m_local);
             break;
         case LinkKind::kPbv:
             if (l.state == LinkState::kActive && l.setting > 0) {
@@ -284,12 +262,13 @@ void HydraulicSolver::Coefficients(LinkRt& l) {
                 l.c = -l.p * l.setting;
                 return;
             }
-            open_valve(l.m_local);
             break;
-        case LinkKind::kTcv:
-            open_valve(l.m_local + std::max(0.0, l.setting));
+        default:
             break;
     }
+    const double q = l.q;
+    double h, g;
+    OpenLaw(l, q, restart_, &h, &g);
     // The slope only sets the step; the law itself stays in h, so the floor changes the
     // path to the solution, not the solution.
     if (!(g > l.min_slope)) g = l.min_slope;
@@ -496,6 +475,7 @@ bool HydraulicSolver::Iterate(TrialChange* change) {
     if (shorten || trace_) KeepTrialStart();
     if (!TakeHeads(change)) return NoteFailure(false);
     TakeFlows(change);
+    shortened_ = shorten;
     if (shorten) ShortenStep();
     if (trace_) NoteLargestMoves();
     return true;
@@ -624,24 +604,29 @@ void HydraulicSolver::TakeFlows(TrialChange* change) {
         const size_t nl = m.links.size();
         Lane lanes[2];
         // One test for nearly every link: open, with a law of its own.
-        auto flow = [&](LinkRt& l, Lane& lane) {
+        // Each link's flow before the trial is kept (LawsHold, the curves' step, the trace).
+        double* before = start_q_.data();
+        auto flow = [&](size_t k, Lane& lane) {
+            LinkRt& l = links[k];
+            const double qo = l.q;
+            before[k] = qo;
             if ((l.special | uint8_t(l.shut)) == 0) {
                 const double qn = l.c + l.p * (head[l.from] - head[l.to]);
-                count(lane, qn, l.q);
+                count(lane, qn, qo);
                 l.q = qn;
                 return;
             }
             if (l.special == 1 || l.special == 2) return;
             const double qn = l.special == 3 ? FixedFlow(l) : l.c + l.p * (head[l.from] - head[l.to]);
-            if (!l.shut) count(lane, qn, l.q);
+            if (!l.shut) count(lane, qn, qo);
             l.q = qn;
         };
         size_t k = 0;
         for (; k + 1 < nl; k += 2) {
-            flow(links[k], lanes[0]);
-            flow(links[k + 1], lanes[1]);
+            flow(k, lanes[0]);
+            flow(k + 1, lanes[1]);
         }
-        if (k < nl) flow(links[k], lanes[0]);
+        if (k < nl) flow(k, lanes[0]);
         dq = std::max(lanes[0].dq, lanes[1].dq);
         sum_dq = lanes[0].sum_dq + lanes[1].sum_dq;
         sum_q = lanes[0].sum_q + lanes[1].sum_q;
@@ -696,14 +681,17 @@ bool HydraulicSolver::Settled(const TrialChange& c, const TrialChange* before, c
     return dh <= st.hacc && dq <= st.qacc && c.sum_dq <= st.relative * c.sum_q + st.qacc;
 }
 
-double HydraulicSolver::Trickle() const {
+double HydraulicSolver::Trickle(std::pair<int, int>* ends) const {
     const HydraulicModel& m = *m_;
     auto live = [&](int n) { return m.Fixed(n) || (!m.cut_off[size_t(n)] && !m.isolated[size_t(n)]); };
     double worst = 0;
     auto take = [&](int k, double from) {
         const LinkRt& l = m.links[size_t(k)];
-        if (live(l.from) && live(l.to))
-            worst = std::max(worst, l.p * std::fabs(m.head[size_t(l.from)] - m.head[size_t(l.to)] - from));
+        if (!live(l.from) || !live(l.to)) return;
+        const double q = l.p * (m.head[size_t(l.from)] - m.head[size_t(l.to)] - from);
+        if (std::fabs(q) <= worst) return;
+        worst = std::fabs(q);
+        if (ends) *ends = q > 0 ? std::pair(l.from, l.to) : std::pair(l.to, l.from);
     };
     for (const int k : leaky_) take(k, 0.0);
     for (const int k : fixed_) take(k, fixed_from_[size_t(k)]);
@@ -759,6 +747,9 @@ SolveOutcome HydraulicSolver::Solve(const SolverSettings& st) {
                     plain = false;
                     continue;
                 }
+                // Nor while a link's law does not hold: on a nearly flat piece of a curve the
+                // flows may be far off though the last trial moved them little.
+                if (!LawsHold(st.qacc, st.hacc)) continue;
                 out.converged = true;
                 break;
             }
@@ -776,9 +767,11 @@ SolveOutcome HydraulicSolver::Solve(const SolverSettings& st) {
     // shut links, or through a link held at a flow of its own, beside that flow (a zone
     // asking more than its open links can bring: behind a flow-control valve set below its
     // demand, say) are no balance, however still they stand.
-    if (out.converged && Trickle() > std::max(10 * st.qacc, 1e-6 * change.sum_q)) {
+    std::pair<int, int> ends{-1, -1};
+    if (out.converged && Trickle(&ends) > std::max(10 * st.qacc, 1e-6 * change.sum_q)) {
         out.converged = false;
         out.no_balance = true;
+        out.trickle = ends;
         // The next solve starts from heads brought within the sources' range.
         for (const int k : fixed_) fixed_from_[size_t(k)] = 0;
     }
@@ -790,9 +783,12 @@ SolveOutcome HydraulicSolver::Solve(const SolverSettings& st) {
     Traced(&out, false);
     const HydraulicModel& m = *m_;
     const double htol = std::max(st.hacc, 0.001), qtol = std::max(st.qacc, kQtol);
-    for (const int k : stateful_)
-        if (const char* why = StateContradiction(m, m.links[size_t(k)], htol, qtol))
+    NewZoneCheck();
+    for (const int k : stateful_) {
+        const LinkRt& l = m.links[size_t(k)];
+        if (const char* why = StateContradiction(m, l, htol, qtol, m.CutOff(l.to) && GivingZone(l.to)))
             out.contradictions.push_back(m.link_names[size_t(k)] + ": " + why);
+    }
     return out;
 }
 
@@ -813,6 +809,7 @@ void HydraulicSolver::BeginSolve(const SolverSettings& st) {
     // Links change their form between solves only by the caller, who names them; within the
     // last solve every change was taken. A setting or speed the caller changed alters the
     // link's linearisation whatever its form.
+    const bool reseed = TakeInflows();
     if (!searched_) {
         outside_.clear();
         UpdateCutOff(true);
@@ -821,6 +818,8 @@ void HydraulicSolver::BeginSolve(const SolverSettings& st) {
         outside_.clear();
         UpdateCutOff(false);
         links_same_ = false;
+    } else if (reseed) {
+        UpdateCutOff(false);
     } else {
         links_same_ = true;
     }
@@ -860,8 +859,7 @@ void HydraulicSolver::BeginSolve(const SolverSettings& st) {
 }
 
 bool HydraulicSolver::CheckStates(std::vector<std::string>* log, bool links, bool force) {
-    zone_base_ = zone_floods_;
-    zone_open_.clear();
+    NewZoneCheck();
     ++valve_check_;
     link_check_ += links;
     held_shut_ = false;

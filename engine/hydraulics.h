@@ -90,6 +90,9 @@ struct SolveOutcome {
     // The heads settled, but a junction balances only through what shut links let by: no
     // heads meet its demand with the links as they stand.
     bool no_balance = false;
+    // The nodes the link that let by most stood between, where there was no balance: the water
+    // went from the first to the second.
+    std::pair<int, int> trickle{-1, -1};
     // Where a solve that did not settle, or could not be solved, stood: the junctions and
     // links its last trial moved most, each with that change (m, m3/s), largest first; after
     // a failure the junctions whose heads were lost (change NaN) and the links carrying most
@@ -174,14 +177,19 @@ public:
     void InitialFlows();
     // Solves for the current demands, known heads and settings.
     SolveOutcome Solve(const SolverSettings& settings);
-    // Marks the junctions that no open path joins to a known head; true when that set changed.
-    // The search runs only when a link opened or shut since the last one. Every link is
+    // Marks the junctions that no open path joins to a known head, nor to a way out for the
+    // water that junctions with a negative demand feed in; true when that set changed. The
+    // search runs only when a link opened or shut, or the junctions that feed water in are
+    // others, since the last one. Every link is
     // looked at, or (every_link false) only those the solver's state checks changed.
     bool UpdateCutOff(bool every_link = true);
     // To be called when a link's status, speed or setting, or a node's isolation, changed
     // outside the solver (rules, tanks); a solve takes those links' forms anew. A tank's
     // limits need no call: the solver's own checks act on them.
     void LinkChanged(int link) { outside_.push_back(link); }
+    // To be called when the junctions' demands changed: where some feed water in, the water
+    // reaches other junctions.
+    void DemandsChanged() { demands_changed_ = true; }
     void NodeChanged(int node);
 
 private:
@@ -212,7 +220,7 @@ private:
     // not finite.
     bool TakeHeads(TrialChange* change);
     // The flows of the links and the pressure-driven supplies from the heads, with their
-    // changes.
+    // changes; each link's flow before them kept in start_q_.
     void TakeFlows(TrialChange* change);
     // The start of a solve: the links the caller changed taken in, the factor kept when
     // nothing changed its matrix, the supplies, the checks numbered anew.
@@ -232,9 +240,18 @@ private:
     // Whether the iteration has settled after a trial, given the one before it when both
     // kept the same link states.
     static bool Settled(const TrialChange& c, const TrialChange* before, const SolverSettings& st);
+    // Whether every link's law holds at the flows and heads of the last trial: the head across
+    // an open link is its loss at a flow within qacc (m3/s) of its own, within hacc (m); a
+    // junction an active pressure valve holds stands within hacc of its setting. A shut link,
+    // or one held at a flow of its own, has no head law. The flow test alone cannot tell: on a
+    // nearly flat piece of a curve a large flow error moves the heads by millimetres. (A
+    // nearly shut throttle valve, whose head moves by decimetres within the flow accuracy, is
+    // judged by that accuracy.)
+    bool LawsHold(double qacc, double hacc);
     // The largest flow a shut link, or a link held at a flow of its own, lets by beside that
-    // flow between junctions that are not cut off, at the present heads.
-    double Trickle() const;
+    // flow between junctions that are not cut off, at the present heads; with `ends`, the
+    // nodes it lets that flow by from and to.
+    double Trickle(std::pair<int, int>* ends = nullptr) const;
     // A link held at a flow of its own keeps a shut link's conductance, so that a zone behind
     // it is never without a head; what that lets by is measured from a head difference of its
     // own (fixed_from_, m, per link), not from nothing. Moves it to the present heads' for
@@ -245,10 +262,22 @@ private:
     bool ValveStatus(std::vector<std::string>* log, bool force = false);
     bool LinkStatus(std::vector<std::string>* log, bool force = false);
     bool TankStatus(std::vector<std::string>* log);
-    // Whether a one-way link may stand open, at no flow, out of the zone cut off around the
-    // junction: the zone asks no water, no one-way link into it can open and no other link
-    // out of it was opened in this check.
-    bool OpenOutOfZone(int node);
+    // Whether a one-way link may open out of the zone cut off around the junction: the zone
+    // gives water (its demands sum below zero; the link then carries it away), or, where
+    // `giving_only` is false, it asks none and no one-way link into it can open (the link then
+    // stands open at no flow); and no other link out of it was opened in this check.
+    bool OpenOutOfZone(int node, bool giving_only);
+    // Whether the zone cut off around the junction gives water: no one-way link may open into
+    // it, since the water has no way out there either.
+    bool GivingZone(int node) { return zone_open_[ZoneOf(node)] & kZoneGives; }
+    // The zone's entry in zone_open_ for this check, found when the check first asks.
+    size_t ZoneOf(int node);
+    static constexpr char kZoneShut = 1, kZoneGives = 2, kZoneOpened = 4;
+    // Zones are found anew from here on (after a state change, or for the end of a solve).
+    void NewZoneCheck() {
+        zone_base_ = zone_floods_;
+        zone_open_.clear();
+    }
     // Whether the shut one-way link l could open into the cut-off junction `node` (it is shut
     // by its own rule only, and water reaches its start).
     bool Feeds(const LinkRt& l, int node) const;
@@ -309,10 +338,12 @@ private:
     // Whether the heads just solved take one of those links onto a piece flatter than one it
     // passes, and past where the content is least along the step.
     bool CurveStepOvershoots() const;
-    // The flows, heads and supplies before the trial, and the trial's step shortened.
+    // The heads and supplies before the trial (TakeFlows keeps the flows, start_q_), and the
+    // trial's step shortened.
     void KeepTrialStart();
     void ShortenStep();
     std::vector<double> start_q_, start_head_, start_supply_;
+    bool shortened_ = false;  // the last trial's step was shortened
     // The last trial a solve may end unsettled with is traced (trace_): its start kept, the
     // junctions and links it moved most noted. A failed trial notes where the heads were
     // lost (the pivot that was not positive, the heads that are no number) and returns false.
@@ -362,13 +393,28 @@ private:
     // cut off: 1 when any junction lost its water, 0 when none did, -1 when the zone to look
     // at is too large (the full search then decides).
     int LoseWater();
+    // UpdateCutOff's search over every junction; true when the set cut off changed.
+    bool FullSearch();
+    // The junctions that feed water in (a negative demand), kept in inflows_, looked at when
+    // the demands changed; true when they are others than before, and the cut-off search must
+    // then be made anew (reseed_): unless water from a known head reaches them all, and
+    // reached all those before.
+    bool TakeInflows();
+    bool demands_changed_ = true, reseed_ = false;
+    std::vector<int> inflows_, inflow_reach_;
+    // The full search's second half, where there are such junctions: the water they feed in
+    // reaches junctions as water from a known head does, where it can leave. True when it
+    // reached any that water from a known head does not (inflow_zones_).
+    bool SpreadInflows();
+    bool inflow_zones_ = false;
     // Marks for those searches: `count` new ones, the first returned.
     int NewMarks(int count);
     std::vector<int> reach_mark_, reach_queue_;
     int reach_id_ = 0;
-    // OpenOutOfZone: the zone search that last took in each junction, the searches of the
-    // present state check (from zone_base_ + 1 on) and, for each of them, whether the zone
-    // asks water or a link out of it was opened already.
+    // ZoneOf: the zone search that last took in each junction, the searches of the present
+    // state check (from zone_base_ + 1 on) and, for each of them, its kZone... flags: whether
+    // its links out stay shut, whether it gives water, whether a link out of it was opened
+    // already.
     std::vector<int> zone_mark_;
     std::vector<char> zone_open_;
     int zone_floods_ = 0, zone_base_ = 0;
@@ -429,8 +475,10 @@ const char* LinkStateText(const HydraulicModel& m, const LinkRt& l);
 
 // Why the link's state breaks its own rule at the present heads and flows (a check valve
 // open with reverse flow, a pressure valve open above its setting, a pump shut that could
-// deliver the head, ...), or null when it does not. Tolerances in m and m3/s.
-const char* StateContradiction(const HydraulicModel& m, const LinkRt& l, double htol, double qtol);
+// deliver the head, ...), or null when it does not. Tolerances in m and m3/s. `into_giving`:
+// the link's end lies in a zone cut off that gives water, which no link may open into.
+const char* StateContradiction(const HydraulicModel& m, const LinkRt& l, double htol, double qtol,
+                               bool into_giving = false);
 
 // The range of the heads of the network's own sources: from the lowest fixed head to the
 // highest plus every running pump's shut-off head; no junction head lies above it. False

@@ -1,6 +1,7 @@
 // The hydraulic solver's trials across the pieces of a curve: a step that takes a pump or
 // hydrant past a join where its law gets flatter is shortened, with every other link's, to
-// where the network's content is least along it.
+// where the network's content is least along it; and a settled trial is taken as the answer
+// only when every link's law holds, since a flow on a flat piece can be far off by millimetres.
 #include <algorithm>
 #include <cmath>
 
@@ -87,11 +88,51 @@ bool HydraulicSolver::CurveStepOvershoots() const {
     return end_slope > 0;
 }
 
+bool HydraulicSolver::LawsHold(double qacc, double hacc) {
+    HydraulicModel& m = *m_;
+    const double* head = m.head.data();
+    const double* before = start_q_.data();
+    const char* open_pipe = open_pipe_.data();
+    LinkRt* links = m.links.data();
+    const size_t nl = m.links.size();
+    // A short-way link's law (ShortForm: a pipe's, a throttle valve's) rises with the flow,
+    // its slope within 1 % of most flows below kSlopeGrowth times the slope there
+    // (SlopeGrowthBounded). Its line in the last trial passed through its law at the trial's
+    // start with the law's (floored) slope there, or one within kKeepMismatch of it; unless
+    // that trial was shortened, or kept the factor where the flow was within the flow accuracy
+    // (where the slope kept is not compared). After a step d of at most 1 % of the flow the
+    // head across it is then off its law by at most (1 + kKeepMismatch) kSlopeGrowth |d| / p:
+    // most links need no evaluation.
+    const double least = shortened_ ? INFINITY : factor_kept_ ? settled_flow_ : 0.0;
+    const double steps = (1 + link_laws::kKeepMismatch) * link_laws::kSlopeGrowth / hacc;
+    for (size_t k = 0; k < nl; ++k) {
+        LinkRt& l = links[k];
+        double h, g;
+        if (const char form = open_pipe[k]) {
+            const double d = std::fabs(l.q - before[k]), start = std::fabs(before[k]);
+            if (d <= 0.01 * start && start > least && d * steps <= l.p &&
+                link_laws::SlopeGrowthBounded(form, l, start))
+                continue;
+            link_laws::FormLaw(form, l, &h, &g);
+        } else if (l.special == 1 || l.special == 2) {
+            const int held = l.special == 1 ? l.to : l.from;
+            if (!(std::fabs(head[held] - l.setting) <= hacc)) return false;
+            continue;
+        } else if (l.shut || l.special == 3 || !(l.p > 0)) {
+            continue;  // shut, held at a flow of its own, or cut off (no conductance): no head law
+        } else {
+            link_laws::OpenLaw(l, l.q, false, &h, &g);
+        }
+        // Within the head accuracy at a flow within the flow accuracy: along the law's own slope.
+        if (!(std::fabs(h - (head[l.from] - head[l.to])) <= hacc + std::fabs(g) * qacc)) return false;
+    }
+    return true;
+}
+
 void HydraulicSolver::KeepTrialStart() {
     const HydraulicModel& m = *m_;
-    start_q_.resize(m.links.size());
-    for (size_t k = 0; k < m.links.size(); ++k) start_q_[k] = m.links[k].q;
-    // Loops, not copies of the whole arrays (see engine/CMakeLists.txt).
+    // The flows are kept by TakeFlows. Loops, not copies of the whole arrays (see
+    // engine/CMakeLists.txt).
     start_head_.resize(size_t(m.nj));
     start_supply_.resize(size_t(m.nj));
     for (size_t n = 0; n < size_t(m.nj); ++n) start_head_[n] = m.head[n], start_supply_[n] = m.supply[n];

@@ -1,9 +1,13 @@
-// Which junctions no open link joins to a known head, kept up as the solver's links open
-// and shut, and the one head each zone of them stands at.
+// Which junctions no open link joins to a known head, nor to a way out for the water that
+// junctions with a negative demand feed in, kept up as the solver's links open and shut and
+// as those junctions change, and the one head each zone of them stands at.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "engine/hydraulics.h"
 
@@ -13,6 +17,8 @@ bool HydraulicSolver::UpdateCutOff(bool every_link) {
     HydraulicModel& m = *m_;
     bool same = searched_;
     bool links_same = true;
+    const bool reseed = reseed_;
+    reseed_ = false;
     // In locals: the one-byte stores below could alias anything.
     const LinkRt* links = m.links.data();
     LinkRt* links_rw = m.links.data();
@@ -59,15 +65,32 @@ bool HydraulicSolver::UpdateCutOff(bool every_link) {
     }
     changed_.clear();
     links_same_ = links_same && same;
-    if (same) return false;
-    if (!every) {
+    if (same && !reseed) return false;
+    // Those searches follow the water from the known heads only: where the last full search
+    // found water that only junctions feeding it in bring, or they leave such a junction
+    // without water, the full search decides.
+    bool part_changed = false;
+    if (!every && !inflow_zones_ && !reseed) {
         // A link shut with a way round it for the water changes nothing; with only gains or
         // only losses the zones change around the links concerned.
         std::erase_if(shut_between_, [&](int k) { return PassesAround(k); });
-        if (shut_between_.empty()) return opened_into_.empty() ? false : GainWater();
-        if (opened_into_.empty())
-            if (const int lost = LoseWater(); lost >= 0) return lost > 0;
+        int part = -1;
+        if (shut_between_.empty())
+            part = opened_into_.empty() ? 0 : GainWater();
+        else if (opened_into_.empty())
+            part = LoseWater();
+        if (part >= 0) {
+            part_changed = part > 0;
+            if (!part_changed ||
+                std::none_of(inflows_.begin(), inflows_.end(), [&](int n) { return m.cut_off[size_t(n)]; }))
+                return part_changed;
+        }
     }
+    return FullSearch() || part_changed;
+}
+
+bool HydraulicSolver::FullSearch() {
+    HydraulicModel& m = *m_;
     searched_ = true;
     std::fill(seen_.begin(), seen_.end(), 0);
     stack_.clear();
@@ -90,6 +113,7 @@ bool HydraulicSolver::UpdateCutOff(bool every_link) {
             }
         }
     }
+    inflow_zones_ = !inflows_.empty() && SpreadInflows();
     bool changed = false;
     cut_list_.clear();
     for (int n = 0; n < m.nj; ++n) {
@@ -99,7 +123,89 @@ bool HydraulicSolver::UpdateCutOff(bool every_link) {
         changed = true;
         MarkCutOff(n, c);
     }
+    // With the links as they were, the factor holds no more.
+    if (changed) links_same_ = false;
     return changed;
+}
+
+bool HydraulicSolver::TakeInflows() {
+    // Demands change only at a pattern's step: most solves have nothing to look at.
+    if (!demands_changed_) return false;
+    demands_changed_ = false;
+    const HydraulicModel& m = *m_;
+    const double* demand = m.demand.data();
+    const int nj = m.nj;
+    // As many as before, and those still below zero: the same. Counted two at a time, each
+    // true comparison a lane of all ones, that is -1.
+    int n = 0;
+    int64_t count = 0;
+#if defined(__SSE2__)
+    const __m128d zero = _mm_setzero_pd();
+    __m128i lanes = _mm_setzero_si128();
+    for (; n + 2 <= nj; n += 2)
+        lanes = _mm_sub_epi64(lanes, _mm_castpd_si128(_mm_cmplt_pd(_mm_loadu_pd(demand + n), zero)));
+    int64_t sums[2];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(sums), lanes);
+    count = sums[0] + sums[1];
+#endif
+    for (; n < nj; ++n) count += int64_t(demand[n] < 0);
+    if (size_t(count) == inflows_.size() &&
+        std::all_of(inflows_.begin(), inflows_.end(), [&](int n) { return demand[n] < 0; }))
+        return false;
+    inflows_.clear();
+    for (n = 0; n < nj; ++n)
+        if (demand[n] < 0) inflows_.push_back(n);
+    // Where water from the known heads reaches every one of them, and reached every one before,
+    // their water goes where it goes: the zones stand.
+    reseed_ = inflow_zones_ ||
+              std::any_of(inflows_.begin(), inflows_.end(), [&](int j) { return m.cut_off[size_t(j)] != 0; });
+    return reseed_;
+}
+
+bool HydraulicSolver::SpreadInflows() {
+    // In seen_: 1 reached from a known head, 2 reached only from a junction that feeds water
+    // in, following the way water can pass each link. Such water keeps its head only where it
+    // can leave: a zone of those junctions (joined by open links either way) with no open link
+    // out of it to a junction reached from a known head, or to the head itself, is cut off.
+    const HydraulicModel& m = *m_;
+    std::vector<int>& z = inflow_reach_;
+    z.clear();
+    for (const int n : inflows_)
+        if (!seen_[size_t(n)]) seen_[size_t(n)] = 2, z.push_back(n);
+    for (size_t i = 0; i < z.size(); ++i) {
+        const int n = z[i];
+        for (int p = m.inc_start[size_t(n)]; p < m.inc_start[size_t(n) + 1]; ++p) {
+            const int o = inc_other_[size_t(p)];
+            if (o < 0 || closed_seen_[size_t(m.inc_link[size_t(p)])] || seen_[size_t(o)]) continue;
+            seen_[size_t(o)] = 2;
+            z.push_back(o);
+        }
+    }
+    // Any open link between such a zone and a junction reached from a known head leads out of
+    // the zone: water from the head would have passed it the other way.
+    std::vector<int>& zone = stack_;
+    for (const int start : z) {
+        if (seen_[size_t(start)] != 2) continue;
+        zone.clear();
+        zone.push_back(start);
+        seen_[size_t(start)] = 3;
+        bool out = false;
+        for (size_t i = 0; i < zone.size(); ++i) {
+            const int n = zone[i];
+            for (int p = m.inc_start[size_t(n)]; p < m.inc_start[size_t(n) + 1]; ++p) {
+                const int k = m.inc_link[size_t(p)];
+                if (closed_seen_[size_t(k)]) continue;
+                const LinkRt& l = m.links[size_t(k)];
+                const int o = l.from == n ? l.to : l.from;
+                out = out || seen_[size_t(o)] == 1;
+                if (seen_[size_t(o)] != 2) continue;
+                seen_[size_t(o)] = 3;
+                zone.push_back(o);
+            }
+        }
+        for (const int n : zone) seen_[size_t(n)] = out ? 1 : 0;
+    }
+    return !z.empty();
 }
 
 void HydraulicSolver::MarkCutOff(int node, char cut) {

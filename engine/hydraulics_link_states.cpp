@@ -199,28 +199,31 @@ bool HydraulicSolver::Feeds(const LinkRt& l, int node) const {
     }
 }
 
-bool HydraulicSolver::OpenOutOfZone(int node) {
+size_t HydraulicSolver::ZoneOf(int node) {
     HydraulicModel& m = *m_;
     int& mark = zone_mark_[size_t(node)];
     if (mark <= zone_base_) {
-        // The zone: the junctions cut off with this one that its open links join. It keeps
-        // its links out shut when it asks water, or when a one-way link into it opens in
-        // this check (the zone cut off, nothing holds that one shut): the zone then takes
-        // its head from that link, and the links out of it are judged by that head.
+        // The zone: the junctions cut off with this one that its open links join. Unless its
+        // demands sum below zero (it gives water), it keeps its links out shut when it asks
+        // water, or when a one-way link into it opens in this check (the zone cut off, nothing
+        // holds that one shut): the zone then takes its head from that link, and the links
+        // out of it are judged by that head.
         const int id = ++zone_floods_;
-        bool keep_shut = false;
+        bool asks = false;
+        double sum = 0;
         stack_.clear();
         stack_.push_back(node);
         mark = id;
         while (!stack_.empty()) {
             const int n = stack_.back();
             stack_.pop_back();
-            keep_shut = keep_shut || m.demand[size_t(n)] != 0;
+            asks = asks || m.demand[size_t(n)] != 0;
+            sum += m.demand[size_t(n)];
             for (int p = m.inc_start[size_t(n)]; p < m.inc_start[size_t(n) + 1]; ++p) {
                 const int k = m.inc_link[size_t(p)];
                 const LinkRt& l = m.links[size_t(k)];
                 if (closed_seen_[size_t(k)]) {
-                    keep_shut = keep_shut || Feeds(l, n);
+                    asks = asks || Feeds(l, n);
                     continue;
                 }
                 const int o = l.from == n ? l.to : l.from;
@@ -229,12 +232,17 @@ bool HydraulicSolver::OpenOutOfZone(int node) {
                 stack_.push_back(o);
             }
         }
-        zone_open_.push_back(keep_shut ? 1 : 0);
+        zone_open_.push_back(sum < 0 ? kZoneGives : asks ? kZoneShut : 0);
     }
-    // One link out of a zone at a time: through two, water could pass from one to the other.
-    char& z = zone_open_[size_t(mark - zone_base_ - 1)];
-    if (z) return false;
-    z = 1;
+    return size_t(mark - zone_base_ - 1);
+}
+
+bool HydraulicSolver::OpenOutOfZone(int node, bool giving_only) {
+    char& z = zone_open_[ZoneOf(node)];
+    if ((z & (kZoneShut | kZoneOpened)) || (giving_only && !(z & kZoneGives))) return false;
+    // One link out of a zone at a time: through two, water could pass from one to the other;
+    // the heads the first one gives judge the others.
+    z |= kZoneOpened;
     return true;
 }
 
@@ -266,23 +274,28 @@ bool HydraulicSolver::ValveStatus(std::vector<std::string>* log, bool force) {
         LinkState s = l.state;
         // Pressure valves pass water only forward. Out of a zone cut off from every source
         // they carry nothing: shut, or open on a zone that asks nothing, whose water then
-        // stands at the head beyond the valve, as long as that head leaves it open. Into a
-        // zone cut off they open, the zone having no head of its own to hold them shut; a
-        // sustaining valve only where the head before it, with the valve shut, is above its
-        // setting: else it could sustain that head only by shutting again. A valve the check
-        // before shut opens so only when the heads solved since agree.
+        // stands at the head beyond the valve, as long as that head leaves it open. Out of a
+        // zone that gives water they open to carry it away (a reducing valve where the head
+        // beyond it lets it). Into a zone cut off they open, the zone having no head of its
+        // own to hold them shut, unless it gives water; a sustaining valve only where the
+        // head before it, with the valve shut, is above its setting: else it could sustain
+        // that head only by shutting again. A valve the check before shut opens so only when
+        // the heads solved since agree.
         if (l.kind == LinkKind::kPrv || l.kind == LinkKind::kPsv) {
             const bool cut_from = m.CutOff(l.from), cut_to = m.CutOff(l.to);
             const double hj = m.head[size_t(l.to)], hs = l.setting;
             // Between two zones cut off it carries nothing whatever its state: as it stands.
             if (cut_from && cut_to) continue;
             if (cut_from) {
-                const bool open = (l.kind == LinkKind::kPrv ? hj <= hs + kHtol : hj >= hs - kHtol) &&
-                                  Reopens(l, LinkState::kOpen, ValveRule(m, l, s)) && OpenOutOfZone(l.from);
+                const bool lets =
+                    l.kind == LinkKind::kPrv ? hj <= hs + kHtol : (hj >= hs - kHtol || GivingZone(l.from));
+                const bool open =
+                    lets && Reopens(l, LinkState::kOpen, ValveRule(m, l, s)) && OpenOutOfZone(l.from, false);
                 if (SetState(log, l, open ? LinkState::kOpen : LinkState::kClosed)) changed = true;
                 continue;
             }
             if (cut_to && s == LinkState::kClosed) {
+                if (GivingZone(l.to)) continue;
                 const bool holds =
                     l.kind == LinkKind::kPrv || m.Fixed(l.from) || m.head[size_t(l.from)] >= hs + kHtol;
                 if (holds && Reopens(l, LinkState::kActive, ValveRule(m, l, s)) &&
@@ -333,11 +346,16 @@ bool HydraulicSolver::LinkStatus(std::vector<std::string>* log, bool force) {
         LinkState s;
         if (cut_from) {
             // These links pass water only from their start: out of a zone without water they
-            // carry nothing and shut; a check valve may stand open on a zone that asks nothing.
-            s = l.kind == LinkKind::kCheckValvePipe && Reopens(l, LinkState::kOpen, by_heads) &&
-                        OpenOutOfZone(l.from)
+            // carry nothing and shut; a check valve may stand open on a zone that asks nothing;
+            // out of a zone that gives water each opens to carry it away.
+            const bool cv = l.kind == LinkKind::kCheckValvePipe;
+            s = (cv || GivingZone(l.from)) && Reopens(l, LinkState::kOpen, by_heads) &&
+                        OpenOutOfZone(l.from, !cv)
                     ? LinkState::kOpen
                     : LinkState::kClosed;
+        } else if (cut_to && GivingZone(l.to)) {
+            // Water fed into the zone beyond has no way out through it: it stays shut.
+            s = LinkState::kClosed;
         } else if (cut_to && l.kind == LinkKind::kCheckValvePipe && l.state == LinkState::kClosed) {
             s = LinkState::kOpen;
         } else {
@@ -424,8 +442,9 @@ bool HydraulicSolver::TankStatus(std::vector<std::string>* log) {
     return changed;
 }
 
-const char* StateContradiction(const HydraulicModel& m, const LinkRt& l, double htol, double qtol) {
-    if (l.user_closed || l.tank_blocked || l.forced) return nullptr;
+const char* StateContradiction(const HydraulicModel& m, const LinkRt& l, double htol, double qtol,
+                               bool into_giving) {
+    if (l.user_closed || l.tank_blocked || l.forced || into_giving) return nullptr;
     if (m.isolated[size_t(l.from)] || m.isolated[size_t(l.to)]) return nullptr;
     auto cut = [&](int n) { return !m.Fixed(n) && m.cut_off[size_t(n)]; };
     const bool cut_from = cut(l.from), cut_to = cut(l.to);

@@ -11,6 +11,10 @@
 namespace qorsim::link_laws {
 
 constexpr double kSmallR = 1e-4;  // resistance of a fully open valve without a local loss
+// A trial may keep the factor of an earlier one while each link's slope (floored, at a flow
+// above the flow accuracy) is within this fraction of the one the factor holds for it; a pipe
+// or throttle valve further off takes its own slope into the factor.
+constexpr double kKeepMismatch = 0.05;
 // The part of a pump curve's flows, from no flow on, where the pump's slope has a floor.
 constexpr double kPumpLowFlow = 0.05;
 
@@ -69,17 +73,25 @@ inline double ThrottleCoefficient(LinkRt& l) {
     }
     return l.law_t;
 }
+// Its head loss h and slope g at flow q (|q| = aq).
+inline void ThrottleLaw(LinkRt& l, double q, double aq, double* h, double* g) {
+    const double m = ThrottleCoefficient(l);
+    *h = m * q * aq + kSmallR * q;
+    *g = 2 * m * aq + kSmallR;
+}
 inline void ThrottleCoefficients(LinkRt& l) {
-    const double q = l.q, aq = std::fabs(q), m = ThrottleCoefficient(l);
-    double g = 2 * m * aq + kSmallR;
+    const double q = l.q, aq = std::fabs(q);
+    double h, g;
+    ThrottleLaw(l, q, aq, &h, &g);
     if (!(g > l.min_slope)) g = l.min_slope;
     l.p = 1.0 / g;
-    l.c = q - l.p * (m * q * aq + kSmallR * q);
+    l.c = q - l.p * h;
 }
 inline double ThrottleLawKeepingSlope(LinkRt& l, double settled) {
-    const double q = l.q, aq = std::fabs(q), m = ThrottleCoefficient(l);
-    l.c = q - l.p * (m * q * aq + kSmallR * q);
-    double g = 2 * m * aq + kSmallR;
+    const double q = l.q, aq = std::fabs(q);
+    double h, g;
+    ThrottleLaw(l, q, aq, &h, &g);
+    l.c = q - l.p * h;
     if (!(g > l.min_slope)) g = l.min_slope;
     return aq > settled ? std::fabs(g * l.p - 1.0) : 0.0;
 }
@@ -107,6 +119,49 @@ inline void PumpLaw(const LinkRt& l, double q, bool restart, double* h, double* 
     if (restart && q < kPumpLowFlow * s * CurveMaxFlow(*l.curve)) *g = std::max(*g, low);
 }
 
+// An open valve's loss K v2/2g with v = Q/A (the valve's diameter is above 0, checked when
+// read), and a small resistance of its own: head loss h and slope g at flow q (|q| = aq).
+inline void OpenValveLaw(const LinkRt& l, double k, double q, double aq, double* h, double* g) {
+    const double m = k > 0 ? k / (2 * kGravity * l.area * l.area) : 0.0;
+    *h = m * q * aq + kSmallR * q;
+    *g = 2 * m * aq + kSmallR;
+}
+
+// The law of a link that stands open and holds no value of its own (no forced flow, no
+// junction held at a valve's setting): its head loss h and slope g at flow q. An active
+// pressure-breaker valve's law is its setting's drop.
+inline void OpenLaw(LinkRt& l, double q, bool restart, double* h, double* g) {
+    const double aq = std::fabs(q);
+    *h = *g = 0;
+    switch (l.kind) {
+        case LinkKind::kPipe:
+        case LinkKind::kCheckValvePipe:
+        case LinkKind::kClosablePipe:
+            return PipeLaw<kPipe>(l, q, aq, h, g);
+        case LinkKind::kPump:
+            if (l.curve) PumpLaw(l, q, restart, h, g);
+            return;
+        case LinkKind::kHydrant:
+            if (l.curve) {
+                const CurveValue cv = EvalCurve(*l.curve, q);
+                *h = cv.h;
+                *g = cv.dh;
+            }
+            return;
+        case LinkKind::kPbv:
+            if (l.state == LinkState::kActive && l.setting > 0) {
+                *h = l.setting + kSmallR * q;
+                *g = kSmallR;
+                return;
+            }
+            return OpenValveLaw(l, l.m_local, q, aq, h, g);
+        case LinkKind::kTcv:
+            return OpenValveLaw(l, l.m_local + std::max(0.0, l.setting), q, aq, h, g);
+        default:
+            return OpenValveLaw(l, l.m_local, q, aq, h, g);
+    }
+}
+
 // The form of a link that is open and carries no forced flow; 0 for the general way.
 inline char ShortForm(const LinkRt& l) {
     if (IsPipe(l.kind)) {
@@ -128,6 +183,36 @@ inline double LawKeepingSlope(char form, LinkRt& l, double settled) {
             return PipeLawKeepingSlope(l, settled);
         default:
             return ThrottleLawKeepingSlope(l, settled);
+    }
+}
+// The most a short-way link's slope grows within 1 % of a flow, as a factor of its slope
+// there, for flows within 1 % of one where SlopeGrowthBounded holds.
+constexpr double kSlopeGrowth = 1.02;
+// Whether, within 2 % of flow aq, the law of a link of that form rises and its slope within
+// 1 % of any flow stays below kSlopeGrowth times the slope there: a throttle valve's and a
+// Hazen-Williams or Chezy-Manning pipe's always (powers of the flow of at most 2), a
+// Darcy-Weisbach pipe's outside the transition between Reynolds numbers 2000 and 4000, which
+// is steep, and for a roughness below 1.85 diameters (where its turbulent law holds).
+inline bool SlopeGrowthBounded(char form, const LinkRt& l, double aq) {
+    if (form == kPlainPipe || form == kThrottle) return true;
+    const PipeFriction& f = l.friction;
+    if (f.formula == Formula::kHazenWilliams || f.formula == Formula::kChezyManning) return true;
+    const double re = f.re_per_q * aq;
+    return f.rough37 <= 0.5 && (re * 1.0305 < 2000 || re * 0.9695 > 4000);
+}
+
+// The law of a link of such a form at its flow: head loss h and slope g.
+inline void FormLaw(char form, LinkRt& l, double* h, double* g) {
+    const double q = l.q, aq = std::fabs(q);
+    switch (form) {
+        case kPlainPipe:
+            return PipeLaw<kPlainPipe>(l, q, aq, h, g);
+        case kDarcyPipe:
+            return PipeLaw<kDarcyPipe>(l, q, aq, h, g);
+        case kPipe:
+            return PipeLaw<kPipe>(l, q, aq, h, g);
+        default:
+            return ThrottleLaw(l, q, aq, h, g);
     }
 }
 inline void FormCoefficients(char form, LinkRt& l) {

@@ -647,6 +647,17 @@ std::vector<std::string> MessageLines(const std::string& text, bool question) {
     return lines;
 }
 
+// A basic-data reader's message as the report gives it: what is wrong first, then the line
+// the workbench's box names first ("Error in line 9 of basic data file TINY.BAS: <the line>").
+std::vector<std::string> WhatThenWhere(std::vector<std::string> lines) {
+    if (lines.size() < 3 || lines[0].rfind(pelmo::Str(1661), 0) != 0 ||
+        lines[0].find(pelmo::Str(1665)) == std::string::npos || lines[0].back() != ':')
+        return lines;
+    std::vector<std::string> what(lines.begin() + 2, lines.end());
+    what.push_back(lines[0] + " " + lines[1]);
+    return what;
+}
+
 // The file a message of the basic-data reader is about: the coordinates file or its
 // polylines file (.PXY), which that reader reads first, when the message names it or tells of
 // a node the coordinates file lacks; else the basic-data file, whose line a message about a
@@ -682,7 +693,7 @@ private:
             ok = false;
         }
         for (const HeadlessUi::Message& m : ui_.messages)
-            Put(about ? about(m.text) : file, MessageLines(m.text, m.question), !ok);
+            Put(about ? about(m.text) : file, WhatThenWhere(MessageLines(m.text, m.question)), !ok);
         if (!ok && !failure.empty()) Put(file, MessageLines(failure, false), true);
         if (!ok && ui_.messages.empty() && failure.empty()) Put(file, {"the file could not be read"}, true);
         return ok;
@@ -754,21 +765,34 @@ bool ProjectReader::ReadProjectFile(const std::string& path) {
     }
     pelmo::clsFiles& files = pelmo::AppObject().Files();
     files.PROfile = name;
+    // The controls file of a periodic run is no section file of the workbench, whose reader
+    // would tell its line as one it cannot use: the reader gets that line blank (the others
+    // keep their numbers), and the line is taken here. One that names no file in the folder is
+    // told as the reader tells a missing controls file.
+    std::vector<std::string> for_reader = lines;
+    std::string controls, missing;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].empty() || lines[i][0] == ';') continue;
+        std::string text, comment;
+        pelmo::SplitComment(lines[i], text, comment);
+        text = pelmo::BareFileName(pelmo::TrimBlanks(text));
+        const std::string ext = pelmo::UCase(pelmo::GetFileExtension(text));
+        if (ext != "STF" && ext != "STT") continue;
+        const bool there = pelmo::SectionFileExists(dir_, text);
+        controls = there ? text : "";
+        if (ext != "STT") continue;
+        for_reader[i].clear();
+        if (!there)
+            missing +=
+                "\r\n" + pelmo::StrFilled(2448, {std::to_string(i + 1), text, pelmo::FolderShown(dir_)});
+    }
     // Without its basic-data file a project cannot be read: the reader's message is an error.
-    if (!Step(name, [&] { return pelmo::ReadProFile(lines) == 0 && !files.BASfile.empty(); })) {
+    if (!Step(name, [&] { return pelmo::ReadProFile(for_reader) == 0 && !files.BASfile.empty(); })) {
         if (files.BASfile.empty())
             rep_.Error(name + ": no basic-data file (.BAS) is named, or it does not exist");
         return false;
     }
-    std::string controls;
-    for (const std::string& line : lines) {
-        if (line.empty() || line[0] == ';') continue;
-        std::string text, comment;
-        pelmo::SplitComment(line, text, comment);
-        text = pelmo::BareFileName(pelmo::TrimBlanks(text));
-        const std::string ext = pelmo::UCase(pelmo::GetFileExtension(text));
-        if (ext == "STF" || ext == "STT") controls = pelmo::SectionFileExists(dir_, text) ? text : "";
-    }
+    if (!missing.empty()) Put(name, MessageLines(pelmo::StrFilled(2447, {name}) + missing, false), false);
     files.STFfile = controls;
     // Names as they are on disk, so that every reader finds its file whatever the case.
     for (std::string* f : {&files.BASfile, &files.PATfile, &files.STFfile, &files.WQIfile, &files.XYfile,

@@ -24,6 +24,12 @@ QORSIM_PACKED_INLINE void Get(D4& x, const double* p) {
 QORSIM_PACKED_INLINE void Get(F4& x, const float* p) {
     std::memcpy(&x, p, sizeof x);
 }
+// The four floats at p, widened to doubles (exactly).
+QORSIM_PACKED_INLINE void Get(D4& x, const float* p) {
+    F4 f;
+    std::memcpy(&f, p, sizeof f);
+    x = __builtin_convertvector(f, D4);
+}
 QORSIM_PACKED_INLINE void Put(float* p, const F4& x) {
     std::memcpy(p, &x, sizeof x);
 }

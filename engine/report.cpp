@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "engine/file_access.h"
 
@@ -75,38 +76,49 @@ std::vector<std::string> Report::Body() const {
     lines.reserve(ends_.size());
     size_t begin = 0;
     for (const uint32_t end : ends_) lines.emplace_back(body_, begin, end - begin), begin = end;
+    if (!closing_.empty()) lines.push_back(closing_);
     return lines;
 }
 
 template <class Put>
-void Report::Emit(int page_size, Put put) const {
+void Report::Emit(int page_size, bool notes_only, Put put) const {
     int on_page = 0;
     auto line = [&](const char* text, size_t size) {
         put(text, size);
         put("\r\n", 2);
         ++on_page;
     };
-    for (const auto& h : heading_) line(h.data(), h.size());
-    size_t begin = 0;
-    for (const uint32_t end : ends_) {
+    auto paged = [&](const char* text, size_t size) {
         if (page_size >= kLeastPageSize && on_page >= page_size) {
             put("\f", 1);
             on_page = 0;
             for (const auto& h : heading_) line(h.data(), h.size());
         }
-        line(body_.data() + begin, end - begin);
+        line(text, size);
+    };
+    for (const auto& h : heading_) line(h.data(), h.size());
+    size_t begin = 0;
+    bool noted = false;  // the line before was a note or carried one on
+    for (const uint32_t end : ends_) {
+        const std::string_view text(body_.data() + begin, end - begin);
         begin = end;
+        if (notes_only) {
+            noted = text.starts_with("***") || (noted && text.starts_with("    "));
+            if (!noted) continue;
+        }
+        paged(text.data(), text.size());
     }
+    if (!closing_.empty()) paged(closing_.data(), closing_.size());
 }
 
 std::string Report::Text(int page_size) const {
     std::string out;
-    Emit(page_size, [&](const char* text, size_t size) { out.append(text, size); });
+    Emit(page_size, false, [&](const char* text, size_t size) { out.append(text, size); });
     return out;
 }
 
 // Written as it is made: a whole copy of a long run's report would be its largest buffer.
-bool Report::Write(const std::string& path, int page_size, std::string* why) const {
+bool Report::Write(const std::string& path, int page_size, std::string* why, bool notes_only) const {
     const int fd = OpenToWrite(path, why);
     std::FILE* f = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
     if (!f) {
@@ -114,9 +126,15 @@ bool Report::Write(const std::string& path, int page_size, std::string* why) con
         return false;
     }
     bool ok = true;
-    Emit(page_size, [&](const char* text, size_t size) { ok = ok && std::fwrite(text, 1, size, f) == size; });
-    ok = std::fclose(f) == 0 && ok;
-    if (!ok && why) *why = std::string("could not be written (") + std::strerror(errno) + ")";
+    errno = 0;
+    int error = 0;  // the first failure's: fclose may set errno again
+    Emit(page_size, notes_only, [&](const char* text, size_t size) {
+        if (ok && std::fwrite(text, 1, size, f) != size) ok = false, error = errno;
+    });
+    if (std::fclose(f) != 0 && ok) ok = false, error = errno;
+    if (!ok && why)
+        *why =
+            std::string("could not be written (") + (error ? std::strerror(error) : "the write failed") + ")";
     return ok;
 }
 

@@ -29,6 +29,9 @@ public:
     // One line for each kind of warning that went past its limit, with how many were not
     // listed; for the end of the run.
     void CountUnlisted();
+    // The report's last line, after every other ("Run completed"); set again, it replaces the one
+    // set before.
+    void SetClosing(std::string line) { closing_ = std::move(line); }
     int Errors() const { return errors_; }
     int Warnings() const { return warnings_; }
     // The whole report, CR LF lines, the heading repeated after a form feed every
@@ -36,16 +39,20 @@ public:
     std::string Text(int page_size) const;
     // Writes the report to `path` (as the system names it); false, with the reason in *why
     // when given, when it cannot be written or what stands there is no regular file the user
-    // may write (OpenToWrite).
-    bool Write(const std::string& path, int page_size, std::string* why = nullptr) const;
+    // may write (OpenToWrite). With `notes_only`, the heading, the lines that begin with "***"
+    // and the indented lines that carry them on, and the closing line: what a report that could
+    // not be written whole must still say.
+    bool Write(const std::string& path, int page_size, std::string* why = nullptr,
+               bool notes_only = false) const;
     std::vector<std::string> Body() const;
 
 private:
     // Calls put(text, size) for each piece of the report, in order.
     template <class Put>
-    void Emit(int page_size, Put put) const;
+    void Emit(int page_size, bool notes_only, Put put) const;
 
     std::vector<std::string> heading_;
+    std::string closing_;
     // The lines after the heading end to end, and where each ends: a long run with its status
     // lines keeps one buffer rather than a string and its allocation per line.
     std::string body_;

@@ -104,11 +104,9 @@ std::FILE* CreateOverOld(const std::string& path, const std::string& temp, std::
     return CreateTemporary(temp, why);
 }
 
-// Closes a file written under its temporary name and gives it its own name; on any
-// failure the temporary file goes and nothing takes the name. Only a regular file the user
-// may write is replaced.
-bool CloseAndRename(std::FILE*& f, const std::string& temp, const std::string& path, bool ok,
-                    std::string* failure) {
+// Closes a file written under its temporary name; on any failure (a write before, `ok`
+// false, or the close, which writes what the stream still held) the temporary file goes.
+bool CloseTemporary(std::FILE*& f, const std::string& temp, bool ok, std::string* failure) {
     errno = 0;
     if (std::fclose(f) != 0) {
         NoteFailure(failure);
@@ -116,20 +114,24 @@ bool CloseAndRename(std::FILE*& f, const std::string& temp, const std::string& p
     }
     f = nullptr;
     std::error_code ec;
-    if (ok) {
-        const std::string why = CannotWrite(pelmo::OsPath(path), true);
-        if (!why.empty()) {
-            *failure = path + " " + why;
-            ok = false;
-        }
-    }
-    if (ok) std::filesystem::rename(pelmo::OsPath(temp), pelmo::OsPath(path), ec);
-    if (ec) *failure = ec.message();
-    if (!ok || ec) {
+    if (!ok) std::filesystem::remove(pelmo::OsPath(temp), ec);
+    return ok;
+}
+
+// Gives a file closed under its temporary name its own name; when it cannot, the temporary
+// file goes and nothing takes the name. Only a regular file the user may write is replaced.
+bool TakeName(const std::string& temp, const std::string& path, std::string* failure) {
+    std::error_code ec;
+    if (const std::string why = CannotWrite(pelmo::OsPath(path), true); !why.empty()) {
+        *failure = path + " " + why;
         std::filesystem::remove(pelmo::OsPath(temp), ec);
         return false;
     }
-    return true;
+    std::filesystem::rename(pelmo::OsPath(temp), pelmo::OsPath(path), ec);
+    if (!ec) return true;
+    *failure = ec.message();
+    std::filesystem::remove(pelmo::OsPath(temp), ec);
+    return false;
 }
 
 // Moves n bytes to an earlier place of the same buffer (to < from) in 16-byte steps, each read
@@ -224,11 +226,13 @@ long long RecordsStart(std::FILE* f) {
     return std::fflush(f) == 0 ? ::ftello(f) : -1;
 }
 
-// Closes and removes a temporary file this writer made; nothing when it made none.
-void CloseAndRemove(std::FILE*& f, const std::string& temp) {
-    if (!f) return;
-    std::fclose(f);
+// Closes and removes a temporary file this writer made, open or closed whole (`closed`, then
+// cleared); nothing when it made none or it has taken its name.
+void CloseAndRemove(std::FILE*& f, bool* closed, const std::string& temp) {
+    if (!f && !*closed) return;
+    if (f) std::fclose(f);
     f = nullptr;
+    *closed = false;
     std::error_code ec;
     std::filesystem::remove(pelmo::OsPath(temp), ec);
 }
@@ -504,11 +508,18 @@ bool OutWriter::Finish(bool warnings) {
             ok = false;
         }
     }
-    return CloseAndRename(f_, temp_, path_, ok, &failure_);
+    closed_ = CloseTemporary(f_, temp_, ok, &failure_);
+    return closed_;
+}
+
+bool OutWriter::Commit() {
+    if (!closed_) return false;
+    closed_ = false;
+    return TakeName(temp_, path_, &failure_);
 }
 
 void OutWriter::Abort() {
-    CloseAndRemove(f_, temp_);
+    CloseAndRemove(f_, &closed_, temp_);
 }
 
 // Hydraulics file: "QHBI", version, counts N T L P H V, record count, start, stop and
@@ -748,11 +759,18 @@ bool HbiWriter::Finish() {
     // An old file written over may have been longer: it ends where this one does.
     ok = ok && std::fflush(f_) == 0 && ::ftruncate(::fileno(f_), off_t(end_ + 4)) == 0;
     if (!ok) NoteFailure(&failure_);
-    return CloseAndRename(f_, temp_, path_, ok, &failure_);
+    closed_ = CloseTemporary(f_, temp_, ok, &failure_);
+    return closed_;
+}
+
+bool HbiWriter::Commit() {
+    if (!closed_) return false;
+    closed_ = false;
+    return TakeName(temp_, path_, &failure_);
 }
 
 void HbiWriter::Abort() {
-    CloseAndRemove(f_, temp_);
+    CloseAndRemove(f_, &closed_, temp_);
 }
 
 namespace {

@@ -89,9 +89,13 @@ public:
     bool Done(int k, int64_t time) override;
     // A block the same in every record takes its range from the first record alone.
     void Constant(size_t at, size_t count) override;
-    // Statistics and trailer, then the file takes its name.
+    // Statistics and trailer, and the file closed, still under its temporary name; false, with
+    // the file gone, when they could not be written.
     bool Finish(bool warnings);
-    // Removes the unfinished file.
+    // The finished file takes its name: once the run has told its outcome, so that a run that
+    // could not leaves no results file that looks whole.
+    bool Commit();
+    // Removes the file, unfinished or not yet committed.
     void Abort();
     // Why the last write failed ("No space left on device", "File too large"), or "".
     const std::string& Failure() const { return failure_; }
@@ -106,6 +110,7 @@ private:
     long long record_at_ = 0;  // where the record being written begins
     WriteWindows windows_;
     bool in_record_ = false;
+    bool closed_ = false;  // finished, under the temporary name
     std::vector<float> stats_;
     RangeLanes lanes_[19];  // of the blocks with statistics, in the record being written
     bool constant_[19] = {};
@@ -121,13 +126,16 @@ public:
     ~HbiWriter();
     bool Open(const std::string& path, const Network& net, const EngineSettings& s);
     bool State(const HydraulicState& state);
+    // As OutWriter's.
     bool Finish();
+    bool Commit();
     void Abort();
     // Why the last write failed, or "".
     const std::string& Failure() const { return failure_; }
 
 private:
     std::FILE* f_ = nullptr;
+    bool closed_ = false;
     std::string path_, temp_, failure_;
     int32_t count_ = 0;
     long count_pos_ = 0;

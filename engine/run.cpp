@@ -7,8 +7,10 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <tuple>
 #include <utility>
 
@@ -139,14 +141,43 @@ std::string UseSavedHydraulics(const Network& net, const RunFiles& files, Engine
     return used_error;
 }
 
-// The report's last lines, and the report written; gives the status.
-int FinishReport(Report& rep, const RunFiles& files, int page_size, int status) {
-    rep.CountUnlisted();
-    rep.Line(status == kRunOk ? "Run completed" : "Run failed");
+// The report written, ended by the run's outcome. A report that cannot be written whole
+// (a full disk) is written again with its errors and warnings alone, the room of the part
+// written given back first, so that it still says why the run failed. False when the whole
+// could not be written.
+bool WriteReport(Report& rep, const RunFiles& files, int page_size, int status) {
+    rep.SetClosing(status == kRunOk ? "Run completed" : "Run failed");
     std::string why;
-    if (!rep.Write(files.report_path, page_size, &why))
-        std::fprintf(stderr, "qorsim: cannot write the report %s: it %s\n", files.report_path.c_str(),
-                     why.c_str());
+    if (rep.Write(files.report_path, page_size, &why)) return true;
+    rep.Error("cannot write the report " + files.report_path + ": it " + why +
+              "; it holds its errors and warnings alone");
+    rep.SetClosing("Run failed");
+    rep.Write(files.report_path, page_size, nullptr, true);
+    return false;
+}
+
+// The end of every run: the report, the status file, and for a run that succeeded so far,
+// `commit` (the results and hydraulics files given their names, or why not). A file that
+// cannot be written fails the run, and the report and the status file are written again to
+// say so; the files of a failed run never take their names. Gives the status.
+int EndRun(Report& rep, const RunFiles& files, int page_size, int status,
+           const std::function<std::string()>& commit = nullptr) {
+    rep.CountUnlisted();
+    if (!WriteReport(rep, files, page_size, status)) status = kRunFailed;
+    if (files.write_status) {
+        if (const std::string why = files.write_status(status); !why.empty()) {
+            rep.Error(why);
+            if (status == kRunOk) status = kRunFailed;
+            WriteReport(rep, files, page_size, status);
+        }
+    }
+    if (status != kRunOk || !commit) return status;
+    if (const std::string why = commit(); !why.empty()) {
+        rep.Error(why);
+        status = kRunFailed;
+        WriteReport(rep, files, page_size, status);
+        if (files.write_status) files.write_status(status);
+    }
     return status;
 }
 
@@ -205,7 +236,7 @@ std::string InParentheses(const std::string& failure) {
 
 // The end of a run whose files were begun: a write that failed (a full disk, a limit on
 // the file size) ends the run with its reason, and neither file is left behind; else the
-// results file is completed. Gives the status.
+// results file is written to its end, still under its temporary name. Gives the status.
 int CompleteFiles(Report& rep, const RunFiles& files, const std::string& out_path,
                   const std::string& hbi_file, OutWriter& out, HbiWriter& hbi, bool ok, int solves,
                   int iterations) {
@@ -222,6 +253,7 @@ int CompleteFiles(Report& rep, const RunFiles& files, const std::string& out_pat
     rep.Line("Solves: " + std::to_string(solves) + ", trials: " + std::to_string(iterations));
     if (!out.Finish(rep.Warnings() + files.input_warnings > 0)) {
         rep.Error("cannot complete the results file " + out_path + InParentheses(out.Failure()));
+        hbi.Abort();
         return kRunFailed;
     }
     return kRunOk;
@@ -242,14 +274,14 @@ int RunEngine(Network net, const EngineSettings& settings, const RunFiles& files
     const std::string out_path = pelmo::JoinPath(files.directory, out_name);
     const std::string hbi_name = s.calculate_hydraulics ? pelmo::BareFileName(s.hbi_save) : "";
     if (!OutputsWritable(rep, files, out_name, hbi_name))
-        return FinishReport(rep, files, s.page_size, kRunInputError);
+        return EndRun(rep, files, s.page_size, kRunInputError);
     // A run that ends here removes the old results file; otherwise OutWriter::Open takes it
     // away (and writes the new one over it).
     if (rep.Errors() > 0 || !used_error.empty()) {
         std::error_code ec;
         std::filesystem::remove(pelmo::OsPath(out_path), ec);
         if (rep.Errors() == 0) rep.Error(used_error);
-        return FinishReport(rep, files, s.page_size, kRunInputError);
+        return EndRun(rep, files, s.page_size, kRunInputError);
     }
     const OutHeader h = MakeOutHeader(net, s, files, used_name);
 
@@ -265,14 +297,14 @@ int RunEngine(Network net, const EngineSettings& settings, const RunFiles& files
     Simulation sim(net, s, &rep);
     if (!s.calculate_hydraulics) sim.UseHydraulics(&used);
     if (!sim.Prepare(out_open && hbi_open ? &net : nullptr))
-        return FinishReport(rep, files, s.page_size, kRunInputError);
+        return EndRun(rep, files, s.page_size, kRunInputError);
     if (!out_open) {
         rep.Error("cannot write the results file " + out_path + InParentheses(out.Failure()));
-        return FinishReport(rep, files, s.page_size, kRunFailed);
+        return EndRun(rep, files, s.page_size, kRunFailed);
     }
     if (!hbi_open) {
         rep.Error("cannot write the hydraulics file " + h.hbi_file + InParentheses(hbi.Failure()));
-        return FinishReport(rep, files, s.page_size, kRunFailed);
+        return EndRun(rep, files, s.page_size, kRunFailed);
     }
     bool ok =
         sim.Run(out, save ? Simulation::StateSink([&](const HydraulicState& st) { return hbi.State(st); })
@@ -283,7 +315,16 @@ int RunEngine(Network net, const EngineSettings& settings, const RunFiles& files
     }
     const int status =
         CompleteFiles(rep, files, out_path, h.hbi_file, out, hbi, ok, sim.Solves(), sim.Iterations());
-    return FinishReport(rep, files, s.page_size, status);
+    // The hydraulics file first: the results file is what tells a run that succeeded.
+    auto commit = [&]() -> std::string {
+        if (save && !hbi.Commit())
+            return "cannot write the hydraulics file " + h.hbi_file + InParentheses(hbi.Failure());
+        if (out.Commit()) return "";
+        std::error_code ec;
+        if (save) std::filesystem::remove(pelmo::OsPath(pelmo::JoinPath(files.directory, h.hbi_file)), ec);
+        return "cannot write the results file " + out_path + InParentheses(out.Failure());
+    };
+    return EndRun(rep, files, s.page_size, status, commit);
 }
 
 namespace {
@@ -370,13 +411,13 @@ std::string InProjectFolder(const std::vector<std::string>& args, size_t i, cons
 }
 
 // Reads the project and runs it; whatever went wrong, the workbench must find a report
-// that says so. Gives the status.
-int RunProject(const fs::path& project, const std::string& report_path, const std::string& log_path,
+// that says so. `files` holds the report and what writes the status file. Gives the status.
+int RunProject(const fs::path& project, const RunFiles& files, const std::string& log_path,
                const std::string& log_refused, Report* report, ProjectInput* input) {
+    input->files = files;
     try {
         // The names the project holds are the program's text; the system's are UTF-8.
         ReadProject(pelmo::FromOsPath(project.string()), input, report);
-        input->files.report_path = report_path;
         if (!log_refused.empty())
             report->Error("the log file " + log_path + " " + log_refused +
                           "; the run is not made: name another log file");
@@ -387,11 +428,38 @@ int RunProject(const fs::path& project, const std::string& report_path, const st
             project.parent_path() / ResultsFileName(input->settings, project.filename().string());
         std::error_code ec;
         if (CannotWrite(out.string(), true).empty()) fs::remove(out, ec);
-        report->Line("Run failed");
-        report->Write(report_path, input->settings.page_size);
-        return kRunFailed;
+        return EndRun(*report, input->files, input->settings.page_size, kRunFailed);
     }
 }
+
+// The room the status file takes as the run begins: its lines, with a long first error.
+constexpr size_t kStatusRoom = 8192;
+
+}  // namespace
+
+std::string StatusFileText(const std::vector<std::string>& args, const std::string& dir, const Report& report,
+                           int warnings, int status, double seconds) {
+    std::string text;
+    for (const std::string& a : args) text += (text.empty() ? "" : " ") + ("\"" + a + "\"");
+    text += "\r\nfolder " + dir + "\r\nerrors " + std::to_string(report.Errors()) + ", warnings " +
+            std::to_string(warnings) + "\r\nstatus " + std::to_string(status) + ", " + NumberText(seconds) +
+            " s\r\n";
+    if (status == kRunOk) return text;
+    const std::string star = "*** ERROR ", full = std::strerror(ENOSPC), quota = std::strerror(EDQUOT);
+    std::string first;
+    bool disk_full = false;
+    for (const std::string& line : report.Body()) {
+        if (line.compare(0, star.size(), star) != 0) continue;
+        if (first.empty()) first = line.substr(star.size(), kStatusRoom / 2);
+        disk_full =
+            disk_full || line.find(full) != std::string::npos || line.find(quota) != std::string::npos;
+    }
+    if (disk_full) text += "disk full\r\n";
+    if (!first.empty()) text += "error " + first + "\r\n";
+    return text;
+}
+
+namespace {
 
 // A run started by hand says on the console why it failed: the report's errors, the
 // project file that could not be opened among them.
@@ -403,24 +471,6 @@ void TellFailure(const Report& report, const std::string& report_path) {
     std::fprintf(stderr, "qorsim: the run failed; the report is %s\n", report_path.c_str());
 }
 
-// The run's log: its arguments, folder, counts, status and time.
-void WriteLog(const std::string& log_path, const std::vector<std::string>& args, const fs::path& dir,
-              const Report& report, int warnings, int status, double seconds) {
-    const int log = OpenToWrite(log_path, nullptr);
-    if (log < 0) return;
-    std::string text;
-    for (const std::string& a : args) text += (text.empty() ? "" : " ") + ("\"" + a + "\"");
-    text += "\r\nfolder " + dir.string() + "\r\nerrors " + std::to_string(report.Errors()) + ", warnings " +
-            std::to_string(warnings) + "\r\nstatus " + std::to_string(status) + ", " + NumberText(seconds) +
-            " s\r\n";
-    for (size_t done = 0; done < text.size();) {
-        const ssize_t n = ::write(log, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += size_t(n);
-    }
-    ::close(log);
-}
 }  // namespace
 
 int RunProgram(const std::vector<std::string>& args) {
@@ -447,16 +497,29 @@ int RunProgram(const std::vector<std::string>& args) {
                      report_path.c_str(), why.c_str());
         return kRunInputError;
     }
-    const std::string log_refused = CannotWrite(log_path, false);
+    // The status file takes its room now: a disk the run fills still lets it say how it ended.
+    std::string log_refused;
+    ReservedFile log;
+    if (!log.Open(log_path, kStatusRoom, &log_refused) && log_refused.empty())
+        log_refused = "cannot be written";
 
     Report report;
     ProjectInput input;
-    const int status = RunProject(project, report_path, log_path, log_refused, &report, &input);
-    if (status != kRunOk) TellFailure(report, report_path);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    RunFiles files;
+    files.report_path = report_path;
     if (log_refused.empty())
-        WriteLog(log_path, args, dir, report, report.Warnings() + input.files.input_warnings, status,
-                 seconds);
+        files.write_status = [&](int status) {
+            const double seconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+            std::string why;
+            if (log.Write(StatusFileText(args, dir.string(), report,
+                                         report.Warnings() + input.files.input_warnings, status, seconds),
+                          &why))
+                return std::string();
+            return "cannot write the status file " + log_path + ": it " + why;
+        };
+    const int status = RunProject(project, files, log_path, log_refused, &report, &input);
+    if (status != kRunOk) TellFailure(report, report_path);
     return status;
 }
 

@@ -88,6 +88,7 @@ void Simulation::SetDemands(int64_t t) {
     demand_->Sum(t, INT_MAX, 0, nj, demand_sum_.data());
     // Apart, the divisions go two or four at a time.
     for (int n = 0; n < nj; ++n) demand[n] = sum[n] / kSecondsPerHour;
+    solver_.DemandsChanged();
 }
 
 bool Simulation::ApplyRule(const Rule& r, bool dry) {
@@ -205,9 +206,9 @@ bool Simulation::SolveOnce(int64_t t) {
     if (Watcher()) Watcher()(t, model_, o, solver_settings_);
     if (o.no_balance) {
         unconverged_ = true;
-        report_->LimitedWarning("balance", t,
-                                "no balance: the demand of a zone is more than its open links can "
-                                "bring to it");
+        std::vector<std::string> lines;
+        const std::string why = ShortZone(t, o, &lines);
+        report_->LimitedWarning("balance", t, "no balance: " + why, 10, lines);
     } else if (!o.converged) {
         unconverged_ = true;
         report_->LimitedWarning("converge", t,
@@ -341,8 +342,11 @@ void Simulation::CheckWarnings(int64_t t) {
     const double* ground = model_.ground.data();
     const double* threshold = model_.threshold.data();
     const double* supply = model_.supply.data();
-    // Told for junctions that want water; a dead end shut off without demand is not.
-    auto is_cut = [&](int n) { return (cut_off[n] != 0) & (isolated[n] == 0) & (demand[n] != 0); };
+    // Told for junctions that want water, and apart for those that feed it in (it cannot
+    // leave their zone); a dead end shut off without demand is not.
+    auto is_told = [&](int n) { return (cut_off[n] != 0) & (isolated[n] == 0) & (demand[n] != 0); };
+    auto is_cut = [&](int n) { return is_told(n) & (demand[n] > 0); };
+    auto is_stuck = [&](int n) { return is_told(n) & (demand[n] < 0); };
     auto is_negative = [&](int n) {
         return (cut_off[n] == 0) & (demand[n] != 0) & (head[n] < ground[n] - 1e-6);
     };
@@ -354,12 +358,15 @@ void Simulation::CheckWarnings(int64_t t) {
     const int nj = model_.nj;
     char any_cut = 0;
     for (int n = 0; n < nj; ++n) any_cut |= cut_off[n];
-    int negative = 0, cut = 0, deficit = 0;
+    int negative = 0, cut = 0, stuck = 0, deficit = 0;
     if (any_cut) {
         for (int n = 0; n < nj; ++n) {
-            cut += int(is_cut(n));
+            cut += int(is_told(n));
             negative += int(is_negative(n));
         }
+        if (cut > 0)
+            for (int n = 0; n < nj; ++n) stuck += int(is_stuck(n));
+        cut -= stuck;
     } else {
         negative = CountBelowGround(demand, head, ground, nj);
     }
@@ -372,7 +379,7 @@ void Simulation::CheckWarnings(int64_t t) {
         return n;
     };
     const int first_negative = first(negative, is_negative), first_cut = first(cut, is_cut),
-              first_deficit = first(deficit, is_deficit);
+              first_stuck = first(stuck, is_stuck), first_deficit = first(deficit, is_deficit);
     if (negative > 0)
         report_->LimitedWarning("negative", t,
                                 std::to_string(negative) +
@@ -384,11 +391,21 @@ void Simulation::CheckWarnings(int64_t t) {
                                     " junction(s) are cut off from every known head and get no water"
                                     " (first: " +
                                     model_.node_names[size_t(first_cut)] + ")");
+    if (stuck > 0)
+        report_->LimitedWarning("stuck", t,
+                                std::to_string(stuck) +
+                                    " junction(s) feed water into a zone cut off from every known head and"
+                                    " every way out: the inflow cannot leave the zone (first: " +
+                                    model_.node_names[size_t(first_stuck)] + ")");
     if (deficit > 0)
         report_->LimitedWarning("deficit", t,
                                 std::to_string(deficit) +
                                     " junction(s) are supplied below their demand (first: " +
                                     model_.node_names[size_t(first_deficit)] + ")");
+    CheckPumps(t);
+}
+
+void Simulation::CheckPumps(int64_t t) {
     if (pump_shut_.size() != pumps_.size()) {
         pump_shut_.assign(pumps_.size(), 0);
         pump_first_shut_.assign(pumps_.size(), 0);

@@ -100,10 +100,10 @@ public:
     bool Run(const RecordSink& records, const StateSink& states = nullptr);
     // The same with each record in pieces.
     bool Run(RecordPieces& records, const StateSink& states = nullptr);
-    // The most values a piece holds: kPieceValues, or on a network of up to 16384 links
-    // the six link blocks made at each report time of all links (kLinkPieceValues at most).
+    // The most values a piece holds. Its buffer stays through the run: a larger one, that
+    // let a large network's link section go out in one write, cost more memory at a quality
+    // run's peak than the writes it saved.
     static constexpr size_t kPieceValues = 32768;
-    static constexpr size_t kLinkPieceValues = 6 * 16384;
 
     // The settings the run uses (with a hydraulics file, its clock).
     const EngineSettings& Settings() const { return st_; }
@@ -161,7 +161,17 @@ private:
     // and links its last trial moved most, or where its heads were lost): each junction with
     // its demand and the factors that made it, each pump or hydrant with its curve's row.
     std::vector<std::string> HeldBack(int64_t t, const SolveOutcome& o) const;
+    // "demand 12 m3/h = " and the factors that made junction n's demand at time t.
+    std::string DemandText(int n, int64_t t) const;
+    // Why a solve found no balance: the demand of the zone beyond the link that let by most
+    // is more than its open links can bring to it, or the inflow of the zone before it more
+    // than they can carry away; into *lines, that zone's largest demands (or inflows), each
+    // with the factors that made it.
+    std::string ShortZone(int64_t t, const SolveOutcome& o, std::vector<std::string>* lines) const;
     void CheckWarnings(int64_t t);
+    // CheckWarnings' part for the pumps: shut by their own check, idle at their shut-off head,
+    // past the end of their curve.
+    void CheckPumps(int64_t t);
     // One line naming each pump that its check shut at some time, for the end of the run.
     void ReportShutPumps();
     std::vector<double> TankVolumes() const;
@@ -211,10 +221,11 @@ private:
     };
     std::vector<RuledRecord> record_ruled_;  // the pumps and valves, in the links' order
     std::vector<float> record_settings_;     // the other links' hydraulics-file settings
-    // Each link's diameter block value, and the area and length the velocity and gradient
-    // blocks divide by (0 where they do not): made once, read at every report time.
-    std::vector<float> record_diameters_;
-    std::vector<double> record_areas_, record_lengths_;
+    // Each link's diameter block value (0 but for pipes and valves), from which the area the
+    // velocity block divides by is made, and the length the gradient block divides by (0
+    // but for pipes): made once, read at every report time. Floats hold them whole (the
+    // network's are), half the memory of the doubles they are read as.
+    std::vector<float> record_diameters_, record_lengths_;
     mutable std::vector<float> piece_;  // FillRecord's piece, lent to the hydraulics file
     mutable std::vector<float> zeros_;  // a node block of zeros, for a record in pieces
     // The hydraulics file's link blocks FillRecord makes too when the run saves its states

@@ -17,6 +17,27 @@
 
 namespace qorsim {
 
+namespace {
+
+// Why a tank's volume curve gives no one volume to a level and one level to a volume: its
+// levels, and its volumes with them, must rise from point to point, as the library's reader
+// and the curve editor hold them; "" when they do.
+std::string TankCurveFault(const TankCurve& c) {
+    for (size_t k = 1; k < c.points.size(); ++k) {
+        const auto [v0, h0] = c.points[k - 1];
+        const auto [v1, h1] = c.points[k];
+        if (!(h1 > h0))
+            return ", point " + std::to_string(k + 1) + ": its level " + NumberText(h1) +
+                   " m does not lie above the point before's " + NumberText(h0) + " m";
+        if (!(v1 > v0))
+            return ", point " + std::to_string(k + 1) + ": its volume " + NumberText(v1) +
+                   " m3 does not lie above the point before's " + NumberText(v0) + " m3";
+    }
+    return "";
+}
+
+}  // namespace
+
 bool Simulation::Prepare(Network* release) {
     Report& rep = *report_;
     const int errors_before = rep.Errors();
@@ -188,6 +209,8 @@ void Simulation::PrepareTanks() {
             if (!c || c->points.size() < 2) {
                 rep.Error("tank " + name + ": volume curve " + std::to_string(t.curve) +
                           (c ? " has fewer than 2 points" : " does not exist"));
+            } else if (const std::string fault = TankCurveFault(*c); !fault.empty()) {
+                rep.Error("tank " + name + ": volume curve " + std::to_string(t.curve) + fault);
             } else {
                 rt.geo.vh = c->points;
                 std::sort(rt.geo.vh.begin(), rt.geo.vh.end(),
@@ -307,16 +330,12 @@ void Simulation::PrepareRecord() {
             record_settings_[k] = HbiSetting(l);
     }
     record_diameters_.assign(nl, 0.0f);
-    record_areas_.assign(nl, 0.0);
-    record_lengths_.assign(nl, 0.0);
+    record_lengths_.assign(nl, 0.0f);
     for (size_t k = 0; k < nl; ++k) {
         const LinkRt& l = model_.links[k];
         const bool pipe = IsPipe(l.kind), valve = IsValve(l.kind);
-        if (pipe || valve) {
-            record_diameters_[k] = float(l.diameter * 1000.0);
-            if (l.area > 0) record_areas_[k] = l.area;
-        }
-        if (pipe && l.length > 0) record_lengths_[k] = l.length;
+        if (pipe || valve) record_diameters_[k] = float(l.diameter * 1000.0);
+        if (pipe && l.length > 0) record_lengths_[k] = float(l.length);
     }
 }
 

@@ -4,6 +4,7 @@
 // blocks that stay through the run go out from where they are kept, not copied each time.
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "engine/packed.h"
 #include "engine/simulation.h"
@@ -21,10 +22,12 @@ using packed::Pick;
 using packed::Put;
 
 // A stretch of m links: their flows q (m3/s, 0 where shut), head losses dh (m) and status
-// block (2 shut, 3 open, made already); the areas and lengths the velocities and unit head
-// losses divide by (0 where a link has none).
+// block (2 shut, 3 open, made already); the diameter block's values (mm), whose areas the
+// velocities divide by (made as the hydraulics made them, to the bit), and the lengths (m)
+// the unit head losses divide by (0 where a link has none).
 struct LinkStretch {
-    const double *q, *dh, *area, *length;
+    const double *q, *dh;
+    const float *diameter, *length;
     double hu;  // the head unit's factor
     const float* status;
     // The blocks: flows (m3/h), velocities (m/s), head losses, unit head losses (per km),
@@ -38,7 +41,8 @@ struct LinkStretch {
 // write anywhere, for all the compiler knows, and it would read each pointer again.
 template <bool kKeep>
 QORSIM_PACKED_INLINE void LinkValuesLoop(const LinkStretch& s, int m) {
-    const double *qp = s.q, *dhp = s.dh, *ap = s.area, *lp = s.length;
+    const double *qp = s.q, *dhp = s.dh;
+    const float *dp = s.diameter, *lp = s.length;
     const float* sp = s.status;
     float *flow_p = s.flow, *vel_p = s.velocity, *loss_p = s.loss, *unit_p = s.unit_loss, *set_p = s.setting;
     float *kq = s.kept_flow, *ks = s.kept_status;
@@ -47,11 +51,13 @@ QORSIM_PACKED_INLINE void LinkValuesLoop(const LinkStretch& s, int m) {
     const I4 open_bits = (I4)(F4{} + 1.0f);
     int i = 0;
     for (; i + 4 <= m; i += 4) {
-        D4 q, dh, area, length, v, u;
+        D4 q, dh, d, length, v, u;
         Get(q, qp + i);
         Get(dh, dhp + i);
-        Get(area, ap + i);
+        Get(d, dp + i);
         Get(length, lp + i);
+        d = d / 1000.0;
+        const D4 area = std::numbers::pi * d * d / 4.0;
         const D4 flow = q * kSecondsPerHour;
         Put(flow_p + i, flow);
         packed::Magnitude(v, q);
@@ -71,9 +77,10 @@ QORSIM_PACKED_INLINE void LinkValuesLoop(const LinkStretch& s, int m) {
     for (; i < m; ++i) {
         const double q = qp[i], dh = dhp[i];
         flow_p[i] = float(q * kSecondsPerHour);
-        vel_p[i] = float(ap[i] > 0 ? std::fabs(q) / ap[i] : 0.0);
+        const double d = double(dp[i]) / 1000.0, area = std::numbers::pi * d * d / 4, length = lp[i];
+        vel_p[i] = float(area > 0 ? std::fabs(q) / area : 0.0);
         loss_p[i] = float(dh * hu);
-        unit_p[i] = float(lp[i] > 0 ? dh * 1000.0 * hu / lp[i] : 0.0);
+        unit_p[i] = float(length > 0 ? dh * 1000.0 * hu / length : 0.0);
         set_p[i] = sp[i] == 3.0f ? 1.0f : 0.0f;
         if (kKeep) kq[i] = flow_p[i], ks[i] = sp[i];
     }
@@ -331,12 +338,9 @@ bool Simulation::FillRecord(int64_t t, RecordPieces& out) const {
     // nothing copied.
     float* whole = out.Room(0, 14 * size_t(N) + 7 * size_t(L));
     if (!whole) {
-        // No more room than the record takes: a small network's is small. Room for the six
-        // link blocks made at each report time of all links when they take no more than
-        // kLinkPieceValues: the link section then goes out in one write.
-        const size_t made = 6 * size_t(L);
-        const size_t want = std::max(kPieceValues, made <= kLinkPieceValues ? made : 0);
-        const size_t room = std::min(want, std::max(size_t(N), made));
+        // No more room than the record takes: a small network's is small. The six link
+        // blocks of a run of links that fits go out in one write.
+        const size_t room = std::min(kPieceValues, std::max(size_t(N), 6 * size_t(L)));
         if (piece_.size() < room) piece_.resize(room);
     }
     const size_t cap = whole ? 0 : piece_.size();
@@ -399,7 +403,7 @@ bool Simulation::FillLinkBlocks(RecordPieces& out, float* whole, float* buf, siz
             TakeLinks(model_, k1, from, k1 + m, isolated != 0, inflow, qs, dhs, status);
             const LinkStretch s{.q = qs,
                                 .dh = dhs,
-                                .area = record_areas_.data() + k1,
+                                .diameter = record_diameters_.data() + k1,
                                 .length = record_lengths_.data() + k1,
                                 .hu = head_factor_,
                                 .status = status,

@@ -25,7 +25,9 @@ any #if) this build's compiler never opens: so every include line of every file 
 read as written, whatever condition it stands under, found through the command's include
 folders as the compiler finds it, and judged the same way (a file it reaches outside the
 checkout's rooms and the system's folders is read on). An include whose file a macro names
-cannot be read so and is refused: the name is written out. A symbolic link in src/ or
+cannot be read so and is refused: the name is written out. A file the walk of src/ and
+engine/ leaves out (a .txt, a .md, a dot-named file) is judged the same way once a file of
+ours includes it: by what it includes, under any condition. A symbolic link in src/ or
 engine/ is refused: a file is judged where it stands, and a link would carry another file's
 includes into a room.
 
@@ -240,8 +242,9 @@ def group(tree, path):
     return "ui" if "qt" in parts[:-1] or parts[0] in TOP else "core"
 
 
-def commands_by_file(tree):
-    """Each file of src/ and engine/ with (the words of its preprocessing, directory)."""
+def build_commands(tree):
+    """The command that reads a file of src/ or engine/: (the words of its preprocessing,
+    directory), or None when no command of the build reads its folder's files."""
     path = os.path.join(tree.build, "compile_commands.json")
     with open(path, encoding="utf-8") as f:
         entries = json.load(f)
@@ -254,11 +257,12 @@ def commands_by_file(tree):
         own.setdefault(source, words)
         by_folder.setdefault(os.path.dirname(source), words)
         by_group.setdefault(group(tree, source), words)
-    chosen = {}
-    for path in code_files(tree):
-        words = own.get(path) or by_folder.get(os.path.dirname(path)) or by_group.get(group(tree, path))
-        chosen[path] = words
-    return chosen
+    return lambda path: own.get(path) or by_folder.get(os.path.dirname(path)) or by_group.get(group(tree, path))
+
+
+def commands_by_file(tree, command_of):
+    """Each file of src/ and engine/ with its command (command_of)."""
+    return {path: command_of(path) for path in code_files(tree)}
 
 
 def include_tree(job):
@@ -473,24 +477,49 @@ def include_text(path, number):
     return number, (lines[number - 1].strip() if 0 < number <= len(lines) else "")
 
 
+def reached_files(tree, written, edges, judged):
+    """The files of src/ and engine/ that an include reaches and no judging covers yet: a file
+    of any name (a .txt, a .md, a dot-named file) is judged by what it includes once a file
+    of ours includes it."""
+    reached = {included for lines in written for _, _, _, included in lines if included}
+    reached |= {included for _, steps, _ in edges for _, included in steps}
+    return sorted(path for path in reached
+                  if path not in judged and ours(tree.room_of(path)) and os.path.isfile(path)
+                  and not os.path.islink(path))
+
+
+def read_files(tree, commands, command_of, jobs):
+    """Every file of ours preprocessed and read as written: the files of src/ and engine/,
+    then, in turn, what they include that is not among them. [(job, tree, written)]."""
+    work = [(path, words) for path, words in sorted(commands.items()) if words is not None]
+    judged, done = set(commands), []
+    with concurrent.futures.ThreadPoolExecutor(max_workers=jobs or os.cpu_count()) as pool:
+        while work:
+            trees = list(pool.map(include_tree, work))
+            written = list(pool.map(lambda job: written_steps(tree, job), work))
+            done += zip(work, trees, written)
+            reached = reached_files(tree, written, trees, judged)
+            judged.update(reached)
+            work = [(path, command_of(path)) for path in reached if command_of(path)]
+    return done
+
+
 def faults(root, build=None, jobs=None):
     """Every fault of the tree at root, as the lines main prints."""
     tree = Tree(root, build or os.path.join(root, "build"))
     found = walk_faults(tree)
     try:
-        commands = commands_by_file(tree)
+        command_of = build_commands(tree)
     except OSError as e:
         return found + [f"{e.filename}: cannot be read ({e.strerror}): configure the build first"]
+    commands = commands_by_file(tree, command_of)
     missing = sorted(path for path, words in commands.items() if words is None)
     found += [f"{tree.rel(path)}: no command of the build reads its folder's files" for path in missing]
-    work = [(path, words) for path, words in sorted(commands.items()) if words is not None]
-    with concurrent.futures.ThreadPoolExecutor(max_workers=jobs or os.cpu_count()) as pool:
-        trees = list(pool.map(include_tree, work))
-        written = list(pool.map(lambda job: written_steps(tree, job), work))
+    done = read_files(tree, commands, command_of, jobs)
     # (including, included) -> (why, the file on the way, the line and its text when read as
     # written, the preprocessed file whose markers find the line)
     steps, by_macro = {}, []
-    for job, lines in zip(work, written):
+    for job, _, lines in done:
         for line, text, hop, included in lines:
             if included is None:
                 by_macro.append(f"{tree.rel(job[0])}:{line}: an include whose file a macro names: write the name, "
@@ -499,7 +528,7 @@ def faults(root, build=None, jobs=None):
             why = judge(tree.room_of(job[0]), tree.room_of(included))
             if why:
                 steps.setdefault((job[0], included), (why, hop, (line, text), job))
-    for job, (code, edges, error) in zip(work, trees):
+    for job, (code, edges, error), _ in done:
         if code != 0:
             found.append(f"{tree.rel(job[0])}: the compiler cannot read it with the build's command: {error}")
         for chain, included in edges:

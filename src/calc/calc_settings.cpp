@@ -17,6 +17,7 @@
 #include "calc/demand_bound.h"
 #include "calc/engine_run.h"
 #include "calc/periodic_controls.h"
+#include "calc/run_room.h"
 #include "files/section_io.h"
 #include "model/app_objects.h"
 #include "model/conversions.h"
@@ -301,47 +302,64 @@ SettingsRefusal AskAboutLargeResults(const EngineIniFields& f, double bytes, dou
     return r;
 }
 
-// A run whose files cannot fit on the disk is told before it starts. The results file holds a
-// record of 14 values for each node and 7 for each link at each report time, at 4 bytes each
-// (the least the file takes; its header and statistics come on top). A run that calculates
-// hydraulics also writes the hydraulics file as it goes: its header names every element, and
-// each hydraulic time step (at least one per step of the period, and one per report time) is a
-// record of its interval and counts, a head for each node and a flow for each link at 4 bytes,
-// and a volume for each tank at 8 (the least: consumptions and link states that differ from
-// what is foreseen come on top). A calculation from a hydraulics file writes none and reports
-// over that file's period, which the dialog does not know.
+// The control rules as the run's engine reads them: the project's, and with periodic rules
+// the copies the run adds over its period.
+std::vector<std::string> RunRuleTexts(const EngineIniFields& f, const TimeUnitNames& names) {
+    std::vector<std::string> rules;
+    if (!ControlsLoaded) return rules;
+    for (int32_t i = ControlRules.LBound(); i <= ControlRules.UBound(); ++i)
+        rules.emplace_back(ControlRules[i].RuleText.str());
+    if (PeriodControl != 1) return rules;
+    try {
+        for (std::string& copy :
+             PeriodicRuleCopies(ControlRules, PeriodEnd{f.HFinish, UnitSeconds(f.combo[1], names)},
+                                LastControlTime, SkipNullPeriods))
+            rules.push_back(std::move(copy));
+    } catch (const std::exception&) {
+        // Copies beyond the whole numbers: the settings' OK refuses them; no step counted.
+    }
+    return rules;
+}
+
+// A run whose files cannot fit on the disk is told before it starts: what the results file,
+// the hydraulics file (when hydraulics are calculated) and the report are sure to take
+// (LeastRunFiles), the messages saying "at least". A calculation from a hydraulics file writes
+// none and reports over that file's period, which the dialog does not know.
 SettingsRefusal CheckResultsRoom(const EngineIniFields& f, const TimeUnitNames& names) {
     if (f.option == kOptionNone) return {};
-    double times = 1, steps = 1;
-    if (f.option == kOptionFrom) {
-        const double step = Seconds(f.RStep, f.combo[5], names);
-        const double span = Seconds(f.HFinish, f.combo[1], names) - Seconds(f.RStart, f.combo[4], names);
-        if (step > 0 && span > 0) times = std::floor(span / step) + 1;
-        const double hydraulic = Seconds(f.HHStep, f.combo[3], names);
-        const double period = Seconds(f.HFinish, f.combo[1], names) - Seconds(f.HStart, f.combo[1], names);
-        if (hydraulic > 0 && period > 0) steps = std::ceil(period / hydraulic) + 1;
-        steps = std::max(steps, times);
+    RunPeriod p;
+    p.overPeriod = f.option == kOptionFrom;
+    if (p.overPeriod) {
+        p.start = Seconds(f.HStart, f.combo[1], names);
+        p.stop = Seconds(f.HFinish, f.combo[1], names);
+        p.hydraulicStep = Seconds(f.HHStep, f.combo[3], names);
+        p.reportStart = Seconds(f.RStart, f.combo[4], names);
+        p.reportStep = Seconds(f.RStep, f.combo[5], names);
     }
-    const double nodes = std::max(NodeCount, 0), links = std::max(LinkCount, 0);
-    const double record = 4.0 * (14.0 * nodes + 7.0 * links);
-    const double bytes = times * record;
-    const bool hydraulics = !Trim(f.HOutput).empty();
-    const double stepBytes = 24.0 + 4.0 * (nodes + links) + 8.0 * std::max(TankCount, 0);
-    const double hbiBytes = hydraulics ? 68.0 + 16.0 * (nodes + links) + steps * stepBytes : 0;
+    p.hydraulics = !Trim(f.HOutput).empty();
+    p.statusInfo = f.statusInfo;
+    p.pageSize = RoundHalfEvenValue(FieldNumber(f.PagSize).value_or(0));
+    const RunFilesAtLeast at = LeastRunFiles(p, NodeCount, LinkCount, TankCount, RunRuleTexts(f, names));
     const std::optional<double> free = FreeBytes(AppObject().Files().Path());
     auto whole = [](double v) { return std::to_string(static_cast<long long>(v)); };
-    if (!free || bytes + hbiBytes <= *free) return AskAboutLargeResults(f, bytes, times, record);
-    if (bytes > *free)
+    if (!free || at.results + at.hydraulics + at.report <= *free)
+        return AskAboutLargeResults(f, at.results, at.times, at.record);
+    if (at.results > *free)
         return Refuse(
             13,
-            StrFilled(2446, {f.Boutput + ".OUT", ByteSizeText(bytes), whole(times), whole(record),
+            StrFilled(2446, {f.Boutput + ".OUT", ByteSizeText(at.results), whole(at.times), whole(at.record),
                              std::to_string(NodeCount), std::to_string(LinkCount), ByteSizeText(*free)}),
             vbExclamation, "RStep", true, true);
-    return Refuse(
-        13,
-        StrFilled(2420, {f.Boutput + ".OUT", f.HOutput + ".HBI", ByteSizeText(bytes + hbiBytes),
-                         ByteSizeText(*free), ByteSizeText(hbiBytes), whole(steps), whole(stepBytes)}),
-        vbExclamation, "HHStep", false, true);
+    if (at.results + at.hydraulics > *free)
+        return Refuse(13,
+                      StrFilled(2420, {f.Boutput + ".OUT", f.HOutput + ".HBI",
+                                       ByteSizeText(at.results + at.hydraulics), ByteSizeText(*free),
+                                       ByteSizeText(at.hydraulics), whole(at.steps), whole(at.stepBytes)}),
+                      vbExclamation, "HHStep", false, true);
+    return Refuse(13,
+                  StrFilled(2848, {ByteSizeText(at.results + at.hydraulics + at.report), ByteSizeText(*free),
+                                   ByteSizeText(at.report), whole(at.steps), whole(at.reportPages)}),
+                  vbExclamation, "HHStep", false, true);
 }
 
 }  // namespace
@@ -368,6 +386,18 @@ SettingsOutcome StoreCalculationSettings(const EngineIniFields& f, const TimeUni
             if (focusField) *focusField = name == &f.HOutput ? "HOutput" : "Boutput";
             return SettingsOutcome::kStayOpen;
         }
+    }
+    // Another user's file under a name the run writes is refused before anything is asked
+    // or written (the question to overwrite would be in vain): the dialog stays, its names to
+    // be changed.
+    for (const std::string* name : {&f.Boutput, &f.HOutput}) {
+        if (name == &f.HOutput && HydraulicMode == 0) continue;
+        const std::string others = OtherUsersRunFile(*name + (name == &f.HOutput ? ".HBI" : ".OUT"));
+        if (others.empty()) continue;
+        MsgBox(others + "\r\n" + Str(2847), vbOKOnly | vbExclamation, DisplayName());
+        DialogCancelled = true;
+        if (focusField) *focusField = name == &f.HOutput ? "HOutput" : "Boutput";
+        return SettingsOutcome::kStayOpen;
     }
     // The engine's files in the folder are this run's from here on; a run of another window
     // there keeps them, and the dialog stays as it was filled.

@@ -1,6 +1,7 @@
 #include "calc/engine_run.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
@@ -136,10 +137,8 @@ public:
     // would be removed and made anew as this user's: nothing is moved and the run does not start.
     bool SetAside(const std::vector<std::string>& names) {
         for (const std::string& name : names) {
-            for (const std::string& path : {ProjectFile(name), ProjectFile(name + ".part")}) {
-                const std::string owner = OtherUsersFile(path);
-                if (owner.empty()) continue;
-                TellNotStarted(StrFilled(2439, {BareFileName(path), owner}) + "\r\n" + Str(2564));
+            if (const std::string others = OtherUsersRunFile(name); !others.empty()) {
+                TellNotStarted(others + "\r\n" + Str(2564));
                 return false;
             }
         }
@@ -269,6 +268,84 @@ std::string FirstReportError(const std::string& path) {
     return error;
 }
 
+// What the engine's status file ("$$") says of the run: its exit status (-1 when the file is
+// empty, cannot be read or has no status line), its first error, and whether a file could not
+// be written for want of room on the disk.
+struct StatusFileLines {
+    int status = -1;
+    std::string error;
+    bool diskFull = false;
+};
+StatusFileLines ReadStatusFile() {
+    StatusFileLines read;
+    const std::string path = ProjectFile("$$");
+    std::string text;
+    if (path.empty() || !ReadFileContents(path, text)) return read;
+    for (const std::string& line : SplitTextLines(text)) {
+        if (line.rfind("status ", 0) == 0) read.status = std::atoi(line.c_str() + 7);
+        if (line.rfind("error ", 0) == 0 && read.error.empty()) read.error = "*** ERROR " + line.substr(6);
+        read.diskFull = read.diskFull || line == "disk full";
+    }
+    return read;
+}
+
+// Why a run that wrote its report failed, as the message tells it; "" when it succeeded: the
+// engine ended with exit code 0 and its status file says so. The engine's own words for a
+// full disk (its messages are English whatever the language) count as well where its status
+// file could not say it.
+std::string RunFailure(int32_t exitCode, const std::string& reportPath) {
+    const StatusFileLines status = ReadStatusFile();
+    if (exitCode == 0 && status.status == 0) return "";
+    std::string error = FirstReportError(reportPath);
+    if (error.empty()) error = status.error;
+    const bool diskFull = status.diskFull || error.find("(No space left on device)") != std::string::npos ||
+                          error.find("(Disk quota exceeded)") != std::string::npos;
+    const std::string head =
+        diskFull ? StrFilled(2843, {FolderShown(AppObject().Files().Path())}) : Str(1673);
+    if (!error.empty()) return head + "\r\n" + error;
+    if (status.status < 0) return head + "\r\n" + Str(2844);
+    return head + "\r\n" + StrFilled(2845, {std::to_string(exitCode)});
+}
+
+// After an engine that wrote its report: a run that failed (a file it could not write, bad
+// input) or whose results file cannot be read leaves no results of its own. What it began
+// goes, the results of before are put back, as after a stopped run, and the user is told
+// why. True when the run left no results.
+bool TellRunWithoutResults(const std::vector<std::pair<std::string, FileStamp>>& partsBefore,
+                           const FileStamp& outBefore, const std::string& reportPath,
+                           PreviousRunFiles& previous) {
+    clsFiles& files = AppObject().Files();
+    const std::string failure = RunFailure(Console().LastEnding().exitCode, reportPath);
+    int32_t result = 1;  // results an earlier run left are not this run's
+    if (failure.empty() && WrittenSince(files.OUTfile, outBefore))
+        result = CalcServices().readSimulationFiles ? CalcServices().readSimulationFiles(files.OUTfile)
+                                                    : ReadSimulationFiles(files.OUTfile);
+    if (failure.empty() && result == 0) return false;
+    AppObject().Runflag = false;
+    if (!failure.empty()) RemoveHalfWritten(partsBefore);
+    // What this run wrote is no result: the results of before take its place again.
+    const std::string kept = previous.KeptLine(files.OUTfile);
+    previous.PutBack();
+    SetProgressVisible(false, "");
+    if (!failure.empty()) {
+        MsgBox(failure + kept, vbOKOnly | vbExclamation, DisplayName());
+        // The report opens at its first error; one cut short before any has nothing to show.
+        if (CalcServices().showSummaryWindow && !FirstReportError(reportPath).empty())
+            CalcServices().showSummaryWindow(reportPath);
+    } else if (result == 2) {
+        MsgBox(Str(1674) + kept, vbOKOnly | vbExclamation, DisplayName());
+        files.RPTfile.clear();
+        SetStatusText(Str(1440), 0);
+    } else {
+        // The reason stands in the message itself, not only somewhere in the summary.
+        const std::string error = FirstReportError(reportPath);
+        MsgBox(Str(1673) + (error.empty() ? "" : "\r\n" + error) + kept, vbOKOnly | vbExclamation,
+               DisplayName());
+        if (CalcServices().showSummaryWindow) CalcServices().showSummaryWindow(reportPath);
+    }
+    return true;
+}
+
 }  // namespace
 
 void StopCalculation() {
@@ -280,6 +357,14 @@ void StopCalculation() {
     if (!Console().StopWaitedProgram()) return;
     stopAsked = true;
     SetStatusText(Str(2569), 0);
+}
+
+std::string OtherUsersRunFile(const std::string& name) {
+    if (BareFileName(name).empty()) return "";
+    for (const std::string& path : {ProjectFile(name), ProjectFile(name + ".part")})
+        if (const std::string owner = OtherUsersFile(path); !owner.empty())
+            return StrFilled(2439, {BareFileName(path), owner});
+    return "";
 }
 
 std::string EngineCommand::CommandLine() const {
@@ -387,32 +472,8 @@ void RunCalculation() {
         return;
     }
     RemoveRunTemporaries();
-
-    int32_t result = 1;  // results an earlier run left are not this run's
-    if (WrittenSince(files.OUTfile, outBefore))
-        result = CalcServices().readSimulationFiles ? CalcServices().readSimulationFiles(files.OUTfile)
-                                                    : ReadSimulationFiles(files.OUTfile);
     const std::string reportPath = JoinPath(files.Path(), files.RPTfile);
-    if (result > 0) {
-        AppObject().Runflag = false;
-        // What this run wrote is no result: the results of before take its place again.
-        const std::string kept = previous.KeptLine(files.OUTfile);
-        previous.PutBack();
-        SetProgressVisible(false, "");
-        if (result == 2) {
-            MsgBox(Str(1674) + kept, vbOKOnly | vbExclamation, DisplayName());
-            files.RPTfile.clear();
-            SetProgressVisible(false, "");
-            SetStatusText(Str(1440), 0);
-        } else {
-            // The reason stands in the message itself, not only somewhere in the summary.
-            const std::string error = FirstReportError(reportPath);
-            MsgBox(Str(1673) + (error.empty() ? "" : "\r\n" + error) + kept, vbOKOnly | vbExclamation,
-                   DisplayName());
-            if (CalcServices().showSummaryWindow) CalcServices().showSummaryWindow(reportPath);
-        }
-        return;
-    }
+    if (TellRunWithoutResults(partsBefore, outBefore, reportPath, previous)) return;
     previous.Discard();
     DeleteHbiFile();
     ClearModel();

@@ -50,6 +50,11 @@ struct EngineCommand {
 // The command of the run for the names in clsFiles (the report name as given).
 EngineCommand BuildEngineCommand(const std::string& reportName);
 
+// Why the run may not write the file `name` of the project folder again: it, or the file the
+// engine begins under its name + ".part", is another user's, which the run would remove and
+// make anew as its own ("X belongs to another user (Y): ..."); "" when neither is.
+std::string OtherUsersRunFile(const std::string& name);
+
 // 1 when copying or deleting the previous summary failed (the run stops), else 0.
 int32_t AskSaveSummary();
 // Deletes the hydraulics file unless it is kept (or was this run's input); 0 or the error.

@@ -183,6 +183,10 @@ std::string RegionalRuleText(std::string_view ruleText) {
     return text;
 }
 
+std::string RuleCellRefusal(std::string_view text) {
+    return text.find(';') == std::string_view::npos ? std::string() : Str(2184);
+}
+
 // KEEP-UNUSED: tests read the message number of a rule check with it.
 int32_t RuleMessageId(const clsError& result) {
     if (result.number == -1) return 1059;

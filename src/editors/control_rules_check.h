@@ -67,6 +67,11 @@ clsError CheckIfControl(const std::string& ruleText, int32_t& badWord, bool sile
 clsError CheckDynamicControl(const std::string& ruleText, int32_t& badWord, bool silent);
 clsError CheckPercentageControl(const std::string& ruleText, int32_t& badWord, bool silent);
 
+// Why a rule cell of the editor refuses a text, typed or pasted: a ";", which would make
+// what follows it a comment the rule does not keep (the comment has a cell of its own); ""
+// when it takes the text.
+std::string RuleCellRefusal(std::string_view text);
+
 // The rule with every number written with the other decimal mark ("30.5" under a decimal
 // comma, "8,5" under a point) given the regional symbol, as the rules are kept in memory and
 // the controls file's writer reads them; every other character of the text stays.

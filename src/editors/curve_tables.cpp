@@ -6,6 +6,7 @@
 
 #include "editors/grid_refusals.h"
 #include "files/phf_file.h"
+#include "files/section_text.h"
 #include "model/conversions.h"
 #include "model/curve_shape.h"
 #include "model/model_state.h"
@@ -253,16 +254,17 @@ std::string DuplicateCurveMessage(int32_t kind, int32_t number) {
 
 namespace {
 
-// The first row (2 ..) of a tank relation whose elevation does not rise above the one
-// before, 0 when every one does.
-int32_t FallingLevelRow(const float* levels, int32_t rows) {
-    for (int32_t r = 2; r <= rows; ++r)
-        if (!(levels[r - 1] > levels[r - 2])) return r;
-    return 0;
-}
-
-std::string FallingLevelText(int32_t kind, int32_t number, int32_t row, float level, float before) {
-    return StrFilled(2324, {CurveName(kind, number), std::to_string(row), Number(level), Number(before)});
+// Why a tank relation's elevations, or else its volumes, do not rise from row to row, naming
+// the curve and the row ("" when they rise); `row` gets the row (2 ..) and `col` its cell.
+std::string FallingRowText(int32_t number, const float* levels, const float* volumes, int32_t rows,
+                           int32_t& row, int32_t& col) {
+    const TankTableFault f = FindTankTableFault(levels, volumes, rows);
+    if (f.point == 0) return {};
+    const bool level = f.reason == kReasonLevelFalls;
+    const float* values = level ? levels : volumes;
+    row = f.point, col = level ? 1 : 2;
+    return StrFilled(level ? 2324 : 1874, {CurveName(kTankCurves, number), std::to_string(f.point),
+                                           Number(values[f.point - 1]), Number(values[f.point - 2])});
 }
 
 }  // namespace
@@ -271,7 +273,7 @@ std::string CurvePointsRefusal(int32_t kind, bool formula, int32_t number, const
                                const std::vector<std::string>& headings, int32_t& row, int32_t& col) {
     const int32_t n = DataRows(rows);
     const int32_t columns = kind != kTankCurves && formula ? 5 : 2;
-    std::vector<float> levels;
+    std::vector<float> levels, volumes;
     for (int32_t r = 1; r <= n; ++r) {
         for (int32_t c = 1; c <= columns; ++c) {
             const std::string text = TrimBlanks(CellOf(rows, r, c));
@@ -285,14 +287,13 @@ std::string CurvePointsRefusal(int32_t kind, bool formula, int32_t number, const
             std::string why;
             if (!ReadTypedSingle(text, v, &why))
                 return CurveName(kind, number) + ", " + heading + ": " + TypedRefusalText(text, why);
-            if (c == 1) levels.push_back(v);
+            (c == 1 ? levels : volumes).push_back(v);
         }
     }
     if (kind == kTankCurves)
-        if (const int32_t r = FallingLevelRow(levels.data(), int32_t(levels.size())); r > 0) {
-            row = r, col = 1;
-            return FallingLevelText(kind, number, r, levels[std::size_t(r - 1)], levels[std::size_t(r - 2)]);
-        }
+        if (std::string why = FallingRowText(number, levels.data(), volumes.data(), n, row, col);
+            !why.empty())
+            return why;
     row = col = 0;
     return {};
 }
@@ -305,10 +306,11 @@ RefusedCurve FirstRefusedEditCurve() {
                 const TankCurve& t = EditTankCurves(i);
                 reason = CurveRowsRefusal(true, true, t.RowCount);
                 const int32_t rows = std::clamp(t.RowCount, 0, int32_t(t.Levels.size()));
-                if (const int32_t r = FallingLevelRow(t.Levels.data(), rows); reason == 0 && r > 0)
-                    return {kind, i,
-                            FallingLevelText(kind, t.TankCurveNumber, r, t.Levels[std::size_t(r - 1)],
-                                             t.Levels[std::size_t(r - 2)])};
+                int32_t row = 0, col = 0;
+                if (std::string why =
+                        FallingRowText(t.TankCurveNumber, t.Levels.data(), t.Volumes.data(), rows, row, col);
+                    reason == 0 && !why.empty())
+                    return {kind, i, std::move(why)};
             } else {
                 const PumpCurve& p = PumpCopy(kind)(i);
                 reason =

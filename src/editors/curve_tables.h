@@ -57,8 +57,8 @@ std::string DuplicateCurveMessage(int32_t kind, int32_t number);
 
 // The first working curve (pumps, hydrants, then reservoir tables) that the library's reader
 // would refuse for its rows (CurveRowsRefusal of files/phf_file.h), or a tank relation whose
-// elevations do not rise: its kind, its index and the reason naming the curve ("Pump No. 1:
-// A curve needs at least two rows."); index 0 when every curve can be kept.
+// elevations or volumes do not rise: its kind, its index and the reason naming the curve
+// ("Pump No. 1: A curve needs at least two rows."); index 0 when every curve can be kept.
 struct RefusedCurve {
     int32_t kind = 0, index = 0;
     std::string message;
@@ -74,7 +74,7 @@ RefusedCurve FirstUnsolvableEditCurve();
 // (`headings` the grid's column headings), "" when it can: the first two cells of every row
 // up to the last row holding data must be numbers (a blank cell, an empty row, is no point;
 // a formula row's blank coefficient is 0), and the elevations of a tank relation must rise
-// from row to row. `row` and `col` get the cell at fault.
+// from row to row, its volumes with them. `row` and `col` get the cell at fault.
 std::string CurvePointsRefusal(int32_t kind, bool formula, int32_t number, const GridRows& rows,
                                const std::vector<std::string>& headings, int32_t& row, int32_t& col);
 

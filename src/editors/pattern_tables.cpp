@@ -137,15 +137,14 @@ GridRows PatternGridRows(int32_t kind, int32_t columns) {
                 if (c <= HourPatternLengths(n) + 1 && c - 1 <= HourPatternValues.UBound(2))
                     text = General(HourPatternValues(n, c - 1));
             } else if (kind == kDayPatterns) {
+                // A factor of 0 is kept as -99: shown as 0, the model left as the reader made it.
                 if (c - 1 <= DayPatternNumbers(n) && n <= DayPatternValues.UBound(2)) {
-                    float& v = DayPatternValues(c - 1, n);
-                    if (v == -99.0f) v = 0;
-                    text = General(v);
+                    const float v = DayPatternValues(c - 1, n);
+                    text = General(v == -99.0f ? 0.0f : v);
                 }
             } else {
-                float& v = (kind == kCorrectionPatterns ? CorrectionFactors(n) : LeakageRates(n)).Value;
-                if (v == -99.0f) v = 0;
-                text = General(v);
+                const float v = (kind == kCorrectionPatterns ? CorrectionFactors(n) : LeakageRates(n)).Value;
+                text = General(v == -99.0f ? 0.0f : v);
             }
         }
         if (columns >= 2) {

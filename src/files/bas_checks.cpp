@@ -6,6 +6,7 @@
 #include "files/section_io.h"
 #include "files/section_text.h"
 #include "model/conversions.h"
+#include "model/name_index.h"
 #include "model/value_limits.h"
 #include "platform/bytes8.h"
 #include "platform/text1252.h"
@@ -126,6 +127,36 @@ int32_t ValveKindOfWord(std::string_view word) {
     for (int32_t k = 0; k < 5; ++k)
         if (EqualsNoCase(word, kWords[k])) return k + 4;
     return 0;
+}
+
+bool NumberWord(const LineWords& words, int32_t i) {
+    double value = 0;
+    try {
+        return words.Number(i, value);
+    } catch (const std::exception&) {
+        return true;  // beyond a Double, and a number still
+    }
+}
+
+bool JunctionLine(const LineWords& words) {
+    // The usual demand line (a number and its five patterns) is told without a look-up.
+    if (words.Count() < 2 || (words.Count() != 2 && NumberWord(words, 1))) return false;
+    return SearchCoordIndex(words.Text(1)) != 0;
+}
+
+bool ReadsAsLineOf(BasLineKind kind, const LineWords& words) {
+    const int32_t count = words.Count();
+    if (count < 2 || WordHoldsBracket(words.Text(1))) return false;
+    switch (kind) {
+        case BasLineKind::kConsumption:
+            return NumberWord(words, 1) || JunctionLine(words);
+        case BasLineKind::kTank:
+            return SearchCoordIndex(words.Text(1)) != 0;
+        case BasLineKind::kLink:
+            return count >= 4 && FindNodeIndex(words.Text(2)) > 0 && FindNodeIndex(words.Text(3)) > 0;
+        default:
+            return false;
+    }
 }
 
 }  // namespace pelmo

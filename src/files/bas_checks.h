@@ -42,6 +42,18 @@ inline bool WordHoldsBracket(std::string_view word) {
     return word.find('[') != std::string_view::npos;
 }
 
+// Whether word i of the line reads as a number (one beyond a Double counts as one).
+bool NumberWord(const LineWords& words, int32_t i);
+// A junction's line where a demand line was expected: its first word names a record of the
+// coordinates file (by the coordinate index), and it is no number or the line has just its
+// two words (a demand line has more).
+bool JunctionLine(const LineWords& words);
+// What the line after a head of no known kind is read against: the consumption lines (a
+// demand line, or a junction's), the tanks (a node of the coordinates file), the link lines
+// (words 2 and 3 nodes of the node index), or nothing (the title).
+enum class BasLineKind { kConsumption, kTank, kLink, kOther };
+bool ReadsAsLineOf(BasLineKind kind, const LineWords& words);
+
 // The kind code of a valve type word (PRV 4, PSV 5, PBV 6, FCV 7, TCV 8; any case); 0 for
 // any other word.
 int32_t ValveKindOfWord(std::string_view word);

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <unordered_set>
 #include <vector>
 
 #include "files/bas_checks.h"
+#include "files/bas_problems.h"
 #include "files/file_keywords.h"
 #include "files/file_paths.h"
 #include "files/input_check.h"
@@ -29,7 +31,7 @@ namespace pelmo {
 
 namespace {
 
-constexpr int32_t kOther = 0;  // a failure without a code of its own
+constexpr int32_t kOther = kBasProblemOther;  // a failure without a code of its own
 // A section after one that comes later in the writer's order: its elements would break the
 // blocks (junctions before tanks; pipes, pumps, hydrants, valves), so it is not read.
 constexpr int32_t kSectionOutOfOrder = 2010;
@@ -102,12 +104,19 @@ private:
     std::string_view W(int32_t i) const { return i == 1 ? w1_ : words_.Text(i); }
     std::string_view Comment() const { return words_.Comment(); }
 
-    // A problem of the read; reasonId (a string id) follows a line error's line.
-    void Problem(int32_t code, int32_t reasonId = 0);
+    // A problem of the current line; reasonId (a string id) follows a line error's line.
+    void Problem(int32_t code, int32_t reasonId = 0) { Tell(code, reasonId, lineNo_, line_, false); }
+    // A problem told at line lineNo; `quiet` logs it without a box (a consequence of one told
+    // before, such as a link whose end node was told as missing).
+    void Tell(int32_t code, int32_t reasonId, int32_t lineNo, std::string_view line, bool quiet);
+    // What a save of the network read would write differently from the current line.
+    void NoteChange(const std::string& change) { NoteBasReadChange(lineNo_, change); }
+    void NoteLineLeftOut() { NoteChange(Str(1893)); }
     void ShortLine() {
         if (count_ == 0) return;
         SetProgressVisible(false, "");
         Problem(2012, kReasonWordCount);
+        NoteLineLeftOut();
     }
     // Plain conversions of word i: a word that is no number is a problem, one beyond the
     // type a bad line; the value stays as it was.
@@ -139,15 +148,19 @@ private:
             number = words.Number(i, value);
         } catch (const std::exception&) {
         }
-        if (number && !WithinRange(field, value)) Problem(2012, FieldRangeReason(field));
+        const bool refused = number && !WithinRange(field, value);
+        if (refused) Problem(2012, FieldRangeReason(field));
         Plain(target, words, i, ToSingle);
+        // A value its field cannot hold at all stays as it was: the save would write that.
+        if (refused && double(target) != StoredValue(field, value))
+            NoteChange(StrFilled(1889, {std::string(words.Text(i)), TrimBlanks(ShortNumberText(target))}));
     }
     void FieldTo(float& target, int32_t i, ValueField field) { FieldTo(target, words_, i, field); }
     // A pattern number of a demand line, as its three-character field keeps it: the word
     // itself when it is one to three digits (the usual one), else the whole number it reads
     // as ("0002" is pattern 2, "1E2" pattern 100). A word that is no whole number from 0 to
-    // 999 as it stands (1E-46 too, which a Single would hold as 0) is the line's error and
-    // kept as it stands, cut to the field.
+    // 999 as it stands (1E-46 too, which a Single would hold as 0) is the line's error and is
+    // given no pattern ("0"), which a save would write.
     void PatternTo(Fixed3& target, const LineWords& words, int32_t i) {
         const std::string_view word = words.Text(i);
         if (word.size() <= 3 &&
@@ -155,19 +168,19 @@ private:
             target = word;
             return;
         }
-        target = word.substr(0, 3);
         double value = 0;
         bool number = false;
         try {
             number = words.Number(i, value);
         } catch (const std::exception&) {
         }
-        if (!number)
-            Problem(2012, kReasonNotANumber);
-        else if (!WithinRange(ValueField::kPatternNumber, value) || value != std::floor(value))
-            Problem(2012, FieldRangeReason(ValueField::kPatternNumber));
-        else
+        if (number && WithinRange(ValueField::kPatternNumber, value) && value == std::floor(value)) {
             target = std::to_string(int32_t(value));
+            return;
+        }
+        Problem(2012, number ? FieldRangeReason(ValueField::kPatternNumber) : kReasonNotANumber);
+        target = "0";
+        NoteChange(StrFilled(1889, {std::string(word), "0"}));
     }
     void PlainLongTo(int32_t& target, int32_t i) { Plain(target, words_, i, ToLong); }
     // A whole number read with the safe conversion (blank or no number gives 0); one beyond an
@@ -200,6 +213,14 @@ private:
     // whose block comes before one already read is refused (and its lines passed over).
     bool InOrder(int32_t block);
     bool SkipSection();
+    // A head of no known kind among the lines of a section, where the next line holding
+    // words reads as one of the section's: a stray line, told and passed over (true), not a
+    // section of its own whose lines would be passed over with it.
+    bool StrayHead(std::string_view head);
+    // The demand lines of junction n (kept or not) announced on its line; those that are not
+    // there (a node's line, a section head or the file's end comes first) are told once, at
+    // the junction's line.
+    void DemandLines(int32_t n, bool kept, int32_t announced);
 
     // Builds the node index unless the nodes are unchanged since it was last built.
     void IndexNodes();
@@ -212,6 +233,12 @@ private:
     }
     int32_t AddLink();
     void DropLink(int32_t l);
+    // Link l of the current line is left out.
+    void LinkLeftOut(int32_t l, int32_t kindId) {
+        NoteChange(StrFilled(1890, {Str(kindId) + " " + LinkNames(l)}));
+        NoteBasLinkLeftOut(LinkNames(l));
+        DropLink(l);
+    }
     inline void UpdateExtents(double x, double y, double ground);
     // Adds the link of the current line with its names and end nodes. 0 when an end node is
     // unknown: the problem has been raised and the link is not kept.
@@ -223,6 +250,7 @@ private:
     bool RefuseLongLinkName() {
         if (count_ == 0 || W(1).size() <= 16) return false;
         Problem(2012, kReasonNameTooLong);
+        NoteLineLeftOut();
         return true;
     }
 
@@ -244,7 +272,14 @@ private:
     int32_t lineReported_ = 0;  // the last line told of with "Error in line"
     int32_t total_ = 0;
     std::string_view line_;
+    // The current line is read again by the section's loop (the line that ended a junction's
+    // demand lines).
+    bool reread_ = false;
+    // The line of the junction whose demand lines are read.
+    int32_t nodeLineNo_ = 0;
+    std::string_view nodeLine_;
     LineWords words_;
+    LineWords peek_;  // the line after a stray head
     std::string_view w1_;
     LineWords demand_;
     NodeDemand discarded_;
@@ -257,6 +292,12 @@ private:
     std::string searchName_;
     std::string problemName_;  // the link a duplicate-name problem names
     std::string sectionHead_;
+    // The names of nodes left out for want of coordinates, and of end nodes told as missing:
+    // a link that names one is left out with a line in the log, without a box.
+    std::unordered_set<std::string> droppedNodes_, missingTold_;
+    bool endNotInFile_ = false;
+    // The line of each link, for a message after the read.
+    std::vector<int32_t> linkLines_;
     // The coordinate records a node has taken: a second node of one name finds the same.
     std::vector<bool> coordTaken_;
     int32_t lastBlock_ = 0;
@@ -270,7 +311,7 @@ private:
     float roughMin_ = 1E20f, roughMax_ = -1E20f;
 };
 
-void BasReader::Problem(int32_t code, int32_t reasonId) {
+void BasReader::Tell(int32_t code, int32_t reasonId, int32_t lineNo, std::string_view line, bool quiet) {
     // One "Error in line" a line: a value its field check refused and then its conversion too
     // (or two words of the line that are no numbers) is one fault, told and logged once.
     if (code == 2012 || code == kOther) {
@@ -278,61 +319,22 @@ void BasReader::Problem(int32_t code, int32_t reasonId) {
         lineReported_ = lineNo_;
     }
     Ui().SetMousePointer(vbDefault);
-    const std::string title = Str(900) + fileName_;
-    std::string message;
-    std::string boxTitle = title;
-    const std::string w1(W(1));
-    switch (code) {
-        case 2000:
-            message = Str(1900) + " " + w1 + " " + Str(1765) + " " + AppObject().Files().XYfile;
-            break;
-        case 2001:
-            message = Str(1901) + " " + w1 + " " + Str(1765) + " " + AppObject().Files().XYfile;
-            break;
-        case 2002:
-        case 2003:
-        case 2004:
-        case 2005:
-            message = Str(1900) + " " + searchName_ + " " + Str(1912 + code - 2002) + " " + w1 + " " +
-                      Str(1765) + " " + AppObject().Files().XYfile;
-            break;
-        case 2006:
-            message = Str(901) + std::string(currentNode_) + ".\r\n" + Str(902);
-            break;
-        case 2007:
-            message = Str(903) + std::string(currentNode_) + ".\r\n" + Str(904);
-            break;
-        case 2008:
-            message = Str(905) + w1 + ".";
-            break;
-        case kBasReadDuplicateNode:
-            message = Str(section_ == kSecTanks ? 1901 : 1900) + " " + w1 + " " + Str(2518);
-            break;
-        case kBasReadDuplicateLink:
-            message = Str(2525) + " " + problemName_ + " " + Str(2526);
-            break;
-        case 2009:
-            message = Str(903) + std::string(currentNode_) + ".";
-            break;
-        case kSectionOutOfOrder:
-            message = Str(2981) + " " + sectionHead_ + " " + Str(2982) + " " + AppObject().Files().BASfile +
-                      ".\r\n" + Str(2983);
-            break;
-        case 2012:
-        case kOther:
-            // The line and why it is refused (a failure without a code of its own too).
-            message = Str(1661) + ShortNumberText(lineNo_) + " " + Str(1665) + " " +
-                      AppObject().Files().BASfile + ":\r\n" + ShownLine(line_);
-            if (reasonId != 0) message += "\r\n" + ReasonText(reasonId);
-            boxTitle = DisplayName();
-            break;
-        default:
-            message = title;
-            boxTitle = DisplayName();
-            break;
-    }
-    if (showMessages_) {
-        const int32_t answer = MsgBox(message + "\r\n" + Str(185), vbYesNoCancel + vbCritical, boxTitle);
+    BasProblemFacts facts;
+    facts.code = code;
+    facts.reasonId = reasonId;
+    facts.lineNo = lineNo;
+    facts.line = line;
+    facts.word1 = W(1);
+    facts.node = currentNode_;
+    facts.endNode = searchName_;
+    facts.link = problemName_;
+    facts.section = sectionHead_;
+    facts.tankSection = section_ == kSecTanks;
+    facts.endNotInFile = endNotInFile_;
+    const std::string message = BasProblemText(facts);
+    if (showMessages_ && !quiet) {
+        const int32_t answer =
+            MsgBox(message + "\r\n" + Str(185), vbYesNoCancel + vbCritical, BasProblemTitle(facts));
         if (answer == vbCancel) {
             InputErrorsLogged = false;
             SetProgressVisible(false, "");
@@ -390,6 +392,8 @@ int32_t BasReader::AddLink() {
         LinkCapacity = NextCapacity(LinkCapacity);
         ResizeLinkArrays(LinkCapacity);
     }
+    if (linkLines_.size() <= std::size_t(l)) linkLines_.resize(std::size_t(l) + 1);
+    linkLines_[std::size_t(l)] = lineNo_;
     return l;
 }
 
@@ -419,8 +423,14 @@ int32_t BasReader::StartLink(int32_t notFoundCode) {
     const int32_t b = AssignUpperNameFindNode(end2, W(3));
     if (!a || !b) {
         searchName_ = a ? end2 : end1;
-        Problem(notFoundCode);
-        DropLink(l);
+        // A node left out for want of coordinates has been told; one that is no node of the
+        // file is told at its first link. Its other links go to the log only.
+        const bool dropped = droppedNodes_.count(searchName_) > 0;
+        const bool told = !missingTold_.insert(searchName_).second;
+        endNotInFile_ = !dropped;
+        Tell(notFoundCode, 0, lineNo_, line_, dropped || told);
+        endNotInFile_ = false;
+        LinkLeftOut(l, notFoundCode == 2005 ? 1916 : 1902 + notFoundCode - 2002);
         return 0;
     }
     LinkNode1(l) = a;
@@ -431,6 +441,7 @@ int32_t BasReader::StartLink(int32_t notFoundCode) {
 bool BasReader::InOrder(int32_t block) {
     if (block < lastBlock_) {
         Problem(kSectionOutOfOrder);
+        NoteChange(Str(1894));
         return false;
     }
     lastBlock_ = block;
@@ -441,6 +452,25 @@ bool BasReader::SkipSection() {
     while (Next()) {
         Split();
         if (IsHead()) return true;
+    }
+    return false;
+}
+
+bool BasReader::StrayHead(std::string_view head) {
+    if (SectionOf(head, bas_words::kHeads) != kNoHead) return false;
+    for (const std::string_view* p = next_; p != end_; ++p) {
+        peek_.Split(*p);
+        if (peek_.Failed()) return false;
+        if (peek_.Count() == 0) continue;
+        const BasLineKind kind = section_ == kSecConsumption ? BasLineKind::kConsumption
+                                 : section_ == kSecTanks     ? BasLineKind::kTank
+                                 : section_ == kSecTitle     ? BasLineKind::kOther
+                                                             : BasLineKind::kLink;
+        if (!ReadsAsLineOf(kind, peek_)) return false;
+        SetProgressVisible(false, "");
+        Problem(2012, kReasonStrayHead);
+        NoteLineLeftOut();
+        return true;
     }
     return false;
 }
@@ -461,18 +491,31 @@ bool BasReader::Title() {
 bool BasReader::Consumption() {
     section_ = kSecConsumption;
     SetStatusText(Str(1862), 0);
-    while (Next()) {
+    while (reread_ || Next()) {
+        reread_ = false;
         Split();
-        if (IsHead()) return true;
+        if (IsHead()) {
+            if (StrayHead(W(1))) continue;
+            return true;
+        }
         if (count_ < 2) {
             ShortLine();
             continue;
         }
-        if (count_ >= 3) Problem(2006);
+        if (count_ >= 3) {
+            Problem(2006);
+            // A demand line beyond the junction's count (no node's name first) is passed over.
+            if (SearchCoordIndex(W(1)) == 0) {
+                NoteLineLeftOut();
+                continue;
+            }
+        }
         if (count_ == 2) KeepCurrentNode(W(1));  // a word holds no blank to trim
         if (StartsWithDollars(W(1))) continue;
         const int32_t n = AddNode();
         ++JunctionCount;
+        nodeLineNo_ = lineNo_;
+        nodeLine_ = line_;
         // Named in place: a node that is not kept is cleared again.
         std::string& name = NodeNames(n);
         const int32_t r = AssignUpperNameFindCoord(name, W(1), lastCoord_ + 1);
@@ -480,6 +523,8 @@ bool BasReader::Consumption() {
         bool kept = r != 0 && !coordTaken_[std::size_t(r)];
         if (!kept) {
             Problem(r == 0 ? 2000 : kBasReadDuplicateNode);
+            if (r == 0) droppedNodes_.insert(name);
+            NoteChange(StrFilled(1890, {Str(1900) + " " + name}));
             // A junction without coordinates, or named as a node before it, is not kept; its
             // demand lines are still read.
             DropNode(n);
@@ -496,44 +541,74 @@ bool BasReader::Consumption() {
             NodeDemands(1, n).Comment = Comment();
             UpdateExtents(c.X, c.Y, c.GroundLevel);
         }
-        const int32_t m = announced;
-        for (int32_t k = 1; k <= m; ++k) {
-            if (!Next()) break;
-            demand_.Split(line_);
-            if (demand_.Failed()) {
-                Problem(2012, kReasonBeyondField);  // a number word beyond a Double: the line's error
-                continue;
-            }
-            const int32_t demandCount = demand_.Count();
-            if (demandCount == 2)
-                Problem(2007);
-            else if (demandCount < 6)
-                Problem(2009);
-            if (k > 5) {
-                // Categories beyond the fifth do not exist.
-                Problem(kOther, kReasonTooManyCategories);
-                continue;
-            }
-            // The lines of a junction not kept are read into a record nobody reads.
-            NodeDemand& d = kept ? NodeDemands(k, n) : discarded_;
-            FieldTo(d.AvgDemand, demand_, 1, ValueField::kDemand);
-            PatternTo(d.HourPattern, demand_, 2);
-            PatternTo(d.DayPattern, demand_, 3);
-            PatternTo(d.LeakPattern, demand_, 4);
-            PatternTo(d.CorrPattern, demand_, 5);
-            PatternTo(d.GrowthPattern, demand_, 6);
-            const int32_t growth = SafeInteger(demand_, 6);
-            if (growth > GrowthPatternRows) GrowthPatternRows = growth;
-        }
+        DemandLines(n, kept, announced);
     }
     return false;
+}
+
+void BasReader::DemandLines(int32_t n, bool kept, int32_t announced) {
+    int32_t read = 0;
+    bool ended = false;
+    while (read < announced) {
+        if (!Next()) {
+            ended = true;
+            break;
+        }
+        demand_.Split(line_);
+        if (demand_.Failed()) {
+            ++read;
+            Problem(2012, kReasonBeyondField);  // a number word beyond a Double: the line's error
+            continue;
+        }
+        const int32_t demandCount = demand_.Count();
+        if (demandCount == 0) continue;  // an empty line holds no demand
+        // A section head, or the next junction's line, where a demand line belongs: this
+        // junction's lines end there, and the line is read again as what it is.
+        if (WordHoldsBracket(demand_.Text(1)) ? !StrayHead(demand_.Text(1)) : JunctionLine(demand_)) {
+            ended = reread_ = true;
+            break;
+        }
+        if (WordHoldsBracket(demand_.Text(1))) continue;  // a stray head, told
+        const int32_t k = ++read;
+        if (demandCount == 2)
+            Problem(2007);
+        else if (demandCount < 6)
+            Problem(2009);
+        if (k > 5) {
+            // Categories beyond the fifth do not exist.
+            Problem(kOther, kReasonTooManyCategories);
+            NoteLineLeftOut();
+            continue;
+        }
+        // The lines of a junction not kept are read into a record nobody reads.
+        NodeDemand& d = kept ? NodeDemands(k, n) : discarded_;
+        FieldTo(d.AvgDemand, demand_, 1, ValueField::kDemand);
+        PatternTo(d.HourPattern, demand_, 2);
+        PatternTo(d.DayPattern, demand_, 3);
+        PatternTo(d.LeakPattern, demand_, 4);
+        PatternTo(d.CorrPattern, demand_, 5);
+        PatternTo(d.GrowthPattern, demand_, 6);
+        const int32_t growth = SafeInteger(demand_, 6);
+        if (growth > GrowthPatternRows) GrowthPatternRows = growth;
+    }
+    if (!ended) return;
+    Tell(2009, 0, nodeLineNo_, nodeLine_, false);
+    if (!kept) return;
+    // The junction keeps the lines that are there.
+    NodeDemandCounts(n) = std::min(read, 5);
+    const std::string name = TrimBlanks(NodeNames(n));
+    NoteBasReadChange(nodeLineNo_, StrFilled(1889, {name + " " + std::to_string(announced),
+                                                    name + " " + std::to_string(NodeDemandCounts(n))}));
 }
 
 bool BasReader::TanksSection() {
     section_ = kSecTanks;
     while (Next()) {
         Split();
-        if (IsHead()) return true;
+        if (IsHead()) {
+            if (StrayHead(W(1))) continue;
+            return true;
+        }
         if (StartsWithDollars(W(1))) continue;
         if (count_ < 2) {
             ShortLine();
@@ -545,6 +620,8 @@ bool BasReader::TanksSection() {
         const int32_t r = AssignUpperNameFindCoord(name, W(1), lastCoord_ + 1);
         if (r == 0 || coordTaken_[std::size_t(r)]) {
             Problem(r == 0 ? 2001 : kBasReadDuplicateNode);
+            if (r == 0) droppedNodes_.insert(name);
+            NoteChange(StrFilled(1890, {Str(1901) + " " + name}));
             DropNode(n);
             --TankCount;
             continue;
@@ -602,7 +679,10 @@ bool BasReader::Pipes() {
     SetStatusText(Str(1858), 0);
     while (Next()) {
         Split();
-        if (IsHead()) return true;
+        if (IsHead()) {
+            if (StrayHead(W(1))) continue;
+            return true;
+        }
         if (StartsWithDollars(W(1)) || RefuseLongLinkName()) continue;
         double numbers[3];
         bool read = false;
@@ -681,7 +761,10 @@ bool BasReader::PumpsOrHydrants(bool hydrants) {
     const int32_t code = hydrants ? 2004 : 2003;
     while (Next()) {
         Split();
-        if (IsHead()) return true;
+        if (IsHead()) {
+            if (StrayHead(W(1))) continue;
+            return true;
+        }
         if (RefuseLongLinkName()) continue;
         if (const int32_t why = CheckLinkFields(words_, count_)) Problem(2012, why);
         if (count_ < 4) {
@@ -712,7 +795,10 @@ bool BasReader::ValvesSection() {
     section_ = kSecValves;
     while (Next()) {
         Split();
-        if (IsHead()) return true;
+        if (IsHead()) {
+            if (StrayHead(W(1))) continue;
+            return true;
+        }
         if (RefuseLongLinkName()) continue;
         if (const int32_t why = CheckValveFields(words_, count_)) Problem(2012, why);
         if (count_ < 6) {
@@ -725,7 +811,7 @@ bool BasReader::ValvesSection() {
         const int32_t kind = l ? ValveKindOfWord(W(5)) : 0;
         if (l && kind == 0) {
             Problem(2008);
-            DropLink(l);
+            LinkLeftOut(l, 1916);
         }
         if (!l || kind == 0) {
             --ValveCount;
@@ -792,31 +878,15 @@ int32_t BasReader::AfterSections() {
         const VArray<std::string>& keys = LinkIndexKeys();
         for (int32_t k = 2; k <= LinkCount; ++k)
             if (keys(order(k)) == keys(order(k - 1)) && (k == 2 || keys(order(k - 2)) != keys(order(k)))) {
-                problemName_ = LinkNames(order(k));
-                Problem(kBasReadDuplicateLink);
+                // Told at the later line of the two.
+                const int32_t later = std::max(order(k), order(k - 1));
+                problemName_ = LinkNames(later);
+                const int32_t at = linkLines_[std::size_t(later)];
+                Tell(kBasReadDuplicateLink, 0, at, BasFileLine(at), false);
+                NoteBasLinksNamedTwice();
             }
     }
     return result;
-}
-
-// The coordinates file, read before the basic data; false when the open stops there (told).
-bool ReadCoordinates(const clsFiles& files) {
-    if (!SectionFileExists(files.Path(), files.XYfile)) {
-        // With the project file's lines that named no coordinates file it can use.
-        const std::string faults = TakeProFileFaults();
-        MsgBox(CoordinatesMissingText(files) + (faults.empty() ? "" : "\r\n" + faults), vbExclamation,
-               DisplayName());
-        return false;
-    }
-    if (!ReadXYFile()) return false;
-    // Without a place for any node, every node would be refused on its own: said once. (A
-    // save reading back a network it emptied itself reads on.)
-    if (CoordRecordCount == 0 && !SectionReadBack::Active()) {
-        Ui().SetMousePointer(vbDefault);
-        MsgBox(StrFilled(2343, {files.XYfile}), vbExclamation, DisplayName());
-        return false;
-    }
-    return true;
 }
 
 int32_t BasReader::Read() {
@@ -826,7 +896,8 @@ int32_t BasReader::Read() {
     LogFileName = JoinPath(files.Path(), StripPath(files.PROfile, true) + ".log");
     // A save reading back what it writes leaves the project's log as it is.
     if (!SectionReadBack::Active() && FileExists(LogFileName)) std::remove(OsPath(LogFileName).c_str());
-    if (!ReadCoordinates(files)) return 2000;
+    ClearBasReadChanges();
+    if (!ReadCoordinatesFile()) return 2000;
     ReadPxyFile();
     coordTaken_.assign(std::size_t(CoordRecordCount) + 1, false);
     NodeCount = JunctionCount = LinkCount = PumpCount = HydrantCount = TankCount = ValveCount = 0;
@@ -891,6 +962,7 @@ int32_t BasReader::Read() {
                 // after it are read (it never ends the data unseen).
                 SetProgressVisible(false, "");
                 Problem(2012, kReasonUnknownSection);
+                NoteChange(Str(1894));
                 pending = SkipSection();
             }
         }

@@ -1,5 +1,8 @@
 #include "files/brk_file.h"
 
+#include <unordered_set>
+
+#include "files/bas_problems.h"
 #include "files/file_keywords.h"
 #include "files/file_paths.h"
 #include "files/project.h"
@@ -31,26 +34,58 @@ bool ReadBrkItems(const std::vector<std::string>& lines) {
     int32_t count = 0;
     std::string comment;
     const int32_t total = int32_t(lines.size());
+    // The closable pipes of a section follow its line, one a line: the writer makes them from
+    // the network's sections, the reader passes over them.
+    bool valves = false;
+    std::unordered_set<std::string> listed;
+    auto refuse = [&](int32_t lineNumber, const std::string& line, int32_t reason) {
+        SetProgressVisible(false, "");
+        ReportLineRefusal(lineNumber, 1661, 1669, AppObject().Files().BRKfile, line, reason);
+        SetStatusText(Str(1663), 1);
+        return false;
+    };
     for (int32_t lineNumber = 1; lineNumber <= total; ++lineNumber) {
         SetProgressValue(lineNumber, total);
         const std::string& line = lines[std::size_t(lineNumber - 1)];
         SplitLine(line, words, count, comment, false);
-        if (count == 0 || WordHasHead(words(1), kBrkHead)) continue;
+        if (count == 0) continue;
+        if (WordHasHead(words(1), kBrkHead)) {
+            valves = false;
+            continue;
+        }
         if (WordHasHead(words(1), kEndMark)) break;
+        if (count == 1 && valves) continue;
         const std::string kind = UCase(words(1));
-        if (count != 2 || (kind != "PIPE" && kind != "SECTION")) continue;
+        // Any other line would be lost at the next save.
+        if (count != 2 || (kind != "PIPE" && kind != "SECTION"))
+            return refuse(lineNumber, line, kReasonUnknownLine);
         const std::string name = CleanString(words(2), false);
         if (FindLinkIndex(name) < 1) {
+            // A link the network's read left out, and told why: the file is not read whole, and
+            // kept as it is, without a word more.
+            if (BasLinkLeftOut(UCase(name))) {
+                SetProgressVisible(false, "");
+                Ui().SetMousePointer(vbDefault);
+                return false;
+            }
+            return refuse(lineNumber, line, kReasonUnknownLink);
+        }
+        // The list's window keeps a link once.
+        if (!listed.insert(UCase(name)).second) return refuse(lineNumber, line, kReasonListedTwice);
+        valves = kind == "SECTION";
+        // Sections are known by their links' names: with two links of one name (told as the
+        // network was read) they cannot be laid out, and a save would lose the valves.
+        if (valves && LinkIndexSharesKeys()) {
+            if (!BasLinksNamedTwice()) return refuse(lineNumber, line, kReasonSectionsBlocked);
             SetProgressVisible(false, "");
-            ReportLineRefusal(lineNumber, 1661, 1669, AppObject().Files().BRKfile, line, kReasonUnknownLink);
-            SetStatusText(Str(1663), 1);
+            Ui().SetMousePointer(vbDefault);
             return false;
         }
         ++ReliabilityItemCount;
         ReliabilityItems.ReDimPreserve(0, ReliabilityItemCount);
         ReliabilityItem& item = ReliabilityItems(ReliabilityItemCount);
         item.Name = words(2);
-        item.IsSection = kind == "SECTION";
+        item.IsSection = valves;
     }
     SetProgressVisible(false, "");
     Ui().SetMousePointer(vbDefault);
@@ -59,7 +94,8 @@ bool ReadBrkItems(const std::vector<std::string>& lines) {
 
 bool ReadBrkFile(const std::vector<std::string>& lines) {
     if (!ReadBrkItems(lines)) return false;
-    DetermineSections();
+    // The sections are laid out only where there are links of one name each.
+    if (!LinkIndexSharesKeys()) DetermineSections();
     return true;
 }
 

@@ -91,6 +91,14 @@ private:
     int32_t FactorLine(int32_t count, std::string_view comment);
     int32_t GrowthLine(int32_t count, std::string_view comment);
 
+    // Throws when number n was given before in the section's kind (the later would replace
+    // the earlier without a word, and a save keep one).
+    static void Once(std::vector<bool>& given, int32_t n) {
+        if (given.size() <= std::size_t(n)) given.resize(std::size_t(n) + 1);
+        if (given[std::size_t(n)]) throw LineRefused(kReasonNumberTwice);
+        given[std::size_t(n)] = true;
+    }
+
     bool RefuseLine(int32_t number, const std::string& line, int32_t reason);
     bool Refuse(int32_t reason) {
         return RefuseLine(std::max<int32_t>(1, in_.LineNumber()), in_.Line(), reason);
@@ -115,6 +123,8 @@ private:
     int growthToggle_ = 0;
     // A growth entry's years line whose percentages line has not come yet.
     int32_t waitingEntry_ = 0, waitingLine_ = 0;
+    // The numbers given so far: day factors, leakage, correction and growth entries.
+    std::vector<bool> days_, leakage_, correction_, growth_;
 };
 
 bool PatReader::RefuseLine(int32_t number, const std::string& line, int32_t reason) {
@@ -167,12 +177,28 @@ int32_t PatReader::DataLine(int32_t count, std::string_view comment) {
 
 int32_t PatReader::TimesLine(int32_t count, std::string_view comment) {
     if (count < 3) return kReasonWordCount;
-    if (UCase(in_.Word(2)) == "TIMESTEP") {
-        PatternTimeStep = in_.Long(3);
-        std::string unit = UCase(in_.Word(4));
-        PatternTimeUnit = unit == "SEC" ? 0 : unit == "MIN" ? 1 : 2;
-        PatternTimeComment = comment;
-    }
+    // The time step is the one line of the section: another would be lost at the next save.
+    if (UCase(in_.Word(2)) != "TIMESTEP") return kReasonUnknownLine;
+    // Whole units above 0, as the patterns window takes them: half an hour would be rounded to
+    // another step, and 0 or below taken as an hour.
+    const double step = in_.Double(3);
+    if (!WithinRange(ValueField::kPatternTimeStep, step))
+        return FieldRangeReason(ValueField::kPatternTimeStep);
+    // The writer's units, or a word they begin ("HOUR", "MINUTES"); no unit is hours.
+    const std::string unit = UCase(in_.Word(4));
+    auto is = [&unit](std::string_view word, std::size_t least) {
+        return unit.size() >= least && unit.size() <= word.size() && word.compare(0, unit.size(), unit) == 0;
+    };
+    if (is("SECONDS", 3))
+        PatternTimeUnit = 0;
+    else if (is("MINUTES", 3))
+        PatternTimeUnit = 1;
+    else if (unit.empty() || is("HOURS", 4))
+        PatternTimeUnit = 2;
+    else
+        return kReasonTimeUnit;
+    PatternTimeStep = int32_t(step);
+    PatternTimeComment = comment;
     return 0;
 }
 
@@ -194,6 +220,7 @@ int32_t PatReader::DayFactorsLine(int32_t count, std::string_view comment) {
     // written back.
     if (n > INT16_MAX) throw std::overflow_error("Overflow");
     if (n < 1) throw LineRefused(kReasonNumberBelowOne);
+    Once(days_, n);
     if (n > DayPatternValues.UBound(2)) {
         DayPatternValues.ReDimPreserve(7, n);
         DayPatternNumbers.ReDimPreserve(n);
@@ -221,6 +248,7 @@ int32_t PatReader::FactorLine(int32_t count, std::string_view comment) {
     defined.ReDimPreserve(upper);
     int32_t n = in_.Long(1);
     if (n < 1) throw LineRefused(kReasonNumberBelowOne);  // never written back
+    Once(state_ == kLeakage ? leakage_ : correction_, n);
     records(n).Value = in_.Limited(2, ValueField::kPatternValue);
     records(n).Comment = comment;
     defined(n) = 1;
@@ -236,6 +264,7 @@ int32_t PatReader::GrowthLine(int32_t count, std::string_view comment) {
     if (n < 1) throw LineRefused(kReasonNumberBelowOne);  // never written back
     ++growthToggle_;
     if (growthToggle_ == 1) {
+        Once(growth_, n);
         for (int32_t i = 1; i <= count - 1; ++i) {
             // 0 gives no year.
             const int32_t year = in_.Long(i + 1);

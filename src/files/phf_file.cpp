@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <unordered_set>
 #include <vector>
 
 #include "files/file_keywords.h"
@@ -14,7 +15,9 @@
 #include "files/section_text.h"
 #include "model/app_objects.h"
 #include "model/conversions.h"
+#include "model/curve_shape.h"
 #include "model/model_state.h"
+#include "model/value_limits.h"
 #include "platform/fs.h"
 #include "platform/text1252.h"
 #include "platform/ui_port.h"
@@ -30,14 +33,18 @@ using namespace phf_words;
 constexpr int16_t kMaxCurveRows = 99;
 constexpr int32_t kMaxTankPoints = 10;
 
-// An error in the library file: reported on the last line read, with its reason.
+// An error in the library file: reported on the line it names (0: the last line read), with
+// its reason, and a text of its own after it when one is given.
 struct PhfLineError {
     int32_t reason;
+    std::string text{};
+    int32_t line = 0;
 };
 
 // Takes `rows` lines of at least `minWords` words after a curve head, passing over shorter
-// lines; with columns, stores their first words as the curve's rows.
-void ReadCurveRows(SectionLineReader& in, PumpCurve* curve, int16_t rows, int32_t minWords) {
+// lines; with columns, stores their first words as the curve's rows. A row is judged by the
+// heads it gives (CurveRowHeadRefusal), its coefficients by what a Single holds.
+void ReadCurveRows(SectionLineReader& in, PumpCurve* curve, int16_t rows, int32_t minWords, bool hydrant) {
     int32_t row = 0;
     for (int16_t taken = 0; taken < rows;) {
         if (!in.NextLine()) throw PhfLineError{kReasonCurveEnds};
@@ -51,14 +58,32 @@ void ReadCurveRows(SectionLineReader& in, PumpCurve* curve, int16_t rows, int32_
         for (int32_t c = 0; c < minWords; ++c)
             (*columns[c])[std::size_t(row)] =
                 in.Limited(c + 1, c < 2 ? ValueField::kCurveValue : ValueField::kCurveCoefficient);
+        const std::size_t at = std::size_t(row);
+        const bool points = minWords == 2;
+        const std::string why =
+            points ? CurveRowHeadRefusal(hydrant, curve->CurveNumber, row + 1, true, curve->Column1[at], 0, 0,
+                                         0, curve->Column2[at])
+                   : CurveRowHeadRefusal(hydrant, curve->CurveNumber, row + 1, false, curve->Column1[at],
+                                         curve->Column2[at], curve->Column3[at], curve->Column4[at],
+                                         curve->Column5[at]);
+        if (!why.empty()) throw PhfLineError{0, why};
         ++row;
     }
 }
 
-void ReportPhfLineError(const SectionLineReader& in, int32_t reason) {
+void ReportPhfLineError(const std::vector<std::string>& lines, const SectionLineReader& in,
+                        const PhfLineError& e) {
     SetProgressVisible(false, "");
-    ReportLineRefusal(std::max<int32_t>(1, in.LineNumber()), 1083, 1084, AppObject().Files().PHFfile,
-                      in.Line(), reason);
+    const int32_t number = e.line > 0 ? e.line : std::max<int32_t>(1, in.LineNumber());
+    const std::string& line = e.line > 0 ? lines[std::size_t(e.line - 1)] : in.Line();
+    const std::string& name = AppObject().Files().PHFfile;
+    if (e.text.empty()) {
+        ReportLineRefusal(number, 1083, 1084, name, line, e.reason);
+    } else {
+        Ui().SetMousePointer(vbDefault);
+        MsgBox(LineRefusalText(number, 1083, 1084, name, line, e.reason) + "\r\n" + e.text, vbExclamation,
+               DisplayName());
+    }
     SetProgressVisible(false, "");
 }
 
@@ -68,6 +93,24 @@ int32_t CurveRowsRefusal(bool volumeTable, bool points, int32_t rows) {
     if (rows > (volumeTable ? kMaxTankPoints : kMaxCurveRows)) return kReasonTooManyRows;
     if ((volumeTable || points) && rows < 2) return kReasonTooFewRows;
     return 0;
+}
+
+std::string CurveRowHeadRefusal(bool hydrant, int32_t number, int32_t row, bool points, double qmin,
+                                double qmax, double a, double b, double c) {
+    const double most = RangeOf(ValueField::kCurveValue).high;
+    const CurveShapeFault f = FindCurveShapeFault({{qmin, qmax, a, b, c}}, points, hydrant, most);
+    if (f.kind != CurveShapeFault::kBeyond) return {};
+    auto text = [](double v) { return RegionalNumberText(v, 7); };
+    return StrFilled(hydrant ? 2947 : 2945, {Str(hydrant ? 1015 : 1011) + " " + std::to_string(number),
+                                             std::to_string(row), text(f.h), text(f.q), text(most)});
+}
+
+TankTableFault FindTankTableFault(const float* levels, const float* volumes, int32_t points) {
+    for (int32_t p = 2; p <= points; ++p) {
+        if (!(levels[p - 1] > levels[p - 2])) return {p, kReasonLevelFalls};
+        if (!(volumes[p - 1] > volumes[p - 2])) return {p, kReasonVolumeFalls};
+    }
+    return {};
 }
 
 namespace {
@@ -98,23 +141,35 @@ bool ReadPhfLines(std::vector<std::string>& lines) {
 // point of a tank's volume table. A line that cannot be read throws, with its reason.
 class PhfReader {
 public:
-    explicit PhfReader(const std::vector<std::string>& lines) : in_(lines, kHeads) {}
+    explicit PhfReader(const std::vector<std::string>& lines) : lines_(lines), in_(lines, kHeads) {}
     // False after a refused line, which has been reported.
     bool Read();
 
 private:
     void CurveLine();
     void TankLine();
+    // The tank relation read last, ended by another's line, a head or the file's end: one of
+    // a single point, or whose levels or volumes do not rise, is refused at its line.
+    void EndTankTable();
 
+    const std::vector<std::string>& lines_;
     SectionLineReader in_;
-    int16_t pumps_ = 0, hydrants_ = 0, tanks_ = 0, previousTank_ = 0;
+    int16_t pumps_ = 0, hydrants_ = 0, tanks_ = 0;
+    bool tableOpen_ = false;  // the points of TankCurves(tanks_) are being read
+    int16_t previousTank_ = 0;
     int state_ = kPumps;
+    // The line of each point of the tank relation being read.
+    std::array<int32_t, kMaxTankPoints> tankLines_{};
+    // The numbers given so far: a second curve or relation of one number is refused (the
+    // calculation would use one, the curve editor refuses it).
+    std::unordered_set<int32_t> pumpNumbers_, hydrantNumbers_, tankNumbers_;
 };
 
 bool PhfReader::Read() {
     try {
         while (in_.Next()) {
             if (in_.Head() != kNoHead) {
+                EndTankTable();
                 state_ = in_.Head();
                 continue;
             }
@@ -127,15 +182,28 @@ bool PhfReader::Read() {
             else
                 throw PhfLineError{kReasonWordCount};
         }
+        EndTankTable();
     } catch (const PhfLineError& e) {
-        ReportPhfLineError(in_, e.reason);
+        ReportPhfLineError(lines_, in_, e);
         return false;
     } catch (const std::exception& e) {
         // A word that is no number, or a number beyond its field: an error in the file too.
-        ReportPhfLineError(in_, RefusalReason(e));
+        ReportPhfLineError(lines_, in_, PhfLineError{RefusalReason(e)});
         return false;
     }
     return true;
+}
+
+void PhfReader::EndTankTable() {
+    if (!tableOpen_) return;
+    tableOpen_ = false;
+    const TankCurve& table = TankCurves(tanks_);
+    const int32_t points = std::clamp(table.RowCount, 0, kMaxTankPoints);
+    if (const int32_t refusal = CurveRowsRefusal(true, true, points))
+        throw PhfLineError{refusal, {}, tankLines_[std::size_t(points - 1)]};
+    if (const TankTableFault f = FindTankTableFault(table.Levels.data(), table.Volumes.data(), points);
+        f.point > 0)
+        throw PhfLineError{f.reason, {}, tankLines_[std::size_t(f.point - 1)]};
 }
 
 void PhfReader::CurveLine() {
@@ -147,6 +215,8 @@ void PhfReader::CurveLine() {
     curves.ReDimPreserve(counter);
     PumpCurve& curve = curves(counter);
     curve.CurveNumber = in_.Long(1);
+    if (!(state_ == kPumps ? pumpNumbers_ : hydrantNumbers_).insert(curve.CurveNumber).second)
+        throw PhfLineError{kReasonNumberTwice};
     curve.CurveType = in_.Word(2);
     curve.Comment = in_.Comment();
     const int16_t rows = in_.Integer(3);
@@ -158,9 +228,9 @@ void PhfReader::CurveLine() {
     // read; a points curve needs two rows.
     if (const int32_t refusal = CurveRowsRefusal(false, type == "P", rows)) throw PhfLineError{refusal};
     if (type == "QH") {
-        ReadCurveRows(in_, &curve, rows, 5);
+        ReadCurveRows(in_, &curve, rows, 5, state_ == kHydrants);
     } else if (type == "P") {
-        ReadCurveRows(in_, &curve, rows, 2);
+        ReadCurveRows(in_, &curve, rows, 2, state_ == kHydrants);
     } else {
         // A curve of a type the library cannot hold would be dropped by the next save:
         // refused on its head line.
@@ -170,12 +240,13 @@ void PhfReader::CurveLine() {
 
 void PhfReader::TankLine() {
     const int16_t number = in_.Integer(1);
-    if (number != previousTank_) {
+    if (!tableOpen_ || number != previousTank_) {
         if (tanks_ == INT16_MAX) throw std::overflow_error("Overflow");
+        EndTankTable();
+        tableOpen_ = true;
+        // The points of one relation stand together: its number after another's is given twice.
+        if (!tankNumbers_.insert(number).second) throw PhfLineError{kReasonNumberTwice};
         ++tanks_;
-        if (tanks_ > 1)
-            if (const int32_t refusal = CurveRowsRefusal(true, true, TankCurves(tanks_ - 1).RowCount))
-                throw PhfLineError{refusal};
         TankCurves.ReDimPreserve(tanks_);
         TankCurves(tanks_).TankCurveNumber = number;
         TankCurves(tanks_).Comment = in_.Comment();
@@ -186,6 +257,7 @@ void PhfReader::TankLine() {
     const int32_t point = table.RowCount + 1;
     table.Volumes[std::size_t(point - 1)] = in_.Limited(2, ValueField::kCurveValue);
     table.Levels[std::size_t(point - 1)] = in_.Limited(3, ValueField::kCurveValue);
+    tankLines_[std::size_t(point - 1)] = in_.LineNumber();
     table.RowCount = point;
     previousTank_ = number;
 }

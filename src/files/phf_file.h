@@ -18,6 +18,23 @@ bool ReadPhfFile();
 // editor's OK refuse by it.
 int32_t CurveRowsRefusal(bool volumeTable, bool points, int32_t rows);
 
+// A row of a pump's or hydrant's curve is judged by the heads it gives within its flows, not
+// by its coefficients: why row `row` (from 1) of curve `number` gives a head (a hydrant's loss)
+// beyond what a curve may give (the curve value row of model/value_limits.h), naming the curve,
+// the row, the head and its flow ("Pump No. 1, row 2: the head reaches ..."); "" when it gives
+// none. A points curve's row is its point (qmin, c). The reader, the curve editor's OK and the
+// engine refuse such a row.
+std::string CurveRowHeadRefusal(bool hydrant, int32_t number, int32_t row, bool points, double qmin,
+                                double qmax, double a, double b, double c);
+
+// The first point (2 ..) of a tank relation whose level, or else whose volume, does not rise
+// above the point before's, with the reason (kReasonLevelFalls, kReasonVolumeFalls of
+// files/section_text.h); 0 and 0 when both rise from point to point.
+struct TankTableFault {
+    int32_t point = 0, reason = 0;
+};
+TankTableFault FindTankTableFault(const float* levels, const float* volumes, int32_t points);
+
 // Writes the curve arrays to the project folder as clsFiles.PHFfile through the temporary
 // name (normally "~TMP.PHF"), keeping the previous file as PHF.BAK. False after a failure,
 // which has been reported; the previous file is then left in place.

@@ -179,6 +179,25 @@ std::string BasicDataUnnamedText(const std::string& proFile) {
            (coordinatesNote.empty() ? "" : "\r\n" + coordinatesNote);
 }
 
+struct KeptProFileRead::State {
+    ProFileLayout layout;
+    std::string coordinatesNamed, basicDataNamed, basicDataNote, coordinatesNote;
+    UntoldFaults untoldFaults;
+};
+
+KeptProFileRead::KeptProFileRead()
+    : kept_(new State{Layout(), coordinatesNamed, basicDataNamed, basicDataNote, coordinatesNote,
+                      untoldFaults}) {}
+
+KeptProFileRead::~KeptProFileRead() {
+    Layout() = std::move(kept_->layout);
+    coordinatesNamed = std::move(kept_->coordinatesNamed);
+    basicDataNamed = std::move(kept_->basicDataNamed);
+    basicDataNote = std::move(kept_->basicDataNote);
+    coordinatesNote = std::move(kept_->coordinatesNote);
+    untoldFaults = std::move(kept_->untoldFaults);
+}
+
 void ForgetProFileLayout() {
     Layout() = ProFileLayout{};
     // The lines are gone with it.

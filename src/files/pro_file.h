@@ -2,6 +2,7 @@
 // The project file (.PRO): the project description and the names of the section files,
 // which all lie in the project folder.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,20 @@ std::string CoordinatesMissingText(const clsFiles& files);
 // The project file's lines as last read are no longer this project's (it was written anew
 // from the project dialog): the save writes the plain layout.
 void ForgetProFileLayout();
+// While one lives, what the last project file read left (its lines, which a save writes back,
+// and the notes an open tells) stays: another text read as a project file meanwhile (a save's
+// read-back of the file it is about to write) changes nothing of it.
+class KeptProFileRead {
+public:
+    KeptProFileRead();
+    ~KeptProFileRead();
+    KeptProFileRead(const KeptProFileRead&) = delete;
+    KeptProFileRead& operator=(const KeptProFileRead&) = delete;
+
+private:
+    struct State;
+    std::unique_ptr<State> kept_;
+};
 // "X.PRO names NAME, which is not in the folder F." (the folder without its closing "/").
 std::string NamedFileMissingText(const std::string& namedBy, const std::string& name,
                                  const std::string& folder);

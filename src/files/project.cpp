@@ -11,11 +11,13 @@
 #include <vector>
 
 #include "files/bas_file.h"
+#include "files/bas_problems.h"
 #include "files/brk_file.h"
 #include "files/con_file.h"
 #include "files/file_paths.h"
 #include "files/input_check.h"
 #include "files/model_arrays.h"
+#include "files/open_checks.h"
 #include "files/pat_file.h"
 #include "files/phf_file.h"
 #include "files/pro_file.h"
@@ -94,17 +96,20 @@ std::string KindFileName(SectionKind kind) {
 struct UnreadFile {
     bool failed = false;
     bool missing = false;  // the project file names it, the folder lacks it
+    // Read with problems the user let pass (the network's files): what a save would change
+    // in it, as its question says; the backups keep the files as opened once it is replaced.
+    bool partial = false;
+    std::string why;
     std::string path;
     bool haveOpenText = false;
     std::string openText;
 };
 struct ProjectFileState {
     std::array<UnreadFile, kKindCount> unread;
-    // The basic data was read with elements left out: the basic-data and coordinates files
-    // are not replaced without asking, the first time.
-    bool networkPartial = false;
+    // The network's files as they were read.
     std::vector<std::string> networkPaths;
-    // After that first save, the backups in that folder hold the files as opened and stay.
+    // After a save replaced files read in part, the backups in that folder hold the files as
+    // opened and stay.
     bool keepBackups = false;
     std::string keepBackupsFolder;
     bool keptTold = false;
@@ -120,10 +125,12 @@ UnreadFile& Unread(SectionKind kind) {
     return State().unread[std::size_t(kind)];
 }
 
-void NoteUnread(SectionKind kind, bool missing = false) {
+void NoteUnread(SectionKind kind, bool missing = false, const std::string& partly = {}) {
     UnreadFile& unread = Unread(kind);
     unread.failed = true;
     unread.missing = missing;
+    unread.partial = !partly.empty();
+    unread.why = partly;
     unread.path = SectionFilePath(AppObject().Files().Path(), KindFileName(kind));
 }
 
@@ -435,13 +442,11 @@ bool OpenNetworkFiles() {
         app.Status = 0;
         return false;
     }
-    // The network cannot be read from a folder, FIFO or device.
-    for (const std::string& name :
-         {files.BASfile, files.XYfile, files.XYfile.empty() ? std::string() : PxyFileName(files.XYfile)}) {
-        if (!name.empty() && !ReadableSectionFile(name)) {
-            app.Status = 0;
-            return false;
-        }
+    // The network cannot be read from a folder, FIFO or device: the project does not open, as
+    // without the file. (Its polylines are optional: their reader tells such a file and goes on.)
+    if (const std::string why = NetworkFileUnreadable(); !why.empty()) {
+        StopOpen(why);
+        return false;
     }
     int32_t r = kBasReadOk;
     try {
@@ -458,9 +463,14 @@ bool OpenNetworkFiles() {
         app.Status = 0;
         return false;
     }
-    // Problems the user let pass dropped elements: the files as opened are not replaced
-    // without asking, and their backups keep them.
-    State().networkPartial = InputErrorsLogged;
+    // Problems the user let pass left lines out or changed values: the files as opened are
+    // kept by every save unless the network is changed, and then replaced only when the user
+    // agrees to what the question names; their backups keep them.
+    if (InputErrorsLogged) {
+        const std::string changes = BasReadChangesText();
+        NoteUnread(SectionKind::kBas, false, changes.empty() ? Str(2474) : changes);
+        NoteUnread(SectionKind::kXy, false, Str(2474));
+    }
     for (const std::string& name :
          {files.BASfile, files.XYfile, files.XYfile.empty() ? std::string() : PxyFileName(files.XYfile)})
         if (!name.empty()) State().networkPaths.push_back(SectionFilePath(files.Path(), name));
@@ -585,6 +595,17 @@ void OpenProject() {
     Viscosity = 1.31E-6f;
     Call(hooks.setUnitLabels);
     OpenOptionalFiles();
+    // What one file names that another of the project lacks, told once (a file not read was
+    // told already; a project without a library or patterns file has none to lack).
+    const clsFiles& named = app.Files();
+    if (const std::string missing =
+            MissingReferencesText({named.PHFfile.empty() || Unread(SectionKind::kPhf).failed,
+                                   named.PATfile.empty() || Unread(SectionKind::kPat).failed,
+                                   named.WQIfile.empty() || Unread(SectionKind::kWqi).failed});
+        !missing.empty()) {
+        Ui().SetMousePointer(vbDefault);
+        MsgBox(missing, vbExclamation, DisplayName());
+    }
     if (app.Settings().CheckInput) {
         try {
             CheckInputData();
@@ -730,13 +751,12 @@ bool PlanWrites(std::vector<PlannedWrite>& plan, const std::string& folder, Save
 // A file the save asked the user about before replacing it.
 struct Asked {
     PlannedWrite* write;
-    const UnreadFile* unread;  // nullptr: a file of a network read in part
+    const UnreadFile* unread;
     bool inPlace;
 };
 // What the user was asked and answered about the files not read whole.
 struct UnreadAnswers {
     std::vector<Asked> asked;
-    bool networkAsked = false;
     bool unsaved = false;  // the user kept files: changes stay unwritten
 };
 
@@ -757,24 +777,13 @@ bool DecideUnreadFiles(std::vector<PlannedWrite>& plan, const std::string& folde
             p->drop = true;
         } else if (!unread.haveOpenText || p->write.contents != unread.openText) {
             asked.push_back({p, &unread, inPlace});
-            askedLines += "\r\n   " + p->write.fileName + ": " + Str(2475);
+            askedLines +=
+                "\r\n   " + p->write.fileName + ": " + (unread.why.empty() ? Str(2475) : unread.why);
         } else if (inPlace) {
             p->drop = true;
             keptLines += "\r\n   " + p->write.fileName;
         } else if (!TakeFileAsRead(unread, p->write)) {
             return false;
-        }
-    }
-    if (state.networkPartial) {
-        for (PlannedWrite& p : plan) {
-            if (p.project || (p.kind != SectionKind::kBas && p.kind != SectionKind::kXy)) continue;
-            bool inPlace = false;
-            for (const std::string& read : state.networkPaths)
-                inPlace = inPlace || SameFile(read, TargetPath(folder, p));
-            if (!inPlace) continue;
-            asked.push_back({&p, nullptr, true});
-            askedLines += "\r\n   " + p.write.fileName + ": " + Str(2474);
-            answers.networkAsked = true;
         }
     }
     if (!asked.empty()) {
@@ -805,6 +814,11 @@ void NoteSavedFiles(const UnreadAnswers& answers, const std::string& folder) {
     ProjectFileState& state = State();
     for (const Asked& a : answers.asked) {
         if (!a.unread || answers.unsaved) continue;
+        // Replaced with the user's leave: the backups now hold the files as opened.
+        if (a.unread->partial) {
+            state.keepBackups = true;
+            state.keepBackupsFolder = folder;
+        }
         // The file holds the project's data now.
         Unread(a.write->kind) = UnreadFile{};
         if (a.write->kind == SectionKind::kPxy) PxyFileIncomplete = false;
@@ -813,12 +827,6 @@ void NoteSavedFiles(const UnreadAnswers& answers, const std::string& folder) {
         UnreadFile& unread = Unread(k.kind);
         const std::string name = KindFileName(k.kind);
         if (unread.failed && !name.empty()) unread.path = SectionFilePath(folder, name);
-    }
-    if (state.networkPartial && (!answers.networkAsked || !answers.unsaved)) {
-        // Replaced with the user's leave: the backups now hold the files as opened.
-        state.keepBackups = answers.networkAsked;
-        state.keepBackupsFolder = folder;
-        state.networkPartial = false;
     }
     NoteFilesAsRead();
 }

@@ -2,6 +2,7 @@
 // copy of the model that is put back afterwards.
 #include "files/read_back.h"
 
+#include <algorithm>
 #include <functional>
 #include <initializer_list>
 #include <map>
@@ -89,8 +90,9 @@ private:
         T copy;
     };
     static void Reindex() {
-        BuildNodeIndex();
-        BuildLinkIndex();
+        // A model cleared for an open keeps its counts without its arrays: it has no index.
+        if (NodeCount <= 0 || NodeNames.InRange(NodeCount)) BuildNodeIndex();
+        if (LinkCount <= 0 || LinkNames.InRange(LinkCount)) BuildLinkIndex();
         if (CoordRecordCount > 0) BuildCoordIndex();
     }
     template <class T>
@@ -273,7 +275,11 @@ bool ReadBack::ProjectFile() {
         &clsFiles::BASfile, &clsFiles::PATfile, &clsFiles::STFfile, &clsFiles::WQIfile,
         &clsFiles::BRKfile, &clsFiles::XYfile,  &clsFiles::PHFfile, &clsFiles::CONfile};
     for (auto name : kSectionNames) (names.*name).clear();
-    ReadProFile(SplitTextLines(pro->contents));
+    {
+        // The project file read stays the one the next save writes its lines from.
+        const KeptProFileRead kept;
+        ReadProFile(SplitTextLines(pro->contents));
+    }
     bool same = ProjectTitle.Trimmed() == title.Trimmed();
     for (auto name : kSectionNames) same = same && names.*name == written.*name;
     names = written;
@@ -289,6 +295,10 @@ bool ReadBack::ProjectFile() {
 
 bool ReadBack::Read() {
     if (!ProjectFile()) return false;
+    // No section file judged (the project dialog's project file alone): none has more to say.
+    if (std::none_of(files_.begin(), files_.end(),
+                     [](const ReadBackFile& f) { return !f.project && f.judged; }))
+        return true;
     const clsFiles& names = AppObject().Files();
     AppObject().Status = 1;
     if (!names.BASfile.empty()) {

@@ -102,6 +102,12 @@ const HeldElement* FirstNotIn(const HeldFamily& of, const HeldFamily& in) {
 
 }  // namespace
 
+std::string MissingReferenceText(const HeldElement& element, const HeldValue& value) {
+    const std::string notFound = ": " + Str(kNotFound);
+    if (value.form != HeldValue::Form::kText || !value.text.ends_with(notFound)) return {};
+    return ElementText(element, {}) + ", " + FieldText(value) + " " + value.text;
+}
+
 std::string FirstHoldingDifference(const FileHolding& saved, const FileHolding& read,
                                    const std::string& fileName) {
     static const HeldFamily kNone;

@@ -445,6 +445,16 @@ std::string RuleText(const ControlRecord& rule) {
     return UCase(Trimmed(RuleTextToLocale(rule.RuleText.str())));
 }
 
+// A rule's comment as the user gave it: what its text holds after a ";" (which the file
+// would not keep with the rule), then its comment.
+std::string RuleComment(const ControlRecord& rule) {
+    const std::string_view text = rule.RuleText.str();
+    const std::size_t at = text.find(';');
+    const std::string tail = at == std::string_view::npos ? std::string() : TrimBlanks(text.substr(at + 1));
+    const std::string comment = rule.Comment.Trimmed();
+    return tail.empty() || comment.empty() ? tail + comment : tail + " " + comment;
+}
+
 void StfHolding(Holder& h) {
     h.Window(kControlWindows);
     h.Family();
@@ -457,7 +467,7 @@ void StfHolding(Holder& h) {
     for (int32_t i = 1; i <= Upper(ControlRules); ++i) {
         h.Element(kRule, std::to_string(i));
         h.Text(kText, RuleText(ControlRules(i)));
-        h.Text(kComment, ControlRules(i).Comment.Trimmed());
+        h.Text(kComment, RuleComment(ControlRules(i)));
     }
     // Flushing rules share the reader's count of entries with the sections before them:
     // they are told by their order among themselves.

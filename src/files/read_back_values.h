@@ -47,6 +47,9 @@ FileHolding HoldingOf(SectionKind kind);
 // volume curve, the elements a control rule or a water-quality entry names), each as found
 // or not, as the calculation looks it up.
 FileHolding ReferencesOf(SectionKind kind);
+// A value of ReferencesOf that names what the other file lacks, as a message names it
+// ("Pump PUMP1, curve in the library 1: not found"); "" when what it names is there.
+std::string MissingReferenceText(const HeldElement& element, const HeldValue& value);
 
 // The holding of the file of the kind (references: what it names in other files) in a flat
 // form of bytes, `expected` of them made room for at once: equal forms are holdings that

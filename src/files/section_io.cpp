@@ -219,6 +219,14 @@ const std::string* SectionReadBack::Contents(const std::string& path) {
 
 std::string ReadFailureText(const std::string& path, int32_t errNumber) {
     struct stat st;
+    // A link that leads round to itself: said so, with where it leads.
+    if (!path.empty() && ::lstat(OsPath(path).c_str(), &st) == 0 && S_ISLNK(st.st_mode) &&
+        ::stat(OsPath(path).c_str(), &st) != 0 && errno == ELOOP) {
+        std::string named(std::size_t(PATH_MAX), '\0');
+        const ssize_t n = ::readlink(OsPath(path).c_str(), named.data(), named.size());
+        named.resize(std::size_t(std::max<ssize_t>(n, 0)));
+        return Str(2601) + " " + FromOsPath(named) + ", " + Str(1872);
+    }
     // A folder, device or pipe under the name: said so, not as the error number's text.
     if ((errNumber == kErrPathFileAccess || errNumber == kErrBadFileMode) && !path.empty() &&
         ::stat(OsPath(path).c_str(), &st) == 0 && !S_ISREG(st.st_mode))

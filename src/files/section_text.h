@@ -127,6 +127,15 @@ enum : int32_t {
     kReasonRuleTime = 2639,
     kReasonRuleTooLong = 2640,
     kReasonUnknownLink = 2641,
+    kReasonNumberTwice = 1880,
+    kReasonUnknownLine = 1881,
+    kReasonVolumeFalls = 1882,
+    kReasonLevelFalls = 1883,
+    kReasonTimeUnit = 1885,
+    kReasonStrayHead = 1892,
+    kReasonListedTwice = 1876,
+    kReasonSectionsBlocked = 1875,
+    kReasonElementTwice = 1873,
 };
 // The reason of a value outside its field's range (model/value_limits.h): the field, and
 // what it takes. Told by ReasonText.
@@ -150,9 +159,11 @@ private:
 // The pattern lines of a section (the pattern's number, then its values) stored in the tables
 // the counting pass sized for `slots` patterns: a number other than the previous line's
 // begins the next slot (no pattern comes before the first, so one numbered 0 at the start has
-// a slot of its own too), a slot beyond the last is refused; the line's values follow the
-// pattern's last, each slot as long as its own pattern. A value is a pattern's multiplier:
-// one the pattern windows would not take is refused with the row's reason.
+// a slot of its own too), a slot beyond the last is refused, and so is a number that began an
+// earlier slot (the pattern given twice: the calculation would use one and a save write both);
+// the line's values follow the pattern's last, each slot as long as its own pattern. A value is
+// a pattern's multiplier: one the pattern windows would not take is refused with the row's
+// reason.
 template <class Number>
 class PatternRunStore {
 public:
@@ -163,6 +174,10 @@ public:
     void Line(const SectionLineReader& in, int16_t number, int32_t count, std::string_view comment) {
         if (number != previous_) {
             if (slot_ >= slots_) throw LineRefused(kReasonTooManyPatterns);
+            if (seen_.empty()) seen_.resize(std::size_t(1) << 16);
+            std::vector<bool>::reference seen = seen_[std::size_t(uint16_t(number))];
+            if (seen) throw LineRefused(kReasonNumberTwice);
+            seen = true;
             ++slot_;
             numbers_(slot_) = number;
             step_ = 0;
@@ -185,6 +200,7 @@ private:
     const int32_t slots_;
     int32_t slot_ = 0, step_ = 0;
     int16_t previous_ = -1;
+    std::vector<bool> seen_;  // the numbers that began a slot
 };
 // The reason of a refusal by the exception that ended the line: LineRefused's own, a word
 // that is no number (std::invalid_argument), a number beyond its field (std::overflow_error,

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -464,10 +465,29 @@ char* WritePlainNumber(std::string_view word, bool pointDecimal, char* out) {
     return std::copy(fracBegin, fracEnd, out);
 }
 
+// The number as the file writes it (ShortNumberText), with more digits, up to the 17 a
+// Double may need, where 15 would read back as another Double: a rule a converter wrote with
+// "1.5000000000000002" says what it said after a save.
+std::string ExactNumberText(double value) {
+    std::string text = ShortNumberText(value);
+    double back = 0;
+    for (int digits = 16;
+         digits <= 17 && std::isfinite(value) && !(ReadPointNumber(text, back) && back == value); ++digits) {
+        char buffer[64];
+        const auto written = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value),
+                                           std::chars_format::general, digits);
+        std::string digitsText(buffer, written.ptr);
+        std::replace(digitsText.begin(), digitsText.end(), 'e', 'E');
+        if (digitsText.rfind("0.", 0) == 0) digitsText.erase(0, 1);
+        text = (value < 0 ? "-" : " ") + digitsText;
+    }
+    return text;
+}
+
 std::string WordToPoint(const std::string& word) {
     double value = 0;
     bool tooLarge = false;
-    if (ReadSplitWord(word, value, &tooLarge)) return ShortNumberText(value);
+    if (ReadSplitWord(word, value, &tooLarge)) return ExactNumberText(value);
     // A number the file cannot hold fails the save, naming the file.
     if (tooLarge) throw std::overflow_error("Overflow");
     return word;

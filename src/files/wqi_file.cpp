@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <unordered_set>
 
 #include "files/file_keywords.h"
 #include "files/file_numbers.h"
@@ -95,10 +96,16 @@ private:
     int32_t SourceLine(int32_t count, std::string_view comment, std::string_view first);
     int32_t PatternLine(int32_t count, std::string_view comment);
     bool Refuse(int32_t reason);
+    // Throws when the element has an entry of the kind already: the node editor shows the
+    // first, the calculation would take the last.
+    static void Once(std::unordered_set<std::string>& names, std::string_view name) {
+        if (!names.insert(UCase(TrimBlanks(name))).second) throw LineRefused(kReasonElementTwice);
+    }
 
     SectionLineReader in_;
     PatternRunStore<float> patterns_;
     clsSettings& settings_ = AppObject().Settings();
+    std::unordered_set<std::string> initial_, bulk_, wall_, tank_, sources_;
 };
 
 bool WqiReader::Refuse(int32_t reason) {
@@ -178,6 +185,7 @@ int32_t WqiReader::OptionsLine(int32_t count, std::string_view comment, std::str
 }
 
 int32_t WqiReader::QualityLine(std::string_view comment, std::string_view first) {
+    Once(initial_, first);
     InitialQuality& entry = AddEntry(InitialQualities);
     entry.NodeName = NameOfField(first);
     entry.InitialQuality = in_.Limited(2, ValueField::kInitialQuality);
@@ -208,6 +216,7 @@ int32_t WqiReader::ReactionLine(std::string_view comment, std::string_view first
         VArray<ReactionRecord>& table = key == "BULK"   ? BulkReactions
                                         : key == "WALL" ? WallReactions
                                                         : TankReactions;
+        Once(key == "BULK" ? bulk_ : key == "WALL" ? wall_ : tank_, in_.Word(2));
         ReactionRecord& entry = AddEntry(table);
         entry.ElementName = NameOfField(in_.Word(2));
         entry.Coefficient = in_.Limited(3, ValueField::kQualityValue);
@@ -227,6 +236,7 @@ int32_t WqiReader::ReactionLine(std::string_view comment, std::string_view first
 }
 
 int32_t WqiReader::SourceLine(int32_t count, std::string_view comment, std::string_view first) {
+    Once(sources_, first);
     QualitySource& entry = AddEntry(QualitySources);
     entry.NodeName = NameOfField(first);
     entry.Concentration = in_.Limited(2, ValueField::kQualityValue);

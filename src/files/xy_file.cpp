@@ -7,6 +7,7 @@
 #include "files/file_keywords.h"
 #include "files/file_numbers.h"
 #include "files/file_paths.h"
+#include "files/pro_file.h"
 #include "files/section_io.h"
 #include "files/section_text.h"
 #include "model/app_objects.h"
@@ -114,6 +115,26 @@ bool ReadXYFile() {
     return true;
 }
 
+bool ReadCoordinatesFile() {
+    const clsFiles& files = AppObject().Files();
+    if (!SectionFileExists(files.Path(), files.XYfile)) {
+        // With the project file's lines that named no coordinates file it can use.
+        const std::string faults = TakeProFileFaults();
+        MsgBox(CoordinatesMissingText(files) + (faults.empty() ? "" : "\r\n" + faults), vbExclamation,
+               DisplayName());
+        return false;
+    }
+    if (!ReadXYFile()) return false;
+    // Without a place for any node, every node would be refused on its own: said once. (A
+    // save reading back a network it emptied itself reads on.)
+    if (CoordRecordCount == 0 && !SectionReadBack::Active()) {
+        Ui().SetMousePointer(vbDefault);
+        MsgBox(StrFilled(2343, {files.XYfile}), vbExclamation, DisplayName());
+        return false;
+    }
+    return true;
+}
+
 std::string XYFileText() {
     std::string out;
     out.reserve(std::size_t(NodeCount) * 70 + 200);
@@ -161,11 +182,20 @@ void ReadPxyFile() {
     SectionText text;
     int32_t err = 0;
     BadLine bad;
-    if (!ReadSectionText(SectionFilePath(files.Path(), PxyFileName(files.XYfile)), text, &err, &bad)) {
+    const std::string path = SectionFilePath(files.Path(), PxyFileName(files.XYfile));
+    if (!ReadSectionText(path, text, &err, &bad)) {
         // A zero byte or a line too long is a bad line like any other; a file that cannot be
-        // read at all ends the open.
-        if (bad.number == 0) throw RunTimeError(err, ErrorDescription(err));
-        ReportUnreadSectionFile(PxyFileName(files.XYfile), err, bad, 1661, 1666);
+        // read at all (a folder, a device, a link that leads nowhere) is told with why. The
+        // network opens without the polylines, and a save keeps the file.
+        if (bad.number == 0) {
+            SetProgressVisible(false, "");
+            Ui().SetMousePointer(vbDefault);
+            MsgBox(Str(kReasonUnreadable) + " " + PxyFileName(files.XYfile) + "\r\n" +
+                       ReadFailureText(path, err) + "\r\n" + Str(2471),
+                   vbExclamation, DisplayName());
+        } else {
+            ReportUnreadSectionFile(PxyFileName(files.XYfile), err, bad, 1661, 1666);
+        }
         PxyFileIncomplete = true;
         return;
     }

@@ -11,6 +11,10 @@ namespace pelmo {
 // ground level lie beyond what a node may hold (model/value_limits.h), and one whose name an
 // earlier line has with other values.
 bool ReadXYFile();
+// The coordinates file read before the basic data: ReadXYFile, after telling a file the
+// folder lacks (with the project file's lines that named none it can use), and telling once a
+// file that places no node at all. False when the open stops there (told).
+bool ReadCoordinatesFile();
 // Writes the nodes' coordinates through tempName (normally "~TMP.XY", backup "XY.BAK"),
 // erases CoordRecords() and then writes the PXY file. False after a reported failure (the
 // PXY file is then not written).
@@ -21,11 +25,12 @@ std::string XYFileText();
 // The PXY file's name: the coordinates file's name without extension and ".PXY".
 std::string PxyFileName(const std::string& xyFileName);
 // Reads the PXY file of the coordinates file into Polylines() (entry 0 spare). A missing
-// file is no error. A bad line (also a coordinate that is no number or beyond a Double, an
-// empty name), and a zero byte or a line too long, is reported and ends the reading, keeping
-// the polylines read. A file that cannot be read otherwise throws RunTimeError for the caller.
+// file is no error. The polylines are optional: a bad line (also a coordinate that is no
+// number or beyond a Double, an empty name), a zero byte or a line too long, and a file that
+// cannot be read (a folder, a device, a link that leads nowhere) are told naming the file and
+// why, and end the reading, keeping the polylines read.
 void ReadPxyFile();
-// True after ReadPxyFile stopped at a bad line: WritePxyFile then leaves the file alone.
+// True after ReadPxyFile did not read the file whole: WritePxyFile then leaves it alone.
 extern bool PxyFileIncomplete;
 // Writes Polylines() to the PXY file through the temporary name formed from tempName
 // ("~TMP.PXY", backup "PXY.BAK"); nothing when there are no polylines. False after a

@@ -173,6 +173,12 @@ void MapEditController::Run(const std::string& name, float x, float y, int32_t s
     RunMapHandler(name, ClickArgs{x, y, shift, flag});
 }
 
+bool MapEditController::AltPressPans() const {
+    // As the press goes (Map_MouseDown): the zoom box, then the armed left-button modes.
+    bool flag = false;
+    return view_.View().zoomState != 1 && !ArmedLeftHandler(kAltKey, flag);
+}
+
 void MapEditController::Map_MouseDown(int32_t button, int32_t shift, float x, float y) {
     // A mode that changes the network never serves a click on results: it belonged to a
     // view that has gone.

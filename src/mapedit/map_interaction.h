@@ -176,6 +176,8 @@ public:
     int32_t ArmedModeStatusId() const;
     // The map's pointer for what waits (the default when nothing does).
     int32_t ArmedPointer() const;
+    // True when a left press with Alt held would pan: nothing armed takes it first.
+    bool AltPressPans() const;
     // The text of the mode that waits for a click, else "Ready".
     void ShowReadyOrArmedMode();
     void MapClickDefault();

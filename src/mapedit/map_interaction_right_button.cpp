@@ -133,9 +133,9 @@ void MapEditController::RightButton() {
         MoveNodeMode = false;
         m.MoveNodePicked = false;
     } else if (ToolkitStep >= 1 && ToolkitStep <= 6) {
-        Run("UncheckToolkitItems", 0, 0, 0);
         ResetSelectedLinks();
         ToolkitStep = 0;
+        Run("UncheckToolkitItems", 0, 0, 0);
     } else if (SectionSelectMode) {
         SectionSelectMode = false;
         Run("RLSelectSection", 0, 0, 0, false);
@@ -178,9 +178,7 @@ void MapEditController::EndAllModes(bool giveBack) {
         // The sections shown belong to the view that goes.
         SectionSelected = false;
         SelectedSectionName.clear();
-        if (MapPicks().setChecked)
-            for (const char* item : {"mnuReliabilitySetSection", "mnuReliabilityCloseSection"})
-                MapPicks().setChecked(item, false);
+        if (MapPicks().renewMenus) MapPicks().renewMenus();
     }
     view_.SetPointer(kPointerDefault);
     SetStatus(1440, 0);

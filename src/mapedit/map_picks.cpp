@@ -26,8 +26,8 @@ MapPickHooks& MapPicks() {
 
 namespace {
 
-void SetChecked(const char* item, bool checked) {
-    if (MapPicks().setChecked) MapPicks().setChecked(item, checked);
+void RenewMenus() {
+    if (MapPicks().renewMenus) MapPicks().renewMenus();
 }
 
 void Popup(const char* button) {
@@ -222,7 +222,6 @@ void MapEditController::ShowNodeLinkPopupOutput(float x, float y) {
     HighlightLinkIndex = 0;
     HighlightNodeIndex = FindNearestNode(x, y, false);
     HighlightLinkIndex = FindNearestLinkMidpoint(x, y, false);
-    if (MapPicks().showPeriodGraphItems) MapPicks().showPeriodGraphItems(SimulationDuration != 0);
     if (!ValidNode(HighlightNodeIndex)) return;
     if (NearestNodeDistance <= NearestLinkDistance || !ValidLink(HighlightLinkIndex)) {
         PopupNodeName = NodePopupTitle(HighlightNodeIndex);
@@ -290,12 +289,7 @@ void MapEditController::RLSelectSection(bool stopOnly) {
         view_.SetPointer(kPointerDefault);
         SetStatus(1440, 0);
     }
-    if (SectionSelected) {
-        SetChecked("mnuReliabilitySetSection", true);
-    } else {
-        SetChecked("mnuReliabilitySetSection", false);
-        SetChecked("mnuReliabilityCloseSection", false);
-    }
+    RenewMenus();
 }
 
 void MapEditController::RLCloseSection() {
@@ -325,8 +319,9 @@ void MapEditController::RLCloseSection() {
             if (!shared) LinkStatus(link) = kStatusOpen;
         }
         ProjectModified = true;
-        SetChecked("mnuReliabilityCloseSection", !reopen);
     }
+    // The click has turned the check mark over: it shows the section's state again.
+    RenewMenus();
     FullRedrawNeeded = true;
     view_.DrawMap();
 }

@@ -2,7 +2,7 @@
 // What the map's picks (MapEditController::SelectNode ... MapClickReliability, in
 // map_picks.cpp) need of windows: the information window, the popup menus and the check
 // marks of the reliability menu. The windows fill these at start-up; an empty hook does
-// nothing (an unchecked item reads as unchecked). The dialogs and windows other parts own
+// nothing. The dialogs and windows other parts own
 // are reached through MapEditHooksOf().handlers by their names: "MapOptions3",
 // "MapOptions4" (shown modally; they set NodeInfoMask/LinkInfoMask, the selection modes and
 // DialogCancelled), "CloseMapOptions3", "CloseMapOptions4", "DemandForm", "DemandLZform",
@@ -19,10 +19,9 @@ struct MapPickHooks {
     // The main window's popup menus by their hidden buttons' names: "NodePopup",
     // "LinkPopup", "NodePopupOut", "LinkPopupOut" (titled PopupNodeName / PopupLinkName).
     std::function<void(const std::string& button)> popup;
-    // Shows or hides the period-graph items of the two result popups.
-    std::function<void(bool visible)> showPeriodGraphItems;
-    // Check marks of menu items ("mnuReliabilitySetSection", "mnuReliabilityCloseSection").
-    std::function<void(const std::string& item, bool checked)> setChecked;
+    // The menus follow the sections' state at once (Set Section's and Close Section's check
+    // marks are the reliability menu's rule).
+    std::function<void()> renewMenus;
 };
 MapPickHooks& MapPicks();
 

@@ -9,6 +9,8 @@
 #include "model/conversions.h"
 #include "model/name_index.h"
 #include "platform/text1252.h"
+#include "platform/ui_port.h"
+#include "resources/string_table.h"
 
 namespace pelmo {
 namespace {
@@ -75,6 +77,20 @@ std::string NewName(const std::string& settingsPrefix, Find find) {
 
 bool AreaRemovalArmed() {
     return RemoveAreaInside || RemoveAreaOutside;
+}
+
+// The node named is the trace source of the water-quality options: asked (ask) whether the
+// analysis becomes None, as the rules naming a node are asked about; without a question (an
+// area removal, whose question said so) it becomes None. Kept, the options name a node that
+// is gone, which the calculation refuses: the question says so.
+void RemoveTraceSource(const std::string& name, bool ask) {
+    clsSettings& settings = AppObject().Settings();
+    if (settings.Qualflag != 3 || !SameName(TraceNodeName.str(), name)) return;
+    TraceNodeIndex = 0;
+    const std::string shown = CleanString(name, false);
+    if (ask && MsgBox(StrFilled(2190, {shown}), vbYesNo + vbQuestion, AppObject().Name) != vbYes) return;
+    settings.Qualflag = 0;
+    TraceNodeName = "";
 }
 
 }  // namespace
@@ -272,6 +288,7 @@ void RemoveNodeReferences(int32_t node) {
     }
     RemoveFirstNamed(PressureSettings, name, &PressureSetting::NodeName);
     RemoveCtrlRow(node, kCtrlNode, !AreaRemovalArmed());
+    RemoveTraceSource(name, !AreaRemovalArmed());
 }
 
 void RemoveLinkReferences(int32_t link) {

@@ -92,7 +92,8 @@ void MoveLinkSlot(int32_t from, int32_t to);
 
 // Before a node leaves the arrays (counts not yet lowered): removes its tank record, its
 // water-quality records (when an analysis is set) and its pressure setting, then the
-// control rules that name it (asking, unless an area removal is under way).
+// control rules that name it and a trace from it in the water-quality options (asking,
+// unless an area removal is under way: Yes removes the rules, makes the analysis None).
 void RemoveNodeReferences(int32_t node);
 // Before a link leaves the arrays: removes its bulk and wall reaction records (when an
 // analysis is set), then the control rules and the reliability-selection entries that name it.

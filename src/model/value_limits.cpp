@@ -56,8 +56,10 @@ const ValueRange kRanges[] = {
     {1, 32767, true, true, false},      // a concentration pattern's number: an Integer above 0
     {1, 32767, true, true, false},      // a curve's number: the library keeps an Integer
     {-1E6, 1E6, true, false, true},     // a curve's flow, head, volume or level
-    // A formula curve's coefficient: the libraries of public networks hold several thousand.
-    {-1E6, 1E6, true, false, true},
+    // A formula curve's coefficient: any a Single holds. A row is judged by the heads it gives
+    // within its flows (the row above; files/phf_file.h, CurveRowHeadRefusal): a fitted curve's
+    // first row over a few litres an hour takes coefficients in the millions.
+    {-kSingle, kSingle, true, false, true},
     // A polyline's point: a Single up to the file's largest X (1E+20 as a Single).
     {-double(float(1E20)), double(float(1E20)), true, false, true},
     // A pressure valve's setting is a head: beyond the heads the levels can have (a reservoir's

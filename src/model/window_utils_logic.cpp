@@ -31,11 +31,6 @@ bool IsDigit(int16_t key) {
     return key >= '0' && key <= '9';
 }
 
-// The characters a file name cannot hold.
-bool IsFileNameForbidden(int16_t key) {
-    return key > 0 && key < 256 && std::strchr("\" '<>/\\+=|*,;:.", key) != nullptr;
-}
-
 // Keys that edit nothing: select all (Ctrl+A), copy (Ctrl+C) and Escape, which the box and
 // its dialog handle themselves.
 bool PassesUnfiltered(int16_t keyAscii) {
@@ -45,17 +40,6 @@ bool PassesUnfiltered(int16_t keyAscii) {
 void Refuse(int16_t& keyAscii) {
     keyAscii = 0;
     Beep();
-}
-
-// A typed "." or "," becomes the decimal symbol, but for the locale's digit-grouping symbol:
-// that one stays as typed, so that the reader of typed numbers tells a decimal mark ("1,5")
-// from grouping ("1,250", refused with both readings) on what the user typed, rather than
-// the key turning grouping into a decimal mark a thousand times smaller.
-void MarkToDecimal(int16_t& keyAscii) {
-    if (keyAscii != '.' && keyAscii != ',') return;
-    const RegionalSymbols& r = Regional();
-    if (r.grouping.size() == 1 && r.grouping != r.decimal && r.grouping[0] == char(keyAscii)) return;
-    keyAscii = int16_t(static_cast<unsigned char>(DecimalSymbol()));
 }
 
 // A decimal mark as the reader takes one: the decimal symbol, "." or ",".
@@ -73,6 +57,39 @@ bool AfterExponentMark(const TextBoxState& box) {
 }
 
 }  // namespace
+
+bool IsFileNameForbidden(int16_t key) {
+    return key > 0 && key < 256 && std::strchr("\" '<>/\\+=|*,;:.", key) != nullptr;
+}
+
+std::string FileNameForbiddenChars(std::string_view text) {
+    std::string refused;
+    for (const char c : text) {
+        const int16_t key = int16_t(static_cast<unsigned char>(c));
+        if (!IsFileNameForbidden(key) || refused.find(c) != std::string::npos) continue;
+        refused += c;
+    }
+    std::string listed;
+    for (const char c : refused) listed += (listed.empty() ? "" : " ") + std::string("\"") + c + "\"";
+    return listed;
+}
+
+std::string NumberPasteRefusal(std::string_view text, bool allowDecimal, bool allowNegative) {
+    if (TrimBlanksView(text).empty()) return {};
+    double value = 0;
+    std::string why;
+    if (!ReadTypedNumber(text, value, &why)) return why;
+    if (!allowNegative && value < 0) return Str(2195);
+    if (!allowDecimal && value != std::floor(value)) return Str(2991);
+    return {};
+}
+
+void MarkToDecimal(int16_t& keyAscii) {
+    if (keyAscii != '.' && keyAscii != ',') return;
+    const RegionalSymbols& r = Regional();
+    if (r.grouping.size() == 1 && r.grouping != r.decimal && r.grouping[0] == char(keyAscii)) return;
+    keyAscii = int16_t(static_cast<unsigned char>(DecimalSymbol()));
+}
 
 int32_t FilterNumericKey(TextBoxState& box, int16_t& keyAscii, bool allowDecimal, bool allowNegative,
                          bool allowExponent, bool fileNameMode) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pelmo {
@@ -43,6 +44,20 @@ int32_t FilterNumericKey(TextBoxState& box, int16_t& keyAscii, bool allowDecimal
 void FilterDecimalKey(int16_t& keyAscii);
 void FilterDigitKey(int16_t& keyAscii);     // digits
 void FilterFileNameKey(int16_t& keyAscii);  // all but the characters a file name cannot hold
+// The characters a file name cannot hold: a blank and " ' < > / \ + = | * , ; : .
+bool IsFileNameForbidden(int16_t key);
+// The characters of the text that a file-name box's key filter refuses, each once and quoted
+// (\";\" \" \"); "" when there are none.
+std::string FileNameForbiddenChars(std::string_view text);
+// Why a text pasted into a number box whose key filter takes a decimal mark (allowDecimal) and
+// a minus (allowNegative) or not cannot go in: no number as every window reads one, a
+// negative number, a number that is not whole; "" when it can (blanks alone too).
+std::string NumberPasteRefusal(std::string_view text, bool allowDecimal, bool allowNegative);
+// A typed "." or "," becomes the decimal symbol, but for the locale's digit-grouping symbol:
+// that one stays as typed, so that the reader of typed numbers tells a decimal mark ("1,5")
+// from grouping ("1,250", refused with both readings) on what the user typed, rather than
+// the key turning grouping into a decimal mark a thousand times smaller.
+void MarkToDecimal(int16_t& keyAscii);
 
 // The string-table id a control's Tag names: the Tag as a whole number when its leading
 // number is above 0; 0 when it names none (empty, 0, negative, or not wholly a number such

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "editors/grid_refusals.h"
+#include "files/file_keywords.h"
 #include "map/map_state.h"
 #include "model/app_objects.h"
 #include "model/conversions.h"
@@ -580,10 +581,23 @@ DefaultsFields DefaultsFieldsOfModel() {
     return f;
 }
 
+std::string NamePrefixRefusal(const std::string& prefix, bool node) {
+    // The first name the prefix gives a new element, as the map's add commands make it.
+    const std::string first = TrimBlanks(prefix) + "001";
+    const std::string why = ElementNameRefusal(first, node);
+    return why.empty() ? why : StrFilled(node ? 2188 : 2189, {prefix, first}) + "\r\n" + why;
+}
+
 PageStore StoreDefaultSettings(const DefaultsFields& f, SettingsWriter& out, bool checkOnly) {
     // Every box is checked before anything is written or set.
     int32_t categories = 0;
     std::string why;
+    for (const bool node : {true, false})
+        if (const std::string refused = NamePrefixRefusal(node ? f.prefixNode : f.prefixLink, node);
+            !refused.empty()) {
+            MsgBox(refused, vbExclamation, kDefaultsTitle);
+            return {380, node ? kDefaultsFocusPrefixNode : kDefaultsFocusPrefixLink};
+        }
     {
         float v = 0;
         int16_t rounded = 0;

@@ -221,8 +221,14 @@ enum : int32_t {
     kDefaultsFocusNumCons = 1,
     kDefaultsFocusDiameter,
     kDefaultsFocusRoughness,
-    kDefaultsFocusElevation
+    kDefaultsFocusElevation,
+    kDefaultsFocusPrefixNode,
+    kDefaultsFocusPrefixLink
 };
+// Why a node's (node true) or link's prefix of new names cannot be kept: the first name it
+// gives a new element would be refused by the name rule (ElementNameRefusal), which the
+// message quotes; "" when it can.
+std::string NamePrefixRefusal(const std::string& prefix, bool node);
 DefaultsFields DefaultsFieldsOfModel();
 PageStore StoreDefaultSettings(const DefaultsFields& fields, SettingsWriter& out, bool checkOnly = false);
 

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "resources/string_table.h"
+
 namespace pelmo {
 
 VArray<ContourLine> ContourLinesBackup;
@@ -129,6 +131,19 @@ std::vector<int32_t> StorePolylineRows(int32_t line, const std::vector<PolylineG
     points.ReDim(0, int32_t(kept.size()));
     for (std::size_t i = 0; i < kept.size(); ++i) points(int32_t(i) + 1) = kept[i];
     return dropped;
+}
+
+std::string PolylineRowsRefusal(int32_t line, const std::vector<PolylineGridRow>& rows, int32_t& row,
+                                int32_t& col) {
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i].x.has_value() == rows[i].y.has_value()) continue;
+        row = int32_t(i) + 1;
+        col = rows[i].x ? 2 : 1;
+        const std::string label = ValidLine(line) ? ContourLines(line).Label : std::to_string(line);
+        return StrFilled(2323, {StrFilled(2187, {label}), std::to_string(row), Str(col == 1 ? 47 : 48)});
+    }
+    row = col = 0;
+    return {};
 }
 
 void SetPolylinePoints(int32_t line, const std::vector<std::pair<double, double>>& points) {

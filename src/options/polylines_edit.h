@@ -52,6 +52,12 @@ inline constexpr double kPolylineCoordinateLimit = kConLargestX;
 // gives them back.
 std::vector<int32_t> StorePolylineRows(int32_t line, const std::vector<PolylineGridRow>& rows);
 
+// The first row holding one coordinate but not the other (a blank is no coordinate: it is
+// not taken as 0), as the user is told it, naming the polyline, the row and the empty cell;
+// `row` and `col` (1 X, 2 Y) get that cell. "" when every row holds both or neither.
+std::string PolylineRowsRefusal(int32_t line, const std::vector<PolylineGridRow>& rows, int32_t& row,
+                                int32_t& col);
+
 // The points digitised on the map (points 1 .. n of `points`, element 0 spare) become the
 // points of polyline `line`, as singles; nothing for a line that does not exist.
 void SetPolylinePoints(int32_t line, const std::vector<std::pair<double, double>>& points);

@@ -50,6 +50,7 @@ const Entry kEntries[] = {
 #include "resources/strings_shell.inc"
 #include "resources/strings_tables.inc"
 #include "resources/strings_values.inc"
+#include "resources/strings_whole.inc"
 #include "resources/strings_window.inc"
 };
 

@@ -1,6 +1,7 @@
 #include "shell/menu_state.h"
 
 #include "files/project.h"
+#include "files/project_settings.h"
 #include "model/app_objects.h"
 #include "model/model_state.h"
 #include "platform/process.h"
@@ -46,6 +47,13 @@ MenuStateInput CurrentMenuStateInput() {
     in.nodeParamChoice = NodeParamChoice;
     in.linkParamChoice = LinkParamChoice;
     in.simulationDuration = SimulationDuration;
+    in.nodeLegend = ProjectView().nodeLegend;
+    in.linkLegend = ProjectView().linkLegend;
+    in.dataFileEnabled = DataFileEnabled;
+    in.dataFileShown = DataFileShown;
+    in.toolkitStep = ToolkitStep;
+    in.splitPipeOffered = HasCommand("mnuEditToolkitSplitPipe");
+    in.popupSourceKind = PopupSourceKind;
     if (Shell().fillReliabilityState) Shell().fillReliabilityState(in);
     return in;
 }
@@ -90,6 +98,11 @@ MenuChanges EditMenuState(const MenuStateInput& in) {
     b.Enable("mnuEditQualOptions", e && (in.wqiLoaded || in.wqiNotRead));
     b.Enable("mnuEditConcPatterns", (in.qualflag == 1 || in.wqiNotRead) && !in.wqiFile.empty());
     b.Enable("mnuEditCurve", in.status == 1 && (in.phfLoaded || in.phfNotRead));
+    // Each tool of the toolkit is checked through both of its steps.
+    b.Check("mnuEditToolkitPipeInline", in.toolkitStep == 1 || in.toolkitStep == 2);
+    b.Check("mnuEditToolkitNodeInline", in.toolkitStep == 3 || in.toolkitStep == 4);
+    b.Check("mnuEditToolkitPerpend", in.toolkitStep == 5 || in.toolkitStep == 6);
+    b.Show("mnuEditToolkitSplitPipe", in.splitPipeOffered);
     return b.changes;
 }
 
@@ -100,6 +113,12 @@ MenuChanges ViewMenuState(const MenuStateInput& in) {
                              "mnuViewParamColor", "mnuViewLegend", "mnuViewDatafile"})
         b.Enable(item, loaded);
     b.Enable("mnuViewContour", loaded && in.conLoaded);
+    // No polylines, nothing to show: the switch is off for the next file too.
+    if (!in.conLoaded) b.Check("mnuViewContour", false);
+    b.Show("mnuViewDatafile", in.dataFileEnabled);
+    b.Check("mnuViewDatafile", in.dataFileShown);
+    b.Check("mnuViewLegendNode", in.nodeLegend);
+    b.Check("mnuViewLegendLink", in.linkLegend);
     if (loaded) {
         b.Enable("mnuViewLegendNode", in.nodeMapParameter != 0);
         b.Show("mnuViewLegendNode", in.nodeParamChoice != 8);
@@ -155,6 +174,7 @@ MenuChanges ReliabilityMenuState(const MenuStateInput& in) {
             b.Check("mnuReliabilitySetSection", false);
         } else {
             b.Enable("mnuReliabilitySetSection", true);
+            b.Check("mnuReliabilitySetSection", in.sectionSelected);
             if (in.brkLoaded) b.Enable("mnuReliabilitySelect", true);
         }
         if (!in.selectedSectionName.empty() && in.sectionSelectMode) {
@@ -165,10 +185,12 @@ MenuChanges ReliabilityMenuState(const MenuStateInput& in) {
         }
     } else if (in.status == 2) {
         b.Enable("mnuReliabilityCalc", true);
-        if (!in.modelPresent)
+        if (!in.modelPresent) {
             b.Check("mnuReliabilitySetSection", false);
-        else
+        } else {
             b.Enable("mnuReliabilitySetSection", true);
+            b.Check("mnuReliabilitySetSection", in.sectionSelected);
+        }
         if (in.reliabilityCalculated) b.Enable("mnuReliabilityDemand", true);
     } else {
         b.Enable("mnuReliabilityDetermineSections", false);
@@ -193,7 +215,27 @@ MenuChanges WindowMenuState(const MenuStateInput& in) {
     return b.changes;
 }
 
+MenuChanges PopupMenuState(const std::string& popup, const MenuStateInput& in) {
+    Builder b;
+    if (popup == "mnuPopupEdit") {
+        // A picture or a chart takes no paste.
+        b.Show("mnuPopupEditPaste", in.popupSourceKind != "Picture" && in.popupSourceKind != "COGraph");
+    } else if (popup == "NodePopOut" || popup == "LinkPopOut") {
+        // The graphs over the period, for results of more than one time.
+        for (const char* chart : {"mnuPopNodeChart", "mnuPopLinkChart"}) {
+            b.Show(chart, in.simulationDuration != 0);
+            b.Enable(chart, in.graphWindows);
+        }
+        for (const char* quality : {"mnuPopNodeChartPar6", "mnuPopNodeChartPar7"})
+            b.Show(quality, in.qualflag != 0);
+        for (const char* table : {"mnuPopNodeRap", "mnuPopLinkRap"}) b.Enable(table, in.tableWindows);
+    }
+    return b.changes;
+}
+
 MenuChanges MenuState(const std::string& menu, const MenuStateInput& in) {
+    if (menu == "mnuPopupEdit" || menu == "NodePopOut" || menu == "LinkPopOut")
+        return PopupMenuState(menu, in);
     if (menu == "mnuFile") return FileMenuState(in);
     if (menu == "mnuEdit") return EditMenuState(in);
     if (menu == "mnuView") return ViewMenuState(in);

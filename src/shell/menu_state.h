@@ -34,10 +34,18 @@ struct MenuStateInput {
     int32_t nodeMapParameter = 0, linkMapParameter = 0;
     int32_t nodeParamChoice = 0, linkParamChoice = 0;
     float simulationDuration = 0;
+    // The View menu's switches: the legends wanted (the project's display settings), the
+    // data file's points shown, and the data-file item offered at all (started with "/data").
+    bool nodeLegend = true, linkLegend = true;
+    bool dataFileEnabled = false, dataFileShown = false;
+    // Edit > Toolkit: the step armed (ToolkitStep) and the split registered by the map.
+    int32_t toolkitStep = 0;
+    bool splitPipeOffered = false;
     // Supply reliability.
     bool modelPresent = false;  // sections have been built
     bool reliabilityCalculated = false;
     bool sectionSelectMode = false;
+    bool sectionSelected = false;  // Set Section is on: the sections are shown on the map
     std::string selectedSectionName;
     bool selectedSectionClosed = false;  // the selected section is in the set of closed sections
     // Windows.
@@ -46,6 +54,10 @@ struct MenuStateInput {
     bool hasActiveChild = false;
     bool activeChildMinimised = false;
     bool activeChildIsGraph = false;
+    // The popups: the window a copy popup was raised for, and the graph and table windows the
+    // results popups open.
+    std::string popupSourceKind;
+    bool graphWindows = false, tableWindows = false;
 };
 
 // The model's part of the input, from the shared state (the window adds its own facts).
@@ -61,7 +73,10 @@ MenuChanges ReportMenuState(const MenuStateInput& in);
 MenuChanges ReliabilityMenuState(const MenuStateInput& in);
 MenuChanges ToolsMenuState(const MenuStateInput& in);
 MenuChanges WindowMenuState(const MenuStateInput& in);
-// By the top-level menu's name ("mnuFile" .. "mnuWindow"); none for others ("mnuHelp").
+// The popups by their names ("mnuPopupEdit", "NodePopOut", "LinkPopOut").
+MenuChanges PopupMenuState(const std::string& popup, const MenuStateInput& in);
+// By the top-level menu's or the popup's name ("mnuFile" .. "mnuWindow", "NodePopOut"); none
+// for others ("mnuHelp").
 MenuChanges MenuState(const std::string& menu, const MenuStateInput& in);
 
 }  // namespace pelmo

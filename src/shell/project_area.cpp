@@ -12,6 +12,7 @@
 #include "model/model_state.h"
 #include "model/network_delete.h"
 #include "model/sections.h"
+#include "platform/text1252.h"
 #include "platform/ui_port.h"
 #include "resources/string_table.h"
 #include "shell/shell_state.h"
@@ -96,6 +97,11 @@ std::string AreaRemovalQuestion(const std::vector<int32_t>& nodes, const std::ve
     for (int32_t link : links)
         for (int32_t rule : RulesNamingElement(link, kCtrlLink)) rules.insert(rule);
     if (!rules.empty()) text += "\n" + StrFilled(2780, {std::to_string(rules.size())});
+    // The trace source goes too: the analysis becomes None without another question.
+    if (AppObject().Settings().Qualflag == 3)
+        for (int32_t node : nodes)
+            if (EqualsNoCase(CleanString(NodeNames(node), false), TraceNodeName.Trimmed()))
+                text += "\n" + StrFilled(2191, {TraceNodeName.Trimmed()});
     return text;
 }
 

@@ -11,7 +11,9 @@
 #include "model/app_objects.h"
 #include "model/local_cfg.h"
 #include "model/setting_values.h"
+#include "model/window_utils_logic.h"
 #include "platform/fs.h"
+#include "platform/text1252.h"
 #include "resources/string_table.h"
 #include "shell/main_logic.h"
 #include "shell/project_area.h"
@@ -80,10 +82,28 @@ void SetCurrentDirectory(const std::string& dir) {
 namespace {
 constexpr const char* kExtensions[kKindCount] = {".BAS", ".PAT", ".STF", ".WQI", ".BRK",
                                                  ".PHF", ".XY",  ".CON", ".PRO"};
-}
+constexpr int32_t kCaptions[kKindCount] = {481, 490, 495, 496, 489, 491, 486, 485, 493};
+}  // namespace
 
 const char* KindExtension(int32_t kind) {
     return kind >= 0 && kind < kKindCount ? kExtensions[kind] : "";
+}
+
+int32_t KindCaptionId(int32_t kind) {
+    return kind >= 0 && kind < kKindCount ? kCaptions[kind] : 0;
+}
+
+std::string KindCaption(int32_t kind) {
+    std::string caption = Str(KindCaptionId(kind));
+    std::erase(caption, '&');
+    return caption;
+}
+
+std::string NameBoxRefusal(int32_t kind, const std::string& text) {
+    if (!IsBaseName(text)) return KindCaption(kind) + ": " + Str(1530);
+    if (EqualsNoCase(text, BoxName(KindFileName(kind)))) return {};
+    const std::string chars = FileNameForbiddenChars(text);
+    return chars.empty() ? std::string() : StrFilled(2183, {KindCaption(kind), text, chars});
 }
 
 std::string& KindFileName(int32_t kind) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pelmo {
@@ -86,8 +87,9 @@ bool SettingsFileHeldByOther();
 void LockProjectFiles(bool lock);
 // Asks whether to save changed input (with Cancel when withCancel). Gives 2 (Cancel), 6
 // (saved) or 7 (go on: nothing to save, or No). Yes goes through the save-as dialog and asks
-// again when that was cancelled.
-int32_t AskSaveChanges(bool withCancel);
+// again when that was cancelled. `answers`, when given, follows the question: what the
+// answers mean for the command that asks.
+int32_t AskSaveChanges(bool withCancel, const std::string& answers = "");
 
 // ---------------------------------------------------------------------------------------
 // Recent projects
@@ -101,7 +103,9 @@ void LoadRecentFiles();
 void SaveRecentFiles();
 // Puts the open project (Status 1) or results file at the top of the list.
 void UpdateRecentProjects();
-void ReloadRecentFiles();
+// A file given to open (an item of the list, a dropped file, the command line) that is not
+// there: told, and its entry alone taken off the list.
+void ForgetGoneFile(std::string path);
 // Empties the list in memory (tests, start-up).
 void ClearRecentFiles();
 
@@ -134,11 +138,20 @@ enum ProjectKind : int32_t {
 const char* KindExtension(int32_t kind);
 // The clsFiles name of the kind.
 std::string& KindFileName(int32_t kind);
+// The string id of the caption of the kind's name box in the project dialogs, and that
+// caption without its access-key mark, as a message names the box.
+int32_t KindCaptionId(int32_t kind);
+std::string KindCaption(int32_t kind);
 // The name of a box as a base name: text without folder and extension.
 std::string BoxName(const std::string& storedName);
 // A box text that may name a file in the project folder: no separator, drive, NUL, and
 // not "." or "..".
 bool IsBaseName(const std::string& boxText);
+// Why the text of the kind's name box cannot name the kind's file, the box named; "" when it
+// can. Refused: a text that could leave the project folder (IsBaseName), and one holding a
+// character the box's key filter refuses, unless it is the name the project already gives
+// the kind (as its project file wrote it).
+std::string NameBoxRefusal(int32_t kind, const std::string& text);
 
 struct ProjectDialogEntries {
     int32_t openMode = 0;                     // 0 original project, 1 modified project
@@ -151,6 +164,10 @@ ProjectDialogEntries EntriesOfNamedProject();
 // case, from its initial name, or -1. In modified mode every name is accepted.
 int32_t FirstChangedName(const ProjectDialogEntries& entries,
                          const std::array<std::string, kKindCount>& initialNames);
+// The check of the project dialog's names before its Open: the first box (in kind order) whose
+// name NameBoxRefusal refuses, then in modified mode the first of the basic-data,
+// coordinates and project boxes left empty; its kind with the message, or -1.
+int32_t ChosenNamesRefusal(const ProjectDialogEntries& entries, std::string& message);
 // The project dialog's Open: in modified mode writes the new project file (refused when a
 // project of that name exists and another user holds it); then takes the names, creates
 // named section files that are missing and reads the project. Status is 1 afterwards when
@@ -226,6 +243,10 @@ std::string EditorFilter();
 // is stored.
 std::string TitleDescriptionText();
 int32_t StoreTitleDescription(const std::string& text);
+// Why the description box cannot hold its text as a paste would leave it (lines ending in
+// LF): more than 8 lines, or a line longer than 80 characters; "" when it can. Checked
+// before the paste goes in, so that no paste loads the box with a line of a million.
+std::string DescriptionPasteRefusal(std::string_view text);
 // The five counts of the summary: nodes, reservoirs, pipes (with hydrants), pumps, valves.
 std::array<int32_t, 5> SummaryElementCounts();
 

@@ -63,8 +63,9 @@ void StartCalculation() {
     const CalculationMarkRelease markRelease;
     const bool modified = ProjectModified;
     // Escape, Cancel and the close box end the command: the edits stay, unsaved, and nothing
-    // runs on the files as they were before them.
-    const int32_t saved = AskSaveChanges(true);
+    // runs on the files as they were before them. The engine reads the files, not the
+    // memory: the question says what No means.
+    const int32_t saved = AskSaveChanges(true, Str(2846));
     if (saved == vbCancel) {
         SetStatusText(Str(1440), 0);
         return;

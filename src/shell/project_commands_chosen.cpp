@@ -2,10 +2,13 @@
 // name, and the reading of the chosen files, with a new project file written and the named
 // section files the folder lacks created empty.
 #include <array>
+#include <utility>
+#include <vector>
 
 #include "files/file_paths.h"
 #include "files/pro_file.h"
 #include "files/project.h"
+#include "files/read_back.h"
 #include "model/app_objects.h"
 #include "model/conversions.h"
 #include "model/model_state.h"
@@ -37,12 +40,74 @@ int32_t FirstChangedName(const ProjectDialogEntries& entries,
     return -1;
 }
 
+int32_t ChosenNamesRefusal(const ProjectDialogEntries& entries, std::string& message) {
+    for (int32_t k = 0; k < kKindCount; ++k) {
+        const std::string name = TrimBlanks(entries.box[size_t(k)]);
+        if (name.empty()) continue;
+        if (message = NameBoxRefusal(k, name); !message.empty()) return k;
+    }
+    if (entries.openMode == 0) return -1;
+    // A project of its own needs its name, its basic data and its coordinates.
+    for (const auto& [kind, id] : {std::pair{kKindBas, 1535}, {kKindXy, 1536}, {kKindPro, 1538}})
+        if (TrimBlanks(entries.box[size_t(kind)]).empty()) {
+            message = Str(id);
+            return kind;
+        }
+    return -1;
+}
+
 namespace {
 
 void StopChosenOpen(const std::string& message) {
     Ui().SetMousePointer(vbDefault);
     MsgBox(message, vbExclamation, AppObject().Name);
     AppObject().Status = 0;
+}
+
+// The kinds in the order of the project file's lines.
+constexpr int32_t kProFileKinds[] = {kKindBas, kKindPat, kKindStf, kKindWqi,
+                                     kKindBrk, kKindXy,  kKindPhf, kKindCon};
+
+// The section file kind of each name box (kKindBas .. kKindCon).
+constexpr SectionKind kSectionKinds[kKindPro] = {SectionKind::kBas, SectionKind::kPat, SectionKind::kStf,
+                                                 SectionKind::kWqi, SectionKind::kBrk, SectionKind::kPhf,
+                                                 SectionKind::kXy,  SectionKind::kCon};
+
+// The project file of a project of the dialog's own (clsFiles.PROfile), written in the plain
+// layout once it reads back as the names and the description it is written from, as a save's
+// project file does; false (told) when it does not or cannot be written.
+bool WriteChosenProjectFile(const ProjectDialogEntries& entries) {
+    clsFiles& files = AppObject().Files();
+    std::string text = "; " + entries.comment + "\r\n";
+    std::vector<ReadBackFile> readBack;
+    const clsFiles before = files;
+    const Fixed80 title = ProjectTitle;
+    for (int32_t k : kProFileKinds) {
+        const std::string box = TrimBlanks(entries.box[size_t(k)]);
+        const std::string name = box.empty() ? std::string() : box + KindExtension(k);
+        text += name + "\r\n";
+        KindFileName(k) = name;
+        // A file the open creates, or tells missing, is there for the project file's reader.
+        if (!name.empty() && !SectionFileExists(files.Path(), name))
+            readBack.push_back({false, kSectionKinds[k], name, "", false});
+    }
+    readBack.insert(readBack.begin(), {true, SectionKind::kBas, files.PROfile, text, true});
+    ProjectTitle = entries.comment;
+    const std::string refusal = ReadBackRefusal(files.Path(), readBack);
+    const std::string pro = files.PROfile;
+    files = before;
+    files.PROfile = pro;
+    ProjectTitle = title;
+    if (!refusal.empty()) {
+        StopChosenOpen(refusal);
+        return false;
+    }
+    const std::string proPath = SectionFilePath(files.Path(), files.PROfile);
+    if (!ReplaceFileContents(proPath, text)) {
+        ShowErrorMessage(75, vbExclamation, proPath);
+        return false;
+    }
+    return true;
 }
 
 bool CreateEmptyFile(const std::string& name) {
@@ -59,18 +124,10 @@ void OpenChosenFiles(const ProjectDialogEntries& entries) {
     clsPelmo& app = AppObject();
     clsFiles& files = app.Files();
     auto box = [&](int32_t kind) { return TrimBlanks(entries.box[size_t(kind)]); };
-    // Names come from the boxes; one that could leave the project folder is refused.
-    for (int32_t k = 0; k < kKindCount; ++k) {
-        if (!box(k).empty() && !IsBaseName(box(k))) {
-            StopChosenOpen(Str(1530));
-            return;
-        }
-    }
+    // Names come from the boxes; one the dialog would have refused is refused here too.
+    if (std::string why; ChosenNamesRefusal(entries, why) >= 0) return StopChosenOpen(why);
     if (entries.openMode > 0) {
         PhfFileLoaded = false;
-        if (box(kKindBas).empty()) return StopChosenOpen(Str(1535));
-        if (box(kKindXy).empty()) return StopChosenOpen(Str(1536));
-        if (box(kKindPro).empty()) return StopChosenOpen(Str(1538));
         const std::string newPro = box(kKindPro) + ".PRO";
         if (!EqualsNoCase(newPro, files.PROfile) && SectionFileExists(files.Path(), newPro)) {
             // An existing project of that name may be another user's: it is not replaced then.
@@ -95,12 +152,7 @@ void OpenChosenFiles(const ProjectDialogEntries& entries) {
         }
         SetStatusText(Str(1537), 0);
         files.PROfile = newPro;
-        std::string text = "; " + entries.comment + "\r\n";
-        for (int32_t k : {kKindBas, kKindPat, kKindStf, kKindWqi, kKindBrk, kKindXy, kKindPhf, kKindCon})
-            text += (box(k).empty() ? std::string() : box(k) + KindExtension(k)) + "\r\n";
-        const std::string proPath = SectionFilePath(files.Path(), files.PROfile);
-        if (!ReplaceFileContents(proPath, text)) {
-            ShowErrorMessage(75, vbExclamation, proPath);
+        if (!WriteChosenProjectFile(entries)) {
             app.Status = 0;
             return;
         }

@@ -75,12 +75,12 @@ struct OpenedNames {
 };
 
 // The file to open: the one given (made absolute, its folder the current one) or the one
-// chosen in the file dialog; "" when there is none (a given file that is gone renews the
-// recent list).
+// chosen in the file dialog; "" when there is none (a given file that is gone is told and
+// taken off the recent list).
 std::string FileToOpen() {
     if (OpenFileGiven) {
         if (!FileExists(GivenFileName)) {
-            ReloadRecentFiles();
+            ForgetGoneFile(GivenFileName);
             return "";
         }
         // Made absolute before the folder becomes the current one.
@@ -247,6 +247,8 @@ void FileOpen() {
 }
 
 void OpenGivenFile(const std::string& path) {
+    // Told before the open project is asked about or closed.
+    if (!FileExists(path)) return ForgetGoneFile(path);
     DialogCancelled = false;
     OpenFileGiven = true;
     GivenFileName = path;

@@ -8,6 +8,7 @@
 #include "platform/fs.h"
 #include "platform/text1252.h"
 #include "platform/ui_port.h"
+#include "resources/string_table.h"
 #include "shell/project_commands.h"
 
 namespace pelmo {
@@ -98,8 +99,14 @@ void UpdateRecentProjects() {
     ShowRecent();
 }
 
-void ReloadRecentFiles() {
-    LoadRecentFiles();
+// The path by value: the caller's may be the list's own entry.
+void ForgetGoneFile(std::string path) {
+    std::vector<std::string>& list = Recent();
+    const auto gone = std::remove(list.begin(), list.end(), path);
+    const bool listed = gone != list.end();
+    list.erase(gone, list.end());
+    MsgBox(StrFilled(listed ? 2192 : 2193, {path}), vbExclamation, AppObject().Name);
+    if (listed) ShowRecent();
 }
 
 void OpenRecentFile(int32_t k) {

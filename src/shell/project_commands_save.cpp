@@ -14,12 +14,13 @@ namespace pelmo {
 
 using namespace project_commands;
 
-int32_t AskSaveChanges(bool withCancel) {
+int32_t AskSaveChanges(bool withCancel, const std::string& answers) {
     if (Shell().keepWindowEdits && Shell().keepWindowEdits(withCancel) == vbCancel) return vbCancel;
     while (true) {
         if (!ProjectModified || ProjectLockedByOther) return vbNo;
-        int32_t answer = MsgBox(Str(1406) + " " + AppObject().Files().PROfile,
-                                (withCancel ? vbYesNoCancel : vbYesNo) + vbQuestion, AppObject().Name);
+        int32_t answer = MsgBox(
+            Str(1406) + " " + AppObject().Files().PROfile + (answers.empty() ? "" : "\r\n\r\n" + answers),
+            (withCancel ? vbYesNoCancel : vbYesNo) + vbQuestion, AppObject().Name);
         if (answer == vbCancel) return vbCancel;
         if (answer == vbYes) {
             bool saved =

@@ -88,11 +88,8 @@ int32_t SaveAsRefusal(const SaveAsEntries& entries, std::string& message) {
             message = Str(c.message) + (c.second ? "\r\n" + Str(1563) : std::string());
             return c.kind;
         }
-        // A pasted name could leave the target folder.
-        if (!IsBaseName(TrimBlanks(text))) {
-            message = Str(1530);
-            return c.kind;
-        }
+        // A name that could leave the target folder, or that the project file would not give back.
+        if (message = NameBoxRefusal(c.kind, TrimBlanks(text)); !message.empty()) return c.kind;
     }
     return -1;
 }

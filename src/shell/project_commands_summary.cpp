@@ -1,5 +1,6 @@
 // The project summary's text: the title lines as its description and back, and the counts
 // of the network's elements.
+#include <algorithm>
 #include <vector>
 
 #include "files/file_keywords.h"
@@ -51,6 +52,18 @@ int32_t StoreTitleDescription(const std::string& text) {
     SetStatusText(Str(1440), 0);
     DialogCancelled = false;
     return 0;
+}
+
+std::string DescriptionPasteRefusal(std::string_view text) {
+    // Lines as the store splits them: a last line end opens no line.
+    int32_t lines = 0;
+    for (std::size_t from = 0; from < text.size(); ++lines) {
+        const std::size_t end = std::min(text.find('\n', from), text.size());
+        if (end - from > kTitleLineWidth)
+            return StrFilled(2186, {std::to_string(lines + 1), std::to_string(end - from)});
+        from = end + 1;
+    }
+    return lines > 8 ? StrFilled(2185, {std::to_string(lines)}) : std::string();
 }
 
 std::array<int32_t, 5> SummaryElementCounts() {

@@ -8,6 +8,7 @@ namespace pelmo {
 std::string CurrentUserName;
 std::string CommandLineFile;
 bool DataFileEnabled = false;
+bool DataFileShown = false;
 bool OpenFileGiven = false;
 std::string GivenFileName;
 bool ProjectLockedByOther = false;
@@ -36,7 +37,7 @@ bool InfoFromPopup = false;
 void ResetShellState() {
     CurrentUserName.clear();
     CommandLineFile.clear();
-    DataFileEnabled = false;
+    DataFileEnabled = DataFileShown = false;
     OpenFileGiven = false;
     GivenFileName.clear();
     ProjectLockedByOther = false;

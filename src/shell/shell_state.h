@@ -20,6 +20,7 @@ struct MenuStateInput;
 extern std::string CurrentUserName;  // logon name, trimmed and upper-cased; the lock owner
 extern std::string CommandLineFile;  // the file named on the command line
 extern bool DataFileEnabled;         // "/data" was given: View > Datafile is shown
+extern bool DataFileShown;           // View > Datafile is on: a data file's points are shown
 extern bool OpenFileGiven;           // the Open command opens GivenFileName without its dialog
 extern std::string GivenFileName;
 extern bool ProjectLockedByOther;   // the project is open read-only: another user holds its lock

@@ -39,15 +39,26 @@ results() { # header signature, version, padding, warning flag, tail signature
   { printf "$1"; printf '\040\003\000\000'; head -c 72 /dev/zero; printf "$2"; printf "$3"; } > "$out"
 }
 ok='\073\107\002\051'
+statusfile="$dir/$3"
+status() { printf '"qorsim"\r\nstatus %s, 1 s\r\n%b' "$1" "$2" > "$statusfile"; }
+nospace="cannot write the results file $out (No space left on device)"
 case "$mode" in
   noreport) exit 3 ;;
   killed) echo "begun" > "$report"; printf 'half' > "$out.part"; kill -KILL $$ ;;
-  failed) echo "*** ERROR node J9 has no coordinates" > "$report"; exit 1 ;;
-  invalid) echo "*** ERROR" > "$report"; echo "not a results file" > "$out" ;;
-  incompatible) echo "report" > "$report"; results '\000\000\000\000' '\000\000\000\000' "$ok" ;;
-  older) echo "report" > "$report"; results "$ok" '\000\000\000\000' '\131\110\303\036' ;;
-  success) echo "all well" > "$report"; results "$ok" '\000\000\000\000' "$ok" ;;
-  warning) printf 'line one\n*** WARNING tank T1 full\n' > "$report"; results "$ok" '\001\000\000\000' "$ok" ;;
+  failed) echo "*** ERROR node J9 has no coordinates" > "$report"; status 1; exit 1 ;;
+  diskfull) printf '00:00  balanced\r\n*** ERROR %s\r\nRun failed\r\n' "$nospace" > "$report"
+    printf 'half' > "$out.part"; status 2 "disk full\r\nerror $nospace\r\n"; exit 2 ;;
+  fullnoword) printf '*** ERROR %s\r\n' "$nospace" > "$report"; : > "$statusfile"; exit 2 ;;
+  cutshort) printf '00:00  balanced\r\n' > "$report"; printf 'half' > "$out.part"
+    status 2 "error cannot write the report $report (File too large)\r\n"; exit 2 ;;
+  nostatus) echo "all well" > "$report"; results "$ok" '\000\000\000\000' "$ok" ;;
+  exitcode) echo "all well" > "$report"; results "$ok" '\000\000\000\000' "$ok"; status 0; exit 4 ;;
+  invalid) echo "*** ERROR" > "$report"; echo "not a results file" > "$out"; status 0 ;;
+  incompatible) echo "report" > "$report"; results '\000\000\000\000' '\000\000\000\000' "$ok"; status 0 ;;
+  older) echo "report" > "$report"; results "$ok" '\000\000\000\000' '\131\110\303\036'; status 0 ;;
+  success) echo "all well" > "$report"; results "$ok" '\000\000\000\000' "$ok"; status 0 ;;
+  warning) printf 'line one\n*** WARNING tank T1 full\n' > "$report"; results "$ok" '\001\000\000\000' "$ok"
+    status 0 ;;
 esac
 exit 0
 )SH";
@@ -162,8 +173,19 @@ TEST_F(EngineRunTest, OutcomesOfARun) {
         "outside the workbench (a kill, a system out of memory) or by a fault of the program. No results "
         "were "
         "written.";
+    const std::string noSpace = "\r\n*** ERROR cannot write the results file " +
+                                (dir_ / "TOWN.OUT").string() + " (No space left on device)";
+    const std::string diskFull = StrFilled(2843, {dir_.string()}) + noSpace;
     const Case cases[] = {
         {"engine missing: the results flag stays", "", Str(1671), false, false, true, "$"},
+        {"a full disk, as the status file says", "diskfull", diskFull, true, false, false, "$"},
+        {"a full disk, as the report says", "fullnoword", diskFull, true, false, false, "$"},
+        {"a report cut short, the reason in the status file", "cutshort",
+         Str(1673) + "\r\n*** ERROR cannot write the report " + (dir_ / "$").string() + " (File too large)",
+         false, false, false, "$"},
+        {"results but no status file", "nostatus", Str(1673) + "\r\n" + Str(2844), false, false, false, "$"},
+        {"results but an exit code", "exitcode", Str(1673) + "\r\n" + StrFilled(2845, {"4"}), false, false,
+         false, "$"},
         {"ends without a report (non-zero exit)", "noreport", exited, false, false, true, "$"},
         {"ended by a signal after it began its report", "killed", killed, false, false, true, "$"},
         {"failed: report, no results", "failed", Str(1673) + "\r\n*** ERROR node J9 has no coordinates", true,
@@ -207,7 +229,9 @@ TEST_F(EngineRunTest, OutcomesOfARun) {
         }
         EXPECT_EQ(AppObject().Files().RPTfile, c.rptAfter);
         EXPECT_TRUE(ProjectIntact());
-        EXPECT_FALSE(fs::exists(dir_ / "$$")) << "deleted before every run";
+        // The status file of a run before is deleted before every run.
+        std::string status;
+        EXPECT_FALSE(ReadFileBytesIfAny((dir_ / "$$").string(), status) && status == "previous engine file");
         const bool reported = c.message != Str(1671) && c.message != exited && c.message != killed;
         // What an engine ended by a signal half wrote goes.
         EXPECT_FALSE(fs::exists(dir_ / "TOWN.OUT.part"));
@@ -272,6 +296,11 @@ TEST_F(EngineRunTest, TheResultsOfBeforeStayUntilARunSucceeds) {
         {"invalid", 2, Str(1673) + "\r\n*** ERROR" + kept, false},
         {"incompatible", 2, Str(1674) + kept, false},
         {"failed", 0, Str(1673) + "\r\n*** ERROR node J9 has no coordinates" + kept, false},
+        {"diskfull", 2,
+         StrFilled(2843, {dir_.string()}) + "\r\n*** ERROR cannot write the results file " +
+             (dir_ / "TOWN.OUT").string() + " (No space left on device)" + kept,
+         false},
+        {"nostatus", 2, Str(1673) + "\r\n" + Str(2844) + kept, false},
         {"success", 2, "", true},
         {"success", 0, "", true},
     };
@@ -302,6 +331,7 @@ TEST_F(EngineRunTest, TheResultsOfBeforeStayUntilARunSucceeds) {
             EXPECT_EQ(ReadFileBytes(dir_ / "TOWN.HBI"), "previous hydraulics");
         EXPECT_FALSE(fs::exists(dir_ / "TOWN.OUT.previous"));
         EXPECT_FALSE(fs::exists(dir_ / "TOWN.HBI.previous"));
+        EXPECT_FALSE(fs::exists(dir_ / "TOWN.OUT.part"));
     }
     AppObject().Settings().SaveHBI = false;
 }

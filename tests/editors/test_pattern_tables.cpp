@@ -194,7 +194,8 @@ TEST_F(PatternTables, FillShowsMinus99AsZeroAndSlotOrder) {
     EXPECT_EQ(days[0][3], "0");
     EXPECT_EQ(days[0][5], "0");
     EXPECT_EQ(days[0][6], "");  // day 6 of a 5-day pattern
-    EXPECT_EQ(DayPatternValues(3, 2), 0);
+    // Shown, not stored: a window opened and cancelled leaves the factor as the reader keeps it.
+    EXPECT_EQ(DayPatternValues(3, 2), -99);
 }
 
 TEST_F(PatternTables, NumberedRowsWithoutValuesAreRefusedForEveryKind) {

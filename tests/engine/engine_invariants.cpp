@@ -1,7 +1,8 @@
 // Invariants that every solve of every simulation in these tests must keep, checked through
-// the engine's solve watcher: continuity at each junction, each open pipe's head loss equal
-// to its law, no link in a state its own rule forbids, and no junction head above what the
-// sources and pumps can give.
+// the engine's solve watcher: continuity at each junction, each open pipe's, pump's and
+// hydrant's head difference equal to its law, no link in a state its own rule forbids, no
+// junction told cut off but those no water reaches or none can leave, and no junction head
+// above what the sources and pumps can give.
 #include <gtest/gtest.h>
 
 #include <cfloat>
@@ -12,6 +13,7 @@
 #include "engine/hydraulics.h"
 #include "engine/report.h"
 #include "engine/simulation.h"
+#include "engine_test_util.h"
 
 namespace qorsim::test {
 namespace {
@@ -52,25 +54,64 @@ void CheckSolve(int64_t t, const HydraulicModel& m, const SolveOutcome& o, const
             EXPECT_LE(m.head[size_t(n)], hi + kHeadTol) << At(t, m, n, true) << ": above every source";
         }
     // The junctions told cut off are exactly those that no open link joins to a known head,
-    // water passing one-way links from their start only.
+    // water passing one-way links from their start only; nor, for the water that junctions
+    // with a negative demand feed in, to a way out: a zone that water reaches only from them
+    // keeps it where an open link joins the zone to a junction with water or a known head.
+    std::vector<double> zone_sum(size_t(m.nj), 0.0);  // per junction cut off, its zone's demand
     {
         std::vector<char> reached(size_t(m.nn), 0);
-        std::vector<int> stack;
-        for (int n = m.nj; n < m.nn; ++n)
-            if (!m.isolated[size_t(n)]) reached[size_t(n)] = 1, stack.push_back(n);
-        while (!stack.empty()) {
-            const int n = stack.back();
-            stack.pop_back();
-            for (int p = m.inc_start[size_t(n)]; p < m.inc_start[size_t(n) + 1]; ++p) {
-                const LinkRt& l = m.links[size_t(m.inc_link[size_t(p)])];
-                if (m.Closed(l) || (OneWay(l.kind) && l.from != n)) continue;
-                const int o = l.from == n ? l.to : l.from;
-                if (!reached[size_t(o)]) reached[size_t(o)] = 1, stack.push_back(o);
+        auto spread = [&](std::vector<int> stack, char mark) {
+            while (!stack.empty()) {
+                const int n = stack.back();
+                stack.pop_back();
+                for (int p = m.inc_start[size_t(n)]; p < m.inc_start[size_t(n) + 1]; ++p) {
+                    const LinkRt& l = m.links[size_t(m.inc_link[size_t(p)])];
+                    if (m.Closed(l) || (OneWay(l.kind) && l.from != n)) continue;
+                    const int o = l.from == n ? l.to : l.from;
+                    if (!reached[size_t(o)]) reached[size_t(o)] = mark, stack.push_back(o);
+                }
             }
-        }
+        };
+        std::vector<int> from;
+        for (int n = m.nj; n < m.nn; ++n)
+            if (!m.isolated[size_t(n)]) reached[size_t(n)] = 1, from.push_back(n);
+        spread(from, 1);
+        from.clear();
+        for (int n = 0; n < m.nj; ++n)
+            if (m.demand[size_t(n)] < 0 && !reached[size_t(n)]) reached[size_t(n)] = 2, from.push_back(n);
+        spread(from, 2);
+        // The zones of junctions joined by open links among those marked `mark`: each one's
+        // members, and whether an open link leads from it to a node marked 1.
+        auto zones = [&](char mark, auto&& each) {
+            std::vector<char> done(size_t(m.nj), 0);
+            for (int s = 0; s < m.nj; ++s) {
+                if (reached[size_t(s)] != mark || done[size_t(s)]) continue;
+                std::vector<int> zone{s};
+                done[size_t(s)] = 1;
+                bool out = false;
+                for (size_t i = 0; i < zone.size(); ++i)
+                    for (int p = m.inc_start[size_t(zone[i])]; p < m.inc_start[size_t(zone[i]) + 1]; ++p) {
+                        const LinkRt& l = m.links[size_t(m.inc_link[size_t(p)])];
+                        const int o = l.from == zone[i] ? l.to : l.from;
+                        if (m.Closed(l)) continue;
+                        out = out || reached[size_t(o)] == 1;
+                        if (o < m.nj && reached[size_t(o)] == mark && !done[size_t(o)])
+                            done[size_t(o)] = 1, zone.push_back(o);
+                    }
+                each(zone, out);
+            }
+        };
+        zones(2, [&](const std::vector<int>& zone, bool out) {
+            for (const int n : zone) reached[size_t(n)] = out ? 3 : 0;
+        });
         for (int n = 0; n < m.nj; ++n)
             EXPECT_EQ(m.cut_off[size_t(n)] != 0, !reached[size_t(n)])
                 << At(t, m, n, true) << ": cut off or not";
+        zones(0, [&](const std::vector<int>& zone, bool) {
+            double sum = 0;
+            for (const int n : zone) sum += m.demand[size_t(n)];
+            for (const int n : zone) zone_sum[size_t(n)] = sum;
+        });
     }
     // Settled or not, no link that passes water one way only stands open carrying it
     // backwards: no pumps circulating water between them, no source filled back through its
@@ -93,16 +134,19 @@ void CheckSolve(int64_t t, const HydraulicModel& m, const SolveOutcome& o, const
     EXPECT_LE(o.sum_dq, s.relative * o.sum_q + s.qacc) << "t=" << ClockText(t) << ": flows still moving";
     for (size_t k = 0; k < m.links.size(); ++k) {
         const LinkRt& l = m.links[k];
-        if (const char* why = StateContradiction(m, l, kHeadTol, std::max(s.qacc, 1e-7)))
+        const bool into_giving = m.CutOff(l.to) && zone_sum[size_t(l.to)] < 0;
+        if (const char* why = StateContradiction(m, l, kHeadTol, std::max(s.qacc, 1e-7), into_giving))
             ADD_FAILURE() << At(t, m, int(k), false) << ": " << why;
-        // A link that a percentage rule drives carries its share, whatever its law.
-        if (!IsPipe(l.kind) || m.Closed(l) || l.forced || l.diameter <= 0) continue;
-        const LossSlope f = l.friction.Eval(l.q);
-        const double law = f.h + l.m_local * l.q * std::fabs(l.q);
+        // Every open pipe, pump and hydrant keeps its own law within the head accuracy, at a
+        // flow within the flow accuracy, whatever the last trial's flow change (on a nearly
+        // flat piece of a curve a large flow error moves the head by millimetres). A link that
+        // a percentage rule drives carries its share, whatever its law; one at a junction cut
+        // off carries nothing.
+        LossSlope law;
+        if (m.Closed(l) || l.forced || m.CutOff(l.from) || m.CutOff(l.to) || !OwnLaw(l, &law)) continue;
         const double dh = m.head[size_t(l.from)] - m.head[size_t(l.to)];
-        const double slope = f.g + 2 * l.m_local * std::fabs(l.q);
-        const double tol = kHeadTol + 2 * slope * s.qacc + 1e-3 * std::fabs(dh);
-        EXPECT_NEAR(law, dh, tol) << At(t, m, int(k), false) << ": head loss off its law";
+        const double tol = s.hacc + std::fabs(law.g) * s.qacc + 1e-9 * std::fabs(dh);
+        EXPECT_NEAR(law.h, dh, tol) << At(t, m, int(k), false) << ": head loss off its law";
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Helpers of the engine tests: networks built in code by name, a run that keeps every
 // results record, and a small reader of the results file.
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -8,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/elements.h"
+#include "engine/hydraulics.h"
 #include "engine/network.h"
 #include "engine/report.h"
 #include "engine/results_file.h"
@@ -165,6 +168,27 @@ inline EngineSettings Period(int64_t hours, int64_t step = 3600) {
     s.hacc = 0.0001;
     s.year = 2005;
     return s;
+}
+
+// An open link's own law at its flow, for checking a result apart from the solver's own
+// code: a pipe's friction and local loss, a pump's curve at its speed (the affinity laws), a
+// hydrant's loss; head loss h (m) and slope g (m per m3/s). False for other links.
+inline bool OwnLaw(const LinkRt& l, LossSlope* law) {
+    const double q = l.q;
+    if (IsPipe(l.kind)) {
+        *law = l.friction.Eval(q);
+        law->h += l.m_local * q * std::fabs(q);
+        law->g += 2 * l.m_local * std::fabs(q);
+    } else if (l.kind == LinkKind::kPump && l.curve && l.speed > 0) {
+        const CurveValue v = EvalCurve(*l.curve, q / l.speed);
+        *law = {-l.speed * l.speed * v.h, -l.speed * v.dh};
+    } else if (l.kind == LinkKind::kHydrant && l.curve) {
+        const CurveValue v = EvalCurve(*l.curve, q);
+        *law = {v.h, v.dh};
+    } else {
+        return false;
+    }
+    return true;
 }
 
 // A run kept in memory: one record per report time.

@@ -188,61 +188,129 @@ TEST(EngineCurvePieces, CurveWhoseRowsAlternateFlatAndSteepSettlesOnTheRowThatHo
                     }
 }
 
-// Falling curves drawn at random (a fixed seed): 2 to 40 points, each drop between two points
-// either slight or steep, as rows or as points, for a pump and as a hydrant's mirrored loss,
-// with no pipe, a short pipe or a long one before the link, at a lift anywhere within the
-// curve's heads. Each step balances with the link open, its flow on the curve at the head
-// across it, within far fewer trials than the limit.
+// A falling curve drawn at random: 2 to 40 points from no flow on, each drop between two
+// points either slight or steep, the points `spacing` m3/h apart give or take.
+std::vector<std::pair<double, double>> RandomFallingPoints(std::mt19937& rng, double spacing) {
+    std::uniform_real_distribution<double> u(0, 1);
+    const int n = 2 + int(u(rng) * 39);
+    const double top = 5 + 100 * u(rng);
+    std::vector<std::pair<double, double>> pts = {{0, top}};
+    for (int k = 1; k < n; ++k) {
+        const double drop = (u(rng) < 0.5 ? 0.01 : 1.0) * u(rng) * top / n * 2;
+        pts.push_back({pts.back().first + spacing * (0.2 + u(rng)), pts.back().second - drop});
+    }
+    return pts;
+}
+
+// Those points as a pump's curve, or mirrored (top less each head) as a hydrant's rising loss,
+// given as points or as the rows of a formula curve between them.
+Curve CurveThrough(const std::vector<std::pair<double, double>>& pts, bool points, bool pump) {
+    Curve c{1, points, {}};
+    const double top = pts.front().second;
+    auto head = [&](size_t k) { return pump ? pts[k].second : top - pts[k].second; };
+    for (size_t k = 0; k < pts.size(); ++k) {
+        if (points) {
+            c.rows.push_back({pts[k].first, 0, 0, 0, head(k)});
+        } else if (k > 0) {
+            const double b = (head(k) - head(k - 1)) / (pts[k].first - pts[k - 1].first);
+            c.rows.push_back({pts[k - 1].first, pts[k].first, 0, b, head(k - 1) - b * pts[k - 1].first});
+        }
+    }
+    return c;
+}
+
+// A flow (m3/h) just before a join where the falling points get steeper, on the flatter side
+// within a twentieth of its piece; -1 when they never do.
+double FlowBeforeSteeperJoin(const std::vector<std::pair<double, double>>& pts, std::mt19937& rng) {
+    std::uniform_real_distribution<double> u(0, 1);
+    auto fall = [&](size_t k) {
+        return (pts[k - 1].second - pts[k].second) / (pts[k].first - pts[k - 1].first);
+    };
+    std::vector<size_t> joins;
+    for (size_t k = 1; k + 1 < pts.size(); ++k)
+        if (fall(k + 1) > 1.5 * fall(k)) joins.push_back(k);
+    if (joins.empty()) return -1;
+    const size_t k = joins[size_t(u(rng) * double(joins.size())) % joins.size()];
+    return pts[k].first - (0.001 + 0.05 * u(rng)) * (pts[k].first - pts[k - 1].first);
+}
+
+// Every open link's head difference against its own law (OwnLaw), within the head accuracy
+// at a flow within the flow accuracy (m3/h) of the link's own.
+void ExpectEveryLawHolds(const HydraulicModel& m, double qacc, double hacc) {
+    for (size_t k = 0; k < m.links.size(); ++k) {
+        const LinkRt& l = m.links[k];
+        LossSlope law;
+        if (HydraulicModel::ClosedByItself(l) || !OwnLaw(l, &law)) continue;
+        const double across = m.head[size_t(l.from)] - m.head[size_t(l.to)];
+        EXPECT_NEAR(law.h, across, hacc + std::fabs(law.g) * qacc / 3600)
+            << m.link_names[k] << " at " << l.q * 3600 << " m3/h";
+    }
+}
+
+// Falling curves drawn at random (a fixed seed), as rows or as points, for a pump (at full
+// speed or below it) and as a hydrant's mirrored loss, with no pipe, a short or a long wide
+// pipe, or a short narrow one (100-300 mm, the curve's flows made to suit it) before the link,
+// at the workbench's accuracy and at a tenth of it. The heads at the link's ends give an answer
+// anywhere within the curve's heads, or one on a flatter piece just before a join to a steeper
+// one, where a large flow error moves the head by millimetres. Each step balances with the link
+// open and every link's law holding within the head accuracy, within far fewer trials than
+// the limit.
 TEST(EngineCurvePieces, AnyFallingCurveSettlesOnTheCurve) {
     std::mt19937 rng(777);
     std::uniform_real_distribution<double> u(0, 1);
-    for (int i = 0; i < 800; ++i) {
-        const int n = 2 + int(u(rng) * 39);
-        const double top = 5 + 100 * u(rng), spacing = 10 + 1000 * u(rng);
-        std::vector<std::pair<double, double>> pts = {{0, top}};
-        for (int k = 1; k < n; ++k) {
-            const double drop = (u(rng) < 0.5 ? 0.01 : 1.0) * u(rng) * top / n * 2;
-            pts.push_back({pts.back().first + spacing * (0.2 + u(rng)), pts.back().second - drop});
-        }
-        const bool points = u(rng) < 0.5, pump = u(rng) < 0.5;
-        Curve c{1, points, {}};
-        auto head = [&](size_t k) { return pump ? pts[k].second : top - pts[k].second; };
-        for (size_t k = 0; k < pts.size(); ++k) {
-            if (points) {
-                c.rows.push_back({pts[k].first, 0, 0, 0, head(k)});
-            } else if (k > 0) {
-                const double b = (head(k) - head(k - 1)) / (pts[k].first - pts[k - 1].first);
-                c.rows.push_back({pts[k - 1].first, pts[k].first, 0, b, head(k - 1) - b * pts[k - 1].first});
+    for (const double acc : {0.01, 0.001})
+        for (int i = 0; i < 900; ++i) {
+            const int pipe = int(u(rng) * 4);  // none, 10 m, 1000 m wide; 50-300 m narrow
+            const bool narrow = pipe == 3;
+            const auto pts = RandomFallingPoints(rng, narrow ? 1 + 30 * u(rng) : 10 + 1000 * u(rng));
+            const bool points = u(rng) < 0.5, pump = u(rng) < 0.5;
+            const double speed = pump && u(rng) < 0.5 ? 0.5 + 0.5 * u(rng) : 1.0;
+            const double diameter = narrow ? 100 + 200 * u(rng) : 300 + 600 * u(rng);
+            const double length = pipe == 1 ? 10 : pipe == 2 ? 1000 : 50 + 250 * u(rng);
+            const double top = pts.front().second, low = std::max(pts.back().second, 0.0);
+            const double before_join = u(rng) < 0.5 ? FlowBeforeSteeperJoin(pts, rng) : -1;
+            const Curve c = CurveThrough(pts, points, pump);
+            if (top - low < 0.01) continue;
+            // The head the link takes at its answer: a drawn lift, or the curve's at the flow
+            // before the join, less what the pipe takes of it there.
+            double lift = (low + (top - low) * (0.02 + 0.96 * u(rng))) * speed * speed;
+            if (before_join > 0) {
+                const double q = before_join * speed / 3600;
+                const double loss =
+                    pipe ? MakeFriction(Formula::kHazenWilliams, length, diameter / 1000, 120, 0).Eval(q).h
+                         : 0.0;
+                const double own = EvalCurve(c, before_join / 3600).h * speed * speed;
+                lift = pump ? own - loss : top - own - loss;
             }
+            SCOPED_TRACE("accuracy " + std::to_string(acc) + ", case " + std::to_string(i) +
+                         (pump ? ": pump at " + std::to_string(speed) + ", " : ": hydrant, ") +
+                         std::to_string(pts.size()) + (points ? " points" : " points as rows") + ", pipe " +
+                         std::to_string(pipe) + " (" + std::to_string(diameter) + " mm, " +
+                         std::to_string(length) + " m), lift " + std::to_string(lift) +
+                         (before_join > 0 ? ", before a join at " + std::to_string(before_join) : ""));
+            NetBuilder b;
+            b.Reservoir("A", pump ? 0 : top - lift).Reservoir("B", pump ? lift : 0);
+            b.Formula(Formula::kHazenWilliams);
+            std::string in = "A";
+            if (pipe) b.Junction("J", 0).Pipe("P", "A", "J", diameter, length, 120), in = "J";
+            if (pump) {
+                b.Pump("L", in, "B", 1).Raw().pump_curves.push_back(c);
+                if (speed != 1.0) b.Rule("LINK L " + std::to_string(speed) + " AT TIME 0 HOURS");
+            } else {
+                b.Hydrant("L", in, "B", 1).Raw().hydrant_curves.push_back(c);
+            }
+            EngineSettings st = Period(0);
+            st.qacc = st.hacc = acc;
+            int trials = 0;
+            MemoryRun r = RunInMemory(b.Build(), st, [&](const Simulation& s) {
+                trials = s.Iterations();
+                ExpectEveryLawHolds(s.Model(), acc, acc);
+            });
+            ASSERT_TRUE(r.ok) << r.report.Text(0);
+            ASSERT_FALSE(r.ReportHas("not balanced")) << r.report.Text(0);
+            EXPECT_LE(trials, 25) << r.report.Text(0);
+            EXPECT_EQ(r.Link(0, 6, "L"), 3.0f);
         }
-        const double low = std::max(pts.back().second, 0.0);
-        const double lift = low + (top - low) * (0.02 + 0.96 * u(rng));
-        const int pipe = int(u(rng) * 3);
-        const double diameter = 300 + 600 * u(rng);
-        if (top - low < 0.01) continue;
-        SCOPED_TRACE("case " + std::to_string(i) + (pump ? ": pump, " : ": hydrant, ") + std::to_string(n) +
-                     (points ? " points" : " points as rows") + ", pipe " + std::to_string(pipe) + ", lift " +
-                     std::to_string(lift));
-        NetBuilder b;
-        b.Reservoir("A", pump ? 0 : top - lift)
-            .Reservoir("B", pump ? lift : 0)
-            .Formula(Formula::kHazenWilliams);
-        std::string in = "A";
-        if (pipe) b.Junction("J", 0).Pipe("P", "A", "J", diameter, pipe == 1 ? 10 : 1000, 120), in = "J";
-        if (pump)
-            b.Pump("L", in, "B", 1).Raw().pump_curves.push_back(c);
-        else
-            b.Hydrant("L", in, "B", 1).Raw().hydrant_curves.push_back(c);
-        int trials = 0;
-        MemoryRun r =
-            RunInMemory(b.Build(), Period(0), [&](const Simulation& s) { trials = s.Iterations(); });
-        ASSERT_TRUE(r.ok) << r.report.Text(0);
-        ASSERT_FALSE(r.ReportHas("not balanced")) << r.report.Text(0);
-        EXPECT_LE(trials, 25) << r.report.Text(0);
-        EXPECT_EQ(r.Link(0, 6, "L"), 3.0f);
-        const double across = r.Node(0, 13, "B") - r.Node(0, 13, in);
-        EXPECT_NEAR(EvalCurve(c, r.Link(0, 2, "L") / 3600).h, pump ? across : -across, 1e-3);
-    }
 }
 
 // Valves whose setting the network cannot meet, downstream of reservoir R (30 m) through

@@ -10,6 +10,7 @@
 
 #include "engine/demand.h"
 #include "engine/elements.h"
+#include "engine/link_laws.h"
 #include "engine/report.h"
 #include "engine/results_file.h"
 #include "engine/rules.h"
@@ -405,6 +406,64 @@ TEST(EngineFriction, NearEvaluationFollowsTheExactLaw) {
             EXPECT_NEAR(a.g, b.g, 1e-12 * std::fabs(b.g) + 1e-300) << int(f) << " " << q;
         }
     }
+}
+
+// What the solver's law check takes of a pipe's or throttle valve's law near a flow where
+// SlopeGrowthBounded says so (every formula, with and without a local loss, from laminar
+// flow through the transition to rough turbulence): it rises, and within 1 % of a flow its
+// slope stays below kSlopeGrowth times the slope there. Darcy-Weisbach's transition, where it
+// does not, is left out, and only Darcy-Weisbach's.
+TEST(EngineFriction, SlopeWithinOnePerCentOfAFlowGrowsLittleWhereTheCheckCountsOnIt) {
+    using namespace link_laws;
+    auto slope = [](char form, LinkRt l, double q) {
+        l.q = q;
+        double h, g;
+        FormLaw(form, l, &h, &g);
+        return g;
+    };
+    auto expect_bounded = [&](char form, const LinkRt& l, const std::string& what) {
+        int bounded = 0, left_out = 0;
+        for (double q = 1e-10; q < 20; q *= 1.005) {
+            if (!SlopeGrowthBounded(form, l, q * 0.99) && !SlopeGrowthBounded(form, l, q) &&
+                !SlopeGrowthBounded(form, l, q * 1.01)) {
+                ++left_out;
+                continue;
+            }
+            ++bounded;
+            const double g = slope(form, l, q);
+            ASSERT_GT(g, 0) << what << " " << q;
+            for (double s = 0.99; s <= 1.0101; s += 0.001)
+                ASSERT_LE(slope(form, l, q * s), kSlopeGrowth * g) << what << " " << q << " " << s;
+        }
+        const bool dw = form != kThrottle && (l.friction.formula == Formula::kColebrook ||
+                                              l.friction.formula == Formula::kSwameeJain);
+        EXPECT_GT(bounded, 1000) << what;
+        if (!dw) {
+            EXPECT_EQ(left_out, 0) << what;
+        }
+    };
+    for (Formula f :
+         {Formula::kHazenWilliams, Formula::kChezyManning, Formula::kColebrook, Formula::kSwameeJain})
+        for (const double d : {0.02, 0.3, 2.0})
+            for (const double rough : {0.0, 0.01, 0.1, 1.0, 5.0, 20.0})
+                for (const double local : {0.0, 2.0}) {
+                    const double r = f == Formula::kHazenWilliams  ? 60 + 30 * rough
+                                     : f == Formula::kChezyManning ? 0.01 + 0.005 * rough
+                                                                   : rough;
+                    LinkRt l;
+                    l.friction = MakeFriction(f, 500, d, r, 1.31e-6);
+                    l.m_local = LocalLossCoefficient(local, d);
+                    expect_bounded(ShortForm(l), l,
+                                   std::to_string(int(f)) + " " + std::to_string(d) + " m, roughness " +
+                                       std::to_string(r) + ", local loss " + std::to_string(local));
+                }
+    // A throttle valve's law: a square and a small linear part.
+    LinkRt tcv;
+    tcv.kind = LinkKind::kTcv;
+    tcv.area = 0.05;
+    tcv.setting = 20;
+    tcv.law_inv_aq = NAN;
+    expect_bounded(kThrottle, tcv, "throttle valve");
 }
 
 // A block's range in the results file: the lowest and highest value wherever it stands (in

@@ -372,8 +372,7 @@ void LargeNetworkRun(int n, int hours = 3) {
 TEST(EngineRun, LargeNetworksResultsFileHoldsTheRecordsGivenWhole) {
     // Links for one piece of the records' link blocks and one write of the hydraulics file's
     // record; then enough for several runs of both.
-    for (const int n :
-         {int(Simulation::kPieceValues / 3) + 300, int(Simulation::kLinkPieceValues / 6) + 300}) {
+    for (const int n : {int(Simulation::kPieceValues / 6) - 100, int(Simulation::kPieceValues / 2) + 300}) {
         SCOPED_TRACE(n);
         ASSERT_GT(14 * size_t(n), 2 * Simulation::kPieceValues);
         LargeNetworkRun(n);
@@ -559,6 +558,7 @@ TEST(EngineRun, RecordsEnterTheFirstFiveCategoriesAtTheReportTime) {
             },
             [&](const HydraulicState& st) { return w.State(st); }));
         ASSERT_TRUE(w.Finish());
+        ASSERT_TRUE(w.Commit());
     }
     {
         EngineSettings replay;
@@ -626,6 +626,7 @@ TEST(EngineRun, ResultsFileInPiecesIsTheFileOfWholeRecords) {
             EXPECT_TRUE(out.Done(int(k), 0));
         }
         EXPECT_TRUE(out.Finish(false));
+        EXPECT_TRUE(out.Commit());
         return pelmo::test::ReadFileBytes(dir / "R.OUT");
     };
     const std::string whole = write("whole", false), cut = write("cut", true);
@@ -654,6 +655,23 @@ TEST(EngineRun, BadInputGivesAnErrorLineAndNoResultsFile) {
          "no connection to any reservoir or tank: J4"},
         {"pipe without length", [](Network& n) { n.links[0].length = 0; },
          "link P1: diameter, length and roughness"},
+        // A volume curve gives one volume to a level and one level to a volume: both rise.
+        {"volumes that fall while the levels rise",
+         [](Network& n) {
+             n.tanks[0].type = 3;
+             n.tanks[0].curve = 9;
+             n.tanks[0].initial_level = 50;
+             n.tank_curves.push_back({9, {{0, 45}, {1000, 52}, {0, 60}}});
+         },
+         "tank R1: volume curve 9, point 3: its volume 0 m3 does not lie above the point before's 1000 m3"},
+        {"levels that do not rise",
+         [](Network& n) {
+             n.tanks[0].type = 3;
+             n.tanks[0].curve = 9;
+             n.tanks[0].initial_level = 50;
+             n.tank_curves.push_back({9, {{0, 45}, {1000, 45}}});
+         },
+         "tank R1: volume curve 9, point 2: its level 45 m does not lie above the point before's 45 m"},
         {"no reservoir",
          [](Network& n) {
              n.nodes.pop_back();

@@ -195,5 +195,70 @@ TEST(EngineHeldBack, EquationsThatCannotBeSolvedNameWhereTheHeadsWereLost) {
     EXPECT_TRUE(r.ReportHas("    pump PU: flow ")) << r.report.Text(0);
 }
 
+// A zone whose demand is more than its open links can bring (J2 .. J7 behind the flow-control
+// valve V, set to 5 m3/h, from R): the warning names the zone's largest demands, largest first
+// and at most five, each with the factors that made it; J1, outside the zone, asks more than
+// most of them and is not named. The same zone fed by B1 and B2 instead (negative demands)
+// gives more than V lets out: the warning says so, naming its largest inflows.
+TEST(EngineHeldBack, NoBalanceNamesTheZonesLargestDemandsWithTheirFactors) {
+    auto zone = [](bool gives) {
+        NetBuilder b;
+        b.Junction("J1", 0, 50).Junction("J2", 0).Reservoir("R", 60);
+        b.Pipe("P1", "R", "J1", 300, 100, 0.1);
+        if (gives) {
+            b.Junction("B1", 0, -20).Junction("B2", 0, -5);
+            b.Pipe("PB1", "B1", "J2", 150, 100, 0.1).Pipe("PB2", "B2", "J2", 150, 100, 0.1);
+            b.Valve("V", "J2", "J1", LinkKind::kFcv, 150, 5);
+            return b;
+        }
+        b.Valve("V", "J1", "J2", LinkKind::kFcv, 150, 5);
+        b.Category("J2", {10, 0, 0, 0, 0, 1});
+        b.Raw().patterns.growth.push_back({1, Growth{{2000, 0, 0, 0, 0}, {2, 0, 0, 0, 0}}});
+        for (int i = 3; i <= 7; ++i) {
+            const std::string j = "J" + std::to_string(i);
+            b.Junction(j, 0).Category(j, {double(i - 2), 1, 0, 0, 0, 0});
+            b.Pipe("P" + std::to_string(i), "J" + std::to_string(i - 1), j, 150, 100, 0.1);
+        }
+        b.Raw().patterns.hour.push_back({1, {1.0}});
+        return b;
+    };
+    struct Case {
+        bool gives;
+        std::vector<std::string> lines;  // the warning, then its lines in order
+    };
+    const std::vector<Case> cases = {
+        {false,
+         {"no balance: the demand of a zone is more than its open links can bring to it (6 junction(s), "
+          "31.7342 m3/h asked)",
+          "    its largest demands:",
+          "    node J2: demand 16.7342 m3/h = 10 m3/h x growth pattern 1: 1.67342 in 2026 (2 % a year from "
+          "2000)",
+          "    node J7: demand 5 m3/h = 5 m3/h x hour pattern 1: 1",
+          "    node J6: demand 4 m3/h = 4 m3/h x hour pattern 1: 1",
+          "    node J5: demand 3 m3/h = 3 m3/h x hour pattern 1: 1",
+          "    node J4: demand 2 m3/h = 2 m3/h x hour pattern 1: 1"}},
+        {true,
+         {"no balance: the inflow of a zone is more than its open links can carry away (3 junction(s), 25 "
+          "m3/h "
+          "fed in)",
+          "    its largest inflows:", "    node B1: demand -20 m3/h = -20 m3/h",
+          "    node B2: demand -5 m3/h = -5 m3/h"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.gives ? "gives" : "asks");
+        EngineSettings s = Period(0);
+        s.year = 2026;
+        MemoryRun r = RunInMemory(zone(c.gives).Build(), s);
+        ASSERT_TRUE(r.ok) << r.report.Text(0);
+        const std::vector<std::string> body = r.report.Body();
+        size_t at = 0;
+        while (at < body.size() && body[at].find("no balance") == std::string::npos) ++at;
+        ASSERT_LT(at + c.lines.size(), body.size() + 1) << r.report.Text(0);
+        EXPECT_NE(body[at].find(c.lines[0]), std::string::npos) << body[at];
+        for (size_t i = 1; i < c.lines.size(); ++i) EXPECT_EQ(body[at + i], c.lines[i]);
+        EXPECT_EQ(body[at + c.lines.size()].rfind("    node", 0), std::string::npos) << r.report.Text(0);
+    }
+}
+
 }  // namespace
 }  // namespace qorsim::test

@@ -1,7 +1,12 @@
 // Hand-checkable hydraulic cases, each with its expected figures worked out below.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "engine_test_util.h"
 
@@ -506,6 +511,143 @@ TEST(EngineHydraulics, LinkHeldAtItsFlowAcrossHeadsFarApartIsBalanced) {
             EXPECT_NEAR(r.Node(0, 13, "J2"), 0, 1e-3);
             // Continuity within the engine's own tolerance: 1E-7 m3/s and 1E-7 of the flows.
             for (const char* j : {"J0", "J1", "J2"}) EXPECT_LE(std::fabs(r.Node(0, 9, j)), 4e-4) << j;
+        }
+    }
+}
+
+// A zone whose demands sum below zero pushes its water out through the one-way link out of
+// it, X. B (-30 m3/h, a borehole) -> PB -> S, which feeds J (10 m3/h) through PJ and X into
+// D -> PD -> R (80 m); each pipe 500 m of 200 mm, C 120, h(Q) its Hazen-Williams loss. X
+// carries the zone's net 20 m3/h: D = 80 + h(20); a pump (h = 60 - 0.002 Q^2, Q in m3/h)
+// lifts 59.2 m, S = D - 59.2; a sustaining valve set to 90 m holds S there. Then
+// B = S + h(30) and J = S - h(10).
+TEST(EngineHydraulics, ZoneFeedingWaterInPushesItOutThroughItsOneWayLink) {
+    auto loss = [](double q_m3h) {
+        const double q = q_m3h / 3600;
+        return 10.667 * 500 * std::pow(q, 1.852) / (std::pow(120, 1.852) * std::pow(0.2, 4.871));
+    };
+    const double d = 80 + loss(20);
+    struct Case {
+        const char* what;
+        std::function<void(NetBuilder&)> link;
+        double s;  // the head at S
+    };
+    const std::vector<Case> cases = {
+        {"a pump",
+         [](NetBuilder& b) {
+             b.Pump("X", "S", "D", 1).PumpCurve(1, {{0, 150, -0.002, 0, 60}});
+         },
+         d - 59.2},
+        {"a sustaining valve", [](NetBuilder& b) { b.Valve("X", "S", "D", LinkKind::kPsv, 200, 90); }, 90},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        NetBuilder b;
+        b.Junction("B", 0, -30).Junction("S", 0).Junction("J", 0, 10).Junction("D", 0).Reservoir("R", 80);
+        b.Pipe("PB", "B", "S", 200, 500, 120).Pipe("PJ", "S", "J", 200, 500, 120);
+        c.link(b);
+        b.Pipe("PD", "D", "R", 200, 500, 120);
+        b.Formula(Formula::kHazenWilliams);
+        MemoryRun r = RunInMemory(b.Build(), Period(0));
+        ASSERT_TRUE(r.ok) << r.report.Text(0);
+        EXPECT_TRUE(r.ReportHas("  balanced after")) << r.report.Text(0);
+        EXPECT_EQ(r.report.Warnings(), 0) << r.report.Text(0);
+        EXPECT_NEAR(r.Link(0, 2, "X"), 20, 1e-3);
+        EXPECT_NEAR(r.Link(0, 2, "PB"), 30, 1e-3);
+        EXPECT_NEAR(r.Link(0, 2, "PJ"), 10, 1e-3);
+        EXPECT_NEAR(r.Node(0, 13, "D"), d, 0.01);
+        EXPECT_NEAR(r.Node(0, 13, "S"), c.s, 0.01);
+        EXPECT_NEAR(r.Node(0, 13, "B"), c.s + loss(30), 0.01);
+        EXPECT_NEAR(r.Node(0, 13, "J"), c.s - loss(10), 0.01);
+    }
+}
+
+// A bulk inflow B1 (-30 m3/h x an hour pattern 1, 0, 1.2) whose only way out is the check
+// valve P5 into the tank T, as a borehole beside a reservoir's supply: P5 carries what B1
+// feeds in at every step, the step with none included, and no junction is told as cut off.
+// With J3 (10 m3/h) beside B2, P5 carries the zone's net inflow; at 01:00 the zone asks water
+// that P5 cannot bring, J3 is told cut off and P5 shuts, to open again at 02:00.
+TEST(EngineHydraulics, InflowLeavesThroughTheCheckValveAtEveryStep) {
+    struct Case {
+        double j3;                // m3/h
+        std::array<double, 3> q;  // P5's flow at each step
+        int warnings;
+    };
+    for (const Case& c : {Case{0, {30, 0, 36}, 0}, Case{10, {20, 0, 26}, 1}}) {
+        SCOPED_TRACE(c.j3);
+        NetBuilder b;
+        b.Junction("J1", 10, 10).Junction("B1", 12).Category("B1", {-30, 1, 0, 0, 0, 0}).Junction("B2", 12);
+        b.Junction("J3", 12, c.j3).Pipe("P6", "B2", "J3", 100, 100, 120);
+        b.Reservoir("R", 60).Cylinder("T", 30, 35, 31, 40, 15);
+        b.Pipe("P1", "R", "J1", 200, 500, 120).Pipe("P3", "J1", "T", 150, 300, 120);
+        b.Pipe("P4", "B1", "B2", 100, 200, 120)
+            .Pipe("P5", "B2", "T", 100, 150, 120, LinkKind::kCheckValvePipe);
+        b.Raw().patterns.hour.push_back({1, {1.0, 0.0, 1.2}});
+        b.Formula(Formula::kHazenWilliams);
+        MemoryRun r = RunInMemory(b.Build(), Period(2));
+        ASSERT_TRUE(r.ok) << r.report.Text(0);
+        ASSERT_EQ(r.records.size(), 3u);
+        EXPECT_EQ(r.report.Warnings(), c.warnings) << r.report.Text(0);
+        EXPECT_EQ(r.ReportHas(
+                      "01:00: 1 junction(s) are cut off from every known head and get no water (first: J3)"),
+                  c.warnings > 0)
+            << r.report.Text(0);
+        EXPECT_FALSE(r.ReportHas("not balanced")) << r.report.Text(0);
+        for (int k = 0; k < 3; ++k) {
+            SCOPED_TRACE(k);
+            EXPECT_NEAR(r.Link(k, 2, "P5"), c.q[size_t(k)], 1e-3);
+            EXPECT_NEAR(r.Link(k, 2, "P4"), k == 1 ? 0 : c.q[size_t(k)] + c.j3, 1e-3);
+            // B1 stands above the tank by what the pipes lose.
+            if (c.q[size_t(k)] > 0) {
+                EXPECT_GT(r.Node(k, 13, "B1"), r.Node(k, 13, "B2"));
+                EXPECT_GT(r.Node(k, 13, "B2"), r.Node(k, 13, "T"));
+            }
+        }
+    }
+}
+
+// Water fed into a zone with no way out (every link out shut, or passing water only inward)
+// cannot leave: the zone is cut off, the run says so naming the junction, and no junction is
+// said to get no water. B1 (-30 m3/h) -> P4 -> B2, whose one other link comes from R (40 m).
+// A pump into the zone is told shut as well: the zone's head would rise past any it gives.
+TEST(EngineHydraulics, InflowWithNoWayOutIsToldNamingTheJunction) {
+    struct Case {
+        const char* what;
+        std::function<void(NetBuilder&)> link;  // the link between R and B2, named X
+        int warnings;                           // in the two steps
+    };
+    const std::vector<Case> cases = {
+        {"a check valve into the zone",
+         [](NetBuilder& b) { b.Pipe("X", "R", "B2", 100, 150, 120, LinkKind::kCheckValvePipe); }, 2},
+        {"a pipe shut", [](NetBuilder& b) { b.Pipe("X", "B2", "R", 100, 150, 120).Close("X"); }, 2},
+        {"a pump into the zone",
+         [](NetBuilder& b) {
+             b.Pump("X", "R", "B2", 1).PumpCurve(1, {{0, 150, -0.002, 0, 60}});
+         },
+         4},
+        {"a reducing valve into the zone",
+         [](NetBuilder& b) { b.Valve("X", "R", "B2", LinkKind::kPrv, 100, 30); }, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        NetBuilder b;
+        b.Junction("B1", 0, -30).Junction("B2", 0).Reservoir("R", 40);
+        b.Pipe("P4", "B1", "B2", 100, 200, 120);
+        c.link(b);
+        b.Formula(Formula::kHazenWilliams);
+        MemoryRun r = RunInMemory(b.Build(), Period(1));
+        ASSERT_TRUE(r.ok) << r.report.Text(0);
+        EXPECT_TRUE(
+            r.ReportHas("1 junction(s) feed water into a zone cut off from every known head and every "
+                        "way out: the inflow cannot leave the zone (first: B1)"))
+            << r.report.Text(0);
+        EXPECT_FALSE(r.ReportHas("get no water")) << r.report.Text(0);
+        EXPECT_FALSE(r.ReportHas("not balanced")) << r.report.Text(0);
+        EXPECT_FALSE(r.ReportHas("stays shut")) << r.report.Text(0);
+        EXPECT_EQ(r.report.Warnings(), c.warnings) << r.report.Text(0);
+        for (int k = 0; k < 2; ++k) {
+            EXPECT_EQ(r.Link(k, 2, "X"), 0.0f);
+            EXPECT_EQ(r.Link(k, 2, "P4"), 0.0f);
         }
     }
 }

@@ -251,20 +251,28 @@ void CompareStatuses(const OutFile& f, const Reference& ref) {
 // Small projects that each show one behaviour, against the independent engine's results:
 // pumps facing more than their shut-off head shut and the run goes on, short wide pipes
 // converge in a few trials, check valves and pressure valves end in the state their rule
-// asks, a check valve into a zone cut off by a stopped pump reopens. Where the reference
-// finds no balance (pumprev2: a zone fed only through two parallel pumps that cannot lift
-// to the head beyond them), its heads and flows in the zone mean nothing: the link states
-// are compared, and the zone must be cut off with no pump running backwards. Where a head
-// is not determined (pumpcv1: B lies between a pump that delivers nothing and a shut check
-// valve), the step must balance at once with the reference's flows.
+// asks, a check valve into a zone cut off by a stopped pump reopens, a bulk inflow leaves
+// through the check valve that is its only way out (inflowcv: with the statuses compared, and
+// no junction told as cut off at any time), a pump whose answer lies on a nearly flat row (or
+// on one just before a steeper row) balances on its curve, not where the last trial's small
+// flow change stopped it. Where the reference finds no balance (pumprev2: a zone fed only
+// through two parallel pumps that cannot lift to the head beyond them), its heads and flows in
+// the zone mean nothing: the link states are compared, and the zone must be cut off with no
+// pump running backwards. Where a head is not determined (pumpcv1: B lies between a pump that
+// delivers nothing and a shut check valve), the step must balance at once with the
+// reference's flows.
 TEST(EngineNetworks, EngineCasesAgreeWithTheReference) {
     struct Case {
         const char* folder;
         double head_tol, flow_tol;  // head_tol < 0: balance and flows only
         std::vector<std::string> skip_links;
-        std::function<void(const CaseRun&)> check;  // states only, then this
+        // States only, then this, with the reference up to last_h.
+        std::function<void(const CaseRun&, const Reference&)> check;
+        // Report times after it (h) the reference gives no solution at: judged by check alone,
+        // with the warnings.
+        double last_h = INFINITY;
     };
-    auto pumprev2 = [](const CaseRun& r) {
+    auto pumprev2 = [](const CaseRun& r, const Reference&) {
         EXPECT_EQ(r.out.LinkQ(0, 2, 4), 0.0f);       // PA
         EXPECT_EQ(r.out.LinkQ(0, 2, 5), 0.0f);       // PB
         EXPECT_NEAR(r.out.NodeQ(0, 7, 2), 0, 1e-6);  // J gets no water
@@ -272,6 +280,21 @@ TEST(EngineNetworks, EngineCasesAgreeWithTheReference) {
                   std::string::npos)
             << r.report;
         EXPECT_EQ(r.report.find("reverse flow"), std::string::npos) << r.report;
+    };
+    // T reaches its top at 05:58:54. Till then every time agrees, and no junction is cut off.
+    // From then on the links that would overfill T stay shut, and B1's inflow has no way out:
+    // told, naming B1, instead of "get no water". (At 06:00 the reference carries 132.8 m3/h
+    // into T standing at its top.)
+    auto inflowcv = [](const CaseRun& r, const Reference& ref) {
+        CompareWithReference(r.out, ref, 0.01, 0.005);
+        const size_t full = r.report.find("tank T is full");
+        ASSERT_NE(full, std::string::npos) << r.report;
+        EXPECT_GT(r.report.find("cut off"), full) << r.report;
+        EXPECT_NE(r.report.find("the inflow cannot leave the zone (first: B1)", full), std::string::npos)
+            << r.report;
+        EXPECT_EQ(r.report.find("get no water"), std::string::npos) << r.report;
+        EXPECT_NEAR(r.out.NodeQ(6, 13, 6), 40, 1e-4);  // T at its top
+        EXPECT_EQ(r.out.LinkQ(6, 2, 5), 0.0f);         // P5
     };
     const std::vector<Case> cases = {
         {"engine-cases/pumprj", 0.01, 0.005, {}, nullptr},
@@ -288,6 +311,14 @@ TEST(EngineNetworks, EngineCasesAgreeWithTheReference) {
         {"engine-cases/pumprows", 0.01, 0.001, {}, nullptr},
         // The same with seven points whose rows alternate flat and steep: on the fourth row.
         {"engine-cases/pumpsteps", 0.001, 0.0001, {}, nullptr},
+        // A bulk inflow whose only way out is a check valve into a tank: carried through it.
+        {"engine-cases/inflowcv", 0.01, 0.005, {}, inflowcv, 5},
+        // A pump on a nearly flat row, where a large flow error moves the head by millimetres:
+        // balanced only on the curve (12.703 m3/h), at the workbench's accuracy.
+        {"engine-cases/pumpflat", 0.01, 0.0001, {}, nullptr},
+        // Below full speed behind a narrow pipe, on a flat row just before a steeper one:
+        // 16.806 m3/h, J at -0.3104 m.
+        {"engine-cases/pumpflatpipe", 0.0001, 0.0001, {}, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.folder);
@@ -300,14 +331,19 @@ TEST(EngineNetworks, EngineCasesAgreeWithTheReference) {
         EXPECT_EQ(r.report.find("not balanced"), std::string::npos) << r.report;
         // Where the reference shut a pump that could not deliver the head, so does the engine,
         // with a warning.
-        const Reference ref = ReadReference(ReferencePath(r.dir));
-        EXPECT_EQ(r.out.WarningFlag(), ref.warned ? 1 : 0) << r.report;
+        Reference ref = ReadReference(ReferencePath(r.dir));
+        if (std::isinf(c.last_h)) {
+            EXPECT_EQ(r.out.WarningFlag(), ref.warned ? 1 : 0) << r.report;
+        } else {
+            std::erase_if(ref.nodes, [&](const auto& at) { return at.first > c.last_h * 3600; });
+            std::erase_if(ref.links, [&](const auto& at) { return at.first > c.last_h * 3600; });
+        }
         if (ref.warned) {
             EXPECT_NE(r.report.find("cannot deliver the head"), std::string::npos) << r.report;
         }
         if (c.check) {
             CompareStatuses(r.out, ref);
-            c.check(r);
+            c.check(r, ref);
         } else {
             CompareWithReference(r.out, ref, c.head_tol, c.flow_tol);
         }

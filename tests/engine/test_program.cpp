@@ -5,7 +5,6 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -304,6 +303,57 @@ TEST(EngineProgram, VariantsOfTheProjectThatStillRun) {
             EXPECT_EQ(f.Text(900, 10), "P96TMP.PRO");
         }
         if (c.check) c.check(f);
+    }
+}
+
+// The temporary project file of a run with periodic rules names the expanded controls file
+// (.STT), which the engine takes without a word; a line that really cannot be used is still
+// told, and an STT file that is not there is told as a missing controls file is.
+TEST(EngineProgram, ThePeriodicControlsFileIsTakenWithoutAWarning) {
+    struct Case {
+        const char* what;
+        bool stt_there;
+        std::string line_after;  // a line added to the project file, "" for none
+        std::string told;        // the report's only "***" lines, "" for none
+    };
+    const Case cases[] = {
+        {"the controls file there", true, "", ""},
+        {"the controls file gone", false, "",
+         "*** WARNING P96TMP.PRO: P96TMP.PRO names files that cannot be used:\r\n"
+         "    line 4: TINY.STT is not in the folder %."},
+        {"a line of no kind after it", true, "TINY.XYZ",
+         "*** WARNING P96TMP.PRO: P96TMP.PRO names files that cannot be used:\r\n"
+         "    line 10: TINY.XYZ is no section file: its extension is none of BAS, PAT, STF, WQI, BRK, XY, "
+         "PHF and "
+         "CON."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path dir = pelmo::test::MakeTempDir("periodic");
+        TinyProject t = TinyFiles();
+        t.pro = Replace(t.pro, "TINY.STF", "TINY.STT") + c.line_after + (c.line_after.empty() ? "" : "\r\n");
+        t.stf = Replace(t.stf, "AT TIME  12 HOURS", "AT TIME  6 HOURS");
+        Write(dir, t);
+        pelmo::test::WriteFileBytes(dir / "P96TMP.PRO", t.pro);
+        if (c.stt_there) pelmo::test::WriteFileBytes(dir / "TINY.STT", t.stf);
+        fs::remove(dir / "TINY.STF");
+        ASSERT_EQ(RunTiny(dir, "P96TMP.PRO"), kRunOk) << pelmo::test::ReadFileBytes(dir / "$");
+        const std::string report = pelmo::test::ReadFileBytes(dir / "$");
+        std::string told;
+        for (size_t at = report.find("***"); at != std::string::npos; at = report.find("***", at + 1)) {
+            size_t end = report.find("\r\n", at);
+            while (report.compare(end + 2, 4, "    ") == 0) end = report.find("\r\n", end + 2);
+            told += (told.empty() ? "" : "\r\n") + report.substr(at, end - at);
+        }
+        std::string expected = c.told;
+        if (const size_t folder = expected.find('%'); folder != std::string::npos)
+            expected.replace(folder, 1, dir.string());
+        EXPECT_EQ(told, expected);
+        EXPECT_EQ(report.find("Input file ........: TINY.STT") != std::string::npos, c.stt_there);
+        // The rules of the STT file act: the ring closes at 6 hours, not at noon.
+        OutFile f;
+        f.bytes = pelmo::test::ReadFileBytes(dir / "TINY.OUT");
+        EXPECT_EQ(f.LinkQ(6, 6, 4) == 2.0f, c.stt_there);
     }
 }
 
@@ -977,37 +1027,6 @@ TEST(EngineProgram, QualityFromTheHydraulicsOfAnEarlierRun) {
     Write(dir, t);
     EXPECT_EQ(RunTiny(dir), kRunInputError);
     EXPECT_FALSE(fs::exists(dir / "AGE.OUT"));
-}
-
-// A results file that cannot be written in full (here a limit on the size of the files the
-// run may write, in a child process) fails the run with the reason in the report, leaves
-// no results or hydraulics file behind, and ends the program with its failure status.
-TEST(EngineProgram, ResultsFileThatCannotBeWrittenFailsTheRun) {
-    const fs::path dir = pelmo::test::MakeTempDir("full");
-    TinyProject t = TinyFiles();
-    t.ini = Replace(t.ini, "STOP      24 HOURS", "STOP      500 HOURS");
-    t.ini = Replace(t.ini, "STATUS YES", "STATUS NO");
-    Write(dir, t);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        rlimit limit{};
-        limit.rlim_cur = limit.rlim_max = 64 * 1024;  // the results file needs 224 kB
-        setrlimit(RLIMIT_FSIZE, &limit);
-        _exit(RunTiny(dir));
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status)) << "the program did not end by itself (signal " << WTERMSIG(status) << ")";
-    EXPECT_EQ(WEXITSTATUS(status), kRunFailed);
-    const std::string report = pelmo::test::ReadFileBytes(dir / "$");
-    EXPECT_NE(report.find("*** ERROR cannot write the results file " + (dir / "TINY.OUT").string() +
-                          " (File too large)"),
-              std::string::npos)
-        << report;
-    EXPECT_NE(report.find("Run failed"), std::string::npos);
-    for (const char* name : {"TINY.OUT", "TINY.OUT.part", "TINY.HBI", "TINY.HBI.part"})
-        EXPECT_FALSE(fs::exists(dir / name)) << name;
 }
 
 TEST(EngineSettingsWhole, WholeNumbersRoundHalfToEvenAndHugeValuesStayInRange) {

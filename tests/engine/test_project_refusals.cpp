@@ -81,7 +81,7 @@ TEST(ProjectRefusals, MessagesAboutTheCoordinatesFileNameIt) {
         {"TOWN.PXY", "BOUNDARY ", "BOUNDARY abc 1 ;",
          "*** WARNING TOWN.PXY: Error in line 5 of coordinates file TOWN.PXY:"},
         {"TOWN.BAS", "P01 J01 J02", "P01 J01 J99",
-         "*** ERROR TOWN.BAS: Node J99 connected to pipe P01 cannot be found"},
+         "*** ERROR TOWN.BAS: Node J99 connected to pipe P01 is not in the basic data file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expected);

@@ -771,6 +771,7 @@ TEST(Quality, AgeFromASavedHydraulicsFileMatchesAFullRun) {
             [&](int, int64_t, const std::vector<float>& r) { return full.records.push_back(r), true; },
             [&](const HydraulicState& st) { return w.State(st); }));
         ASSERT_TRUE(w.Finish());
+        ASSERT_TRUE(w.Commit());
     }
     EngineSettings replay;  // as QORSIM.INI reads without [GENERAL]
     replay.hbi_use = "RUN.HBI";

@@ -197,12 +197,15 @@ protected:
             if (ReadFileBytes(folder_ / name) != bytes) WriteFileBytes(folder_ / name, bytes);
     }
     std::string Pro() const { return (folder_ / "TOWN.PRO").string(); }
-    // The project opened whole: no message, no line refused.
+    // The project opened whole: no line refused. (A pattern number the patterns file lacks is
+    // told, and calculated with a factor of 1: no refusal.)
     bool OpensWhole() {
         ResetModelState();
         ui_.Clear();
         ui_.msgBoxAnswers = {vbNo, vbNo, vbNo, vbNo};
-        return OpenProjectFile(Pro()) && ui_.messages.empty();
+        const bool open = OpenProjectFile(Pro());
+        std::erase_if(ui_.messages, [](const auto& m) { return m.prompt.find(Str(1879)) != std::string::npos; });
+        return open && ui_.messages.empty();
     }
     bool EngineReads() {
         qorsim::ProjectInput in;
@@ -304,10 +307,11 @@ TEST_F(ValueDoors, TheEngineOnTheSampleWithEachRowAtItsLimitsCompletesOrNamesThe
         {ValueField::kPatternValue, "TOWN.PAT", "001    .5", 2, "hour pattern 1"},
         {ValueField::kGrowthYear, "TOWN.PAT", "0001      2000", 2, "growth pattern 1"},
         {ValueField::kGrowthPercentage, "TOWN.PAT", "0001          2", 2, "growth pattern 1"},
-        {ValueField::kCurveValue, "TOWN.PHF", "            0.00", 2, "PUMP1"},
-        {ValueField::kCurveCoefficient, "TOWN.PHF", "            0.00", 3, "PUMP1"},
-        {ValueField::kCurveCoefficient, "TOWN.PHF", "            0.00", 4, "PUMP1"},
-        {ValueField::kCurveCoefficient, "TOWN.PHF", "            0.00", 5, "PUMP1"},
+        // A curve's row is judged by the heads it gives: the library's reader names the curve.
+        {ValueField::kCurveValue, "TOWN.PHF", "            0.00", 2, "Pump No. 1, row 1"},
+        {ValueField::kCurveCoefficient, "TOWN.PHF", "            0.00", 3, "Pump No. 1, row 1"},
+        {ValueField::kCurveCoefficient, "TOWN.PHF", "            0.00", 4, "Pump No. 1, row 1"},
+        {ValueField::kCurveCoefficient, "TOWN.PHF", "            0.00", 5, "Pump No. 1, row 1"},
         {ValueField::kPumpSpeed, "TOWN.STF", "LINK PUMP1 OPEN IF", 3, "PUMP1"},
     };
     // J01's growth pattern and the pattern itself.

@@ -49,7 +49,7 @@ protected:
 
 using ItemList = std::vector<std::pair<std::string, bool>>;
 
-TEST_F(BrkFileTest, ReadsEntriesWithoutHeadAndPassesOverOtherLines) {
+TEST_F(BrkFileTest, ReadsEntriesWithoutHeadAndPassesOverTheValvesOfASection) {
     CopyFixture("brk/nohead.brk", "NET.BRK");
     ASSERT_TRUE(ReadBrkFile()) << ui_.AllPrompts();
     // Names are found regardless of case and kept as written; the data end at [END].
@@ -58,6 +58,40 @@ TEST_F(BrkFileTest, ReadsEntriesWithoutHeadAndPassesOverOtherLines) {
     // The sections were determined afresh.
     ASSERT_TRUE(Model);
     EXPECT_EQ(Model->Sections().GetSectionName("D"), "C");
+}
+
+// A line the reader does not know, a link listed twice, or a section while two links have one
+// name (the sections cannot be laid out, and a save would lose their valves) is refused at
+// its line: the file is not read whole, and a save keeps it.
+TEST_F(BrkFileTest, ALineOfNoMeaningOrTwiceIsRefusedAtItsLine) {
+    const std::string unknown = "The program does not know this line; a save would leave it out.";
+    const std::string twice = "This link is on an earlier line of the list already.";
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"PIPE P1", "PIPE P1 P2"}, unknown}, {{"PIPE P1", "PIPE"}, unknown}, {{"VALVE P2"}, unknown},
+        {{"PIPE P1", "  V"}, unknown},  // a valve line after no section
+        {{"PIPE P1", "SECTION p1"}, twice},
+    };
+    for (const auto& [lines, why] : cases) {
+        SCOPED_TRACE(lines.back());
+        ui_.Clear();
+        WriteFileBytes(PathOf("NET.BRK"), CrLf(lines));
+        EXPECT_FALSE(ReadBrkFile());
+        ASSERT_EQ(ui_.messages.size(), 1u) << ui_.AllPrompts();
+        EXPECT_EQ(ui_.messages[0].prompt, "Error in line " + std::to_string(lines.size()) +
+                                              " of supply sustainability file NET.BRK:\r\n" + lines.back() +
+                                              "\r\n" + why);
+    }
+    // Two links of one name: no section can be laid out.
+    ui_.Clear();
+    LinkNames(4) = "P3";
+    BuildLinkIndex();
+    WriteFileBytes(PathOf("NET.BRK"), CrLf({"PIPE P1", "SECTION P2", "  V"}));
+    EXPECT_FALSE(ReadBrkFile());
+    ASSERT_EQ(ui_.messages.size(), 1u) << ui_.AllPrompts();
+    EXPECT_EQ(
+        ui_.messages[0].prompt,
+        "Error in line 2 of supply sustainability file NET.BRK:\r\nSECTION P2\r\nThe sections cannot be "
+        "laid out while two links of the network have one name; the file is kept as it is.");
 }
 
 TEST_F(BrkFileTest, ANameThatIsNoLinkStopsTheReading) {

@@ -33,6 +33,9 @@ struct Field {
     const char* name;
     std::function<float&()> at;
     std::optional<ValueField> limits = std::nullopt;
+    // The largest size the value takes here: a curve's row is judged by the heads it gives,
+    // so its flow and coefficients stay where the heads stay within what a curve may give.
+    double most = 0;
 };
 
 std::vector<Field> Fields() {
@@ -45,10 +48,13 @@ std::vector<Field> Fields() {
         {"hour multiplier", []() -> float& { return HourPatternValues(1, 2); }, ValueField::kPatternValue},
         {"day factor", []() -> float& { return DayPatternValues(3, 1); }, ValueField::kPatternValue},
         {"leakage", []() -> float& { return LeakageRates(1).Value; }, ValueField::kPatternValue},
-        {"flow from", []() -> float& { return PumpCurves(1).Column2[0]; }, ValueField::kCurveValue},
-        {"coefficient a", []() -> float& { return PumpCurves(1).Column3[0]; }, ValueField::kCurveCoefficient},
-        {"coefficient b", []() -> float& { return PumpCurves(1).Column4[0]; }, ValueField::kCurveCoefficient},
-        {"coefficient c", []() -> float& { return PumpCurves(1).Column5[0]; }, ValueField::kCurveCoefficient},
+        {"flow from", []() -> float& { return PumpCurves(1).Column2[0]; }, ValueField::kCurveValue, 1},
+        {"coefficient a", []() -> float& { return PumpCurves(1).Column3[0]; }, ValueField::kCurveCoefficient,
+         3e5},
+        {"coefficient b", []() -> float& { return PumpCurves(1).Column4[0]; }, ValueField::kCurveCoefficient,
+         3e5},
+        {"coefficient c", []() -> float& { return PumpCurves(1).Column5[0]; }, ValueField::kCurveCoefficient,
+         3e5},
         {"diffusivity", []() -> float& { return Diffusivity; }, ValueField::kDiffusivity},
         {"bulk", []() -> float& { return GlobalBulkCoeff; }, ValueField::kQualityValue},
         {"wall", []() -> float& { return GlobalWallCoeff; }, ValueField::kQualityValue},
@@ -79,6 +85,7 @@ TEST_P(NumberRoundTrip, EveryStoredSingleReadsBackAfterASave) {
                 // Within the field's limits by a power of two: the same awkward digits.
                 while (!WithinRange(*limits, v)) v /= 1024;
             }
+            while (fields[i].most > 0 && std::fabs(v) > fields[i].most) v /= 1024;
             return v;
         };
         for (std::size_t i = 0; i < fields.size(); ++i) fields[i].at() = wanted(i);

@@ -84,17 +84,17 @@ TEST_P(PatRoundTrip, ReadsWritesTheSameBytesAndReadsBackTheSameModel) {
     EXPECT_EQ(PatternTimeStep, 15);
     EXPECT_EQ(PatternTimeUnit, 1);
     EXPECT_EQ(PatternTimeComment, "quarter hours");
-    // Runs of one number make slots: 1, 2, 3, 4 and 3 again.
+    // Runs of one number make slots: 1, 2, 3, 4 and 5.
     EXPECT_EQ(HourPatternCount, 5);
     EXPECT_EQ(HourPatternMaxLength, 13);
     PatSnapshot first = TakePat();
-    EXPECT_EQ(first.numbers, (std::vector<int32_t>{1, 2, 3, 4, 3}));
+    EXPECT_EQ(first.numbers, (std::vector<int32_t>{1, 2, 3, 4, 5}));
     EXPECT_EQ(first.lengths, (std::vector<int32_t>{12, 13, 1, 1, 1}));
     EXPECT_FLOAT_EQ(HourPatternValues(1, 1), 0.5f);
     EXPECT_FLOAT_EQ(HourPatternValues(1, 12), 1.6f);
     EXPECT_FLOAT_EQ(HourPatternValues(2, 13), -0.25f);
     EXPECT_EQ(first.comments[0], "morning");
-    EXPECT_EQ(first.comments[4], "second three");
+    EXPECT_EQ(first.comments[4], "five");
     // A day factor of 0 is kept as -99.
     EXPECT_EQ(DayPatternNumbers(1), 7);
     EXPECT_FLOAT_EQ(DayPatternValues(3, 1), -99.0f);
@@ -170,6 +170,9 @@ TEST_F(PatFileTest, RunTimeErrorsAreLineErrors) {
     const std::string beyond = "A number of the line is beyond what its field can hold.";
     const std::string words = "The line does not have the number of words its section asks for.";
     const std::string belowOne = "The number at the start of the line must be 1 or more.";
+    const std::string step =
+        "The time step of the patterns of the line lies outside what the calculation takes. Type a whole "
+        "number from 1 to 2147483647.";
     const std::string multiplier =
         "The value of a pattern of the line lies outside what the calculation takes. Type a number from "
         "-1E+10 to 1E+10.";
@@ -180,7 +183,7 @@ TEST_F(PatFileTest, RunTimeErrorsAreLineErrors) {
         {{"[RELATIVE GROWTH]", "1 1 2 3 4 5 6"}, words},  // six years
         {{"[LEAKAGE]", "-1 5"}, belowOne},                // no entry -1
         {{"[DAYFACTORS]", "2000000000 1"}, beyond},       // not sized for
-        {{"[TIMES]", "PATTERN TIMESTEP 9999999999"}, beyond},
+        {{"[TIMES]", "PATTERN TIMESTEP 9999999999"}, step},
         // What the pattern windows take, and no more: a multiplier or factor of the file
         // that a Single holds (3.4E+38) but no window and no calculation takes.
         {{"[PATTERNS]", "1 1 3.4E+38"}, multiplier},
@@ -255,12 +258,82 @@ TEST_F(PatFileTest, ReadingRules) {
     EXPECT_EQ(GrowthRates(6).Years(1), 2020);
     EXPECT_FLOAT_EQ(GrowthRates(6).Percentages(1), 3.0f);
 
-    // A timestep line with another second field is passed over; SEC gives unit 0; the data
-    // end at "[End" and what follows is not read.
-    ASSERT_TRUE(ReadText({"[TIMES]", "PATTERN OTHER 5", "PATTERN TIMESTEP 20 sec ; s", "[END]", "garbage"}));
+    // SEC gives unit 0; the data end at "[End" and what follows is not read.
+    ASSERT_TRUE(ReadText({"[TIMES]", "PATTERN TIMESTEP 20 sec ; s", "[END]", "garbage"}));
     EXPECT_EQ(PatternTimeStep, 20);
     EXPECT_EQ(PatternTimeUnit, 0);
     EXPECT_EQ(PatternTimeComment, "s");
+}
+
+// A number given twice in its kind is refused at its second line: the calculation would
+// use one, the editor shows one and a save would keep one. Numbers of other kinds, and
+// another section of a kind with other numbers, are no repeat.
+TEST_F(PatFileTest, ANumberGivenTwiceInItsKindIsRefusedAtItsSecondLine) {
+    const std::string twice =
+        "This number is on an earlier line of its kind already; the calculation would use only one of them.";
+    struct Case {
+        std::vector<std::string> lines;  // the last is refused
+    };
+    const Case cases[] = {
+        {{"[PATTERNS]", "1 1 2", "2 1", "1 3"}},
+        {{"[DAYFACTORS]", "1 1 1", "001 2 2"}},
+        {{"[LEAKAGE]", "001 5 ; five percent", "001 7 ; again"}},
+        {{"[CORRECTION]", "2 1.1", "[LEAKAGE]", "2 5", "[CORRECTION]", "2 1.2"}},
+        {{"[RELATIVE GROWTH]", "1 2000", "1 2", "1 2010"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines.back());
+        ui_.Clear();
+        EXPECT_FALSE(ReadText(c.lines));
+        ASSERT_EQ(ui_.messages.size(), 1u) << ui_.AllPrompts();
+        EXPECT_EQ(ui_.messages[0].prompt, "Error in line " + std::to_string(c.lines.size()) +
+                                              " of pattern file NET.PAT:\r\n" + c.lines.back() + "\r\n" +
+                                              twice);
+    }
+    ui_.Clear();
+    ASSERT_TRUE(
+        ReadText({"[PATTERNS]", "1 1", "1 2", "[DAYFACTORS]", "1 1", "[LEAKAGE]", "1 5", "[CORRECTION]",
+                  "1 1.1", "[LEAKAGE]", "2 6", "[RELATIVE GROWTH]", "1 2000", "1 2", "2 2000", "2 3"}))
+        << ui_.AllPrompts();
+}
+
+// The time step is a whole number of its unit above 0, as the patterns window takes it:
+// half an hour would be rounded to another step, 0 or below taken as an hour without a word.
+// Refused with the file, the line and the range, under either decimal symbol.
+TEST_F(PatFileTest, ATimeStepThatIsNoWholeNumberAboveZeroIsRefused) {
+    const std::string range =
+        "The time step of the patterns of the line lies outside what the calculation takes. Type a whole "
+        "number from 1 to 2147483647.";
+    const std::string unit = "The unit of the time step must be SEC, MIN or HOURS.";
+    const std::string unknown = "The program does not know this line; a save would leave it out.";
+    for (const RegionalSymbols& symbols : BothDecimalSymbols()) {
+        ScopedRegional regional(symbols);
+        const std::pair<const char*, std::string> refused[] = {
+            {"PATTERN TIMESTEP 0.5 HOURS", range}, {"PATTERN TIMESTEP 0 HOURS", range},
+            {"PATTERN TIMESTEP -3 HOURS", range},  {"PATTERN TIMESTEP 1.5 HOURS", range},
+            {"PATTERN TIMESTEP 1 WEEKS", unit},    {"PATTERN START 0 HOURS", unknown},
+        };
+        for (const auto& [line, why] : refused) {
+            SCOPED_TRACE(line);
+            ui_.Clear();
+            EXPECT_FALSE(ReadText({"[TIMES]", line}));
+            ASSERT_EQ(ui_.messages.size(), 1u) << ui_.AllPrompts();
+            EXPECT_EQ(ui_.messages[0].prompt,
+                      "Error in line 2 of pattern file NET.PAT:\r\n" + std::string(line) + "\r\n" + why);
+        }
+        const std::tuple<const char*, int32_t, int32_t> taken[] = {
+            {"PATTERN TIMESTEP 30 MIN", 30, 1},         {"PATTERN TIMESTEP 2.0 hours", 2, 2},
+            {"PATTERN TIMESTEP 1800 SECONDS", 1800, 0}, {"PATTERN TIMESTEP 3", 3, 2},
+            {"PATTERN TIMESTEP 1 HOUR", 1, 2},
+        };
+        for (const auto& [line, step, unitCode] : taken) {
+            SCOPED_TRACE(line);
+            ui_.Clear();
+            ASSERT_TRUE(ReadText({"[TIMES]", line})) << ui_.AllPrompts();
+            EXPECT_EQ(PatternTimeStep, step);
+            EXPECT_EQ(PatternTimeUnit, unitCode);
+        }
+    }
 }
 
 TEST_F(PatFileTest, CountingPass) {

@@ -92,8 +92,9 @@ TEST_F(PhfFileTest, BadLineIsReportedWithItsNumberAndKeepsWhatWasReadBefore) {
     EXPECT_FALSE(ReadPhfFile());
     EXPECT_FALSE(PhfFileLoaded);
     // Table 7 has one point and another table follows it.
+    // Told at the table's own line.
     ExpectLineErrorShown(
-        "Error in line 10 of data file NET.PHF:\r\n8 10 1\r\nA curve needs at least two rows.", false);
+        "Error in line 9 of data file NET.PHF:\r\n7 10 1\r\nA curve needs at least two rows.", false);
     ASSERT_EQ(PumpCurveCount, 1);
     EXPECT_FLOAT_EQ(PumpCurves(1).Column3[0], 1.0f);
     ASSERT_EQ(TankCurves.UBound(), 2);
@@ -135,9 +136,9 @@ TEST_F(PhfFileTest, ErrorsInTheFile) {
     const std::string curveValue =
         "\r\nThe value of a curve of the line lies outside what the calculation takes. Type a number "
         "from -1000000 to 1000000.";
-    const std::string coefficient =
-        "\r\nThe coefficient of a curve of the line lies outside what the calculation takes. Type a "
-        "number from -1000000 to 1000000.";
+    const std::string twice =
+        "\r\nThis number is on an earlier line of its kind already; the calculation would use only one of "
+        "them.";
     const Case cases[] = {
         {{"[PUMP CURVE]", "1 QH 2 x"}, "2:\r\n1 QH 2 x" + words},     // a head of four fields
         {{"[PUMP CURVE]", "1 P 1", "0 1"}, "2:\r\n1 P 1" + twoRows},  // a point table of one row
@@ -146,13 +147,31 @@ TEST_F(PhfFileTest, ErrorsInTheFile) {
         {{"[HYDRANT CURVE]", "1 QH 1", "1 2 x 4 5"},
          "3:\r\n1 2 x 4 5\r\nA word of the line is not a number."},
         {{"[PUMP CURVE]", "1 QH 100"}, "2:\r\n1 QH 100" + tooMany},  // more rows than the count can hold
-        {{"[TDATA]", "5 1 1", "7 1 1", "7 2 2"}, "3:\r\n7 1 1" + twoRows},  // table 5 has one point
-        {twelve, "12:\r\n4 11 1" + tooMany},                                // eleven points
-        {{"[TDATA]", "5 1"}, "2:\r\n5 1" + words},                          // two fields
-        {{"x y"}, "1:\r\nx y" + words},                                     // no curve head
+        {{"[TDATA]", "5 1 1", "7 1 1", "7 2 2"}, "2:\r\n5 1 1" + twoRows},           // table 5 has one point
+        {{"[TDATA]", "5 1 1", "5 2 2", "7 3 3", "[END]"}, "4:\r\n7 3 3" + twoRows},  // the last too
+        {twelve, "12:\r\n4 11 1" + tooMany},                                         // eleven points
+        {{"[TDATA]", "5 1"}, "2:\r\n5 1" + words},                                   // two fields
+        {{"x y"}, "1:\r\nx y" + words},                                              // no curve head
         // The rows the curve window's columns take: a flow or head, a coefficient, a volume.
         {{"[PUMP CURVE]", "1 P 2", "0 60", "3.4E+38 0"}, "4:\r\n3.4E+38 0" + curveValue},
-        {{"[PUMP CURVE]", "1 QH 1", "0 150 -0.002 0 1E7"}, "3:\r\n0 150 -0.002 0 1E7" + coefficient},
+        // A row is judged by the heads it gives within its flows, not by its coefficients.
+        {{"[PUMP CURVE]", "1 QH 1", "0 150 -0.002 0 1E7"},
+         "3:\r\n0 150 -0.002 0 1E7\r\nPump No. 1, row 1: its head reaches 1E+07 m at 0 m3/h; a curve can "
+         "give "
+         "at most 1000000 m. Change the row's coefficients or flows."},
+        {{"[HYDRANT CURVE]", "2 QH 2", "0 10 0 0 1", "10 20 1E4 0 0"},
+         "4:\r\n10 20 1E4 0 0\r\nHydrant No. 2, row 2: its head loss reaches 4000000 m at 20 m3/h; a curve "
+         "can give at most 1000000 m. Change the row's coefficients or flows."},
+        // The levels of a tank relation rise, and its volumes with them.
+        {{"[TDATA]", "5 0 45", "5 1000 52", "5 0 60"},
+         "4:\r\n5 0 60\r\nThe volume of the line does not lie above the one of the line before: the volumes "
+         "of a tank relation must rise with its levels."},
+        {{"[TDATA]", "5 0 45", "5 1000 45"},
+         "3:\r\n5 1000 45\r\nThe level of the line does not lie above the one of the line before: the "
+         "levels of a tank relation must rise."},
+        // A number given twice in its kind.
+        {{"[PUMP CURVE]", "1 P 2", "0 60", "10 50", "1 P 2", "0 70", "10 60"}, "5:\r\n1 P 2" + twice},
+        {{"[TDATA]", "5 0 1", "5 1 2", "7 0 1", "7 1 2", "5 2 3"}, "6:\r\n5 2 3" + twice},
         {{"[TDATA]", "5 0 1", "5 1E30 2"}, "3:\r\n5 1E30 2" + curveValue},
     };
     for (const Case& c : cases) {
@@ -169,23 +188,25 @@ TEST_F(PhfFileTest, RowsAreRecognisedByTheirNumberOfFields) {
     // skipped lines still count), even across the next head.
     ASSERT_TRUE(ReadText({"[PUMP CURVE]", "1 QH 2 ; first", "", "; comment", "1 2 3 4", "1 2 3 4 5 ; row",
                           "6 7 8 9 10", "2 QH 1", "11 12 13 14 15", "4 P 2", "1 2", "3 4", "[TDATA]",
-                          "0 1 2 ; first table is 0", "0 3 4", "5 1 1", "[END]", "junk"}));
+                          "0 1 2 ; first table is 0", "0 3 4", "5 1 1", "5 2 2", "[END]", "junk"}));
     ASSERT_EQ(PumpCurveCount, 3);
     EXPECT_FLOAT_EQ(PumpCurves(1).Column1[0], 1);
     EXPECT_FLOAT_EQ(PumpCurves(1).Column5[1], 10);
     EXPECT_FLOAT_EQ(PumpCurves(2).Column1[0], 11);
     EXPECT_FLOAT_EQ(PumpCurves(3).Column2[1], 4);
-    // Points of a first table numbered 0 go to entry 0 without its comment.
-    EXPECT_EQ(TankCurves(0).RowCount, 2);
-    EXPECT_EQ(TankCurves(0).Comment.Trimmed(), "");
-    EXPECT_EQ(TankCurves(1).TankCurveNumber, 5);
-    EXPECT_EQ(TankCurves(1).RowCount, 1);  // a single point at the end is accepted
+    // A first table numbered 0 is a table like any other, with its comment.
+    EXPECT_EQ(TankCurves(1).TankCurveNumber, 0);
+    EXPECT_EQ(TankCurves(1).RowCount, 2);
+    EXPECT_EQ(TankCurves(1).Comment.Trimmed(), "first table is 0");
+    EXPECT_EQ(TankCurves(2).TankCurveNumber, 5);
+    EXPECT_EQ(TankCurves(2).RowCount, 2);
 
-    // A library of pump curves only has no hydrant section; the table in entry 0 is written.
+    // A library of pump curves only has no hydrant section; the table numbered 0 is written.
     ASSERT_TRUE(WritePhfFile("~TMP.PHF"));
     const std::string text = FileBytes("NET.PHF");
     EXPECT_EQ(text.find("[HYDRANT"), std::string::npos);
-    EXPECT_NE(text.find("\r\n0" + std::string(14, ' ') + " 1" + std::string(18, ' ') + " 2     ; \r\n"),
+    EXPECT_NE(text.find("\r\n0" + std::string(14, ' ') + " 1" + std::string(18, ' ') +
+                        " 2     ; first table is 0\r\n"),
               std::string::npos)
         << text;
 }
@@ -215,7 +236,7 @@ TEST_F(PhfFileTest, NumberMasksOfTheWriter) {
     c.Column2[0] = 3;
     c.Column3[0] = 0.5f;
     c.Column4[0] = 57.6072f;  // no digits beyond what the Single holds
-    c.Column5[0] = -1E6f;     // the largest the curve window takes
+    c.Column5[0] = -1E6f;     // a head at the edge of what a curve may give
     c.Column1[1] = 1;
     c.Column4[1] = 2;             // a whole coefficient has no decimal point
     c.Column1[2] = 12.35f;        // fits the mask: written as it writes it
@@ -223,9 +244,11 @@ TEST_F(PhfFileTest, NumberMasksOfTheWriter) {
     c.Column5[2] = -5.3679813e-9f;
     TankCurves.ReDim(0, 1);
     TankCurves(1).TankCurveNumber = 2;
-    TankCurves(1).RowCount = 1;
+    TankCurves(1).RowCount = 2;
     TankCurves(1).Volumes[0] = 10.004f;
     TankCurves(1).Levels[0] = 2.675f;  // a half in its decimal form
+    TankCurves(1).Volumes[1] = 20;
+    TankCurves(1).Levels[1] = 3;
     ASSERT_TRUE(WritePhfFile("~TMP.PHF"));
     std::vector<std::string> lines = FileLines("NET.PHF");
     EXPECT_EQ(lines.at(8), "9    qh    3     ; ");

@@ -220,17 +220,20 @@ TEST_F(ProjectFilesTest, YesLogsTheProblemAndGoesOnWithWholeElementsOnly) {
     ui_.msgBoxAnswers = {vbYes, vbYes};
     ASSERT_TRUE(Open()) << ui_.AllPrompts();
     ASSERT_EQ(ui_.messages.size(), 2u);
-    EXPECT_EQ(
-        ui_.messages[0].prompt,
-        "Node JX cannot be found in coordinates file NET.XY\r\nWould you like to see next error messages?");
+    // Each names its line; the pipe's end node is no node of the file, which is what it says.
+    const std::string jx =
+        "Error in line 3 of basic data file NET.BAS:\r\nJX 1\r\nNode JX cannot be found in "
+        "coordinates file NET.XY";
+    const std::string nope =
+        "Error in line 11 of basic data file NET.BAS:\r\nP2 J1 NOPE 100 10 .1\r\nNode NOPE connected to pipe "
+        "P2 "
+        "is not in the basic data file; the other links connected to it are not read either (see the log "
+        "file).";
+    EXPECT_EQ(ui_.messages[0].prompt, jx + "\r\nWould you like to see next error messages?");
     EXPECT_EQ(ui_.messages[0].title, "Error reading basic file NET.BAS");
-    EXPECT_EQ(ui_.messages[1].prompt.substr(0, 60),
-              "Node NOPE connected to pipe P2 cannot be found in coordinate");
+    EXPECT_EQ(ui_.messages[1].prompt, nope + "\r\nWould you like to see next error messages?");
     EXPECT_TRUE(InputErrorsLogged);
-    EXPECT_EQ(FileBytes("NET.log"),
-              "Node JX cannot be found in coordinates file NET.XY\r\nNode NOPE connected to pipe P2 cannot "
-              "be found in "
-              "coordinates file NET.XY\r\n");
+    EXPECT_EQ(FileBytes("NET.log"), jx + "\r\n" + nope + "\r\n");
     // The junction without coordinates and the pipe without its end node are not kept, and
     // the link index covers what was read.
     EXPECT_EQ(JunctionCount, 3);
@@ -248,7 +251,8 @@ TEST_F(ProjectFilesTest, NoLogsEveryLaterProblemWithoutAsking) {
     ui_.msgBoxAnswers = {vbNo};
     ASSERT_TRUE(Open());
     EXPECT_EQ(ui_.messages.size(), 1u);
-    EXPECT_EQ(Lines(FileBytes("NET.log")).size(), 3u);
+    // Three problems, each with its line and the line's text.
+    EXPECT_EQ(Lines(FileBytes("NET.log")).size(), 9u);
 }
 
 TEST_F(ProjectFilesTest, DemandLineCountsAndPipeKinds) {
@@ -960,17 +964,26 @@ TEST_F(ProjectFilesTest, LinkLineWithANameBeyondItsFieldIsRefusedAndTheRestRead)
         EXPECT_EQ(CheckModelConsistency(), std::vector<std::string>{});
         const std::string first = ModelText();
 
-        // The save asks first, as the file was not read whole.
+        // The file was not read whole: a save keeps it while the network is as read; changed,
+        // the save asks first, naming the line it would leave out.
+        ui_.Clear();
+        ASSERT_TRUE(SaveProject()) << ui_.AllPrompts();
+        EXPECT_NE(FileBytes("NET.BAS").find(c.longer.substr(0, 16)), std::string::npos);
+        Tanks(1).InitLevel = 51;
+        ProjectModified = true;
+        const std::string changed = ModelText();
         ui_.Clear();
         ui_.msgBoxAnswers = {vbYes};
         ASSERT_TRUE(SaveProject()) << ui_.AllPrompts();
         ASSERT_EQ(ui_.messages.size(), 1u) << ui_.AllPrompts();
-        EXPECT_NE(ui_.messages[0].prompt.find("NET.BAS: elements were left out"), std::string::npos);
+        EXPECT_NE(ui_.messages[0].prompt.find("NET.BAS: line 11: the line is left out"), std::string::npos)
+            << ui_.messages[0].prompt;
         EXPECT_EQ(FileBytes("NET.BAS").find(c.longer.substr(0, 16)), std::string::npos);
         ui_.Clear();
         ASSERT_TRUE(Open());
         EXPECT_TRUE(ui_.messages.empty()) << ui_.AllPrompts();
-        EXPECT_EQ(ModelText(), first);
+        EXPECT_EQ(ModelText(), changed);
+        EXPECT_NE(changed, first);
     }
 }
 
@@ -1046,20 +1059,24 @@ TEST_F(ProjectFilesTest, InputCheckFindsDuplicatesAndSharedSpots) {
     // The reader tells of both names (the second node is not kept, both links are), then the
     // input check of the link again.
     ASSERT_EQ(ui_.messages.size(), 3u) << ui_.AllPrompts();
-    EXPECT_EQ(ui_.messages[0].prompt,
-              "Node j1 is in the basic data file already: this one is not read.\r\nWould you like to see "
-              "next error messages?");
-    EXPECT_EQ(ui_.messages[1].prompt,
-              "Link P1 is in the basic data file more than once; the calculation refuses such a network.\r\n"
-              "Would you like to see next error messages?");
+    EXPECT_EQ(
+        ui_.messages[0].prompt,
+        "Error in line 3 of basic data file NET.BAS:\r\nj1 0\r\nNode j1 is in the basic data file already: "
+        "this one is not read.\r\nWould you like to see next error messages?");
+    // Told at the later line of the two.
+    EXPECT_EQ(
+        ui_.messages[1].prompt,
+        "Error in line 7 of basic data file NET.BAS:\r\np1 J2 J1 100 10 .1\r\nLink P1 is in the basic data "
+        "file more than once; the calculation refuses such a network.\r\nWould you like to see next error "
+        "messages?");
     EXPECT_EQ(ui_.messages[2].prompt,
               "Linkname appears twice in BAS file (Pipe: P1).\r\nWould you like to see next error messages?");
     EXPECT_EQ(ui_.messages[2].title, "Fout tijdens controle invoerbestanden");
     EXPECT_EQ(NodeCount, 2);
     EXPECT_EQ(LinkCount, 2);
     std::vector<std::string> log = Lines(FileBytes("NET.log"));
-    ASSERT_EQ(log.size(), 3u);
-    EXPECT_EQ(log[2], "Linkname appears twice in BAS file (Pipe: P1).");
+    ASSERT_EQ(log.size(), 7u);  // the reader's two, each with its line, and the check's one
+    EXPECT_EQ(log[6], "Linkname appears twice in BAS file (Pipe: P1).");
     EXPECT_TRUE(InputErrorsLogged);
 }
 

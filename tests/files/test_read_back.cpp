@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -25,6 +26,7 @@
 #include "files/xy_file.h"
 #include "model/app_objects.h"
 #include "model/consistency.h"
+#include "model/conversions.h"
 #include "model/model_state.h"
 #include "model/name_index.h"
 #include "support/open_project.h"
@@ -228,6 +230,11 @@ TEST_F(ReadBackTest, DataAFileGivesBackAsOtherDataFailsTheSaveNamingTheValue) {
          "TOWN.WQI",
          {"saved \" intake\", read back \"intake\".", "Edit > Node"},
          [] { InitialQualities(1).Comment = " intake"; }},
+        // A comment left in a rule's text: the file keeps the rule without it.
+        {"a rule's comment after a \";\" in its text",
+         "TOWN.STF",
+         {"Control rule 1, comment: saved \"repair full\", read back \"full\".", "Edit > Controls"},
+         [] { ControlRules(1).RuleText = "LINK PUMP1 CLOSED IF NODE TOWER ABOVE 5.5 ; repair"; }},
         // The project loses its library: the pump names a curve the calculation will not find.
         {"a pump's curve without a library",
          "TOWN.BAS",
@@ -260,6 +267,64 @@ TEST_F(ReadBackTest, DataAFileGivesBackAsOtherDataFailsTheSaveNamingTheValue) {
         AppObject().Files().SetPath(folder_.string());
         ASSERT_TRUE(OpenProjectFile((folder_ / "TOWN.PRO").string())) << ui_.AllPrompts();
     }
+}
+
+// A project file whose read-back refused it (a name cut at its ";") leaves the lines of the
+// project file read at the open for the next save, which writes them back as they were.
+TEST_F(ReadBackTest, AProjectFileRefusedOnReadBackLeavesTheNextSaveItsLines) {
+    const std::string pro = ReadFileBytes(folder_ / "TOWN.PRO");
+    std::string& bas = AppObject().Files().BASfile;
+    const std::string name = bas;
+    bas = "X;Y.BAS";
+    ProjectModified = true;
+    EXPECT_FALSE(SaveProject());
+    EXPECT_NE(ui_.AllPrompts().find("The project was not saved: TOWN.PRO"), std::string::npos)
+        << ui_.AllPrompts();
+    bas = name;
+    ui_.Clear();
+    ASSERT_TRUE(SaveProject()) << ui_.AllPrompts();
+    EXPECT_EQ(ReadFileBytes(folder_ / "TOWN.PRO"), pro);
+}
+
+// A rule's number written in the shortest form that gives its Double (as converters write
+// numbers) is saved so that it reads back as that Double, under either decimal symbol: the
+// save is not refused and the rule opened again holds the same number.
+TEST_F(ReadBackTest, RuleNumbersOfSeventeenDigitsAreSavedAsTheSameDoubles) {
+    const std::string original = ReadFileBytes(folder_ / "TOWN.STF");
+    const std::string line = "LINK PUMP1 OPEN IF NODE TOWER BELOW  1.5";
+    ASSERT_NE(original.find(line), std::string::npos);
+    const char* numbers[] = {"1.5000000000000002",
+                             "1.0000000150474662E+30",
+                             "0.30000000000000004",
+                             "2.2250738585072014E-308",
+                             "123456789.12345679",
+                             "-0.1",
+                             "2.5"};
+    for (const RegionalSymbols& symbols : {PointSymbols(), CommaSymbols()})
+        for (const char* number : numbers) {
+            SCOPED_TRACE(symbols.decimal + " " + number);
+            ScopedRegional regional(symbols);
+            std::string stf = original;
+            stf.replace(stf.find(line), line.size(),
+                        "LINK PUMP1 OPEN IF NODE TOWER BELOW " + std::string(number));
+            WriteFileBytes(folder_ / "TOWN.STF", stf);
+            auto below = [] {
+                double value = 0;
+                const std::vector<std::string> words = RuleWords(ControlRules(2).RuleText.Trimmed());
+                EXPECT_TRUE(ReadTypedNumber(words.back(), value)) << words.back();
+                return value;
+            };
+            ResetModelState();
+            ASSERT_TRUE(OpenProjectFile((folder_ / "TOWN.PRO").string())) << ui_.AllPrompts();
+            const double read = below();
+            EXPECT_EQ(read, std::strtod(number, nullptr));
+            ProjectModified = true;
+            ui_.Clear();
+            ASSERT_TRUE(SaveProject()) << ui_.AllPrompts();
+            ResetModelState();
+            ASSERT_TRUE(OpenProjectFile((folder_ / "TOWN.PRO").string())) << ui_.AllPrompts();
+            EXPECT_EQ(below(), read) << ReadFileBytes(folder_ / "TOWN.STF");
+        }
 }
 
 // An entry or a value one side holds and the other does not is told by what it is: the

@@ -80,24 +80,30 @@ TEST_F(ReaderRefusalTest, ConsumptionMessagesNameTheLastNodeOfTwoWords) {
     WriteBas({"[CONSUMPTION]", "1.50 0", "2.50 0 x", "J2 1", " 1 0", "[END]"});
     ui_.msgBoxAnswers = {vbYes, vbYes, vbYes, vbYes, vbYes};
     Open();
-    ASSERT_GE(ui_.messages.size(), 4u) << ui_.AllPrompts();
-    EXPECT_EQ(ui_.messages[1].prompt.substr(0, Str(901).size() + rewritten.size() + 3),
-              Str(901) + rewritten + ".\r\n");
-    EXPECT_EQ(ui_.messages[3].prompt.substr(0, Str(903).size() + 5), Str(903) + "J2.\r\n");
+    ASSERT_GE(ui_.messages.size(), 3u) << ui_.AllPrompts();
+    // A line of three words that names no node is a demand line beyond the count: told once.
+    EXPECT_EQ(ui_.messages[1].prompt, "Error in line 3 of basic data file NET.BAS:\r\n2.50 0 x\r\n" +
+                                          Str(901) + rewritten + ".\r\n" + Str(902) + "\r\n" + Str(185));
+    const std::string shortLine =
+        "Error in line 5 of basic data file NET.BAS:\r\n 1 0\r\n" + Str(903) + "J2.\r\n";
+    EXPECT_EQ(ui_.messages[2].prompt.substr(0, shortLine.size()), shortLine);
 }
 
 TEST_F(ReaderRefusalTest, SectionOutOfOrderIsRefusedNamingFileAndSection) {
     struct Case {
         std::vector<std::string> lines;
         std::string section;
+        int32_t line;
     };
     const Case cases[] = {
         {{"[TANKS]", "R1 50", "T1 2 1 5 10 0", "[CONSUMPTION]", "J1 0", "[PIPES]", "P1 R1 T1 100 10 .1",
           "[END]"},
-         "[CONSUMPTION]"},
+         "[CONSUMPTION]",
+         4},
         {{"[CONSUMPTION]", "J1 0", "J2 0", "[VALVES]", "V1 J1 J2 100 PRV 30 0", "[PUMPS]", "PU1 J1 J2 12",
           "[END]"},
-         "[PUMPS]"},
+         "[PUMPS]",
+         6},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.section);
@@ -107,7 +113,8 @@ TEST_F(ReaderRefusalTest, SectionOutOfOrderIsRefusedNamingFileAndSection) {
         EXPECT_FALSE(Open());
         ASSERT_EQ(ui_.messages.size(), 1u);
         EXPECT_EQ(ui_.messages[0].prompt,
-                  "Section " + c.section +
+                  "Error in line " + std::to_string(c.line) + " of basic data file NET.BAS:\r\n" + c.section +
+                      "\r\nSection " + c.section +
                       " is out of order in basic data file NET.BAS.\r\nThe sections must come in this order: "
                       "[CONSUMPTION], [TANKS], [PIPES], [PUMPS], [HYDRANTS], [VALVES].\r\nWould you like to "
                       "see next error messages?");
@@ -184,13 +191,26 @@ TEST_F(ReaderRefusalTest, DuplicateNodeNamesAreToldOfAndTheSecondIsNotKept) {
         std::vector<std::string> nodes;  // lines after [CONSUMPTION]
         std::string message;
     };
+    // Each told at its own line.
+    const std::string at = "Error in line ";
     const Case cases[] = {
         {{"J1 0", "J2 1", " 5 1 1 0 0 0", "j2 2 ; again", " 6 1 1 0 0 0", " 7 1 1 0 0 0", "J3 0"},
-         "Node j2 is in the basic data file already: this one is not read." + more},
+         at +
+             "5 of basic data file NET.BAS:\r\nj2 2 ; again\r\nNode j2 is in the basic data file already: "
+             "this "
+             "one is not read." +
+             more},
         {{"J1 0", "J2 0", "J3 0", "[TANKS]", "J2 50 ; a reservoir of a junction's name"},
-         "Reservoir J2 is in the basic data file already: this one is not read." + more},
+         at +
+             "6 of basic data file NET.BAS:\r\nJ2 50 ; a reservoir of a junction's name\r\nReservoir J2 is "
+             "in "
+             "the basic data file already: this one is not read." +
+             more},
         {{"J1 0", "J2 0", "J3 0", "[TANKS]", "R1 50", "r1 60"},
-         "Reservoir r1 is in the basic data file already: this one is not read." + more},
+         at +
+             "7 of basic data file NET.BAS:\r\nr1 60\r\nReservoir r1 is in the basic data file already: this "
+             "one is not read." +
+             more},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
@@ -227,24 +247,58 @@ TEST_F(ReaderRefusalTest, DuplicateNodeNamesAreToldOfAndTheSecondIsNotKept) {
     }
 }
 
-TEST_F(ReaderRefusalTest, BackupKeepsTheFileAsOpenedUntilAWholeProjectIsSaved) {
+// A network read in part is kept by every save while it is as opened; changed, the save names
+// what the file would lose, No keeps it, and Yes writes the network with the file as opened
+// in its backup, which later saves keep until the project is read whole again.
+TEST_F(ReaderRefusalTest, ANetworkReadInPartIsKeptUntilChangedAndThenItsBackupKeepsIt) {
     // JX has no coordinates: answering Yes opens the project without it.
     WriteBas({"[CONSUMPTION]", "J1 0", "JX 0", "J2 0", "[PIPES]", "P1 J1 J2 100 10 .1", "[END]"});
-    const std::string original = FileBytes("NET.BAS");
+    const std::string original = FileBytes("NET.BAS"), xy = FileBytes("NET.XY");
     ui_.msgBoxAnswers = {vbYes};
     ASSERT_TRUE(Open());
     ASSERT_TRUE(InputErrorsLogged);
+    ui_.Clear();
     ASSERT_TRUE(SaveProject());
+    ASSERT_TRUE(SaveProject());
+    EXPECT_EQ(FileBytes("NET.BAS"), original);
+    EXPECT_EQ(FileBytes("NET.XY"), xy);
+    EXPECT_FALSE(Exists("BAS.BAK"));
+    ASSERT_EQ(ui_.messages.size(), 1u) << ui_.AllPrompts();
+    EXPECT_EQ(ui_.messages[0].prompt,
+              "These files were not read whole when the project was opened and are kept as they are on disk:"
+              "\r\n   NET.BAS\r\n   NET.XY");
+
+    auto edit = [](float length) {
+        LinkLengths(1) = LinkRecords(1).Length = length;
+        ProjectModified = true;
+    };
+    edit(20);
+    ui_.Clear();
+    ui_.msgBoxAnswers = {vbNo};
+    ASSERT_TRUE(SaveProject());
+    EXPECT_EQ(FileBytes("NET.BAS"), original);
+    ASSERT_EQ(ui_.messages.size(), 1u) << ui_.AllPrompts();
+    EXPECT_NE(ui_.messages[0].prompt.find("\r\n   NET.BAS: line 3: Node JX is left out\r\n"),
+              std::string::npos)
+        << ui_.messages[0].prompt;
+    EXPECT_TRUE(ProjectModified);
+
+    ui_.Clear();
+    ui_.msgBoxAnswers = {vbYes};
+    ASSERT_TRUE(SaveProject());
+    const std::string partial = FileBytes("NET.BAS");
+    EXPECT_EQ(partial.find("JX"), std::string::npos);
+    EXPECT_EQ(FileBytes("BAS.BAK"), original);
+    edit(30);
     ASSERT_TRUE(SaveProject());
     EXPECT_EQ(FileBytes("BAS.BAK"), original);
-    const std::string partial = FileBytes("NET.BAS");
-    EXPECT_NE(partial, original);
-    // Read without problems, the project's next save keeps the previous file as backup again.
+    // Read whole, the project's next save keeps the previous file as backup again.
+    const std::string last = FileBytes("NET.BAS");
     ui_.Clear();
     ASSERT_TRUE(Open());
     ASSERT_FALSE(InputErrorsLogged);
     ASSERT_TRUE(SaveProject());
-    EXPECT_EQ(FileBytes("BAS.BAK"), partial);
+    EXPECT_EQ(FileBytes("BAS.BAK"), last);
 }
 
 TEST_F(ReaderRefusalTest, ValveLineWithMoreWordsKeepsItsLocalLoss) {
@@ -770,9 +824,9 @@ TEST_F(ReaderRefusalTest, PatternTablesAreSizedByWhatTheFileHolds) {
     // Many short patterns and one long one: each slot holds its own values, so the file reads
     // whole (the product of both would be 18 million cells).
     std::string text = "[PATTERNS]\r\n";
-    for (int n = 1; n <= 3000; ++n) text += std::to_string(n % 2 + 1) + " 1\r\n";
+    for (int n = 1; n <= 3000; ++n) text += std::to_string(n) + " 1\r\n";
     for (int line = 0; line < 60; ++line) {
-        text += "9";
+        text += "30000";
         for (int i = 0; i < 100; ++i) text += " " + std::to_string(i % 7);
         text += "\r\n";
     }
@@ -789,13 +843,13 @@ TEST_F(ReaderRefusalTest, PatternTablesAreSizedByWhatTheFileHolds) {
     EXPECT_FLOAT_EQ(HourPatternValues(1, 6000), 0);  // beyond its pattern: nothing held
     // A pattern numbered 0 at the start has its slot as one later in the file has.
     ui_.Clear();
-    WriteFileBytes(fs::path(PathOf("NET.PAT")), "[PATTERNS]\r\n0 1 2 3\r\n2 4\r\n0 5\r\n");
+    WriteFileBytes(fs::path(PathOf("NET.PAT")), "[PATTERNS]\r\n0 1 2 3\r\n2 4\r\n3 5\r\n");
     EXPECT_TRUE(OpenPatFile());
     EXPECT_TRUE(PatFileLoaded) << ui_.AllPrompts();
     EXPECT_EQ(HourPatternValues.UBound(2), 3);
     EXPECT_EQ(HourPatternNumbers(1), 0);
     EXPECT_EQ(HourPatternLengths(1), 3);
-    EXPECT_EQ(HourPatternNumbers(3), 0);
+    EXPECT_EQ(HourPatternNumbers(3), 3);
     EXPECT_EQ(HourPatternLengths(3), 1);
     // More patterns than the slots can number is refused, saying so.
     ui_.Clear();

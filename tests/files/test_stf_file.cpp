@@ -354,7 +354,9 @@ TEST_F(StfFileTest, RuleNumberConversions) {
     EXPECT_EQ(trimmed(RuleTextToPoint("AT TIME 2 LINK P1 1,250")), "AT TIME  2 LINK P1  1250");
 }
 
-// The setting of a rule in the point form, whatever the form of the number it was given in.
+// The setting of a rule in the point form, whatever the form of the number it was given in,
+// with the digits that read back as the same Double (sixteen or seventeen where fifteen would
+// give another).
 TEST_F(StfFileTest, RuleSettingsInEveryNumberForm) {
     const std::pair<const char*, const char*> cases[] = {
         {"7", " 7"},
@@ -365,7 +367,7 @@ TEST_F(StfFileTest, RuleSettingsInEveryNumberForm) {
         {"-12", "-12"},
         {"+12", " 12"},
         {"123456789012345", " 123456789012345"},
-        {"1234567890123456", " 1.23456789012346E+15"},
+        {"1234567890123456", " 1234567890123456"},
         {"99999999999999999999", " 1E+20"},
         {"2.50", " 2.5"},
         {"-2.50", "-2.5"},
@@ -385,11 +387,11 @@ TEST_F(StfFileTest, RuleSettingsInEveryNumberForm) {
         {"-.0", " 0"},
         {".", "."},
         {"-.", "-."},
-        {".1234567890123456", " .123456789012346"},
+        {".1234567890123456", " .1234567890123456"},
         {"1.23456789012345", " 1.23456789012345"},
-        {"1.234567890123456", " 1.23456789012346"},
+        {"1.234567890123456", " 1.234567890123456"},
         {"12345678901234.5", " 12345678901234.5"},
-        {"123456789012345.6", " 123456789012346"},
+        {"123456789012345.6", " 123456789012345.6"},
         {"1E3", " 1000"},
         {"1.5.2", "1.5.2"},
         {"12A", "12A"},

@@ -164,19 +164,19 @@ TEST_F(WqiFileTest, AnalysisOptions) {
 
 TEST_F(WqiFileTest, ReactionsSourcesAndPatterns) {
     ASSERT_TRUE(ReadText({"[REACTIONS]", "GLOBAL BULK -0.5", "GLOBAL X ; reset", "[SOURCES]", "N1 2",
-                          "[QPATTERN]", "3 1.0 1.2", "3 0.8 ; end of 3", "4 2", "3 5", "[END]", "9 9"}));
+                          "[QPATTERN]", "3 1.0 1.2", "3 0.8 ; end of 3", "4 2", "5 5", "[END]", "9 9"}));
     EXPECT_FLOAT_EQ(GlobalBulkCoeff, 1.0f);
     EXPECT_FLOAT_EQ(GlobalWallCoeff, 1.0f);
     EXPECT_EQ(GlobalBulkComment, "Set to 1");
     EXPECT_EQ(GlobalWallComment, "Set to 1");
     EXPECT_EQ(QualitySources(1).PatternNumber, 0);
-    // Lines 3, 3 make one pattern of three; 4 starts slot 2; 3 again starts slot 3.
+    // Lines 3, 3 make one pattern of three; 4 starts slot 2; 5 starts slot 3.
     EXPECT_EQ(ConcPatternCount, 3);
     EXPECT_EQ(ConcPatternLengths(1), 3);
     EXPECT_FLOAT_EQ(ConcPatternValues(1, 3), 0.8f);
     EXPECT_EQ(ConcPatternComments(1).Trimmed(), "end of 3");
     EXPECT_FLOAT_EQ(ConcPatternNumbers(2), 4.0f);
-    EXPECT_FLOAT_EQ(ConcPatternNumbers(3), 3.0f);
+    EXPECT_FLOAT_EQ(ConcPatternNumbers(3), 5.0f);
     // The diffusivity starts at its default on every read.
     Diffusivity = 5;
     ASSERT_TRUE(ReadText({"NONE"}));
@@ -186,6 +186,10 @@ TEST_F(WqiFileTest, ReactionsSourcesAndPatterns) {
 // A number that cannot be read is the line's error too.
 TEST_F(WqiFileTest, RunTimeErrorsAreLineErrors) {
     const std::string noNumber = "A word of the line is not a number.";
+    const std::string twice =
+        "This element is on an earlier line of its kind already; the calculation would use only one of them.";
+    const std::string twiceNumber =
+        "This number is on an earlier line of its kind already; the calculation would use only one of them.";
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
         {{"[QUALITY]", "N1 abc"}, noNumber},
         {{"[REACTIONS]", "GLOBAL BULK"}, noNumber},  // the value is an empty word
@@ -195,6 +199,11 @@ TEST_F(WqiFileTest, RunTimeErrorsAreLineErrors) {
          "The value of a pattern of the line lies outside what the calculation takes. Type a number from "
          "-1E+10 to 1E+10."},
         {{"[REACTIONS]", "DECAY 1 2"}, "A reaction of an unknown kind would be lost at the next save."},
+        // Given twice: the node editor would show the first, the calculation take the last.
+        {{"[QUALITY]", "N1 1 ; first", "n1 2"}, twice},
+        {{"[REACTIONS]", "BULK P1 -1", "WALL P1 -1", "BULK p1 -2"}, twice},
+        {{"[SOURCES]", "N1 1", "N1 2"}, twice},
+        {{"[QPATTERN]", "3 1.0", "4 1.0", "3 1.0"}, twiceNumber},
         {{"[SOURCES]", "N1 1 x"}, noNumber},
         // A name longer than its 16-character field would be cut and not come back after a save.
         {{"[QOPTIONS]", "TRACE N12345678901234567"},
@@ -210,8 +219,9 @@ TEST_F(WqiFileTest, RunTimeErrorsAreLineErrors) {
         ui_.Clear();
         EXPECT_FALSE(ReadText(lines)) << lines.back();
         ASSERT_EQ(ui_.messages.size(), 1u) << lines.back();
-        EXPECT_EQ(ui_.messages[0].prompt,
-                  "Error in line 2 of water quality file NET.WQI:\r\n" + lines.back() + "\r\n" + reason);
+        EXPECT_EQ(ui_.messages[0].prompt, "Error in line " + std::to_string(lines.size()) +
+                                              " of water quality file NET.WQI:\r\n" + lines.back() + "\r\n" +
+                                              reason);
     }
 }
 

@@ -1073,6 +1073,9 @@ protected:
         const std::string before = Snapshot();
         const Account held = AccountOfModel();
         ASSERT_NO_FATAL_FAILURE(Open());
+        // The one word the open may say: a curve or pattern the windows let the network name
+        // that its file lacks.
+        std::erase_if(ui_.messages, [](const auto& m) { return m.prompt.find(Str(1879)) != std::string::npos; });
         ASSERT_TRUE(ui_.messages.empty()) << ui_.AllPrompts() << "\nafter\n" << steps_;
         ASSERT_EQ(FirstDifference(Snapshot(), before), "") << "after\n" << steps_;
         ASSERT_EQ(Problems(), "");

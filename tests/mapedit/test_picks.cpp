@@ -5,6 +5,7 @@
 
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "calc/reliability_demand.h"
@@ -31,8 +32,7 @@ protected:
         MapPicks().showInfo = [this](int32_t index, bool isLink) {
             info_.push_back((isLink ? "link " : "node ") + std::to_string(index));
         };
-        MapPicks().showPeriodGraphItems = [this](bool v) { periodItems_ = v ? 1 : 0; };
-        MapPicks().setChecked = [this](const std::string& item, bool v) { checks_[item] = v; };
+        MapPicks().renewMenus = [this] { ++renewals_; };
         MapEditHooksOf().chooseElement = [this](const std::vector<std::string>& names, int32_t) {
             offered_ = names;
             return choice_;
@@ -51,8 +51,10 @@ protected:
 
     std::vector<std::string> popups_, info_, offered_;
     std::string choice_;
-    int periodItems_ = -1;
-    std::map<std::string, bool> checks_;
+    int renewals_ = 0;
+    // The menus were told to follow the state since the last look: the check marks of the
+    // reliability menu are its rule's (tests/shell/test_menu_state.cpp).
+    bool Renewed() { return std::exchange(renewals_, 0) > 0; }
 };
 
 // ---------------------------------------------------------------------------------------
@@ -127,13 +129,6 @@ TEST_F(PicksTest, PopupTitlesPeriodItemsAndAMapWithoutElements) {
         EXPECT_EQ(popups_[0], c.button) << c.title;
         EXPECT_EQ(std::string(c.button).find("Node") == 0 ? PopupNodeName : PopupLinkName, c.title);
     }
-    // The result popups show the period-graph items only for a period.
-    AppObject().Status = 2;
-    edit_.Map_MouseDown(kRightButton, 0, 11, 11);
-    EXPECT_EQ(periodItems_, 0);
-    SimulationDuration = 24;
-    edit_.Map_MouseDown(kRightButton, 0, 11, 11);
-    EXPECT_EQ(periodItems_, 1);
     // Opening a popup ends what was being collected.
     SelectedNodes.Add("J3", "J3");
     RightClickFinish = 2;
@@ -288,13 +283,14 @@ TEST_F(SectionPicksTest, CloseAndReopenSectionsKeepsASharedConnectionClosed) {
     ASSERT_EQ(Model->Sections().Count(), 3);
     edit_.RLSelectSection(false);
     EXPECT_TRUE(SectionSelectMode && SectionSelected);
-    EXPECT_TRUE(checks_["mnuReliabilitySetSection"]);
+    EXPECT_TRUE(Renewed());
     EXPECT_EQ(ui_.statusText, "Select pipe within the section...");
     EXPECT_EQ(view_.pointer, kPointerUpArrow);
     ClickLink("P1");
     EXPECT_EQ(SelectedSectionName, "A");
     edit_.RLCloseSection();
-    EXPECT_TRUE(checks_["mnuReliabilityCloseSection"]);
+    EXPECT_TRUE(Renewed());
+    EXPECT_TRUE(SectionClosed("A"));
     EXPECT_TRUE(ProjectModified);
     EXPECT_EQ(Status("C1"), kStatusClosed);
     EXPECT_EQ(Status("C2"), kStatusOpen);
@@ -309,14 +305,15 @@ TEST_F(SectionPicksTest, CloseAndReopenSectionsKeepsASharedConnectionClosed) {
     // Reopening A leaves C1 closed: section C still closes it.
     ClickLink("P1");
     edit_.RLCloseSection();
-    EXPECT_FALSE(checks_["mnuReliabilityCloseSection"]);
+    EXPECT_TRUE(Renewed());
+    EXPECT_FALSE(SectionClosed("A"));
     EXPECT_EQ(Status("C1"), kStatusClosed);
     EXPECT_EQ(SelectedSections->Count(), 1);
     // A right click stops the mode like the command; the closed section and its statuses stay.
     edit_.Map_MouseDown(kRightButton, 0, 50, 50);
     EXPECT_FALSE(SectionSelectMode || SectionSelected);
     EXPECT_EQ(SelectedSectionName, "");
-    EXPECT_FALSE(checks_["mnuReliabilitySetSection"]);
+    EXPECT_TRUE(Renewed());
     EXPECT_EQ(Status("C2"), kStatusClosed);
     // Started again, the first closed section is selected; closing it again reopens it
     // instead of adding it twice.
@@ -347,13 +344,13 @@ TEST_F(SectionPicksTest, FewerThanTwoSectionsNoSelectionAndARemovedPipeChangeNot
     EXPECT_EQ(Status("C1"), kStatusClosed);
     EXPECT_EQ(LinkStatus(4), kStatusOpen);
     edit_.RightButton();
-    // One section: the command does nothing and sets no check mark.
+    // One section: the command does nothing.
     Model->Sections().Remove("C");
     Model->Sections().Remove("E");
-    checks_.clear();
+    renewals_ = 0;
     edit_.RLSelectSection(false);
     EXPECT_FALSE(SectionSelectMode || SectionSelected);
-    EXPECT_FALSE(checks_["mnuReliabilitySetSection"]);
+    EXPECT_TRUE(Renewed());  // the click's check mark is turned back
 }
 
 TEST_F(SectionPicksTest, APipePickForTheFailureListTakesOnePipeAndShowsTheWindow) {

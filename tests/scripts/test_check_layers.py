@@ -254,6 +254,42 @@ class CheckLayersTest(unittest.TestCase):
                                "src/map/qt/form.cpp": quiet}])
         self.assertEqual(found, [])
 
+    def test_a_file_of_any_name_a_source_includes_is_judged_by_what_it_includes(self):
+        # Names the walk of src/ leaves out, each included by a source and holding an include
+        # up that only another build compiles: (the source, the file it includes, its text,
+        # the fault). One is reached only through another such file.
+        cases = [
+            ("src/map/qt/form.cpp", "src/map/qt/notes.txt",
+             '#ifdef PELMO_SOMEDAY\n#include "mapedit/qt/map_edit_qt.h"\n#endif\n',
+             'src/map/qt/notes.txt:2: map/qt includes the higher mapedit/qt: #include "mapedit/qt/map_edit_qt.h" '
+             "(src/mapedit/qt/map_edit_qt.h)"),
+            ("src/model/values.cpp", "src/model/table.md",
+             '#if 0\n#include "calc/results_readers.h"\n#endif\n',
+             'src/model/table.md:2: model includes the higher calc: #include "calc/results_readers.h" '
+             "(src/calc/results_readers.h)"),
+            ("src/files/reader.cpp", "src/files/.limits",
+             '#ifndef NDEBUG\n#include "platform/qt/qtext.h"\n#endif\n',
+             'src/files/.limits:2: the window-free files includes a window header: #include "platform/qt/qtext.h" '
+             "(src/platform/qt/qtext.h)"),
+            ("src/map/map_state.cpp", "src/map/.outer.txt",
+             '#include "inner.md"\n',
+             'src/map/inner.md:2: the window-free map includes a window header: #include "map/qt/map_form.h" '
+             "(src/map/qt/map_form.h)"),
+        ]
+        headers = {"src/mapedit/qt/map_edit_qt.h": HEADER, "src/calc/results_readers.h": HEADER,
+                   "src/platform/qt/qtext.h": HEADER, "src/map/qt/map_form.h": HEADER,
+                   "src/map/inner.md": '#if defined(PELMO_SOMEDAY)\n#include "map/qt/map_form.h"\n#endif\n'}
+        trees = [dict(headers, **{source: f'#include "{os.path.basename(included)}"\nint x;\n', included: text})
+                 for source, included, text, _ in cases]
+        for (source, included, _, fault), found in zip(cases, check_each(trees)):
+            with self.subTest(included):
+                self.assertEqual(found, [fault])
+        # Such a file that includes down the order passes.
+        [found] = check_each([dict(headers, **{"src/map/qt/form.cpp": '#include "notes.txt"\n',
+                                               "src/map/qt/notes.txt": '#if 0\n#include "map/map_state.h"\n#endif\n',
+                                               "src/map/map_state.h": HEADER})])
+        self.assertEqual(found, [])
+
     def test_a_file_outside_the_checkout_passes_on_what_it_includes(self):
         # An include by its full path of a file beside the checkout, which includes up: in the
         # build's tree and in a branch no build takes alike.

@@ -4,7 +4,9 @@
 
 #include <map>
 #include <optional>
+#include <string>
 
+#include "files/project_settings.h"
 #include "shell/menu_state.h"
 #include "shell_test_util.h"
 
@@ -199,6 +201,68 @@ TEST(MenuState, ViewLegendsFollowTheColourChoices) {
     EXPECT_EQ(Get(ViewMenuState(in), "mnuViewContour"), false);
 }
 
+TEST(MenuState, SwitchesShowWhatTheStateHolds) {
+    // Each toolkit tool is checked through both of its steps, the split never.
+    const char* const tools[] = {"mnuEditToolkitPipeInline", "mnuEditToolkitNodeInline",
+                                 "mnuEditToolkitPerpend"};
+    for (int32_t step = 0; step <= 7; ++step) {
+        MenuStateInput in = Project();
+        in.toolkitStep = step;
+        const MenuChanges edit = EditMenuState(in);
+        for (int tool = 0; tool < 3; ++tool)
+            EXPECT_EQ(Get(edit, tools[tool], MenuProperty::Checked), step >= 1 && (step - 1) / 2 == tool)
+                << "step " << step << " " << tools[tool];
+    }
+    MenuStateInput in = Project();
+    for (bool offered : {false, true}) {
+        in.splitPipeOffered = offered;
+        EXPECT_EQ(Get(EditMenuState(in), "mnuEditToolkitSplitPipe", MenuProperty::Visible), offered);
+    }
+    // The View menu: the legends wanted, the data file's item and points, the polylines.
+    for (bool on : {false, true}) {
+        in.nodeLegend = on;
+        in.linkLegend = !on;
+        in.dataFileEnabled = on;
+        in.dataFileShown = on;
+        const MenuChanges view = ViewMenuState(in);
+        EXPECT_EQ(Get(view, "mnuViewLegendNode", MenuProperty::Checked), on);
+        EXPECT_EQ(Get(view, "mnuViewLegendLink", MenuProperty::Checked), !on);
+        EXPECT_EQ(Get(view, "mnuViewDatafile", MenuProperty::Visible), on);
+        EXPECT_EQ(Get(view, "mnuViewDatafile", MenuProperty::Checked), on);
+        // The user's polylines switch stays while there are polylines to show.
+        EXPECT_EQ(Get(view, "mnuViewContour", MenuProperty::Checked), std::nullopt);
+    }
+    in.conLoaded = false;
+    EXPECT_EQ(Get(ViewMenuState(in), "mnuViewContour", MenuProperty::Checked), false);
+}
+
+TEST(MenuState, PopupsAsTheyOpen) {
+    MenuStateInput in = Results(0);
+    in.graphWindows = true;
+    for (const char* popup : {"NodePopOut", "LinkPopOut"}) {
+        SCOPED_TRACE(popup);
+        // The period graphs only for results over a period; the quality graphs only with
+        // a water-quality calculation.
+        for (float duration : {0.0f, 24.0f}) {
+            in.simulationDuration = duration;
+            in.qualflag = duration > 0 ? 1 : 0;
+            const MenuChanges pop = MenuState(popup, in);
+            for (const char* chart : {"mnuPopNodeChart", "mnuPopLinkChart"}) {
+                EXPECT_EQ(Get(pop, chart, MenuProperty::Visible), duration > 0) << chart;
+                EXPECT_EQ(Get(pop, chart), true) << chart;
+            }
+            EXPECT_EQ(Get(pop, "mnuPopNodeChartPar6", MenuProperty::Visible), duration > 0);
+            EXPECT_EQ(Get(pop, "mnuPopNodeRap"), false);  // no table windows
+        }
+    }
+    for (const char* kind : {"Picture", "COGraph", "Grid1"}) {
+        in.popupSourceKind = kind;
+        EXPECT_EQ(Get(MenuState("mnuPopupEdit", in), "mnuPopupEditPaste", MenuProperty::Visible),
+                  std::string(kind) == "Grid1")
+            << kind;
+    }
+}
+
 TEST(MenuState, Reliability) {
     MenuStateInput in = Project();
     MenuChanges r = ReliabilityMenuState(in);
@@ -219,7 +283,9 @@ TEST(MenuState, Reliability) {
     EXPECT_EQ(Get(r, "mnuReliabilitySelect"), true);
     EXPECT_EQ(Get(r, "mnuReliabilityCloseSection"), true);
     EXPECT_EQ(Get(r, "mnuReliabilityCloseSection", MenuProperty::Checked), true);
-    EXPECT_EQ(Get(r, "mnuReliabilitySetSection", MenuProperty::Checked), std::nullopt);
+    EXPECT_EQ(Get(r, "mnuReliabilitySetSection", MenuProperty::Checked), false);
+    in.sectionSelected = true;
+    EXPECT_EQ(Get(ReliabilityMenuState(in), "mnuReliabilitySetSection", MenuProperty::Checked), true);
 
     MenuStateInput results = Results(24);
     results.reliabilityCalculated = true;
@@ -249,7 +315,15 @@ TEST_F(MenuStateInputTest, GatheredFromTheSharedState) {
     ProjectLockedByOther = true;
     SimulationDuration = 12;
     Shell().fillReliabilityState = [](MenuStateInput& in) { in.modelPresent = true; };
+    const bool nodeLegend = ProjectView().nodeLegend;
+    ProjectView().nodeLegend = false;
+    ToolkitStep = 3;
+    DataFileShown = true;
     MenuStateInput in = CurrentMenuStateInput();
+    ProjectView().nodeLegend = nodeLegend;
+    EXPECT_FALSE(in.nodeLegend);
+    EXPECT_EQ(in.toolkitStep, 3);
+    EXPECT_TRUE(in.dataFileShown);
     EXPECT_EQ(in.status, 1);
     EXPECT_EQ(in.patFile, "A.PAT");
     EXPECT_TRUE(in.phfLoaded);
@@ -257,5 +331,6 @@ TEST_F(MenuStateInputTest, GatheredFromTheSharedState) {
     EXPECT_EQ(in.simulationDuration, 12);
     EXPECT_TRUE(in.modelPresent);
     EXPECT_FALSE(in.editorExists);
+    EXPECT_FALSE(in.splitPipeOffered);  // nothing registered the split
     ProjectLockedByOther = false;
 }

@@ -343,12 +343,24 @@ TEST_F(ProjectCommandsTest, RecentListLoadSkipsMissingFilesAndWritesBack) {
     VArray2<std::string> rows = RegSettings().GetAllSettings(kHiveCurrentUser, section);
     EXPECT_EQ(rows.UBound(1) - rows.LBound(1) + 1, 5);
 
-    // A listed file deleted meanwhile: the open does nothing and the list is rebuilt.
+    // A listed file deleted meanwhile: the open tells it and takes its entry alone off the
+    // list; an entry the registry does not hold yet (the project opened last) stays.
+    AppObject().Files().SetPath(dir_.string());
+    AppObject().Files().PROfile = "P8.PRO";
+    AppObject().Status = 1;
+    UpdateRecentProjects();
+    AppObject().Status = 0;
     fs::remove(dir_ / "P1.PRO");
-    OpenRecentFile(1);
+    ui_.Clear();
+    OpenRecentFile(2);
     EXPECT_EQ(AppObject().Status, 0);
-    EXPECT_EQ(RecentFileCount(), 4);
-    EXPECT_EQ(RecentFiles()[0], (dir_ / "P3.PRO").string());
+    ASSERT_EQ(ui_.messages.size(), 1u);
+    EXPECT_EQ(ui_.messages[0].prompt,
+              "File " + (dir_ / "P1.PRO").string() +
+                  " no longer exists; it has been taken off the list of recent projects.");
+    EXPECT_EQ(RecentFiles(), (std::vector<std::string>{(dir_ / "P8.PRO").string(), (dir_ / "P3.PRO").string(),
+                                                       (dir_ / "P4.PRO").string(), (dir_ / "P5.PRO").string(),
+                                                       (dir_ / "P6.PRO").string()}));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -543,11 +555,19 @@ TEST_F(ProjectCommandsTest, SaveAsRefusesEmptyAndForeignNames) {
         const char* text;
         const char* message;
     };
-    const Case cases[] = {{kKindPro, "", "Project name missing."},
-                          {kKindBas, "", "Basic data file is missing"},
-                          {kKindPat, "", "Pattern file not accessible,  \r\nbut still available"},
-                          {kKindXy, "", "Coordinates file is missing."},
-                          {kKindBas, "../x", "Invalid file name."}};
+    const Case cases[] = {
+        {kKindPro, "", "Project name missing."},
+        {kKindBas, "", "Basic data file is missing"},
+        {kKindPat, "", "Pattern file not accessible,  \r\nbut still available"},
+        {kKindXy, "", "Coordinates file is missing."},
+        {kKindBas, "../x", "Basic data file: Invalid file name."},
+        // What a name box's keys refuse, naming the box.
+        {kKindBas, "X;Y",
+         "Basic data file: the name \"X;Y\" holds \";\", which a file name cannot hold. Type "
+         "another name."},
+        {kKindStf, "my rules.v2",
+         "Controls file: the name \"my rules.v2\" holds \" \" \".\", which a file name "
+         "cannot hold. Type another name."}};
     for (const Case& c : cases) {
         SaveAsEntries bad = e;
         bad.box[size_t(c.kind)] = c.text;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
@@ -28,6 +29,7 @@
 #include "platform/qt/qtext.h"
 #include "shell/project_commands.h"
 #include "shell/qt/mdi_main.h"
+#include "shell/qt/page_setup_form.h"
 #include "shell/qt/project_form.h"
 #include "shell/qt/startup_qt.h"
 #include "shell/shell_state.h"
@@ -121,6 +123,20 @@ protected:
         for (char c : text)
             PressKey(w, c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c, Qt::NoModifier,
                      QString(QChar::fromLatin1(c)));
+    }
+    // File > Print as a user chooses it: the File menu opened (the item must be offered), the
+    // page set-up answered with that many copies and OK.
+    void PrintThroughPageSetup(const std::string& copies) {
+        ModalScript::Push([copies](QDialog* d) {
+            auto* page = qobject_cast<PageForm*>(d);
+            ASSERT_NE(page, nullptr);
+            page->txtNumCopies->setText(ToQ(copies));
+            page->cmdOK_Click();
+        });
+        main_->ApplyMenuState("mnuFile");
+        QAction* print = main_->Item("mnuFilePrint");
+        ASSERT_TRUE(print && print->isEnabled());
+        print->trigger();
     }
     // The program started on a project as from its command line, at a fixed size.
     void StartOn(const std::filesystem::path& project) {

@@ -230,6 +230,9 @@ void HydrForm::GuardNumberBoxes() {
             const std::string why = TypedNumberRefusal(text);
             return why.empty() || TrimBlanks(text).empty() ? std::string() : name + ": " + why;
         });
+    // The names of the solution files refuse pasted what their keys refuse.
+    GuardTextBox(HOutput, SettingsFieldCaption(156));
+    GuardTextBox(Boutput, SettingsFieldCaption(162));
     // Each box carries the row of the table of limits its OK and the engine check it by.
     for (QLineEdit* box : {HStart, HFinish, Tijdstip, HHStep, TimeStp, MinRtime, RStart, RStep})
         SetNumberRow(box, RunField::kTime);

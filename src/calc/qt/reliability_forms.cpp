@@ -298,7 +298,7 @@ DemandLZform::DemandLZform(QWidget* parent) : QDialog(parent) {
     txtConversion->setObjectName("txtConversion");
     txtConversion->setMaximumWidth(90);
     AttachNumericKeyFilter(txtConversion, true, false, false, false);
-    SetNumberRow(txtConversion, ValueField::kConversionFactor);
+    GuardRowNumberBox(txtConversion, Str(219), ValueField::kConversionFactor);
     top->addWidget(lblConversion);
     top->addWidget(txtConversion);
     top->addStretch(1);
@@ -336,6 +336,15 @@ DemandLZform::DemandLZform(QWidget* parent) : QDialog(parent) {
     connect(chkFilter, &QCheckBox::toggled, this, [this](bool on) { EnableFilter(on); });
     connect(cmdFilter, &QPushButton::clicked, this, [this] { cmdFilter_Click(); });
     VText->installEventFilter(this);
+    // A paste is checked as a key is: a name or a number, by the column chosen.
+    GuardTextBox(VText, Str(709), [this](const std::string& text) {
+        if (Plist->currentData().toInt() < 2) {
+            const std::string chars = FileNameForbiddenChars(text);
+            return chars.empty() ? chars : StrFilled(2194, {Str(709), chars});
+        }
+        const std::string why = NumberPasteRefusal(text, true, true);
+        return why.empty() ? why : Str(709) + ": " + why;
+    });
     // Enter, or leaving the box, refills the table with the new factor.
     connect(txtConversion, &QLineEdit::editingFinished, this, [this] {
         if (chkFilter->isChecked()) chkFilter->setChecked(false);

@@ -16,6 +16,7 @@
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QTimer>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cstdint>
@@ -29,6 +30,7 @@
 #include "model/model_state.h"
 #include "model/name_index.h"
 #include "model/qt/window_utils.h"
+#include "model/window_utils_logic.h"
 #include "platform/qt/combo_control.h"
 #include "platform/qt/key_press.h"
 #include "platform/qt/modal_script.h"
@@ -191,14 +193,25 @@ void CtrlSetForm::FillRuleGrid() {
 // What the grid does with keys, pastes and edits.
 void CtrlSetForm::ConnectRuleGrid() {
     SpreadGrid& grid = *Grid1;
-    // What is typed is upper-cased, and either decimal mark becomes the regional one.
-    grid.KeyPress = [](int16_t& key) {
-        if (key == '.' || key == ',') {
-            const std::string symbol = GetLocaleSymbol(0);
-            if (!symbol.empty()) key = int16_t(uint8_t(symbol[0]));
-        } else if (key > 0 && key < 256) {
+    // What is typed into a rule is upper-cased and a decimal mark becomes the regional one,
+    // but for the locale's grouping symbol, which the rule's check reads or refuses as typed;
+    // a ";" is refused, as a paste holding one is. A comment keeps what is typed.
+    grid.KeyPress = [this](int16_t& key) {
+        if (Grid1->ActiveCol() != 1 || key <= 0 || key >= 256) return;
+        if (key == ';') {
+            key = 0;
+            Beep();
+            const QRect cell = Grid1->visualRect(Grid1->model()->index(Grid1->ActiveRow() - 1, 0));
+            QToolTip::showText(Grid1->viewport()->mapToGlobal(cell.bottomLeft()), ToQ(RuleCellRefusal(";")),
+                               Grid1);
+        } else if (key == '.' || key == ',') {
+            MarkToDecimal(key);
+        } else {
             key = int16_t(uint8_t(UCase(std::string(1, char(key)))[0]));
         }
+    };
+    grid.CellRefusal = [](int32_t col, int32_t, const std::string& text) {
+        return col == 1 ? RuleCellRefusal(text) : std::string();
     };
     // A paste may add rules below the last row; the new rows get their numbers.
     TellGridRefusals(grid);
@@ -631,6 +644,8 @@ void ShowCtrlSetForm() {
         const int target = std::clamp(ControlRulePickTarget, 0, 1);
         form.cmdSelect_GotFocus(target);
         form.cmdSelect[std::size_t(target)]->setFocus();
+        // The element is taken: while the editor shows it, the status line no longer asks.
+        SayWhatWaits();
         RunForm();
     };
     RunForm();

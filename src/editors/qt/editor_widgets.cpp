@@ -40,34 +40,19 @@ QHBoxLayout* NewOkCancelRow(QWidget* form, QPushButton*& ok, QPushButton*& cance
     return row;
 }
 
-namespace {
-
-void GuardNumber(QLineEdit* box, int32_t caption, bool blanks, const ValueField* field) {
+void GuardNumberBox(QLineEdit* box, int32_t caption, bool blanks) {
     MarkNumberBox(box);
     const std::string name = PlainCaption(Str(caption));
-    const bool checked = field != nullptr;
-    const ValueField row = checked ? *field : ValueField{};
-    GuardTextBox(box, name, [name, blanks, checked, row](std::string text) {
+    GuardTextBox(box, name, [name, blanks](std::string text) {
         if (blanks) text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
         if (TrimBlanks(text).empty()) return std::string();
-        if (checked) {
-            const FieldNumber read = ReadFieldNumber(row, text, name);
-            return read.ok ? std::string() : read.reason;
-        }
         const std::string why = TypedNumberRefusal(text);
         return why.empty() ? why : name + ": " + why;
     });
 }
 
-}  // namespace
-
-void GuardNumberBox(QLineEdit* box, int32_t caption, bool blanks) {
-    GuardNumber(box, caption, blanks, nullptr);
-}
-
 void GuardNumberBox(QLineEdit* box, int32_t caption, ValueField field, bool blanks) {
-    SetNumberRow(box, field);
-    GuardNumber(box, caption, blanks, &field);
+    GuardRowNumberBox(box, PlainCaption(Str(caption)), field, blanks);
 }
 
 namespace {
@@ -76,6 +61,8 @@ namespace {
 // with it), or beyond what the cell takes.
 std::string ReasonOf(const SpreadGrid& grid, int32_t col, int32_t row, const std::string& text) {
     if (col > grid.MaxCols()) return NoColumnReason();
+    if (grid.CellRefusal)
+        if (std::string why = grid.CellRefusal(col, row, text); !why.empty()) return why;
     const GridCellType t = grid.CellType(col, row);
     const GridCellKind kind = t.type == kCellInteger ? GridCellKind::kWholeNumber
                               : t.type == kCellFloat ? GridCellKind::kNumber

@@ -152,6 +152,16 @@ void DrawTarget::Circle(double x, double y, double r, int32_t color) {
     CurrentY = y;
 }
 
+void DrawTarget::Discs(const QPolygonF& centres, double r, int32_t color) {
+    if (centres.isEmpty()) return;
+    ApplyMode();
+    // A point of a round-capped pen as wide as the circle is that disc, in a document a point
+    // and a width where an ellipse is a path of curves stroked apart from its fill.
+    painter_.setPen(QPen(MapColor(color), 2 * r + 1, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter_.drawPoints(centres);
+    penColor_ = penWidth_ = penStyle_ = -1;
+}
+
 bool DrawTarget::PlainImage() const {
     if (!image_ || InvertMode || painter_.hasClipping() || !painter_.transform().isIdentity()) return false;
     const QImage::Format format = image_->format();

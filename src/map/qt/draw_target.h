@@ -79,6 +79,10 @@ public:
     void BoxFilled(double x1, double y1, double x2, double y2, int32_t color);
     // Circle of radius r (in x-scale units), outline in the colour, inside by the fill style.
     void Circle(double x, double y, double r, int32_t color);
+    // Filled circles of radius r pixels in one colour, centred on the pixels given, each as a
+    // circle of that radius with its one-pixel outline shows: one call draws a run of them,
+    // so that a printer's document holds a few numbers a circle.
+    void Discs(const QPolygonF& centres, double r, int32_t color);
     // A polygon in pixels, winding fill, with the fore colour pen and a solid fill brush.
     void Polygon(const QPolygonF& pixels);
     // Text with its top left corner at the current point; the point then moves one text

@@ -531,10 +531,6 @@ void MagnifierForm::ShowPopups(double x, double y) {
     const NearestElement link = FindNearestLink(Loupe.View, x, y);
     HighlightLinkIndex = link.index;
     NearestLinkDistance = link.distance;
-    if (status == 2 && main) {
-        for (const char* item : {"mnuPopNodeChart", "mnuPopLinkChart"})
-            if (QAction* a = main->Item(item)) a->setVisible(SimulationDuration != 0);
-    }
     QPointer<MagnifierForm> self(this);
     if (HighlightNodeIndex > 0 && NearestNodeDistance < NearestLinkDistance) {
         const int32_t n = HighlightNodeIndex;

@@ -104,7 +104,7 @@ MapForm::MapForm(QWidget* parent) : QWidget(parent) {
             p.drawImage(0, 0, Imap);
     };
     Map->MouseDown = [this](QMouseEvent* e) { Map_MouseDown(e->button(), e->modifiers(), e->position()); };
-    Map->MouseMove = [this](QMouseEvent* e) { Map_MouseMove(e->position()); };
+    Map->MouseMove = [this](QMouseEvent* e) { Map_MouseMove(e->position(), e->modifiers()); };
     Map->MouseUp = [this](QMouseEvent* e) { Map_MouseUp(e->button(), e->position()); };
     Map->KeyDown = [this](QKeyEvent* e) { Form_KeyDown(KeyCodeOf(e->key()), ShiftOf(e->modifiers())); };
     Map->KeyUp = [this](QKeyEvent*) { Form_KeyUp(); };
@@ -153,8 +153,6 @@ void MapForm::Form_Load() {
     if (main) {
         main->SetTimeBar(TimeScrollMaximum(), app.Status == 2 && SimulationDuration > 0);
         if (main->lblCoordinates()) main->lblCoordinates()->show();
-        for (const char* item : {"mnuPopNodeChartPar6", "mnuPopNodeChartPar7"})
-            if (QAction* a = main->Item(item)) a->setVisible(app.Settings().Qualflag != 0);
     }
     SetTxtParams();
     EnsureMapTables();

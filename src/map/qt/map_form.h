@@ -170,7 +170,7 @@ public:
 
     // Mouse on the picture, handed to the map's interaction modes and gestures.
     void Map_MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers mods, const QPointF& p);
-    void Map_MouseMove(const QPointF& p);
+    void Map_MouseMove(const QPointF& p, Qt::KeyboardModifiers mods = Qt::NoModifier);
     void Map_MouseUp(Qt::MouseButton button, const QPointF& p);
     void Map_LostFocus();
     // The interaction modes of this window (src/mapedit).
@@ -178,6 +178,11 @@ public:
 
     // Set when the model is cleared: the window goes without asking.
     bool ClosingByModel = false;
+
+    // The legend (0 nodes, 1 links) wanted on the map, as the project's display settings
+    // keep it; setting it renews the View menu's check mark.
+    bool LegendChecked(int index) const;
+    void SetLegendChecked(int index, bool checked);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -197,8 +202,6 @@ private:
     void MapHScroll_Change();
     void MapVScroll_Change();
     void ScrollMap(bool horizontal);
-    bool LegendChecked(int index) const;
-    void SetLegendChecked(int index, bool checked);
     bool closing_ = false;
     bool laidOut_ = false;
     bool inResize_ = false;  // the legend boxes have fractions of a real map picture

@@ -18,8 +18,6 @@ namespace pelmo {
 
 namespace {
 
-// The project's display settings have been read into ProjectView(); the legend items show
-// what they hold.
 void ClearStoredLimits() {
     for (VArray2<float>* stored : {&NodeScaleLimits, &LinkScaleLimits}) {
         if (stored->Empty()) continue;
@@ -28,9 +26,11 @@ void ClearStoredLimits() {
     }
 }
 
+// The project's display settings have been read into ProjectView(): the legend items show
+// what they hold, by the View menu's rule, before the menu is opened (a shortcut turns over
+// what the item shows).
 void ApplyProjectView() {
-    if (QAction* a = MainItem("mnuViewLegendNode")) a->setChecked(ProjectView().nodeLegend);
-    if (QAction* a = MainItem("mnuViewLegendLink")) a->setChecked(ProjectView().linkLegend);
+    if (MDIMain* main = MainWindow()) main->ApplyMenuState("mnuView");
 }
 
 template <class F>
@@ -42,8 +42,8 @@ void OnMap(F&& f) {
 
 void InstallMapWindows() {
     // Both legends are wanted until a project's settings say otherwise.
-    for (const char* item : {"mnuViewLegendNode", "mnuViewLegendLink"})
-        if (QAction* a = MainItem(item)) a->setChecked(true);
+    ProjectView().nodeLegend = ProjectView().linkLegend = true;
+    ApplyProjectView();
     ShellHooks& shell = Shell();
     ProjectHooks& project = Hooks();
     InstallMapFileCommands();
@@ -83,6 +83,9 @@ void InstallMapWindows() {
     c["mnuViewZoomIn"] = [] { OnMap([](MapForm& m) { m.StartZoomIn(); }); };
     // Escape in the main window where no other window takes it.
     c["MapEscape"] = [] { OnMap([](MapForm& m) { m.Form_KeyDown(0x1B, 0); }); };
+    // After a command: the map's pointer says what waits for its next click, as the status
+    // line does (a pick another window armed, a mode the command ended).
+    c["MapPointerFollows"] = [] { OnMap([](MapForm& m) { m.ShowArmedPointer(); }); };
     c["mnuViewZoomOut"] = [] { OnMap([](MapForm& m) { m.ZoomOut(); }); };
     c["mnuViewRedraw"] = [] { OnMap([](MapForm& m) { m.ZoomAll(); }); };
     c["mnuViewClear"] = [] {
@@ -93,11 +96,10 @@ void InstallMapWindows() {
     };
     c["mnuViewParamColor"] = [] { OnMap([](MapForm& m) { m.ParamColor(); }); };
     c["mnuInfoNodesLinks"] = [] { OnMap([](MapForm& m) { m.AnnotationNodeLink(); }); };
-    // The legend items: the click has already turned the check mark over.
+    // The legend items: the click has already turned the legend wanted over.
     c["mnuViewLegendNode"] = [] {
         OnMap([](MapForm& m) {
-            QAction* item = MainItem("mnuViewLegendNode");
-            if (item && item->isChecked())
+            if (m.LegendChecked(0))
                 m.LegendNode();
             else
                 m.LegendBoxes[0]->hide();
@@ -105,12 +107,11 @@ void InstallMapWindows() {
     };
     c["mnuViewLegendLink"] = [] {
         OnMap([](MapForm& m) {
-            QAction* item = MainItem("mnuViewLegendLink");
             if (LinkParamChoice == 13) {
-                if (item) item->setChecked(false);
+                m.SetLegendChecked(1, false);
                 return;
             }
-            if (item && item->isChecked())
+            if (m.LegendChecked(1))
                 m.LegendLink();
             else
                 m.LegendBoxes[1]->hide();

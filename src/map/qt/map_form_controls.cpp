@@ -98,8 +98,7 @@ void LegendBox::mouseReleaseEvent(QMouseEvent* e) {
 void LegendBox::mouseDoubleClickEvent(QMouseEvent* e) {
     if (e->button() != Qt::LeftButton) return;
     hide();
-    if (QAction* item = MainItem(index_ == 0 ? "mnuViewLegendNode" : "mnuViewLegendLink"))
-        item->setChecked(false);
+    form_->SetLegendChecked(index_, false);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -37,13 +37,21 @@ void MapForm::Map_MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers mods, 
     MapPointOf(p, x, y);
     Edit->Controller().Map_MouseDown(ButtonOf(button), ShiftOf(mods), float(x), float(y));
     Panning = MapModes().PanActive;
+    // A press the pan did not take went to what waits: the pointer says that, not the hand
+    // (a dialog the press opened may have taken the Alt key's release).
+    if (!Panning) HandCursorShown = false;
     // What the press ended or started, the dialogs of a mode included, leaves the status
     // line and the pointer saying what the next click does.
     SayWhatWaits();
     ShowArmedPointer();
 }
 
-void MapForm::Map_MouseMove(const QPointF& p) {
+void MapForm::Map_MouseMove(const QPointF& p, Qt::KeyboardModifiers mods) {
+    // The hand goes with the Alt key, also when its release reached another window.
+    if (HandCursorShown && !(mods & Qt::AltModifier)) {
+        HandCursorShown = false;
+        ShowArmedPointer();
+    }
     // Shift and Ctrl held: the magnifier follows the mouse.
     if (MagnifierKeysHeld()) DrawStep([&] { MagnifyOnMap(*this, p); });
     double x, y;
@@ -77,7 +85,8 @@ void MapForm::Form_KeyDown(int key, int shift) {
     if ((shift & 2) && (key == 0x43 || key == 0x2D)) {
         ClipButton->click();
     } else if (shift == 4) {
-        if (!Panning) {
+        // The hand only where an Alt press would pan: an armed mode takes the press instead.
+        if (!Panning && Edit && Edit->Controller().AltPressPans()) {
             Map->setCursor(Qt::OpenHandCursor);
             HandCursorShown = true;
         }
@@ -104,6 +113,9 @@ void MapForm::Form_KeyDown(int key, int shift) {
         Map->update();
     } else if (key == 0x59 && shift == 2) {
         if (AppObject().Status != 1) return;
+        // The copy takes the whole network and empties the selection sets: their markers
+        // (and the area that made them) go first.
+        if (Edit) Edit->Controller().ResetPolygon();
         CopyModelToClipboard();
         RightButton();
         SetStatusText(Str(266), 1);

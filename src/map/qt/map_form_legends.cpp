@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "files/project_settings.h"
 #include "map/draw_faults.h"
 #include "map/map_logic.h"
 #include "map/map_state.h"
@@ -47,13 +48,13 @@ constexpr int kLinkSymbolY[10] = {1811, 1642, 1473, 1304, 1135, 966, 797, 628, 4
 }  // namespace
 
 bool MapForm::LegendChecked(int index) const {
-    const QAction* item = MainItem(index == 0 ? "mnuViewLegendNode" : "mnuViewLegendLink");
-    return item && item->isChecked();
+    return index == 0 ? ProjectView().nodeLegend : ProjectView().linkLegend;
 }
 
 void MapForm::SetLegendChecked(int index, bool checked) {
-    if (QAction* item = MainItem(index == 0 ? "mnuViewLegendNode" : "mnuViewLegendLink"))
-        item->setChecked(checked);
+    (index == 0 ? ProjectView().nodeLegend : ProjectView().linkLegend) = checked;
+    // The View menu's check marks follow at once: a click on an item turns over what it shows.
+    if (MDIMain* main = MainWindow()) main->ApplyMenuState("mnuView");
 }
 
 void MapForm::ShowLegend(int index) {

@@ -1,6 +1,5 @@
 #include "map/qt/map_macro_dialogs.h"
 
-#include <QAction>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <cerrno>
@@ -31,20 +30,6 @@ namespace pelmo {
 std::string MacroFileName;
 
 namespace {
-
-QAction* MainItem(const char* name) {
-    MDIMain* main = MainWindow();
-    return main ? main->Item(name) : nullptr;
-}
-
-bool Checked(const char* item) {
-    const QAction* a = MainItem(item);
-    return a && a->isChecked();
-}
-
-void SetChecked(const char* item, bool checked) {
-    if (QAction* a = MainItem(item)) a->setChecked(checked);
-}
 
 QMdiSubWindow* SubOf(MapForm& form) {
     return qobject_cast<QMdiSubWindow*>(form.parentWidget());
@@ -108,8 +93,7 @@ void ZoomFromMacro(MapForm& form, const MapMacro& macro) {
 }  // namespace
 
 int32_t WriteMacroFile(MapForm& form, const std::string& fileName) {
-    MapMacro macro =
-        CurrentMapMacro(Checked("mnuViewLegendNode") ? -1 : 0, Checked("mnuViewLegendLink") ? -1 : 0);
+    MapMacro macro = CurrentMapMacro(form.LegendChecked(0) ? -1 : 0, form.LegendChecked(1) ? -1 : 0);
     const MapWindow& zoom = form.View.zoomRectangle;
     macro.zoomX1 = zoom.xmin;
     macro.zoomY1 = zoom.ymin;
@@ -143,8 +127,8 @@ int32_t ReadMacroFile(MapForm& form, const std::string& fileName) {
     } catch (const std::exception&) {
         InvalidMacroMessage(fileName, Str(2261));
     }
-    SetChecked("mnuViewLegendNode", std::abs(macro.nodeLegendShown) == 1);
-    SetChecked("mnuViewLegendLink", std::abs(macro.linkLegendShown) == 1);
+    form.SetLegendChecked(0, std::abs(macro.nodeLegendShown) == 1);
+    form.SetLegendChecked(1, std::abs(macro.linkLegendShown) == 1);
     FillLinkParamValues();
     ZoomFromMacro(form, macro);
     return 0;
@@ -258,11 +242,11 @@ void ReadMacroDialog(MapForm& form) {
     UseAutoLimitsWhereEmpty();
     FullRedrawNeeded = true;
     form.DrawMap();
-    if (Checked("mnuViewLegendNode"))
+    if (form.LegendChecked(0))
         form.LegendNode();
     else
         form.LegendBoxes[0]->hide();
-    if (Checked("mnuViewLegendLink"))
+    if (form.LegendChecked(1))
         form.LegendLink();
     else
         form.LegendBoxes[1]->hide();

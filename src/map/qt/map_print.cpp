@@ -4,7 +4,9 @@
 #include <QPushButton>
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
+#include <optional>
 #include <stdexcept>
 
 #include "calc/results_readers.h"
@@ -25,6 +27,7 @@
 #include "platform/ui_port.h"
 #include "resources/string_table.h"
 #include "shell/project_printer.h"
+#include "shell/qt/long_task.h"
 #include "shell/qt/mdi_main.h"
 #include "shell/qt/page_setup_form.h"
 #include "shell/qt/printer_commands.h"
@@ -259,6 +262,101 @@ static std::vector<MapWindow> PrintLegends(MapForm& form, DrawTarget& t, const M
     return placed;
 }
 
+namespace {
+
+// The nodes' circles of a page in their order, a run of one colour drawn as one call: the
+// printed document then holds a point a node, in the order the nodes overlap on the screen.
+class CircleRuns {
+public:
+    CircleRuns(DrawTarget& t, double r) : t_(t), r_(r) {}
+    ~CircleRuns() { Flush(); }
+    CircleRuns(const CircleRuns&) = delete;
+    CircleRuns& operator=(const CircleRuns&) = delete;
+    void Add(double x, double y, int32_t color) {
+        if (color != color_) Flush();
+        color_ = color;
+        centres_ << QPointF(t_.PxX(x), t_.PxY(y));
+    }
+    void Flush() {
+        DrawStep([&] { t_.Discs(centres_, r_, color_); });
+        centres_.clear();
+    }
+
+private:
+    DrawTarget& t_;
+    double r_;
+    int32_t color_ = -1;
+    QPolygonF centres_;
+};
+
+// Says how far the page is every so many elements; false once the page is to stop.
+class PageSteps {
+public:
+    PageSteps(const PageProgress& progress, int64_t total) : progress_(progress), total_(total) {}
+    bool Next() {
+        if (!progress_ || ++done_ % 1024 != 0) return going_;
+        going_ = going_ && progress_(done_, total_);
+        return going_;
+    }
+
+private:
+    const PageProgress& progress_;
+    int64_t total_, done_ = 0;
+    bool going_ = true;
+};
+
+}  // namespace
+
+bool DrawPageNetwork(MapRenderer& r, DrawTarget& t, const MapWindow& v, const PageProgress& progress) {
+    const bool results = AppObject().Status == 2;
+    if (results) DrawStep([&] { ReadLinkStatus(CurrentStep, LinkStatus); });
+    DrawStep([&] { MapQualityParameter(); });
+    const bool symbols = LinkSymbolSize >= 1;
+    PageSteps steps(progress, int64_t(LinkCount) * (symbols ? 3 : 1) + NodeCount);
+    const int32_t savedNodeParameter = NodeMapParameter;
+    const int32_t grey = GreyLegendColors(6);
+    for (int32_t i = 1; i <= LinkCount && steps.Next(); ++i) {
+        DrawStep([&] { r.DrawLinkOfPass(t, i); });
+        t.DrawWidth = 1;
+    }
+    NodeMapParameter = savedNodeParameter;
+    const int32_t first = NodeMapParameter == 0 ? JunctionCount + 1 : 1;
+    std::vector<int32_t> firstLinks;
+    if (NodeParamChoice == 8) firstLinks = FirstLinkOfEachNode();
+    const bool project = AppObject().Status == 1;
+    if (!project) {
+        r.NodeStepDemands.ReDim(1, NodeCount);
+        DrawStep([&] { ReadNodeStepValues(6, CurrentStep, r.NodeStepDemands); });
+    }
+    {
+        CircleRuns circles(t, r.NodeDrawSize * 8.0);
+        const bool circlesShown = NodeSymbolSize > 0 && AppObject().Status != 0;
+        for (int32_t i = first; i <= NodeCount && steps.Next(); ++i) {
+            DrawStep([&] {
+                if (IsPointOutsideView(v, NodeX(i), NodeY(i))) return;
+                if (HiddenByName(NodeNames(i))) return;
+                const bool greyNode = LinkParamChoice == 13 && (!project || NodeParamChoice == 8);
+                const int32_t color =
+                    greyNode ? grey : ColorElements(i, NodeParamChoice == 8 ? &firstLinks : nullptr);
+                const bool placed = NodeX(i) != kNoCoordinate && NodeY(i) != kNoCoordinate;
+                if (NodeKinds(i) != kNodeTank && circlesShown && placed && !r.NodeHollow(i))
+                    return circles.Add(NodeX(i), NodeY(i), color);
+                // A tank's shape or a hollow circle, drawn on its own in its turn.
+                circles.Flush();
+                r.DrawNode(t, i, color);
+            });
+        }
+    }
+    if (symbols) {
+        for (int32_t i = 1; i <= LinkCount && steps.Next(); ++i)
+            if (LinkKinds(i) != kLinkPipe) DrawStep([&] { r.DrawLinkSymbol(t, i); });
+        for (int32_t i = 1; i <= LinkCount && steps.Next(); ++i)
+            if (LinkStatus.InRange(i) && LinkStatus(i) == kStatusClosed)
+                DrawStep([&] { r.DrawLinkStatusMarks(t, i); });
+    }
+    return steps.Next();
+}
+
 PrintedPage DrawMapPage(MapForm& form, DrawTarget& t, double widthInches, double heightInches,
                         const MapPageOptions& o) {
     const MapWindow v = form.View.view;
@@ -293,41 +391,7 @@ PrintedPage DrawMapPage(MapForm& form, DrawTarget& t, double widthInches, double
     t.Print(header);
 
     if (o.showContours && ConFileLoaded) DrawStep([&] { r.DrawContours(t); });
-    const bool results = AppObject().Status == 2;
-    if (results) DrawStep([&] { ReadLinkStatus(CurrentStep, LinkStatus); });
-    DrawStep([&] { MapQualityParameter(); });
-    const int32_t savedNodeParameter = NodeMapParameter;
-    const int32_t grey = GreyLegendColors(6);
-    for (int32_t i = 1; i <= LinkCount; ++i) {
-        DrawStep([&] { r.DrawLinkOfPass(t, i); });
-        t.DrawWidth = 1;
-    }
-    NodeMapParameter = savedNodeParameter;
-    const int32_t first = NodeMapParameter == 0 ? JunctionCount + 1 : 1;
-    std::vector<int32_t> firstLinks;
-    if (NodeParamChoice == 8) firstLinks = FirstLinkOfEachNode();
-    const bool project = AppObject().Status == 1;
-    if (!project) {
-        r.NodeStepDemands.ReDim(1, NodeCount);
-        DrawStep([&] { ReadNodeStepValues(6, CurrentStep, r.NodeStepDemands); });
-    }
-    for (int32_t i = first; i <= NodeCount; ++i) {
-        DrawStep([&] {
-            if (IsPointOutsideView(v, NodeX(i), NodeY(i))) return;
-            if (HiddenByName(NodeNames(i))) return;
-            const bool greyNode = LinkParamChoice == 13 && (!project || NodeParamChoice == 8);
-            const int32_t color =
-                greyNode ? grey : ColorElements(i, NodeParamChoice == 8 ? &firstLinks : nullptr);
-            r.DrawNode(t, i, color);
-        });
-    }
-    if (LinkSymbolSize >= 1) {
-        for (int32_t i = 1; i <= LinkCount; ++i)
-            if (LinkKinds(i) != kLinkPipe) DrawStep([&] { r.DrawLinkSymbol(t, i); });
-        for (int32_t i = 1; i <= LinkCount; ++i)
-            if (LinkStatus.InRange(i) && LinkStatus(i) == kStatusClosed)
-                DrawStep([&] { r.DrawLinkStatusMarks(t, i); });
-    }
+    if (!DrawPageNetwork(r, t, v, o.progress)) return {};
     // The legends where they stand on the map, inside the frame and apart.
     PrintedPage page;
     page.frame = v;
@@ -350,9 +414,62 @@ PrintedPage DrawMapPage(MapForm& form, DrawTarget& t, double widthInches, double
     return page;
 }
 
+std::chrono::milliseconds MapPrintProgressAfter{500};
+
+namespace {
+
+// A print's progress in the status bar, as a calculation shows its own: once the print has
+// taken a moment (MapPrintProgressAfter), the share of the elements drawn, with Stop (and Escape, File > Exit
+// and the close box asking) while the windows repaint.
+class PrintProgress {
+public:
+    explicit PrintProgress(int32_t copies) : copies_(std::max(1, copies)) {}
+    ~PrintProgress() { End(); }
+    PrintProgress(const PrintProgress&) = delete;
+    PrintProgress& operator=(const PrintProgress&) = delete;
+
+    void Copy(int32_t copy) { copy_ = copy; }
+    bool Step(int64_t done, int64_t total) {
+        const auto now = std::chrono::steady_clock::now();
+        if (!input_) {
+            if (now - start_ < MapPrintProgressAfter) return true;
+            input_.emplace(LongTaskWays{[this] { stopped_ = true; }, 2426, true, 2087});
+            SetProgressVisible(true, Str(2088));
+        } else if (now - shown_ < std::chrono::milliseconds(100)) {
+            return !stopped_;
+        }
+        shown_ = now;
+        const int64_t all = std::max<int64_t>(1, total * copies_), at = total * (copy_ - 1) + done;
+        Ui().ShowStatusText(Str(2088), 0);
+        Ui().ShowProgress(true, int32_t(std::min<int64_t>(100, at * 100 / all)));
+        LongTaskInput::LetWindowsPaint();
+        return !stopped_;
+    }
+    bool Stopped() const { return stopped_; }
+    void End() {
+        if (!input_) return;
+        input_.reset();
+        SetProgressVisible(false, "");
+        SetStatusText(Str(1440), 0);
+    }
+
+private:
+    const int32_t copies_;
+    int32_t copy_ = 1;
+    bool stopped_ = false;
+    std::optional<LongTaskInput> input_;
+    const std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point shown_{};
+};
+
+}  // namespace
+
 bool PrintMap(MapForm& form, const MapPageOptions& options, int32_t copies) {
     form.Map->setCursor(Qt::WaitCursor);
     PrinterPort& printer = PrinterPort::Current();
+    PrintProgress progress(copies);
+    MapPageOptions page = options;
+    page.progress = [&progress](int64_t done, int64_t total) { return progress.Step(done, total); };
     bool ok = true;
     try {
         PrintPage g;
@@ -368,17 +485,29 @@ bool PrintMap(MapForm& form, const MapPageOptions& options, int32_t copies) {
         }
         if (!painter) throw std::runtime_error("the printer did not start");
         // The copies are pages of one document: a PDF file is asked for once and holds them all.
-        for (int32_t copy = 1; copy <= std::max(1, copies); ++copy) {
+        for (int32_t copy = 1; copy <= std::max(1, copies) && !progress.Stopped(); ++copy) {
             if (copy > 1 && !printer.NewPage()) throw std::runtime_error("the printer did not take the page");
+            progress.Copy(copy);
             DrawTarget t(*painter, true);
-            form.LastPrintedPage = DrawMapPage(form, t, w, h, options);
+            form.LastPrintedPage = DrawMapPage(form, t, w, h, page);
         }
-        if (!printer.EndDoc()) throw std::runtime_error("the printer did not take the page");
+        if (progress.Stopped()) {
+            // Stopped: the document is abandoned, a PDF file begun removed.
+            ok = false;
+            printer.KillDoc();
+            progress.End();
+            if (!LongTaskInput::StoppedForExit())
+                MsgBox(Str(2089), vbOKOnly | vbInformation, AppObject().Name);
+        } else if (!printer.EndDoc()) {
+            throw std::runtime_error("the printer did not take the page");
+        }
     } catch (const std::exception&) {
         ok = false;
         printer.KillDoc();
+        progress.End();
         MsgBox("Cannot print to " + printer.DeviceName() + ".", vbExclamation, "Error printing");
     }
+    progress.End();
     form.ShowArmedPointer();
     return ok;
 }

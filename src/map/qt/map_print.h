@@ -4,6 +4,9 @@
 // the displayed window in a frame between the margins, the header above it, polylines,
 // links, nodes, symbols, the two legends as they stand on the map, the scale bar and time,
 // data points, labels, the statistics caption and the extra text lines below the frame.
+#include <chrono>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,6 +16,10 @@ namespace pelmo {
 
 class DrawTarget;
 class MapForm;
+class MapRenderer;
+
+// How far a page is: the elements drawn of the total; false stops it.
+using PageProgress = std::function<bool(int64_t done, int64_t total)>;
 
 struct MapPageOptions {
     std::string header;
@@ -24,6 +31,8 @@ struct MapPageOptions {
     // The run the map shows, the first line below the frame ("Results ..., written ...");
     // "" for a project's map.
     std::string runLine;
+    // Told as the network's layers are drawn; false stops the page.
+    PageProgress progress;
 };
 
 // What a page holds: the frame (the displayed window) and the frames of the legends
@@ -32,15 +41,25 @@ struct PrintedPage {
     MapWindow frame;
     std::vector<MapWindow> legends;  // the node legend first, when both are printed
 };
+// The network's layers of a page on a target that carries the page's scale: the links in
+// their classes, the nodes, the link symbols and closed marks, as a screen pass draws them
+// within the printed window v. Progress is told now and then with the elements drawn and
+// their total; false from it stops the page, and false is returned.
+bool DrawPageNetwork(MapRenderer& r, DrawTarget& t, const MapWindow& v, const PageProgress& progress = {});
 // Draws the page on a target of widthInches x heightInches (the printable area). The map
 // colours and colour scheme are put back afterwards, also when a step threw. Throws
-// std::domain_error when the margins leave no page.
+// std::domain_error when the margins leave no page. A page the progress stopped is left
+// unfinished, and its frame and legends are returned empty.
 PrintedPage DrawMapPage(MapForm& form, DrawTarget& t, double widthInches, double heightInches,
                         const MapPageOptions& options);
 
+// How long a print runs before its progress shows in the status bar (tests shorten it).
+extern std::chrono::milliseconds MapPrintProgressAfter;
+
 // The copies as the pages of one print job (a PDF file's name asked once); a failure cancels
-// the job and says which printer failed. False after such a failure, and when the user
-// cancelled the PDF file name (silently).
+// the job and says which printer failed. A long print shows its progress with Stop, as a
+// calculation does; a stop abandons the document and says so. False after a failure or a
+// stop, and when the user cancelled the PDF file name (silently).
 bool PrintMap(MapForm& form, const MapPageOptions& options, int32_t copies = 1);
 // The map window's print command: the page set-up, then the copies asked for.
 void PrintButton_Click(MapForm& form);

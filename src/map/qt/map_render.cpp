@@ -491,14 +491,7 @@ void MapRenderer::DrawNode(DrawTarget& t, int32_t node, int32_t color) {
             const int32_t status = AppObject().Status;
             if (status == 0) return;
             t.ForeColor = color;
-            bool hollow = false;
-            if (ShowDemandNodes) {
-                if (status == 1)
-                    hollow = NodeDemandCounts(node) == 0;
-                else
-                    hollow = NodeStepDemands.InRange(node) && std::fabs(NodeStepDemands(node)) <= 0.0001f;
-            }
-            t.FillColor = hollow ? SchemeBackColors(MapColorScheme) : color;
+            t.FillColor = NodeHollow(node) ? SchemeBackColors(MapColorScheme) : color;
             t.Circle(t.CurrentX, t.CurrentY, r, color);
         } else {
             t.ForeColor = SchemeFore();
@@ -512,6 +505,12 @@ void MapRenderer::DrawNode(DrawTarget& t, int32_t node, int32_t color) {
     });
     t.FillSolid = false;
     RestoreScale(t);
+}
+
+bool MapRenderer::NodeHollow(int32_t node) const {
+    if (!ShowDemandNodes) return false;
+    if (AppObject().Status == 1) return NodeDemandCounts(node) == 0;
+    return NodeStepDemands.InRange(node) && std::fabs(NodeStepDemands(node)) <= 0.0001f;
 }
 
 void MapRenderer::DrawNodeShape(DrawTarget& t, bool fixedHead) {

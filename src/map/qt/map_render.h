@@ -63,6 +63,9 @@ public:
     void DrawLinkStatusMarks(DrawTarget& t, int32_t link);
     void DrawFlowArrow(DrawTarget& t);
     void DrawNode(DrawTarget& t, int32_t node, int32_t color);
+    // A junction's circle is drawn hollow: demand nodes are shown, and it has no demand (at
+    // the step, for results).
+    bool NodeHollow(int32_t node) const;
     void DrawContours(DrawTarget& t);
     void DrawDataFilePoints(DrawTarget& t);
     void ShowCoordinate(double x, double y, DrawTarget& t);

@@ -58,11 +58,9 @@ std::string ChooseElement(const std::vector<std::string>& names, int32_t caption
     return item ? FromQ(item->text()) : std::string();
 }
 
+// The toolkit has ended: its items' checks follow the Edit menu's rule at once.
 void UncheckToolkitItems() {
-    MDIMain* main = MainWindow();
-    if (!main) return;
-    for (const char* name : {"mnuEditToolkitPipeInline", "mnuEditToolkitNodeInline", "mnuEditToolkitPerpend"})
-        if (QAction* a = main->Item(name)) a->setChecked(false);
+    if (MDIMain* main = MainWindow()) main->ApplyMenuState("mnuEdit");
 }
 
 }  // namespace
@@ -122,9 +120,12 @@ void InstallMapEditWindows() {
             e.RemoveLink(CurrentLinkIndex);
         });
     };
-    // The split is there to be chosen now that it is built.
-    if (MDIMain* main = MainWindow())
-        if (QAction* split = main->Item("mnuEditToolkitSplitPipe")) split->setVisible(true);
+    // The split is there to be chosen now that it is built: its item is shown.
+    c["mnuEditToolkitSplitPipe"] = [] {
+        ToolkitStep = 7;
+        SetStatusText(Str(1292), 1);
+        RunCommand(kToolkitCommand);
+    };
     c["mnuEditNodeAdd"] = [] { OnEdit([](MapEditController& e) { e.StartAddNode(); }); };
     c["mnuEditLinkAdd"] = [] { OnEdit([](MapEditController& e) { e.StartAddLink(); }); };
     // A starter is offered only when what its click opens or does is there.

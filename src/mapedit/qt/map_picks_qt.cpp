@@ -25,11 +25,6 @@ void OnEdit(F&& f) {
     if (MapEditController* edit = TheMapEdit()) f(*edit);
 }
 
-QAction* MainAction(const std::string& name) {
-    MDIMain* main = MainWindow();
-    return main ? main->Item(name) : nullptr;
-}
-
 }  // namespace
 
 void InstallMapPickWindows() {
@@ -50,12 +45,8 @@ void InstallMapPickWindows() {
         else if (button == "LinkPopupOut")
             main->LinkPopupOut_Click();
     };
-    picks.showPeriodGraphItems = [](bool visible) {
-        for (const char* item : {"mnuPopNodeChart", "mnuPopLinkChart"})
-            if (QAction* a = MainAction(item)) a->setVisible(visible);
-    };
-    picks.setChecked = [](const std::string& item, bool checked) {
-        if (QAction* a = MainAction(item)) a->setChecked(checked);
+    picks.renewMenus = [] {
+        if (MDIMain* main = MainWindow()) main->ApplyMenuState("mnuReliability");
     };
 
     // Info: labels on chosen nodes or pipes, through their dialogs.
@@ -86,20 +77,17 @@ void InstallMapPickWindows() {
             });
         };
 
-    // Supply sections. The click has turned Close Section's check mark over already: the
-    // command sets it itself.
+    // Supply sections; their items' check marks follow the sections' state.
     c["mnuReliabilitySetSection"] = [] {
         OnEdit([](MapEditController& e) { e.RLSelectSection(SectionSelectMode); });
     };
-    c["mnuReliabilityCloseSection"] = [] {
-        if (QAction* a = MainAction("mnuReliabilityCloseSection")) a->setChecked(!a->isChecked());
-        OnEdit([](MapEditController& e) { e.RLCloseSection(); });
-    };
+    c["mnuReliabilityCloseSection"] = [] { OnEdit([](MapEditController& e) { e.RLCloseSection(); }); };
     auto earlierState = shell.fillReliabilityState;
     shell.fillReliabilityState = [earlierState](MenuStateInput& in) {
         if (earlierState) earlierState(in);
         in.modelPresent = Model && Model->Sections().Count() > 0;
         in.sectionSelectMode = SectionSelectMode;
+        in.sectionSelected = SectionSelected;
         in.selectedSectionName = SelectedSectionName;
         in.selectedSectionClosed = SectionClosed(SelectedSectionName);
     };

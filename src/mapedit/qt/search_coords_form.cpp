@@ -29,6 +29,7 @@
 #include "platform/ui_port.h"
 #include "resources/string_table.h"
 #include "shell/qt/mdi_main.h"
+#include "shell/shell_state.h"
 
 namespace pelmo {
 
@@ -216,18 +217,17 @@ std::string SelectDataFile() {
 }
 
 void ViewDataFile() {
-    MDIMain* main = MainWindow();
-    QAction* item = main ? main->Item("mnuViewDatafile") : nullptr;
-    // The click has turned the check mark over already.
-    if (item && !item->isChecked()) {
+    // The switch turns over: off drops the points, on reads the file chosen now. The item's
+    // check follows the menu's rule, also when the choice is cancelled.
+    if (DataFileShown) {
+        DataFileShown = false;
         ClearDataPoints();
-        RedrawMap();
-        return;
+    } else {
+        const std::string file = SelectDataFile();
+        // A cancelled choice shows nothing and reports nothing.
+        DataFileShown = !file.empty() && ReadDataPoints(file);
     }
-    const std::string file = SelectDataFile();
-    // A cancelled choice shows nothing and reports nothing.
-    const bool shown = !file.empty() && ReadDataPoints(file);
-    if (item) item->setChecked(shown);
+    if (MDIMain* main = MainWindow()) main->ApplyMenuState("mnuView");
     RedrawMap();
 }
 

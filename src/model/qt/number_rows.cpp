@@ -1,7 +1,13 @@
 #include "model/qt/number_rows.h"
 
+#include <QLineEdit>
 #include <QVariant>
 #include <QWidget>
+#include <algorithm>
+
+#include "model/conversions.h"
+#include "model/fixed_string.h"
+#include "model/qt/window_utils.h"
 
 namespace pelmo {
 
@@ -47,6 +53,16 @@ GridCellType RowCell(ValueField field, int32_t decimals) {
                                             : GridCellType::Float(r.low, r.high, decimals);
     t.row = RowName(field);
     return t;
+}
+
+void GuardRowNumberBox(QLineEdit* box, const std::string& caption, ValueField field, bool blanks) {
+    SetNumberRow(box, field);
+    GuardTextBox(box, caption, [caption, blanks, field](std::string text) {
+        if (blanks) text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
+        if (TrimBlanks(text).empty()) return std::string();
+        const FieldNumber read = ReadFieldNumber(field, text, caption);
+        return read.ok ? std::string() : read.reason;
+    });
 }
 
 }  // namespace pelmo

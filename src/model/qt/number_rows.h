@@ -10,6 +10,7 @@
 #include "model/value_limits.h"
 #include "platform/qt/spread_grid.h"
 
+class QLineEdit;
 class QWidget;
 
 namespace pelmo {
@@ -21,6 +22,12 @@ bool IsNumberBox(const QWidget* box);
 // Marks the box a number box checked by the row.
 void SetNumberRow(QWidget* box, ValueField field);
 void SetNumberRow(QWidget* box, RunField field);
+// A number box checked by the row, which it carries: a paste is taken only when the box then
+// holds a number the row takes, as the field keeps it (an empty box is left to the window's
+// OK); otherwise it is refused with a message naming the box (`caption`) and saying why, and
+// the box keeps its text. `blanks`: the box's notation holds blanks, which the reading leaves
+// out.
+void GuardRowNumberBox(QLineEdit* box, const std::string& caption, ValueField field, bool blanks = false);
 // The name of the row the box carries; "" for none.
 std::string NumberRowOf(const QWidget* box);
 // Whether a name is that of a row of the table.

@@ -201,6 +201,12 @@ void FadeOutForm(QWidget* form) {
     }
 }
 
+QString TipText(int32_t id) {
+    std::string text = Str(id);
+    std::erase(text, '&');
+    return ToQ(text);
+}
+
 void ApplyResourceCaptions(QWidget* form) {
     if (int32_t id = CaptionIdOfTag(Tag(form))) form->setWindowTitle(ToQ(Str(id)));
     for (QWidget* control : form->findChildren<QWidget*>()) {
@@ -215,7 +221,7 @@ void ApplyResourceCaptions(QWidget* form) {
                 static_cast<QAbstractButton*>(control)->setText(ToQ(Str(id)));
         } else if (auto* toolbar = qobject_cast<QToolBar*>(control)) {
             for (QAction* button : toolbar->actions())
-                if (int32_t tip = CaptionIdOfTag(Tag(button))) button->setToolTip(ToQ(Str(tip)));
+                if (int32_t tip = CaptionIdOfTag(Tag(button))) button->setToolTip(TipText(tip));
         }
         if (id > 0 && (qobject_cast<QLineEdit*>(control) || qobject_cast<QTextEdit*>(control) ||
                        qobject_cast<QPlainTextEdit*>(control)))
@@ -266,21 +272,47 @@ void TellRefusedKey(QLineEdit* box, int16_t typed, int16_t after, int32_t textId
     QToolTip::showText(box->mapToGlobal(QPoint(0, box->height())), ToQ(Str(textId)), box);
 }
 
+namespace {
+// The key filter a box has, as the id of the tip it tells a refused key with; the paste
+// guard checks a paste against it. And whether the box has its paste guard.
+const char* const kKeyFilter = "pelmoKeyFilter";
+const char* const kPasteGuard = "pelmoPasteGuard";
+}  // namespace
+
+// KEEP-UNUSED: the census of the windows' boxes reads it.
+bool HasKeyFilter(const QWidget* box) {
+    return box && box->property(kKeyFilter).isValid();
+}
+
+// KEEP-UNUSED: the census of the windows' boxes reads it.
+bool HasPasteGuard(const QWidget* box) {
+    return box && box->property(kPasteGuard).toBool();
+}
+
 void AttachNumericKeyFilter(QLineEdit* box, bool allowDecimal, bool allowNegative, bool allowExponent,
                             bool fileNameMode) {
     if (!fileNameMode) MarkNumberBox(box);
+    // File-name mode with a decimal and a minus refuses no key.
+    box->setProperty(kKeyFilter, fileNameMode   ? (allowDecimal && allowNegative ? 0 : kFileNameKeys)
+                                 : allowDecimal ? kNumberKeys
+                                                : kWholeNumberKeys);
     OnKeyPress(box, [box, allowDecimal, allowNegative, allowExponent, fileNameMode](int16_t& key) {
         const int16_t typed = key;
         FilterNumericKey(box, key, allowDecimal, allowNegative, allowExponent, fileNameMode);
         // A minus where the box takes one has done its work (the sign turned) before it goes.
         if (typed == '-' && allowNegative) return;
         TellRefusedKey(box, typed, key,
-                       fileNameMode ? kFileNameKeys : allowDecimal ? kNumberKeys : kWholeNumberKeys);
+                       fileNameMode   ? kFileNameKeys
+                       : allowDecimal ? kNumberKeys
+                                      : kWholeNumberKeys);
     });
 }
 
 void AttachKeyFilter(QLineEdit* box, void (*filter)(int16_t& keyAscii)) {
     if (filter != FilterFileNameKey) MarkNumberBox(box);
+    box->setProperty(kKeyFilter, filter == FilterFileNameKey ? kFileNameKeys
+                                 : filter == FilterDigitKey  ? kWholeNumberKeys
+                                                             : kNumberKeys);
     OnKeyPress(box, [box, filter](int16_t& key) {
         const int16_t typed = key;
         filter(key);
@@ -298,6 +330,7 @@ public:
     TextBoxGuard(QLineEdit* box, std::string caption, std::function<std::string(const std::string&)> check)
         : QObject(box), box_(box), caption_(std::move(caption)), check_(std::move(check)) {
         box->installEventFilter(this);
+        box->setProperty(kPasteGuard, true);
         lastGood_ = box->text();
         connect(box, &QLineEdit::textChanged, this, [this](const QString& text) {
             if (FirstOutsideCp1252(text.toStdString()).empty()) lastGood_ = text;
@@ -360,6 +393,10 @@ private:
         if (pasted.contains('\n') || pasted.contains('\r')) return Tell(caption_ + ": " + Str(2071));
         const std::string outside = FirstOutsideCp1252(pasted.toStdString());
         if (!outside.empty()) return Tell(OutsideCodePageText(caption_, outside));
+        // What the key filter refuses typed is refused pasted.
+        if (box_->property(kKeyFilter).toInt() == kFileNameKeys)
+            if (const std::string chars = FileNameForbiddenChars(FromQ(pasted)); !chars.empty())
+                return Tell(caption_ + ": " + StrFilled(2182, {chars}));
         // The box's text as the paste would leave it.
         QString after = box_->text();
         const int start = box_->hasSelectedText() ? box_->selectionStart() : box_->cursorPosition();

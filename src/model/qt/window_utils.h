@@ -23,6 +23,10 @@ QWidget* AppMainWindow();
 void SetTag(QObject* control, const std::string& tag);
 std::string Tag(const QObject* control);
 
+// The text of a string-table id as a tooltip: a caption it shares with a menu item or a
+// button loses its access key's mark ("&Calculate" tips "Calculate").
+QString TipText(int32_t id);
+
 // Positions and sizes of a window in twips (its client area, as placement stores it).
 WindowPlacement PlacementOf(const QWidget* window);
 
@@ -70,7 +74,13 @@ inline constexpr int32_t kWholeNumberKeys = 2991, kNumberKeys = 2992, kFileNameK
 // message saying why, and the box keeps its text. The key filter sees no paste key then, so
 // a box whose filter takes digits alone still takes a paste of digits. `caption` names the
 // box in the messages. Install it after the box's key filters.
+// A file-name box's paste is refused when it holds a character the box's key filter
+// refuses (FileNameForbiddenChars).
 void GuardTextBox(QLineEdit* box, const std::string& caption,
                   std::function<std::string(const std::string& text)> check = {});
+// Whether the box has a key filter of AttachKeyFilter or AttachNumericKeyFilter, and whether
+// it has the paste guard: a census finds a box with the one and not the other.
+bool HasKeyFilter(const QWidget* box);
+bool HasPasteGuard(const QWidget* box);
 
 }  // namespace pelmo

@@ -21,6 +21,7 @@
 #include "files/con_file.h"
 #include "map/qt/map_form.h"
 #include "mapedit/map_interaction.h"
+#include "model/app_objects.h"
 #include "model/conversions.h"
 #include "model/model_state.h"
 #include "model/qt/number_rows.h"
@@ -144,8 +145,9 @@ void ContourForm::BuildTreeAndGrid() {
     Grid1->SetCellType(1, 1, 2, 10, CoordinateCell());
     // What the grid refuses, typed or pasted, is told with why, as the other grids tell it.
     TellGridRefusals(*Grid1);
+    // Told where the user goes on: OK, a row command, another polyline.
     Grid1->LostFocus = [this] {
-        if (CurrentPolyline >= 1) StoreGridPoints();
+        if (CurrentPolyline >= 1) StoreGridPoints(false);
     };
     Grid1->Advance = [this](bool next) {
         if (next && CurrentPolyline >= 1 && Grid1->ActiveRow() == Grid1->MaxRows()) AppendRow_Click();
@@ -282,11 +284,11 @@ void ContourForm::NodeClicked(QTreeWidgetItem* item) {
     const int32_t line = item->data(0, Qt::UserRole).toInt();
     if (line >= 1) {
         // What the grid holds belongs to the polyline shown until now.
-        if (CurrentPolyline >= 1 && CurrentPolyline != line) StoreGridPoints();
+        if (CurrentPolyline >= 1 && CurrentPolyline != line && !StoreGridPoints()) return KeepTreeOnGrid();
         CurrentPolyline = line;
         LoadGrid();
     } else {
-        if (CurrentPolyline >= 1) StoreGridPoints();
+        if (CurrentPolyline >= 1 && !StoreGridPoints()) return KeepTreeOnGrid();
         Grid1->SetMaxRows(0);
     }
     ShowSwatch();
@@ -327,8 +329,8 @@ void ContourForm::LoadGrid() {
     }
 }
 
-void ContourForm::StoreGridPoints() {
-    if (storing_ || CurrentPolyline < 1 || CurrentPolyline > PolylineCount()) return;
+bool ContourForm::StoreGridPoints(bool tell) {
+    if (storing_ || CurrentPolyline < 1 || CurrentPolyline > PolylineCount()) return true;
     storing_ = true;
     Grid1->ConfirmEdits();
     std::vector<PolylineGridRow> rows;
@@ -339,16 +341,34 @@ void ContourForm::StoreGridPoints() {
         if (!TrimBlanks(Grid1->Text(2, r)).empty() && Grid1->NumberAt(2, r, v)) row.y = v;
         rows.push_back(row);
     }
+    int32_t row = 0, col = 0;
+    if (const std::string why = PolylineRowsRefusal(CurrentPolyline, rows, row, col); !why.empty()) {
+        if (tell) {
+            MsgBox(why, vbExclamation, AppObject().Name);
+            Grid1->SetActiveCell(col, row);
+            Grid1->setFocus();
+        }
+        storing_ = false;
+        return false;
+    }
     const int32_t active = Grid1->ActiveRow();
     StorePolylineRows(CurrentPolyline, rows);
     LoadGrid();
     if (active >= 1 && active <= Grid1->MaxRows()) Grid1->SetActiveCell(Grid1->ActiveCol(), active);
     storing_ = false;
+    return true;
+}
+
+void ContourForm::KeepTreeOnGrid() {
+    QTreeWidgetItem* root = TreeView1->topLevelItem(0);
+    if (!root || CurrentPolyline < 1 || CurrentPolyline > root->childCount()) return;
+    filling_ = true;
+    TreeView1->setCurrentItem(root->child(CurrentPolyline - 1));
+    filling_ = false;
 }
 
 void ContourForm::AddRow_Click() {
-    if (CurrentPolyline < 1) return;
-    StoreGridPoints();
+    if (CurrentPolyline < 1 || !StoreGridPoints()) return;
     const int32_t row = std::max(1, std::min(Grid1->ActiveRow(), Grid1->MaxRows() + 1));
     InsertPolylinePoint(CurrentPolyline, row);
     LoadGrid();
@@ -358,8 +378,7 @@ void ContourForm::AddRow_Click() {
 }
 
 void ContourForm::AppendRow_Click() {
-    if (CurrentPolyline < 1) return;
-    StoreGridPoints();
+    if (CurrentPolyline < 1 || !StoreGridPoints()) return;
     AppendPolylinePoint(CurrentPolyline);
     LoadGrid();
     const int32_t row = Grid1->MaxRows();
@@ -368,8 +387,7 @@ void ContourForm::AppendRow_Click() {
 }
 
 void ContourForm::RemoveRow_Click() {
-    if (CurrentPolyline < 1 || Grid1->MaxRows() < 1) return;
-    StoreGridPoints();
+    if (CurrentPolyline < 1 || Grid1->MaxRows() < 1 || !StoreGridPoints()) return;
     const int32_t row = Grid1->ActiveRow();
     if (row < 1 || row > Grid1->MaxRows()) return;
     DeletePolylinePoint(CurrentPolyline, row);
@@ -377,7 +395,7 @@ void ContourForm::RemoveRow_Click() {
 }
 
 void ContourForm::AddPolylineNode() {
-    if (CurrentPolyline >= 1) StoreGridPoints();
+    if (CurrentPolyline >= 1 && !StoreGridPoints()) return;
     const int32_t line = AddPolylineEntry();
     CurrentPolyline = line;
     FillPolylineTree();
@@ -441,7 +459,7 @@ bool ContourForm::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void ContourForm::OK_Click() {
-    StoreGridPoints();
+    if (!StoreGridPoints()) return;
     // The comment is written with the polylines file: an edit of it is kept too, as the
     // file gives it back (trimmed).
     PolylineFileComment = CleanString(FromQ(Comment->text()), false);
@@ -462,8 +480,7 @@ void ContourForm::reject() {
 }
 
 void ContourForm::cmdCreatePolyLine_Click() {
-    if (CurrentPolyline < 1 || CurrentPolyline > PolylineCount()) return;
-    StoreGridPoints();
+    if (CurrentPolyline < 1 || CurrentPolyline > PolylineCount() || !StoreGridPoints()) return;
     RedrawMapReady();
     Digitising = true;
     ToolkitStep = 8;

@@ -24,8 +24,10 @@ public:
 
     // The points of polyline CurrentPolyline into the grid.
     void LoadGrid();
-    // The grid's rows into the points of CurrentPolyline (empty rows dropped).
-    void StoreGridPoints();
+    // The grid's rows into the points of CurrentPolyline (empty rows dropped). A row with
+    // one coordinate alone stores nothing: false, told when `tell`, the cell made active and
+    // the grid kept as typed.
+    bool StoreGridPoints(bool tell = true);
     void AddPolylineNode();
     void DeletePolylineNode();
     void SelectNode(int32_t node);  // 0 the root, i the polyline i
@@ -53,6 +55,9 @@ private:
     void ConnectCommands();
     void FillPolylineTree();
     void NodeClicked(QTreeWidgetItem* item);
+    // The tree's current item back on the polyline the grid shows, when the grid refused to
+    // be left.
+    void KeepTreeOnGrid();
     void NodeChecked(QTreeWidgetItem* item);
     void EnableCommands();
     void ShowSwatch();

@@ -5,10 +5,12 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
+#include "editors/grid_refusals.h"
 #include "editors/qt/editor_widgets.h"
 #include "model/qt/number_rows.h"
 #include "model/qt/window_utils.h"
 #include "model/value_limits.h"
+#include "options/option_pages.h"
 #include "options/qt/options_form.h"
 #include "options/qt/options_form_parts.h"
 #include "platform/qt/qtext.h"
@@ -53,6 +55,11 @@ ucOptDefaults::ucOptDefaults(QWidget* parent) : OptionPage(parent) {
     AttachNumericKeyFilter(txtDefaultNumCons, false, false, false, false);
     AttachNumericKeyFilter(txtDefaultDiameter, true, false, false, false);
     AttachNumericKeyFilter(txtDefaultRoughness, true, false, false, false);
+    // A prefix pasted is checked as OK checks it: by the names it gives.
+    GuardTextBox(txtPrefixNodeName, PlainCaption(Str(114)),
+                 [](const std::string& text) { return NamePrefixRefusal(text, true); });
+    GuardTextBox(txtPrefixLinkName, PlainCaption(Str(115)),
+                 [](const std::string& text) { return NamePrefixRefusal(text, false); });
     GuardNumberBox(txtDefaultElevation, 602, ValueField::kGroundLevel);
     GuardNumberBox(txtDefaultNumCons, 116);
     SetNumberRow(txtDefaultNumCons, ValueField::kDemandCategories);
@@ -93,6 +100,10 @@ void ucOptDefaults::FocusField(int32_t field) {
             return FocusBox(txtDefaultRoughness);
         case kDefaultsFocusElevation:
             return FocusBox(txtDefaultElevation);
+        case kDefaultsFocusPrefixNode:
+            return FocusBox(txtPrefixNodeName);
+        case kDefaultsFocusPrefixLink:
+            return FocusBox(txtPrefixLinkName);
         default:
             return;
     }

@@ -51,7 +51,8 @@ ucOptPrecision::ucOptPrecision(QWidget* parent) : OptionPage(parent) {
             boxes.push_back(box);
             spins.push_back(spin);
             AttachNumericKeyFilter(box, false, false, false, false);
-            SetNumberRow(box, ValueField::kDecimals);
+            const VArray<std::string>& names = frame == fraPrecNodes_ ? NodeParamNames : LinkParamNames;
+            GuardRowNumberBox(box, names.InRange(i) ? names(i) : std::string(), ValueField::kDecimals);
             const int16_t value = decimals(i);
             box->setText(QString::number(value));
             // A stored number outside 0 .. 6 stays in the box; the spin shows its nearest end.

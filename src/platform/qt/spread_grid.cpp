@@ -282,6 +282,7 @@ void SpreadGrid::ClearText(int32_t col, int32_t row, int32_t col2, int32_t row2)
 
 bool SpreadGrid::Fits(int32_t col, int32_t row, const std::string& text) const {
     const GridCellType t = CellType(col, row);
+    if (CellRefusal && !CellRefusal(col, row, text).empty()) return false;
     if (t.type == kCellEdit) return t.maxLength <= 0 || int32_t(text.size()) <= t.maxLength;
     if (t.type != kCellFloat && t.type != kCellInteger) return true;
     bool ok = true;

@@ -139,7 +139,7 @@ public:
     void SetPasteRowLimit(int32_t rows) { pasteRowLimit_ = rows; }
     // Whether a text typed or pasted fits the cell: a number of the cell's kind within its
     // limits in a number cell (read by ParseTypedNumber, as every window reads a number), no
-    // more than the cell's length in a text cell.
+    // more than the cell's length in a text cell, and nothing CellRefusal refuses.
     bool Fits(int32_t col, int32_t row, const std::string& text) const;
     // Ends the editing of a cell still open; false when what was typed was refused (the
     // refusal given through EditRefused and the cell edited again on that text).
@@ -176,6 +176,9 @@ public:
     std::function<void(int32_t col, int32_t row, const std::string& text)> EditRefused;
     // After a paste that refused rows or cells (unset: a beep).
     std::function<void(const PasteOutcome& outcome)> PasteRefused;
+    // What a cell refuses beyond its type, typed or pasted: why, or "" (unset: nothing more),
+    // as a window's key filter on the cell would refuse it.
+    std::function<std::string(int32_t col, int32_t row, const std::string& text)> CellRefusal;
 
     // Used by the cell editor.
     bool CommitUserText(int32_t col, int32_t row, const std::string& text);

@@ -68,6 +68,15 @@ QMenu* StandardMenu(QWidget* box, const QPoint& viewportPoint) {
     return static_cast<QTextEdit*>(box)->createStandardContextMenu(viewportPoint);
 }
 
+// A box's own check, a child of the box.
+class BoxPasteCheck : public QObject {
+public:
+    BoxPasteCheck(QWidget* box, TextPasteCheck check) : QObject(box), check(std::move(check)) {
+        setObjectName("BoxPasteCheck");
+    }
+    TextPasteCheck check;
+};
+
 class TextBoxPaste : public QObject {
 public:
     using QObject::QObject;
@@ -139,6 +148,11 @@ void SetTextPasteCheck(TextPasteCheck check) {
     Check() = std::move(check);
 }
 
+void SetBoxPasteCheck(QWidget* box, TextPasteCheck check) {
+    delete box->findChild<BoxPasteCheck*>("BoxPasteCheck", Qt::FindDirectChildrenOnly);
+    new BoxPasteCheck(box, std::move(check));
+}
+
 bool PasteIntoTextBox(QWidget* box, bool selection) {
     if (!box || !Editable(box)) return false;
     QString pasted =
@@ -147,9 +161,11 @@ bool PasteIntoTextBox(QWidget* box, bool selection) {
     // Lines as the box holds them: a CR LF or a CR of another program's text is one line end.
     pasted.replace("\r\n", "\n");
     pasted.replace('\r', '\n');
-    if (Check()) {
-        const std::string why = Check()(box, pasted);
-        if (!why.empty()) {
+    const auto* own = box->findChild<BoxPasteCheck*>("BoxPasteCheck", Qt::FindDirectChildrenOnly);
+    const TextPasteCheck* checks[] = {&Check(), own ? &own->check : nullptr};
+    for (const TextPasteCheck* check : checks) {
+        if (!check || !*check) continue;
+        if (const std::string why = (*check)(box, pasted); !why.empty()) {
             MsgBox(why, vbExclamation, "");
             return false;
         }

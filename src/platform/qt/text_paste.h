@@ -21,6 +21,9 @@ void InstallTextBoxPaste();
 // told in a message box and the box keeps its text. Unset: every paste is taken.
 using TextPasteCheck = std::function<std::string(QWidget* box, const QString& pasted)>;
 void SetTextPasteCheck(TextPasteCheck check);
+// A check of one box's pastes, after the one of every box (the box's lines as it holds them,
+// say): `pasted` with its line ends as the box takes them.
+void SetBoxPasteCheck(QWidget* box, TextPasteCheck check);
 
 // The paste itself, as the filter makes it: the clipboard's text (or the selection's, for
 // the middle button) at the box's cursor, replacing its selection; nothing for a box that

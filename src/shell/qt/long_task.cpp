@@ -99,10 +99,15 @@ private:
         return !(stop && (widget == stop || stop->isAncestorOf(widget)));
     }
 
+public:
+    const LongTaskWays& Ways() const { return ways_; }
+
+private:
     LongTaskWays ways_;
 };
 
 QPointer<TaskInputGate> gate;
+bool stoppedForExit = false;
 // The window and the widget the user worked in when the task began: the Stop button takes the
 // focus, and once it hides, the focus would move on to another window (the map).
 QPointer<QMdiSubWindow> activeBefore;
@@ -112,6 +117,7 @@ QPointer<QWidget> focusBefore;
 
 LongTaskInput::LongTaskInput(LongTaskWays ways) {
     delete gate.data();
+    stoppedForExit = false;
     MDIMain* main = MainWindow();
     const LongTaskWays& shown = ways;
     if (main) {
@@ -144,6 +150,20 @@ LongTaskInput::~LongTaskInput() {
 
 bool LongTaskInput::Running() {
     return !gate.isNull();
+}
+
+int32_t LongTaskInput::ExitQuestion() {
+    return gate ? gate->Ways().exitQuestion : 0;
+}
+
+void LongTaskInput::StopForExit() {
+    if (!gate) return;
+    stoppedForExit = true;
+    if (gate->Ways().stop) gate->Ways().stop();
+}
+
+bool LongTaskInput::StoppedForExit() {
+    return stoppedForExit;
 }
 
 void LongTaskInput::LetWindowsPaint() {

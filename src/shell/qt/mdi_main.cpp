@@ -244,7 +244,6 @@ bool MDIMain::MDIForm_Load(const std::string& commandLine) {
         return false;
     }
     InitGlobals();
-    if (QAction* contour = Item("mnuViewContour")) contour->setChecked(false);
     RestoreAppWindow(this);
     loaded_ = true;
     InstallReadyTextProviders();
@@ -256,7 +255,6 @@ bool MDIMain::MDIForm_Load(const std::string& commandLine) {
     SetStatusText(Str(1420), 1);
     CommandLineText = commandLine;
     bool open = ParseCommandLine(commandLine);
-    if (QAction* datafile = Item("mnuViewDatafile")) datafile->setVisible(DataFileEnabled);
     // Items whose state or command rules them out are shown so from the start, so that a
     // shortcut key cannot reach them before their menu was first opened.
     for (const char* menu : {"mnuFile", "mnuEdit", "mnuView", "mnuCalc", "mnuInfo", "mnuGraph", "mnuReport",

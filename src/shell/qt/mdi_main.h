@@ -10,7 +10,9 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -137,6 +139,11 @@ public:
     int32_t LoadedWindowCount() const;
     // The state input with the window's own facts added.
     MenuStateInput CurrentMenuInput() const;
+    // Sets what the rules say; returns the items whose enabled state they set.
+    std::set<QAction*> ApplyChanges(const MenuChanges& changes);
+    // A popup's rules as it opens, and its items that run a registered command enabled when
+    // it is there.
+    void ApplyPopupState(const std::string& popup, std::initializer_list<const char*> commandItems);
 
     // Text shown for View > Datafile (kept in both languages).
     static constexpr const char* kDatafileCaption = "&Datafile";
@@ -186,6 +193,11 @@ private:
     void ReleaseGlobals();
     // The close or File > Exit while a calculation runs (mdi_main_exit.cpp).
     void ExitDuringCalculation();
+    // File > Exit or the close box while another long task (a table's print) runs: its question,
+    // and Yes stops it and exits once it has ended.
+    void ExitDuringTask();
+    // Closes the window once the calculation and every long task have ended.
+    void ExitOnceTasksEnd();
 
     QMdiArea* mdiArea_ = nullptr;
     std::map<std::string, QAction*> items_;

@@ -136,11 +136,12 @@ void ArrangeIcons(QMdiArea* mdiArea) {
 
 void MDIMain::ConnectItem(const std::string& name, std::function<void()> handler) {
     // A command may end what waited for a click (a dialog cancelled, another mode armed):
-    // the status line then says what waits now.
+    // the status line and the map's pointer then say what waits now.
     if (QAction* a = Item(name))
         connect(a, &QAction::triggered, this, [handler = std::move(handler)] {
             handler();
             SayWhatWaits();
+            RunCommand("MapPointerFollows");
         });
 }
 
@@ -191,11 +192,8 @@ void MDIMain::ConnectEditCommands() {
     ConnectItem("mnuEditToolkitPipeInline", [this] { ToolkitToggle("mnuEditToolkitPipeInline", 1); });
     ConnectItem("mnuEditToolkitNodeInline", [this] { ToolkitToggle("mnuEditToolkitNodeInline", 3); });
     ConnectItem("mnuEditToolkitPerpend", [this] { ToolkitToggle("mnuEditToolkitPerpend", 5); });
-    ConnectItem("mnuEditToolkitSplitPipe", [] {
-        ToolkitStep = 7;
-        SetStatusText(Str(1292), 1);
-        RunCommand(kToolkitCommand);
-    });
+    // Registered, and so shown, once the map can split a pipe.
+    ConnectItem("mnuEditToolkitSplitPipe", [] { RunCommand("mnuEditToolkitSplitPipe"); });
 }
 
 void MDIMain::ConnectViewCommands() {

@@ -1,6 +1,6 @@
 // The main window's end and placement: the exit (the save question, the project's settings
 // and windows, the toolbar and window settings), the close box, the exit asked for while a
-// calculation runs, and the placement kept as the window is moved or sized.
+// calculation or a table's print runs, and the placement kept as the window is moved or sized.
 #include <QCloseEvent>
 #include <QTimer>
 #include <exception>
@@ -72,6 +72,7 @@ void MDIMain::ReleaseGlobals() {
 
 void MDIMain::mnuFileExit_Click() {
     if (CalculationRunning) return ExitDuringCalculation();
+    if (LongTaskInput::Running()) return ExitDuringTask();
     if (ExitApplication() == vbCancel) return;
     exitDone_ = true;
     close();
@@ -84,13 +85,27 @@ void MDIMain::ExitDuringCalculation() {
         return;
     }
     if (!AskStopCalculationAndExit()) return;
-    // The exit comes once the calculation's command has returned, as any other exit: the
-    // question to save, the settings, the windows.
+    ExitOnceTasksEnd();
+}
+
+void MDIMain::ExitDuringTask() {
+    const int32_t question = LongTaskInput::ExitQuestion();
+    if (!question) return;
+    // Asked once: a request while the stopped task ends stops it again.
+    if (exitAfterRun_ && exitAfterRun_->isActive()) return LongTaskInput::StopForExit();
+    if (MsgBox(Str(question), vbYesNo | vbQuestion, AppObject().Name) != vbYes) return;
+    LongTaskInput::StopForExit();
+    ExitOnceTasksEnd();
+}
+
+void MDIMain::ExitOnceTasksEnd() {
+    // The exit comes once the task's command has returned, as any other exit: the question
+    // to save, the settings, the windows.
     if (!exitAfterRun_) {
         exitAfterRun_ = new QTimer(this);
         exitAfterRun_->setInterval(50);
         connect(exitAfterRun_, &QTimer::timeout, this, [this] {
-            if (CalculationRunning) return;
+            if (CalculationRunning || LongTaskInput::Running()) return;
             exitAfterRun_->stop();
             ExitAfterCalculation = false;
             close();
@@ -109,9 +124,10 @@ void MDIMain::closeEvent(QCloseEvent* event) {
         ExitDuringCalculation();
         return;
     }
-    // A printing under way keeps the windows it prints from; it has its own Stop.
+    // A printing under way keeps the windows it prints from: asked, as during a run.
     if (LongTaskInput::Running()) {
         event->ignore();
+        ExitDuringTask();
         return;
     }
     if (isMinimized()) showMaximized();

@@ -10,6 +10,7 @@
 
 #include "platform/qt/printer_port.h"
 #include "platform/qt/qtext.h"
+#include "shell/qt/form_windows.h"
 #include "shell/qt/mdi_main.h"
 
 namespace pelmo {
@@ -206,12 +207,14 @@ MenuStateInput MDIMain::CurrentMenuInput() const {
     in.hasActiveChild = active != nullptr;
     in.activeChildMinimised = active && active->isMinimized();
     in.activeChildIsGraph = active && active->widget() && active->widget()->objectName() == "GraphForm";
+    in.graphWindows = bool(WindowFactories().graph);
+    in.tableWindows = bool(WindowFactories().table);
     return in;
 }
 
-void MDIMain::ApplyMenuState(const std::string& menu) {
+std::set<QAction*> MDIMain::ApplyChanges(const MenuChanges& changes) {
     std::set<QAction*> touched;
-    for (const MenuChange& change : MenuState(menu, CurrentMenuInput())) {
+    for (const MenuChange& change : changes) {
         QAction* item = Item(change.item);
         if (!item) continue;
         switch (change.property) {
@@ -227,6 +230,18 @@ void MDIMain::ApplyMenuState(const std::string& menu) {
                 break;
         }
     }
+    return touched;
+}
+
+void MDIMain::ApplyPopupState(const std::string& popup, std::initializer_list<const char*> commandItems) {
+    ApplyChanges(MenuState(popup, CurrentMenuInput()));
+    // An item whose command nobody registered cannot be chosen, as in the menus.
+    for (const char* item : commandItems)
+        if (QAction* a = Item(item)) a->setEnabled(CommandAvailable(item));
+}
+
+void MDIMain::ApplyMenuState(const std::string& menu) {
+    const std::set<QAction*> touched = ApplyChanges(MenuState(menu, CurrentMenuInput()));
     // Commands that no part of the program carries out yet cannot be chosen, nor a submenu
     // none of whose items has its command; an item the state rules leave alone is enabled
     // again once its command is there.

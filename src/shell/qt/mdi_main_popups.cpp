@@ -106,36 +106,31 @@ void MDIMain::ShowPopup(QMenu* menu) {
 }
 
 void MDIMain::EditPopup_Click() {
-    std::string kind = PopupSourceKind;
-    Item("mnuPopupEditPaste")->setVisible(kind != "Picture" && kind != "COGraph");
+    ApplyPopupState("mnuPopupEdit", {});
     ShowPopup(Menu("mnuPopupEdit"));
 }
 
 void MDIMain::NodePopup_Click() {
     Item("CapPopNode")->setText(ToQ(PopupNodeName));
-    for (const char* item : {"mnuPopEN", "mnuPopRN", "mnuPopMN"}) Item(item)->setEnabled(HasCommand(item));
+    ApplyPopupState("NodePop", {"mnuPopEN", "mnuPopRN", "mnuPopMN"});
     ShowPopup(Menu("NodePop"));
 }
 
 void MDIMain::LinkPopup_Click() {
     Item("CapPopLink")->setText(ToQ(PopupLinkName));
-    for (const char* item : {"mnuPopEL", "mnuPopRL"}) Item(item)->setEnabled(HasCommand(item));
+    ApplyPopupState("LinkPop", {"mnuPopEL", "mnuPopRL"});
     ShowPopup(Menu("LinkPop"));
 }
 
 void MDIMain::NodePopupOut_Click() {
     Item("CapPopNodeOut")->setText(ToQ(PopupNodeName));
-    Item("mnuPopNodeInfo")->setEnabled(HasCommand("mnuPopNodeInfo"));
-    Item("mnuPopNodeChart")->setEnabled(bool(WindowFactories().graph));
-    Item("mnuPopNodeRap")->setEnabled(bool(WindowFactories().table));
+    ApplyPopupState("NodePopOut", {"mnuPopNodeInfo"});
     ShowPopup(Menu("NodePopOut"));
 }
 
 void MDIMain::LinkPopupOut_Click() {
     Item("CapPopLinkOut")->setText(ToQ(PopupLinkName));
-    Item("mnuPopLinkInfo")->setEnabled(HasCommand("mnuPopLinkInfo"));
-    Item("mnuPopLinkChart")->setEnabled(bool(WindowFactories().graph));
-    Item("mnuPopLinkRap")->setEnabled(bool(WindowFactories().table));
+    ApplyPopupState("LinkPopOut", {"mnuPopLinkInfo"});
     ShowPopup(Menu("LinkPopOut"));
 }
 

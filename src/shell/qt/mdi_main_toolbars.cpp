@@ -113,7 +113,7 @@ void MDIMain::SetToolbarTooltips() {
     for (const Button& b : kButtons) {
         if (!b.key) continue;
         SetTag(buttons_[b.key], std::to_string(b.tooltip));
-        buttons_[b.key]->setToolTip(ToQ(Str(b.tooltip)));
+        buttons_[b.key]->setToolTip(TipText(b.tooltip));
     }
 }
 
@@ -215,6 +215,7 @@ void MDIMain::ToolbarButtonClick(const std::string& toolbar, const std::string& 
         RunCommand(command);
     }
     SayWhatWaits();
+    RunCommand("MapPointerFollows");
 }
 
 }  // namespace pelmo

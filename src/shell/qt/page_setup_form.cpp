@@ -154,8 +154,17 @@ void PageForm::BuildOptionsFrame(QVBoxLayout* layout) {
     txtNumCopies = new QLineEdit(fraOptions);
     txtNumCopies->setObjectName("txtNumCopies");
     AttachNumericKeyFilter(txtNumCopies, false, false, false, false);
-    SetNumberRow(txtNumCopies, ValueField::kCopies);
-    for (int i = 1; i < 5; ++i) SetNumberRow(Text1[size_t(i)], ValueField::kPageMargin);
+    // A paste is checked as OK checks the box, naming it.
+    auto caption = [](int32_t id) {
+        std::string text = Str(id);
+        std::erase(text, '&');
+        return text;
+    };
+    GuardRowNumberBox(txtNumCopies, caption(469), ValueField::kCopies);
+    GuardTextBox(Text1[0], caption(453));
+    const int32_t margins[4] = {445, 451, 442, 448};
+    for (int i = 1; i < 5; ++i)
+        GuardRowNumberBox(Text1[size_t(i)], caption(margins[i - 1]), ValueField::kPageMargin);
     options->addWidget(WithText, 1, 0);
     options->addWidget(ColorPrint, 1, 1);
     options->addWidget(BuddyLabel(469, txtNumCopies, fraOptions), 1, 2);

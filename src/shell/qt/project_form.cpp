@@ -302,6 +302,13 @@ void ProjectForm::cmdOpen_Click() {
         reject();
         return;
     }
+    // A name the open would refuse keeps the dialog open on its box, the name as typed.
+    std::string why;
+    if (const int32_t refused = ChosenNamesRefusal(entries, why); refused >= 0) {
+        MsgBox(why, vbExclamation, AppObject().Name);
+        if (Box(refused)->isEnabled()) Box(refused)->setFocus();
+        return;
+    }
     // Closed before anything is read: the open project goes only now, and the network is
     // drawn without the dialog over it.
     entries_ = entries;

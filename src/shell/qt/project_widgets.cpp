@@ -15,7 +15,6 @@ namespace pelmo {
 
 namespace {
 
-constexpr std::array<int32_t, 8> kRowCaptions = {481, 490, 495, 496, 489, 486, 491, 485};
 constexpr std::array<const char*, 8> kRowBoxNames = {"BasisBox",    "PatternBox",     "SturingBox",
                                                      "WaterQuaBox", "ReliabilityBox", "CoordBox",
                                                      "PumpBox",     "ContourBox"};
@@ -33,7 +32,7 @@ std::array<QPushButton*, 8> SectionFileBoxes::AddSectionFileRows(QWidget* form, 
         auto* box = new QLineEdit(Frame1);
         box->setObjectName(kRowBoxNames[size_t(r)]);
         boxes_[size_t(kRowKinds[size_t(r)])] = box;
-        rowLabels_[size_t(r)] = new QLabel(ToQ(Str(kRowCaptions[size_t(r)])), Frame1);
+        rowLabels_[size_t(r)] = new QLabel(ToQ(Str(KindCaptionId(kRowKinds[size_t(r)]))), Frame1);
         rowLabels_[size_t(r)]->setBuddy(box);
         rows->addWidget(rowLabels_[size_t(r)], r, 0);
         rows->addWidget(box, r, 1);
@@ -57,8 +56,11 @@ std::array<QPushButton*, 8> SectionFileBoxes::AddSectionFileRows(QWidget* form, 
     PumpBox = Box(kKindPhf);
     ContourBox = Box(kKindCon);
     layout->addWidget(Frame1);
-    for (QLineEdit* box : boxes_) {
+    for (int32_t k = 0; k < kKindCount; ++k) {
+        QLineEdit* box = boxes_[size_t(k)];
         AttachKeyFilter(box, FilterFileNameKey);
+        // A paste refuses what a key refuses, naming the box.
+        GuardTextBox(box, KindCaption(k));
         box->installEventFilter(form);
     }
     return buttons;
@@ -66,7 +68,7 @@ std::array<QPushButton*, 8> SectionFileBoxes::AddSectionFileRows(QWidget* form, 
 
 void SectionFileBoxes::SetRowCaptions() {
     Frame1->setTitle(ToQ(Str(494)));
-    for (int r = 0; r < 8; ++r) rowLabels_[size_t(r)]->setText(ToQ(Str(kRowCaptions[size_t(r)])));
+    for (int r = 0; r < 8; ++r) rowLabels_[size_t(r)]->setText(ToQ(Str(KindCaptionId(kRowKinds[size_t(r)]))));
 }
 
 QLineEdit* NewFolderBox(QWidget* form) {
@@ -83,6 +85,9 @@ QLineEdit* AddCommentRow(QWidget* form, QBoxLayout* layout) {
     auto* box = new QLineEdit(form);
     box->setObjectName("CommentBox");
     box->setMaxLength(80);
+    std::string caption = Str(191);
+    std::erase(caption, '&');
+    GuardTextBox(box, caption);
     box->installEventFilter(form);
     auto* label = new QLabel(ToQ(Str(191)), form);
     label->setBuddy(box);

@@ -132,14 +132,10 @@ void InstallProjectWindows() {
     });
     keep(windows.showRecentFiles, [] { ShowRecentFileItems(); });
     keep(windows.renewMenuState, [] {
-        MDIMain* main = MainWindow();
-        if (!main) return;
-        // The legends shown are part of the project's display settings.
-        for (auto [name, shown] : {std::pair{"mnuViewLegendNode", ProjectView().nodeLegend},
-                                   std::pair{"mnuViewLegendLink", ProjectView().linkLegend}})
-            if (QAction* item = main->Item(name); item && item->isCheckable()) item->setChecked(shown);
-        main->RenewMenuState();
+        if (MDIMain* main = MainWindow()) main->RenewMenuState();
     });
+    // The legends wanted are part of the project's display settings: a click on their items
+    // turns them over there.
     if (MDIMain* main = MainWindow()) {
         for (auto [name, shown] : {std::pair{"mnuViewLegendNode", &ProjectView().nodeLegend},
                                    std::pair{"mnuViewLegendLink", &ProjectView().linkLegend}})

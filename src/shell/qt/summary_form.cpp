@@ -22,6 +22,7 @@
 #include "model/value_limits.h"
 #include "platform/qt/modal_script.h"
 #include "platform/qt/qtext.h"
+#include "platform/qt/text_paste.h"
 #include "platform/text1252.h"
 #include "platform/ui_port.h"
 #include "resources/string_table.h"
@@ -44,6 +45,14 @@ TitleForm::TitleForm(QWidget* parent) : QDialog(parent) {
     txtDescription->setObjectName("txtDescription");
     txtDescription->setLineWrapMode(QPlainTextEdit::NoWrap);
     txtDescription->setTabChangesFocus(true);
+    // The box holds 8 lines of 80 characters: a paste beyond is refused before it goes in.
+    SetBoxPasteCheck(txtDescription, [](QWidget* box, const QString& pasted) {
+        const auto* edit = static_cast<QPlainTextEdit*>(box);
+        const QTextCursor cursor = edit->textCursor();
+        QString after = edit->toPlainText();
+        after.replace(cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart(), pasted);
+        return DescriptionPasteRefusal(FromQ(after));
+    });
     summaryLayout->addWidget(Label1);
     summaryLayout->addWidget(txtDescription, 1);
     auto* statistics = new QWidget(tabSummary);

@@ -18,6 +18,7 @@
 #include <QToolButton>
 #include <algorithm>
 
+#include "editors/grid_refusals.h"
 #include "map/qt/map_form.h"
 #include "model/conversions.h"
 #include "model/model_state.h"
@@ -327,9 +328,23 @@ void frmData::SetKeyRules() {
     };
     keyFilter(txtFilter, cboFilter, false);
     keyFilter(txtChange, cboChange, true);
-    // No character the files cannot hold gets into a value box, typed or pasted.
-    GuardTextBox(txtFilter, Str(2459));
-    GuardTextBox(txtChange, Str(2458));
+    // No character the files cannot hold gets into a value box, typed or pasted; a paste into
+    // a number's box is checked as its keys are.
+    auto pasteRule = [this](QComboBox* list, bool change, int32_t caption) {
+        return [this, list, change, caption](const std::string& text) {
+            const int32_t position = list->currentIndex();
+            if (kind_ < 0 || position < 0) return std::string();
+            const DataKind kind = DataKind(kind_);
+            const KeyRule rule =
+                change ? ChangeKeyRule(kind, ChangeFieldOf(kind, position)) : FilterKeyRule(kind, position);
+            if (rule == KeyRule::kAnything) return std::string();
+            const std::string why =
+                NumberPasteRefusal(text, rule != KeyRule::kDigits, rule == KeyRule::kSignedDecimal);
+            return why.empty() ? why : PlainCaption(Str(caption)) + ": " + why;
+        };
+    };
+    GuardTextBox(txtFilter, Str(2459), pasteRule(cboFilter, false, 2459));
+    GuardTextBox(txtChange, Str(2458), pasteRule(cboChange, true, 2458));
 }
 
 frmData::~frmData() = default;

@@ -172,6 +172,7 @@ frmTable::frmTable(QWidget* parent) : QWidget(parent) {
     connect(ClipButton, &QPushButton::clicked, this, [this] { ClipButton_Click(); });
     OnKeyPress(VText, [this](int16_t& key) { VText_KeyPress(key); });
     SetNumberRow(VText, ValueField::kFilterValue);
+    GuardFilterValue();
     // Ctrl+C and Ctrl+Insert copy the selected cells from anywhere in the window.
     for (const QKeySequence& keys :
          {QKeySequence(Qt::CTRL | Qt::Key_C), QKeySequence(Qt::CTRL | Qt::Key_Insert)}) {
@@ -610,14 +611,30 @@ void frmTable::FillFilterParameters() {
     SetStatusText(Str(1440), 0);
 }
 
+void frmTable::GuardFilterValue() {
+    // A paste is checked as a key is, by the column chosen: a name or a number.
+    GuardTextBox(VText, Str(709), [this](const std::string& text) {
+        if (FilterTakesNames()) {
+            const std::string chars = FileNameForbiddenChars(text);
+            return chars.empty() ? chars : StrFilled(2194, {Str(709), chars});
+        }
+        const std::string why = NumberPasteRefusal(text, true, true);
+        return why.empty() ? why : Str(709) + ": " + why;
+    });
+}
+
+bool frmTable::FilterTakesNames() const {
+    const int32_t column = Plist->ListIndex() >= 0 ? Plist->ItemData(Plist->ListIndex()) : 0;
+    return cboTableType->ListIndex() != 2 && FilterComparesText(column, TableKind);
+}
+
 void frmTable::VText_KeyPress(int16_t& keyAscii) {
     if (keyAscii == 13) {
         keyAscii = 0;
         if (cmdFilter->isEnabled()) cmdFilter->click();
         return;
     }
-    const int32_t column = Plist->ListIndex() >= 0 ? Plist->ItemData(Plist->ListIndex()) : 0;
-    const bool names = cboTableType->ListIndex() != 2 && FilterComparesText(column, TableKind);
+    const bool names = FilterTakesNames();
     const int32_t refused = names ? FilterNumericKey(VText, keyAscii, false, false, false, true)
                                   : FilterNumericKey(VText, keyAscii, true, true, false, false);
     if (refused != 0) SetStatusText(Str(names ? 2754 : 2753), 0);

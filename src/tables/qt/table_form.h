@@ -123,6 +123,10 @@ private:
     int32_t ApplyFilter(const AppliedFilter& filter);
     void ApplyFiltersAgain();
     void VText_KeyPress(int16_t& keyAscii);
+    // The filter's value is a name (not a number) for the column chosen; its box's paste is
+    // checked by the same rule.
+    bool FilterTakesNames() const;
+    void GuardFilterValue();
 
     QAction* parameterPlace_ = nullptr;
     std::map<std::string, QAction*> buttons_;

@@ -34,7 +34,7 @@ bool PrintTableJob(ResultGrid& grid, PrinterPort& printer, const ResultGrid::Pri
         const auto now = std::chrono::steady_clock::now();
         const std::string text = StrFilled(2427, {number(page), number(pages.pages)});
         if (!input) {
-            input.emplace(LongTaskWays{[&stopAsked] { stopAsked = true; }, 2426, false});
+            input.emplace(LongTaskWays{[&stopAsked] { stopAsked = true; }, 2426, true, 2087});
             SetProgressVisible(true, text);
         } else if (now - shown < std::chrono::milliseconds(100) && page < pages.pages) {
             return !stopAsked;
@@ -51,7 +51,8 @@ bool PrintTableJob(ResultGrid& grid, PrinterPort& printer, const ResultGrid::Pri
     SetStatusText(Str(1440), 0);
     if (outcome == ResultGrid::PrintOutcome::kPrinted) return true;
     if (printer.Printing()) printer.KillDoc();
-    if (outcome == ResultGrid::PrintOutcome::kStopped)
+    // Stopped for the exit: the program ends, which says enough.
+    if (outcome == ResultGrid::PrintOutcome::kStopped && !LongTaskInput::StoppedForExit())
         MsgBox(StrFilled(2428, {number(done), number(pages.pages)}), vbOKOnly | vbInformation, DisplayName());
     else if (!printer.BeginCancelled())
         MsgBox(Str(2756), vbExclamation, DisplayName());

@@ -1,7 +1,8 @@
 #pragma once
 // The print of a table window's grid as a job the user follows: the pages it takes are said
 // before it begins (and asked about when they are many), the pages done show in the status bar
-// with Stop (and Escape) while the windows repaint, and a stop or a failure is told.
+// with Stop (and Escape) while the windows repaint, and a stop or a failure is told. File >
+// Exit and the main window's close box ask whether to stop the print and exit.
 #include <cstdint>
 
 #include "tables/qt/result_grid.h"

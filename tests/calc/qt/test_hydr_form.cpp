@@ -826,8 +826,13 @@ TEST_F(HydrFormTest, PeriodicRulesReachTheEngineThroughTheTemporaryProjectFile) 
     StartFromMenu();
     EXPECT_FALSE(DialogCancelled);
     const std::string report = ReadFileBytes(dir_ / "$");
-    EXPECT_NE(report.find("P96TMP.PRO"), std::string::npos) << report.substr(0, 800);
-    EXPECT_NE(report.find("TOWN.STT"), std::string::npos) << report.substr(0, 800);
+    EXPECT_NE(report.find("Project file ......: P96TMP.PRO"), std::string::npos) << report.substr(0, 800);
+    EXPECT_NE(report.find("Input file ........: TOWN.STT"), std::string::npos) << report.substr(0, 800);
+    // A run of the sample warns of nothing: no line about the project file or its controls
+    // file, and no report opens.
+    EXPECT_EQ(report.find("***"), std::string::npos) << report.substr(report.find("***"), 600);
+    EXPECT_FALSE(AppObject().Warnflag);
+    EXPECT_TRUE(OpenReports().empty());
     EXPECT_EQ(AppObject().Status, 2);
     // The temporary files are gone, the project's own names are back, its files untouched.
     EXPECT_FALSE(fs::exists(dir_ / "TOWN.STT"));

@@ -363,10 +363,11 @@ TEST_F(RunStopTest, NoToTheExitQuestionKeepsTheRunAndTheProgram) {
 }
 
 // A file of another user's in the project folder under the results file's name, or under the
-// name the run writes its results first: Calculate > Start, Yes to overwrite, and the run is
-// refused naming the file and its owner, the status line no longer saying a simulation is
-// carried out. The file is neither moved nor removed, and no engine starts. (The files are
-// given to another user, which only the administrator can do.)
+// name the run writes its results first: Calculate > Start, OK, and the run is refused at
+// once naming the file and its owner, without the question to overwrite the results of
+// before; the dialog stays, on the results' name. The file is neither moved nor removed, and
+// no engine starts. (The files are given to another user, which only the administrator can
+// do.)
 TEST_F(RunStopTest, AnotherUsersFileIsNeitherReplacedNorRemoved) {
     constexpr uid_t kOther = 65534;
     const passwd* pw = ::getpwuid(kOther);
@@ -383,24 +384,30 @@ TEST_F(RunStopTest, AnotherUsersFileIsNeitherReplacedNorRemoved) {
             GTEST_SKIP() << "a file cannot be given to another user here (this test needs the administrator)";
         main_.reset();
         StartOn(dir_ / "TOWN.PRO");
-        std::string said, statusMeanwhile;
-        AnswerCalculationDialog();
-        AnswerMessage(vbYes);  // the results of before are to be replaced
+        bool stayed = false, focused = false;
         ModalScript::Push([&](QDialog* d) {
-            auto* box = qobject_cast<QMessageBox*>(d);
-            ASSERT_TRUE(box);
-            said = FromQ(box->text());
-            statusMeanwhile = main_->StatusText();
-            box->accept();
+            auto* form = qobject_cast<HydrForm*>(d);
+            ASSERT_NE(form, nullptr);
+            form->Option1[0]->click();
+            form->HStart->setText("0");
+            form->HFinish->setText("24");
+            AnswerMessage(vbOK);
+            form->OK->click();
+            stayed = form->isVisible();
+            focused = form->tabHydroform->currentWidget()->isAncestorOf(form->Boutput) &&
+                      (form->Boutput->hasFocus() || !form->isActiveWindow());
+            form->reject();
         });
         Choose("mnuCalc", "mnuCalcStandard");
         EXPECT_EQ(ModalScript::Pending(), 0) << Messages();
         ASSERT_EQ(messages_.size(), 1u) << Messages();
-        EXPECT_NE(messages_[0].find("Overwrite existing file(s)?"), std::string::npos) << messages_[0];
-        EXPECT_EQ(said, std::string(name) + " belongs to another user (" + owner +
-                            "): the calculation would remove it and make a file of its own in its place, and "
-                            "leaves it alone.\nThe calculation was not started.");
-        EXPECT_NE(statusMeanwhile, "Carrying out simulation...");
+        EXPECT_EQ(messages_[0],
+                  std::string(name) + " belongs to another user (" + owner +
+                      "): the calculation would remove it and make a file of its own in its place, "
+                      "and leaves it alone.\nGive the calculation's files another name, or ask the "
+                      "file's owner to remove it.");
+        EXPECT_TRUE(stayed);
+        EXPECT_TRUE(focused);
         struct stat st {};
         ASSERT_EQ(::lstat(path.c_str(), &st), 0);
         EXPECT_EQ(st.st_uid, kOther);

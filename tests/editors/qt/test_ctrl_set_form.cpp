@@ -6,7 +6,9 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -50,8 +52,11 @@ protected:
         OpenFromMenu<CtrlSetForm>({"mnuEdit"}, "mnuEditControls", work);
     }
     // Types into a cell through its editor, key by key, and ends the editing with Enter.
+    // Types into a cell through its editor, key by key, ends the editing with Enter and lets
+    // the cell show the rule as it is kept.
     static void Type(SpreadGrid* grid, int32_t col, int32_t row, const std::string& text) {
         TypeKeys(grid, col, row, text);
+        OpenEditorOf(grid);
     }
     static void TypeInPreview(QTextEdit* preview, const std::string& text) {
         preview->setFocus();
@@ -84,7 +89,7 @@ TEST_F(CtrlSetFormTest, RuleWrittenInTheEditorIsSavedAndObeyedByTheEngine) {
     EXPECT_EQ(ModalScript::UnscriptedCount(), 0);
     ASSERT_EQ(ControlRules.UBound(), 4);
     EXPECT_EQ(Rule(4), "LINK P21 CLOSED AT TIME 3");
-    EXPECT_EQ(ControlRules(4).Comment.Trimmed(), "MAIN OFF");
+    EXPECT_EQ(ControlRules(4).Comment.Trimmed(), "main off");
     EXPECT_FLOAT_EQ(LastControlTime, 6);
     EXPECT_TRUE(ProjectModified);
     EXPECT_FALSE(DialogCancelled);
@@ -271,16 +276,16 @@ TEST_F(CtrlSetFormTest, APastedRuleKeepsItsNumbersUnderEitherSymbol) {
         ASSERT_EQ(ControlRules.UBound(), row);
         EXPECT_EQ(Rule(row), c.kept);
     }
-    // Typed into the cell, the other mark is the user's own at once; the cell shows the rule
-    // as it is kept once it is left.
+    // Typed into the cell, a mark that also groups digits here stays as typed (so that "1.250"
+    // can be told from 1,25); the cell shows the rule as it is kept once it is left.
     test::ScopedRegional comma(test::CommaSymbols());
     OpenEditor([](CtrlSetForm& form) {
         Clipboard().SetText("LINK PRV1 22.5 AT TIME 1.5\r\n");
         form.Grid1->setFocus();
         form.Grid1->SetActiveCell(1, 8);
         test::SendKey(form.Grid1, Qt::Key_V, QString(QChar(22)), Qt::ControlModifier);
-        Type(form.Grid1, 1, 8, "link prv1 22.5 at time 1.5");
-        EXPECT_EQ(form.Grid1->Text(1, 8), "LINK PRV1 22,5 AT TIME 1,5");
+        Type(form.Grid1, 1, 8, "link prv1 22.5 at time 2.5");
+        EXPECT_EQ(form.Grid1->Text(1, 8), "LINK PRV1 22,5 AT TIME 2,5");
         form.Cancel->click();
     });
 }
@@ -591,3 +596,103 @@ TEST_F(CtrlSetFormTest, MapPickFillsTheElementName) {
 }
 
 }  // namespace
+
+// A ";" would make the rest of a rule a comment the file does not keep with it: refused in a
+// rule cell typed (the key goes nowhere), pasted onto the grid (the cell refused and told)
+// and pasted into the cell's editor (refused as the cell is left, the text kept to correct).
+// A comment keeps the case it is typed in, as comments read from the file keep theirs.
+TEST_F(CtrlSetFormTest, ASemicolonIsRefusedInARuleAndACommentKeepsItsCase) {
+    StartWorkbench();
+    ASSERT_TRUE(main_);
+    OpenEditor([this](CtrlSetForm& form) {
+        SpreadGrid* grid = form.Grid1;
+        Type(grid, 1, 4, "link p12 closed at time 12 hours;");
+        EXPECT_EQ(grid->Text(1, 4), "LINK P12 CLOSED AT TIME 12 HOURS");
+        Type(grid, 2, 4, "Closed For Repair; Ask Anna");
+        EXPECT_EQ(grid->Text(2, 4), "Closed For Repair; Ask Anna");
+
+        ExpectMessage();
+        Clipboard().SetText("LINK P12 CLOSED AT TIME 14 HOURS ; x\r\n");
+        grid->setFocus();
+        grid->SetActiveCell(1, 5);
+        test::SendKey(grid, Qt::Key_V, QString(QChar(22)), Qt::ControlModifier);
+        EXPECT_EQ(grid->Text(1, 5), "");
+
+        TypeKeys(grid, 1, 6, "", false);
+        QLineEdit* editor = OpenEditorOf(grid);
+        ASSERT_TRUE(editor);
+        // The editor's own paste reads the system's clipboard.
+        Clipboard().SetText("LINK P12 CLOSED AT TIME 15 HOURS ; y");
+        QGuiApplication::clipboard()->setText("LINK P12 CLOSED AT TIME 15 HOURS ; y");
+        test::SendKey(editor, Qt::Key_V, QString(QChar(22)), Qt::ControlModifier);
+        ExpectMessage();
+        Key(editor, Qt::Key_Return);
+        editor = OpenEditorOf(grid);
+        ASSERT_TRUE(editor);
+        EXPECT_EQ(FromQ(editor->text()), "LINK P12 CLOSED AT TIME 15 HOURS ; y");
+        Key(editor, Qt::Key_Escape);
+        OpenEditorOf(grid);
+        EXPECT_EQ(grid->Text(1, 6), "");
+        form.OK->click();
+        EXPECT_FALSE(form.isVisible());
+    });
+    ASSERT_EQ(messages_.size(), 2u);
+    for (const std::string& told : messages_)
+        EXPECT_NE(told.find("A rule holds no \";\": a comment goes in the Comment column."),
+                  std::string::npos)
+            << told;
+    EXPECT_NE(messages_[0].find("row 5"), std::string::npos) << messages_[0];
+    ASSERT_EQ(ControlRules.UBound(), 4);
+    EXPECT_EQ(Rule(4), "LINK P12 CLOSED AT TIME 12 HOURS");
+    EXPECT_EQ(ControlRules(4).Comment.Trimmed(), "Closed For Repair; Ask Anna");
+    main_->ApplyMenuState("mnuFile");
+    main_->Item("mnuFileSave")->trigger();
+    EXPECT_FALSE(ProjectModified);
+    OpenGivenFile((dir_ / "TOWN.PRO").string());
+    ASSERT_EQ(ControlRules.UBound(), 4);
+    EXPECT_EQ(Rule(4), "LINK P12 CLOSED AT TIME 12 HOURS");
+    EXPECT_EQ(ControlRules(4).Comment.Trimmed(), "Closed For Repair; Ask Anna");
+    EXPECT_EQ(ControlRules(3).Comment.Trimmed(), "morning");
+}
+
+// A number whose one mark is the grouping symbol before three digits may be a thousand times
+// more than it looks: refused in a rule as in every number box, under either notation; the
+// same mark before fewer digits is the decimal mark, shown in the user's notation.
+TEST_F(CtrlSetFormTest, ANumberThatMayBeGroupedIsRefusedInARule) {
+    StartWorkbench();
+    ASSERT_TRUE(main_);
+    struct Case {
+        bool comma;
+        const char* typed;
+        const char* kept;  // nullptr: refused
+    } cases[] = {
+        {false, "link p11 closed if link p01 above 1,250", nullptr},
+        {true, "link p11 closed if link p01 above 1.250", nullptr},
+        {false, "link p11 closed if link p01 above 1,25", "LINK P11 CLOSED IF LINK P01 ABOVE 1.25"},
+        {true, "link p11 closed if link p01 above 1.25", "LINK P11 CLOSED IF LINK P01 ABOVE 1,25"},
+        {false, "link p11 closed if link p01 above 1.250", "LINK P11 CLOSED IF LINK P01 ABOVE 1.250"},
+        {true, "link p11 closed if link p01 above 1,250", "LINK P11 CLOSED IF LINK P01 ABOVE 1,250"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        test::ScopedRegional regional(c.comma ? test::CommaSymbols() : test::PointSymbols());
+        messages_.clear();
+        OpenEditor([&](CtrlSetForm& form) {
+            if (!c.kept) ExpectMessage();
+            Type(form.Grid1, 1, 4, c.typed);
+            if (c.kept) {
+                EXPECT_EQ(form.Grid1->Text(1, 4), c.kept);
+            }
+            if (QLineEdit* editor = OpenEditorOf(form.Grid1)) Key(editor, Qt::Key_Escape);
+            form.Cancel->click();
+        });
+        if (c.kept) {
+            EXPECT_TRUE(messages_.empty());
+            continue;
+        }
+        ASSERT_EQ(messages_.size(), 1u);
+        EXPECT_NE(messages_[0].find("Row 4"), std::string::npos) << messages_[0];
+        EXPECT_NE(messages_[0].find(c.comma ? "1.250" : "1,250"), std::string::npos) << messages_[0];
+        EXPECT_EQ(ControlRules.UBound(), 3);
+    }
+}

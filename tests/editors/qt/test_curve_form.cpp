@@ -224,6 +224,47 @@ TEST_F(CurveFormTest, OkRefusesACurveNoFlowBalancesAndTheMendIsStored) {
     EXPECT_FLOAT_EQ(HydrantCurves(1).Column2[1], 15);
 }
 
+// A row is judged by the heads it gives within its flows, not by its coefficients: a fitted
+// curve's first row over 0 to 0.01 m3/h with coefficients in the millions gives heads from 500
+// to 288 m and is taken, saved and read back as typed, under either decimal symbol.
+TEST_F(CurveFormTest, AFittedRowIsJudgedByTheHeadsItGives) {
+    for (const RegionalSymbols& symbols : {test::PointSymbols(), test::CommaSymbols()}) {
+        test::ScopedRegionalOfOpenProject regional(symbols);
+        auto typed = [&symbols](std::string text) {
+            if (const std::size_t point = text.find('.'); point != std::string::npos)
+                text.replace(point, 1, symbols.decimal);
+            return text;
+        };
+        messages_.clear();
+        OpenEditor([&](CurveForm& form) {
+            ASSERT_TRUE(form.optTypePoints[0]->isChecked());
+            const std::vector<std::vector<std::string>> rows = {
+                {"0", "0.01", "3501679.51306151", "-56205.12069994", "500"},
+                {"0.01", "150", "0", "-1.2", "288.2"}};
+            for (std::size_t r = 0; r < rows.size(); ++r) {
+                if (r > 0) form.Grid2_Advance(true);
+                for (std::size_t c = 0; c < rows[r].size(); ++c) {
+                    // The second round finds the first's curve, shown in this round's symbols.
+                    const int32_t col = int32_t(c) + 1, row = int32_t(r) + 1;
+                    if (form.Grid2->Text(col, row) != typed(rows[r][c]))
+                        Type(form.Grid2, col, row, typed(rows[r][c]));
+                }
+            }
+            form.cmdOK->click();
+            EXPECT_FALSE(form.isVisible());
+        });
+        EXPECT_TRUE(messages_.empty()) << messages_.front();
+        EXPECT_EQ(PumpCurves(1).Column3[0], 3501679.51306151f);
+        EXPECT_EQ(PumpCurves(1).Column4[0], -56205.12069994f);
+        ASSERT_TRUE(WritePhfFile());
+        PumpCurves.ReDim(0, 0);
+        ASSERT_TRUE(ReadPhfFile());
+        EXPECT_EQ(PumpCurves(1).Column3[0], 3501679.51306151f);
+        EXPECT_EQ(PumpCurves(1).Column4[0], -56205.12069994f);
+        EXPECT_EQ(PumpCurves(1).Column2[1], 150.0f);
+    }
+}
+
 TEST_F(CurveFormTest, CancelLeavesTheLibrariesAndFormulaBreaksAreReported) {
     OpenEditor([this](CurveForm& form) {
         Type(form.Grid2, 2, 1, "50");
@@ -264,8 +305,8 @@ TEST_F(CurveFormTest, PastedPointsAreKeptUpToTheKindsLimitAndTheRestIsTold) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.kind) + ": " + std::to_string(c.pasted));
         messages_.clear();
-        // Heads that fall with the flow, losses of a hydrant that rise with it.
-        auto value = [&c](int32_t i) { return c.kind == 1 ? 100 + i : 200 - i; };
+        // Heads that fall with the flow; a hydrant's losses, and a tank's volumes, that rise.
+        auto value = [&c](int32_t i) { return c.kind == 0 ? 200 - i : 100 + i; };
         std::string points;
         for (int32_t i = 1; i <= c.pasted; ++i)
             points += std::to_string(i) + "\t" + std::to_string(value(i)) + ".25\r\n";
@@ -374,6 +415,11 @@ TEST_F(CurveFormTest, ATankRelationWithABlankOrElevationsThatDoNotRiseIsRefused)
          "Tank relation 7, row 3: the elevation 5 does not lie above the elevation 5 of the row above. "
          "The elevations of a tank relation must rise from row to row.",
          1, 3},
+        // Volumes that fall while the elevations rise.
+        {"45\t0\r\n52\t1000\r\n60\t0\r\n", false,
+         "Tank relation 7, row 3: the volume 0 does not lie above the volume 1000 of the row above. The "
+         "volumes of a tank relation must rise with its elevations.",
+         2, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pasted);
@@ -432,25 +478,22 @@ TEST_F(CurveFormTest, ATankRelationWithABlankOrElevationsThatDoNotRiseIsRefused)
     EXPECT_FLOAT_EQ(TankCurves(1).Levels[1], 2);
     EXPECT_TRUE(ProjectModified);
 
-    // A library read with a relation whose elevations fall: OK names it.
+    // A library with a relation whose elevations fall is refused at the open, at its line, as
+    // the window refuses it: the library is kept as it is, and nothing of it is edited.
     std::string phf = test::ReadFileBytes(dir_ / "TOWN.PHF");
     phf.replace(phf.find("[END]"), 5, "[TDATA]\r\n3 0 10 ; falling\r\n3 50 8\r\n[END]");
     test::WriteFileBytes(dir_ / "TOWN.PHF", phf);
     ProjectModified = false;
-    OpenGivenFile((dir_ / "TOWN.PRO").string());
-    ASSERT_EQ(TankCurves.UBound(), 1);
     messages_.clear();
-    OpenEditor([this](CurveForm& form) {
-        ExpectMessage();
-        form.cmdOK->click();
-        EXPECT_TRUE(form.isVisible());
-        EXPECT_EQ(form.Kind(), kTankCurves);
-        form.cmdCancel->click();
-    });
+    ExpectMessage();
+    OpenGivenFile((dir_ / "TOWN.PRO").string());
     ASSERT_EQ(messages_.size(), 1u);
-    EXPECT_EQ(messages_[0],
-              "Tank relation 3, row 2: the elevation 8 does not lie above the elevation 10 of the row above. "
-              "The elevations of a tank relation must rise from row to row.");
+    EXPECT_NE(
+        messages_[0].find(" of data file TOWN.PHF:\n3 50 8\nThe level of the line does not lie above the "
+                          "one of the line before: the levels of a tank relation must rise."),
+        std::string::npos)
+        << messages_[0];
+    EXPECT_TRUE(SectionFileNotRead(SectionKind::kPhf));
 }
 
 }  // namespace

@@ -40,12 +40,12 @@
 #include "files/project.h"
 #include "mapedit/map_interaction.h"
 #include "mapedit/qt/map_edit_window_test_util.h"
-#include "model/qt/window_utils.h"
 #include "model/app_objects.h"
 #include "model/conversions.h"
 #include "model/model_state.h"
 #include "model/model_test_util.h"
 #include "model/name_index.h"
+#include "model/qt/window_utils.h"
 #include "platform/clipboard.h"
 #include "platform/qt/modal_script.h"
 #include "platform/qt/qtext.h"
@@ -655,9 +655,15 @@ TEST_F(NodeFormTest, PastesGoThroughTheChecksOfTypingAndSayWhatTheyRefused) {
               std::string::npos);
     main_.reset();
     const int unanswered = ModalScript::UnscriptedCount();
+    // The open tells the one thing the files lack: the patterns file has no hour pattern 12.
+    messages_.clear();
+    Answer();
     StartOn(dir_ / "TOWN.PRO");
     form_ = TheMapForm();
     EXPECT_EQ(ModalScript::UnscriptedCount(), unanswered);
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_NE(messages_[0].find("\n   Node J27, Hour pattern 12: not found\n"), std::string::npos)
+        << messages_[0];
     EXPECT_EQ(NodeDemandCounts(FindNodeIndex("J27")), 3);
 }
 

@@ -1,11 +1,14 @@
 // Random sequences through the real windows that take numbers, each reached from its menu
 // (or the legend's right click) on the sample: Tools > Options, Edit > Controls, Edit >
 // Demand Patterns, Edit > Curves, Edit > Water Quality's concentration patterns and the
-// node legend. Each step types or pastes values from the edges (numbers in both notations,
-// 1E-46, 46 decimals, 39 nines, grouping, words) into boxes and grid cells, then presses OK;
-// what a window refuses leaves it open and is cancelled. After every step the program is
-// running and what the windows hold is what the readers and the engine take; every few
-// steps File > Save, and the project opened again says nothing and holds what was saved.
+// node legend, and the windows of texts and file names: File > Save As, File > Project
+// Summary, the rules' comments, the prefixes of new names. Each step types or pastes values
+// from the edges (numbers in both notations, 1E-46, 46 decimals, 39 nines, grouping, words)
+// or texts holding what the boxes refuse (";", a blank or "." in a file name, a head mark, a
+// thousand characters) into boxes and grid cells, then presses OK; what a window refuses
+// leaves it open and is cancelled, and no file-name box ever holds what its keys refuse. After every step the
+// program is running and what the windows hold is what the readers and the engine take; every few steps File
+// > Save, and the project opened again says nothing and holds what was saved.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -15,6 +18,7 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTreeWidget>
@@ -32,6 +36,7 @@
 #include "editors/qt/patterns_form.h"
 #include "editors/qt/quality_forms.h"
 #include "editors/window_values.h"
+#include "files/file_keywords.h"
 #include "files/phf_file.h"
 #include "map/qt/map_dialogs.h"
 #include "map/qt/map_form.h"
@@ -40,10 +45,14 @@
 #include "model/fixed_string.h"
 #include "model/model_state.h"
 #include "model/model_test_util.h"
+#include "model/network_edit.h"
+#include "model/window_utils_logic.h"
 #include "options/qt/options_form.h"
 #include "platform/clipboard.h"
 #include "platform/qt/modal_script.h"
 #include "shell/project_commands.h"
+#include "shell/qt/save_as_form.h"
+#include "shell/qt/summary_form.h"
 
 namespace pelmo::test {
 namespace {
@@ -83,6 +92,13 @@ protected:
         grid->setFocus();
         grid->SetActiveCell(col, row);
         SendKey(grid, Qt::Key_V, QString(QChar(22)), Qt::ControlModifier);
+    }
+    // A text holding what one box or another refuses.
+    std::string Text() {
+        static const std::vector<std::string> texts = {
+            "X;Y",   "my town.v2", "[END]",       "A B", "$$", "LINK P12 CLOSED AT TIME 12 HOURS ; x",
+            "a:b/c", "GLOBAL",     "Repair Crew", "K",   "",   std::string(1000, 'x')};
+        return OneOf(texts);
     }
     // Types into a box key by key or pastes into it.
     void Enter(QLineEdit* box, const std::string& text) {
@@ -134,6 +150,59 @@ protected:
             ASSERT_EQ(CheckControlLine(ControlRules(i).RuleText.Trimmed(), bad, true).number, 0)
                 << ControlRules(i).RuleText.Trimmed();
         }
+    }
+
+    // A text pasted into a file-name box of File > Save As: refused when the box's keys would
+    // refuse it, the box keeping its name; then Cancel.
+    void SaveAsNames() {
+        OpenFromMenu<ProjectOutForm>({"mnuFile"}, "mnuFileSaveAs", [this](ProjectOutForm& form) {
+            QLineEdit* box = OneOf(std::vector<QLineEdit*>{form.ProjectBox, form.BasisBox, form.PatternBox,
+                                                           form.SturingBox, form.WaterQuaBox, form.CoordBox,
+                                                           form.PumpBox, form.ContourBox});
+            const std::string before = FromQ(box->text());
+            const std::string pasted = Text();
+            PasteInto(box, pasted);
+            const std::string after = FromQ(box->text());
+            ASSERT_TRUE(after == before || FileNameForbiddenChars(after).empty()) << pasted;
+            form.Cancel->click();
+        });
+        for (int32_t k = 0; k < kKindCount; ++k)
+            ASSERT_TRUE(FileNameForbiddenChars(BoxName(KindFileName(k))).empty()) << KindFileName(k);
+    }
+
+    // The project's description, a rule's comment and the prefixes of new names: texts typed
+    // or pasted, OK taken or refused with a word.
+    void Texts() {
+        switch (Pick(0, 2)) {
+            case 0:
+                OpenFromMenu<TitleForm>({"mnuFile"}, "mnuFileProperties", [this](TitleForm& form) {
+                    form.txtDescription->moveCursor(QTextCursor::End);
+                    QGuiApplication::clipboard()->setText(ToQ((Chance(50) ? "\n" : "") + Text()));
+                    form.txtDescription->setFocus();
+                    SendKey(form.txtDescription, Qt::Key_V, QString(QChar(22)), Qt::ControlModifier);
+                    OkOrCancel(form, form.OK);
+                });
+                break;
+            case 1:
+                OpenFromMenu<CtrlSetForm>({"mnuEdit"}, "mnuEditControls", [this](CtrlSetForm& form) {
+                    const int32_t row = Pick(1, std::max(1, ControlRules.UBound()));
+                    PasteAt(form.Grid1, Pick(1, 2), row, Text() + "\r\n");
+                    OkOrCancel(form, form.OK);
+                });
+                break;
+            default:
+                OpenFromMenu<frmOptions>({"mnuTools"}, "mnuToolsOptions", [this](frmOptions& form) {
+                    for (QLineEdit* box :
+                         {form.Defaults->txtPrefixNodeName, form.Defaults->txtPrefixLinkName})
+                        if (Chance(60)) Enter(box, Text());
+                    OkOrCancel(form, form.cmdOK);
+                });
+                break;
+        }
+        for (int32_t i = 1; i <= ControlRules.UBound(); ++i)
+            ASSERT_EQ(ControlRules(i).RuleText.str().find(';'), std::string_view::npos);
+        ASSERT_TRUE(ElementNameRefusal(NewNodeName(), true).empty()) << NewNodeName();
+        ASSERT_TRUE(ElementNameRefusal(NewLinkName(), false).empty()) << NewLinkName();
     }
 
     void Patterns() {
@@ -225,14 +294,23 @@ protected:
         main_->ApplyMenuState("mnuFile");
         main_->Item("mnuFileSave")->trigger();
         ASSERT_FALSE(ProjectModified);
-        const std::string saved = WindowValues();
+        const std::string saved = WindowValues() + KeptTexts();
         std::vector<std::string> rules;
         for (int32_t i = 1; i <= ControlRules.UBound(); ++i)
             rules.push_back(ControlRules(i).RuleText.Trimmed());
         const int32_t said = ModalScript::UnscriptedCount();
+        // The one word the open may say: a pattern or curve the windows let the network name
+        // that its file lacks (a pattern removed that junctions still name).
+        std::vector<std::string> told;
+        test::PushMessageAnswer(told);
         OpenGivenFile((dir_ / "TOWN.PRO").string());
-        ASSERT_EQ(ModalScript::UnscriptedCount(), said) << "the project opened again with a message";
-        ASSERT_EQ(WindowValues(), saved);
+        const int32_t saidNow = ModalScript::UnscriptedCount();
+        if (told.empty()) ModalScript::Clear();  // the answer no box took
+        ASSERT_EQ(saidNow, said) << "the project opened again with a message";
+        for (const std::string& m : told) ASSERT_NE(m.find(Str(1879)), std::string::npos) << m;
+        ASSERT_EQ(WindowValues() + KeptTexts(), saved);
+        // No name the boxes refused reached the project file.
+        ASSERT_EQ(ReadFileBytes(dir_ / "TOWN.PRO"), pro_);
         ASSERT_EQ(ControlRules.UBound(), int32_t(rules.size()));
         // The same rules, each number the same (a save writes it in the file's form).
         for (int32_t i = 1; i <= ControlRules.UBound(); ++i) {
@@ -249,11 +327,22 @@ protected:
         }
     }
 
+    // The texts the windows keep: the description and the rules' comments.
+    static std::string KeptTexts() {
+        std::string texts;
+        for (int32_t k = 1; k <= 8; ++k) texts += TitleLines(k).Trimmed() + "\n";
+        for (int32_t i = 1; i <= ControlRules.UBound(); ++i)
+            texts += ControlRules(i).Comment.Trimmed() + "\n";
+        return texts;
+    }
+
     std::mt19937 rng_;
+    std::string pro_;  // the project file as the sample has it
 };
 
 TEST_F(WindowPropertyTest, RandomValuesThroughTheWindowsAreTakenAsTypedOrRefusedAndSavedAsTaken) {
     CopySample("window-property");
+    pro_ = ReadFileBytes(dir_ / "TOWN.PRO");
     StartWorkbench();
     ASSERT_TRUE(main_);
     const std::vector<std::pair<const char*, std::function<void()>>> steps = {
@@ -263,6 +352,8 @@ TEST_F(WindowPropertyTest, RandomValuesThroughTheWindowsAreTakenAsTypedOrRefused
         {"curves", [this] { Curves(); }},
         {"concentration patterns", [this] { ConcentrationPatterns(); }},
         {"legend", [this] { Legend(); }},
+        {"save-as names", [this] { SaveAsNames(); }},
+        {"texts", [this] { Texts(); }},
     };
     std::map<std::string, int> ran;
     for (uint32_t seed = 1; seed <= 4; ++seed) {

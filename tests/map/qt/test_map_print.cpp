@@ -26,11 +26,13 @@
 #include "map/qt/draw_target.h"
 #include "map/qt/map_form.h"
 #include "map/qt/map_print.h"
+#include "map/qt/map_render.h"
 #include "map/workspace_file.h"
 #include "model/app_objects.h"
 #include "model/conversions.h"
 #include "model/local_cfg.h"
 #include "model/model_state.h"
+#include "model/ranges.h"
 #include "platform/common_dialog.h"
 #include "platform/qt/printer_port.h"
 #include "platform/qt/qtext.h"
@@ -218,6 +220,56 @@ void ExpectLegendsInsideAndApart(const PrintedPage& page, std::size_t count) {
             EXPECT_FALSE(a.xmin < b.xmax && b.xmin < a.xmax && a.ymin < b.ymax && b.ymin < a.ymax)
                 << i << " " << j;
         }
+}
+
+// The page draws the nodes' circles in runs of one colour; what it prints is what circles
+// drawn one by one show: each node's centre in its class colour, the same nodes on top where
+// they overlap, a difference at most along the circles' rims. With demand nodes shown hollow,
+// those are drawn one by one as before.
+TEST_F(MapPrintTest, PrintedNodesShowAsCirclesDrawnOneByOne) {
+    SquareView();
+    LinkSymbolSize = 0;
+    MapRenderer& r = form_->Renderer;
+    const MapWindow v = form_->View.view;
+    PrintPage g;
+    ASSERT_TRUE(ComputePrintPage(v, 8, 10, 0.1f, 0.1f, 0.1f, 0.1f, 1, g));
+    auto page = [&](bool oneByOne) {
+        QImage image(800, 1000, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        DrawTarget t(&image, true);
+        r.BeginPass();
+        r.PrintWindow = g.page;
+        t.SetScale(g.page.xmin, g.page.ymax, g.page.xmax, g.page.ymin);
+        if (!oneByOne) {
+            EXPECT_TRUE(DrawPageNetwork(r, t, v));
+            return image;
+        }
+        for (int32_t i = 1; i <= LinkCount; ++i) r.DrawLinkOfPass(t, i);
+        for (int32_t i = NodeMapParameter == 0 ? JunctionCount + 1 : 1; i <= NodeCount; ++i)
+            if (!IsPointOutsideView(v, NodeX(i), NodeY(i))) r.DrawNode(t, i, ColorElements(i, nullptr));
+        return image;
+    };
+    for (bool hollow : {false, true}) {
+        SCOPED_TRACE(hollow ? "demand nodes shown" : "plain");
+        ShowDemandNodes = hollow;
+        const QImage runs = page(false), single = page(true);
+        int32_t nodes = 0, differ = 0;
+        QImage same(runs.size(), runs.format());  // a target of the page's size, for its scale
+        DrawTarget scale(&same, true);
+        scale.SetScale(g.page.xmin, g.page.ymax, g.page.xmax, g.page.ymin);
+        for (int32_t i = 1; i <= NodeCount; ++i) {
+            if (IsPointOutsideView(v, NodeX(i), NodeY(i))) continue;
+            ++nodes;
+            const QPoint c(int(scale.PxX(NodeX(i))), int(scale.PxY(NodeY(i))));
+            EXPECT_EQ(runs.pixel(c), single.pixel(c)) << NodeNames(i);
+        }
+        for (int y = 0; y < runs.height(); ++y)
+            for (int x = 0; x < runs.width(); ++x) differ += runs.pixel(x, y) != single.pixel(x, y);
+        ASSERT_GT(nodes, 20);
+        const double rim = 2 * 3.1416 * (r.NodeDrawSize * 8 + 1);
+        EXPECT_LT(differ, nodes * rim) << nodes << " nodes";
+    }
+    ShowDemandNodes = false;
 }
 
 TEST_F(MapPrintTest, PrintedLegendsStayInsideTheFrameAndApart) {

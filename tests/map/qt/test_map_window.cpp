@@ -274,9 +274,14 @@ TEST_F(MapWindowTest, LegendsKeepTheirPlaceOnResizeAndClampAtTheRight) {
     Sub()->resize(600, 400);
     QCoreApplication::processEvents();
     EXPECT_TRUE(form_->Map->isVisible());
-    // A double click hides a box and clears its menu item.
-    form_->LegendBoxes[0]->hide();
-    main_->Item("mnuViewLegendNode")->setChecked(false);
+    // A double click hides a box and clears its menu item; the item shows it again.
+    QWidget* box0 = form_->LegendBoxes[0];
+    const QPointF inside(box0->width() / 2.0, box0->height() / 2.0);
+    QMouseEvent click(QEvent::MouseButtonDblClick, inside, box0->mapToGlobal(inside), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(box0, &click);
+    EXPECT_FALSE(box0->isVisible());
+    EXPECT_FALSE(main_->Item("mnuViewLegendNode")->isChecked());
     Menu("mnuView", "mnuViewLegendNode");
     EXPECT_TRUE(main_->Item("mnuViewLegendNode")->isChecked());
     EXPECT_TRUE(form_->LegendBoxes[0]->isVisible());

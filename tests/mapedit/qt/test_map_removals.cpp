@@ -192,6 +192,39 @@ TEST_F(RemovalWindowTest, TheRemovalQuestionNamesTheRulesAndANoIsToldAndStopsThe
     EXPECT_EQ(AppObject().Status, 1);  // no results
 }
 
+// The node Water Quality Options trace from is removed: asked as the rules are, Yes makes the
+// analysis None, No keeps the options naming it (the question says the calculation refuses
+// them); either way the save writes what the user chose.
+TEST_F(RemovalWindowTest, RemovingTheTraceSourceAsksWhetherTheAnalysisBecomesNone) {
+    for (const int32_t answer : {vbNo, vbYes}) {
+        SCOPED_TRACE(answer == vbYes ? "Yes" : "No");
+        const char* node = answer == vbYes ? "J18" : "J19";
+        AppObject().Settings().Qualflag = 3;
+        TraceNodeName = node;
+        TraceNodeIndex = FindNodeIndex(node);
+        ASSERT_GT(TraceNodeIndex, 0);
+        messages_.clear();
+        Menu("mnuEdit", "mnuEditNodeDelete");
+        Answer(vbYes);  // Remove Junction ... ?
+        Answer(answer);
+        Click(AtNode(node));
+        ASSERT_EQ(messages_.size(), 2u);
+        EXPECT_EQ(messages_[1],
+                  "Node " + std::string(node) +
+                      " is the trace source of the Water Quality Options. Do you want to modify the "
+                      "water quality options? Yes: the analysis becomes None. No: the options keep "
+                      "naming node " +
+                      node + ", which the calculation refuses until another trace node is chosen.");
+        EXPECT_EQ(FindNodeIndex(node), 0);
+        EXPECT_EQ(TraceNodeIndex, 0);
+        EXPECT_EQ(AppObject().Settings().Qualflag, answer == vbYes ? 0 : 3);
+        EXPECT_EQ(TraceNodeName.Trimmed(), answer == vbYes ? "" : node);
+        Save();
+        const std::string wqi = test::ReadFileBytes(dir_ / "TOWN.WQI");
+        EXPECT_NE(wqi.find(answer == vbYes ? "\r\nNONE ;" : "\r\nTRACE J19 ;"), std::string::npos) << wqi;
+    }
+}
+
 TEST_F(RemovalWindowTest, TheRenameQuestionNamesTheRulesAndANoIsTold) {
     HighlightNodeIndex = FindNodeIndex("TOWER");
     main_->NodePopup_Click();

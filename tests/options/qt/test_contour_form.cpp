@@ -312,5 +312,48 @@ TEST_F(ContourFormTest, DigitisedPointsComeBackIntoTheWindow) {
     EXPECT_TRUE(ProjectModified);
 }
 
+// A cell emptied is no coordinate: a point left with one of its two is refused where the user
+// goes on (OK, a row command, another polyline, the tree's root), told with the polyline, the
+// row and the cell, and the grid keeps what it holds; the point is never moved to 0.
+TEST_F(ContourFormTest, ACoordinateLeftBlankIsRefusedNotTakenAsZero) {
+    const ContourPoint before = ContourLines(1).Points(2);
+    const std::string told =
+        "Polyline 20m, row 2: the cell Y coordinate is empty. Type a number, or remove the row.";
+    Polylines([&](ContourForm& form) {
+        // Emptied as a user empties a cell: Ctrl+A, Backspace, Return.
+        TypeKeys(form.Grid1, 2, 2, "", false);
+        QLineEdit* editor = OpenEditorOf(form.Grid1);
+        ASSERT_TRUE(editor);
+        editor->selectAll();
+        Key(editor, Qt::Key_Backspace);
+        Key(editor, Qt::Key_Return);
+        OpenEditorOf(form.Grid1);
+        EXPECT_EQ(form.Grid1->Text(2, 2), "");
+        ExpectMessage();
+        form.cmdOK->click();
+        EXPECT_TRUE(form.isVisible());
+        EXPECT_EQ(form.Grid1->ActiveCol(), 2);
+        EXPECT_EQ(form.Grid1->ActiveRow(), 2);
+        ExpectMessage();
+        form.AppendRow->click();
+        EXPECT_EQ(form.Grid1->MaxRows(), 3);
+        ExpectMessage();
+        Popup(form, "mnuPopupAddLine");
+        EXPECT_EQ(PolylineCount(), 1);
+        ExpectMessage();
+        form.SelectNode(0);
+        EXPECT_EQ(form.TreeView1->currentItem(), Node(form, 1));
+        EXPECT_EQ(form.Grid1->Text(2, 2), "");
+        EXPECT_EQ(ContourLines(1).Points(2).Y, before.Y);
+        TypeKeys(form.Grid1, 2, 2, "2000");
+        form.cmdOK->click();
+        EXPECT_FALSE(form.isVisible());
+    });
+    ASSERT_EQ(messages_.size(), 4u);
+    for (const std::string& m : messages_) EXPECT_EQ(m, told);
+    EXPECT_DOUBLE_EQ(ContourLines(1).Points(2).X, before.X);
+    EXPECT_DOUBLE_EQ(ContourLines(1).Points(2).Y, 2000);
+}
+
 }  // namespace
 }  // namespace pelmo::test

@@ -294,6 +294,63 @@ void PasteInto(QLineEdit* box, const std::string& text) {
     SendKey(box, Qt::Key_V, QString(QChar(22)), Qt::ControlModifier);
 }
 
+// A prefix of new names is checked at OK by the name rule, as the first name it gives would be
+// checked: refused, it is told with that name and why, the box keeps it, focused, and nothing
+// is stored; pasted, it is refused at once. A prefix the rule takes is kept.
+TEST_F(OptionsFormTest, ANamePrefixIsCheckedAtOkByTheNamesItGives) {
+    struct Case {
+        bool node;
+        const char* prefix;
+        const char* told;  // nullptr: kept
+    } cases[] = {
+        {true, "$$", "Prefix of node names \"$$\": a new node would get a name such as \"$$001\""},
+        {false, "A B", "Prefix of link names \"A B\": a new link would get a name such as \"A B001\""},
+        {true, "ABCDEFGHIJKLMN", "a new node would get a name such as \"ABCDEFGHIJKLMN001\""},
+        {false, "LINK;", "a new link would get a name such as \"LINK;001\""},
+        {false, "K", nullptr},
+        {true, "", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.prefix);
+        std::filesystem::remove(ConfigPath());
+        Options([&](frmOptions& form) {
+            Choose(form, "Defaults");
+            QLineEdit* box = c.node ? form.Defaults->txtPrefixNodeName : form.Defaults->txtPrefixLinkName;
+            std::vector<std::string> messages;
+            if (c.told) {
+                PushMessageAnswer(messages);
+                const std::string before = Text(box);
+                PasteInto(box, c.prefix);
+                ASSERT_EQ(messages.size(), 1u);
+                EXPECT_NE(messages[0].find(c.told), std::string::npos) << messages[0];
+                EXPECT_EQ(Text(box), before);
+            }
+            Type(box, c.prefix);
+            Choose(form, "General");
+            if (c.told) PushMessageAnswer(messages);
+            Press(form.cmdOK);
+            if (!c.told) {
+                EXPECT_FALSE(form.isVisible());
+                return;
+            }
+            ASSERT_EQ(messages.size(), 2u);
+            EXPECT_NE(messages[1].find(c.told), std::string::npos) << messages[1];
+            EXPECT_NE(messages[1].find("cannot be used"), std::string::npos) << messages[1];
+            EXPECT_TRUE(form.isVisible());
+            EXPECT_EQ(Text(box), c.prefix);
+            EXPECT_EQ(form.focusWidget(), box);
+            EXPECT_EQ(Config().find("Prefix_"), std::string::npos) << Config();
+            Press(form.cmdCancel);
+        });
+        const clsSettings& s = AppObject().Settings();
+        if (!c.told) {
+            EXPECT_EQ(c.node ? s.PrefixNode : s.PrefixLink, c.prefix);
+        }
+        EXPECT_NE(s.PrefixNode, "$$");
+        EXPECT_NE(s.PrefixLink, "A B");
+    }
+}
+
 // Numbers pasted in the other notation (a point under a decimal comma, a comma under a
 // point) are read the one way every window reads a number: the calculation settings reach
 // TOWN.STF, the new-element defaults pelmo.cfg, each as pasted, and the project opened again

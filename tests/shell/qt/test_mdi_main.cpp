@@ -188,6 +188,32 @@ TEST_F(MainWindowTest, DutchWhenTheConfigurationSaysLanguageZero) {
     EXPECT_EQ(Text("mnuToolsAddins"), "&Add-Ins...");
 }
 
+// Every toolbar button's tooltip, in both languages, is its text without a menu caption's
+// access-key mark.
+TEST_F(MainWindowTest, ToolbarTooltipsCarryNoAccessKeyMark) {
+    ASSERT_TRUE(Start());
+    ASSERT_NE(main->ToolbarButton("Calculate"), nullptr);
+    EXPECT_EQ(FromQ(main->ToolbarButton("Calculate")->toolTip()), "Calculate");
+    EXPECT_EQ(FromQ(main->ToolbarButton("Close")->toolTip()), "Close");
+    for (int32_t language : {0, 3000}) {
+        LanguageOffset = language;
+        main->MDIInitresources();
+        int buttons = 0;
+        for (QToolBar* bar : main->findChildren<QToolBar*>())
+            for (QAction* button : bar->actions()) {
+                if (button->isSeparator() || button->objectName().isEmpty() ||
+                    !bar->widgetForAction(button) || bar->widgetForAction(button) == main->picTimeScroll())
+                    continue;
+                ++buttons;
+                const std::string tip = FromQ(button->toolTip());
+                EXPECT_FALSE(tip.empty()) << FromQ(button->objectName());
+                EXPECT_EQ(tip.find('&'), std::string::npos) << FromQ(button->objectName()) << ": " << tip;
+            }
+        EXPECT_GE(buttons, 15) << language;
+    }
+    EXPECT_EQ(FromQ(main->ToolbarButton("Calculate")->toolTip()), "Calculate");
+}
+
 TEST_F(MainWindowTest, ToolbarsAsTheConfigurationSays) {
     ASSERT_TRUE(Start());
     // Nothing loaded: only the standard toolbar and the status bar.
@@ -664,8 +690,14 @@ TEST_F(MainWindowTest, PopupMenus) {
     main->EditPopup_Click();
     EXPECT_TRUE(main->Item("mnuPopupEditPaste")->isVisible());
     PopupNodeName = "N12 Node";
+    // Results of one time: no graphs over the period.
+    SimulationDuration = 0;
     main->NodePopupOut_Click();
     EXPECT_EQ(Text("CapPopNodeOut"), "N12 Node");
+    EXPECT_FALSE(main->Item("mnuPopNodeChart")->isVisible());
+    SimulationDuration = 24;
+    main->NodePopupOut_Click();
+    EXPECT_TRUE(main->Item("mnuPopNodeChart")->isVisible());
     EXPECT_TRUE(main->Item("mnuPopNodeChart")->isEnabled());  // the program's graph windows
     const auto graphs = WindowFactories().graph;
     WindowFactories().graph = nullptr;

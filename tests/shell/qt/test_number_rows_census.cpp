@@ -4,7 +4,8 @@
 // with a numeric key filter or the number paste guard) and its grids' number cells. Each
 // carries the row of the one table of limits (model/value_limits.h, model/run_limits.h) it
 // is checked by; a number field without one fails the census, so a new box made without a
-// row cannot pass unnoticed.
+// row cannot pass unnoticed. So does a box with a key filter and no paste guard: a paste
+// would take there what the key filter refuses.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -35,6 +36,7 @@
 #include "model/model_state.h"
 #include "model/name_index.h"
 #include "model/qt/number_rows.h"
+#include "model/qt/window_utils.h"
 #include "model/reg_settings.h"
 #include "platform/qt/modal_script.h"
 #include "platform/qt/qtext.h"
@@ -51,6 +53,7 @@ namespace fs = std::filesystem;
 class Census : public QObject {
 public:
     std::map<std::string, std::string> fields;
+    std::set<std::string> unguarded;  // boxes with a key filter and no paste guard
 
     void Walk(QWidget* window) {
         if (!window) return;
@@ -58,6 +61,7 @@ public:
         std::string where = FromQ(window->objectName());
         if (where.empty()) where = window->metaObject()->className();
         for (QLineEdit* box : window->findChildren<QLineEdit*>()) {
+            if (HasKeyFilter(box) && !HasPasteGuard(box)) unguarded.insert(where + "/" + Name(box));
             if (!IsNumberBox(box)) continue;
             fields[where + "/" + Name(box)] = NumberRowOf(box);
         }
@@ -204,7 +208,7 @@ protected:
     Census census_;
 };
 
-TEST_F(NumberRowsCensusTest, EveryNumberBoxAndCellOfEveryWindowHasItsRow) {
+TEST_F(NumberRowsCensusTest, EveryNumberBoxAndCellHasItsRowAndEveryFilteredBoxItsPasteGuard) {
     // The reliability add-in on, for its windows.
     ASSERT_TRUE(RegSettings().SaveSetting2(kHiveLocalMachine, "AddIns", "Zudazidiziroroziro",
                                            "P10Addin|Supply reliability|1"));
@@ -228,6 +232,9 @@ TEST_F(NumberRowsCensusTest, EveryNumberBoxAndCellOfEveryWindowHasItsRow) {
     }
     RecordProperty("census", listing);
     EXPECT_TRUE(missing.empty()) << "number fields without a row of the table:\n" << missing;
+    std::string unguarded;
+    for (const std::string& box : census_.unguarded) unguarded += box + "\n";
+    EXPECT_TRUE(unguarded.empty()) << "boxes with a key filter whose paste nothing checks:\n" << unguarded;
     // The windows of the four that checked against limits of their own are among those walked.
     for (const char* known :
          {"SpreadOptionsForm/GlBulkCoeff", "frmOptions/txtViscosity", "frmPatterns/PatGrid5 column 11",

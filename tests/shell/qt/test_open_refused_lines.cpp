@@ -116,7 +116,8 @@ TEST_F(OpenRefusedLinesTest, UnknownBasicDataSectionIsToldOfAndTheValvesAfterItA
 
 // Link lines whose names are beyond the 16 characters of the name fields are told of with
 // their line and left out; the rest of the file is read, the network is whole (each valve
-// is its link's own) and a save keeps what was read.
+// is its link's own). A save keeps the file as it is while the network is as read; changed,
+// the save names the lines it would leave out before it replaces the file.
 TEST_F(OpenRefusedLinesTest, LinkNamesBeyondTheirFieldAreToldOfAndLeftOut) {
     const std::string pipe = "P43_TO_THE_DAIRIES J26 J27 110     100     .1      ; new";
     const std::string valve = "PRV2_TO_THE_DAIRY J26 J27 110 PRV 25 0 ; second";
@@ -140,12 +141,23 @@ TEST_F(OpenRefusedLinesTest, LinkNamesBeyondTheirFieldAreToldOfAndLeftOut) {
     EXPECT_EQ(Valves(1).ValveName.Trimmed(), "PRV1");
     EXPECT_EQ(CheckModelConsistency(), std::vector<std::string>{});
     const int32_t links = LinkCount;
-    // The save asks before it replaces the file read in part.
+    const std::string read = File("TOWN.BAS");
+    const int pipeLine = LineOf("TOWN.BAS", pipe), valveLine = LineOf("TOWN.BAS", valve);
     messages_.clear();
+    ExpectMessage(vbOK);
+    Save();
+    ASSERT_EQ(messages_.size(), 1u) << Shown();
+    EXPECT_TRUE(Holds(messages_[0], "are kept as they are on disk:\n   TOWN.BAS\n   TOWN.XY")) << Shown();
+    EXPECT_EQ(File("TOWN.BAS"), read);
+    messages_.clear();
+    TitleLines(3) = "changed";
     ExpectMessage(vbYes);
     Save();
     ASSERT_EQ(messages_.size(), 1u) << Shown();
-    EXPECT_TRUE(Holds(messages_[0], "TOWN.BAS: elements were left out")) << Shown();
+    EXPECT_TRUE(Holds(messages_[0], "TOWN.BAS: line " + std::to_string(pipeLine) +
+                                        ": the line is left out; line " + std::to_string(valveLine) +
+                                        ": the line is left out"))
+        << Shown();
     const std::string bas = File("TOWN.BAS");
     EXPECT_FALSE(Holds(bas, "_TO_THE_DAI")) << bas;
     EXPECT_TRUE(Holds(bas, "PRV1             J25              J26               110     PRV  25"));
@@ -155,6 +167,38 @@ TEST_F(OpenRefusedLinesTest, LinkNamesBeyondTheirFieldAreToldOfAndLeftOut) {
     EXPECT_TRUE(messages_.empty()) << Shown();
     EXPECT_EQ(LinkCount, links);
     EXPECT_EQ(CheckModelConsistency(), std::vector<std::string>{});
+}
+
+// The polylines' points are optional, as the other optional files are: a polylines file that
+// is a link leading nowhere, a link to itself, a folder or a device is named with why, the
+// project opens through File > Open, and a save leaves the file as it is.
+TEST_F(OpenRefusedLinesTest, APolylinesFileThatCannotBeReadIsToldAndTheProjectOpens) {
+    const std::pair<int, const char*> cases[] = {
+        {0, "a symbolic link to nowhere.pxy, which is not there"},
+        {1, "a symbolic link to TOWN.PXY, which leads round through links back to itself"},
+        {2, "TOWN.PXY is not a regular file (it is a folder, a device or a pipe)."},
+    };
+    for (const auto& [kind, why] : cases) {
+        SCOPED_TRACE(why);
+        CopySample("pxy");
+        const fs::path pxy = dir_ / "TOWN.PXY";
+        fs::remove(pxy);
+        if (kind == 0) fs::create_symlink("nowhere.pxy", pxy);
+        if (kind == 1) fs::create_symlink("TOWN.PXY", pxy);
+        if (kind == 2) fs::create_directory(pxy);
+        main_.reset();
+        messages_.clear();
+        OpenThroughMenu({vbOK});
+        ASSERT_EQ(AppObject().Status, 1);
+        ASSERT_EQ(messages_.size(), 1u) << Shown();
+        EXPECT_EQ(messages_[0], Lf("The file cannot be read: TOWN.PXY\r\n" + std::string(why) +
+                                   "\r\nIt was not read; a save leaves it as it is."));
+        EXPECT_EQ(NodeCount, 29);
+        ExpectMessage(vbOK);
+        Save();
+        EXPECT_EQ(fs::is_directory(fs::symlink_status(pxy)), kind == 2);
+        EXPECT_EQ(fs::is_symlink(fs::symlink_status(pxy)), kind != 2);
+    }
 }
 
 // Controls-file [INITIAL] lines naming a link the network lacks are told of and kept.
@@ -276,7 +320,8 @@ TEST_F(OpenRefusedLinesTest, APlainSaveKeepsEveryDigitThatMatters) {
     EXPECT_EQ(NodeDemands(1, 1).AvgDemand, demand);
 }
 
-// A node named twice is told of; the save writes it once, at its own place. Two places for
+// A node named twice is told of at its line; a save keeps the file while the network is as
+// read, and once it is changed writes each node once, at its own place. Two places for
 // one name in the coordinates file, or a ground level no calculation can hold, stop the open
 // at that line.
 TEST_F(OpenRefusedLinesTest, DuplicateNodesAndLevelsBeyondReasonAreToldOf) {
@@ -286,13 +331,21 @@ TEST_F(OpenRefusedLinesTest, DuplicateNodesAndLevelsBeyondReasonAreToldOf) {
     ASSERT_EQ(AppObject().Status, 1);
     ASSERT_EQ(messages_.size(), 1u) << Shown();
     EXPECT_EQ(messages_[0],
-              Lf("Node J02 is in the basic data file already: this one is not read.\r\nWould you "
-                 "like to see next error messages?"));
+              Lf("Error in line " + std::to_string(LineOf("TOWN.BAS", "J02  0 ; again")) +
+                 " of basic data file TOWN.BAS:\r\nJ02  0 ; again\r\nNode J02 is in the basic data "
+                 "file already: this one is not read.\r\nWould you like to see next error messages?"));
+    const std::string read = File("TOWN.BAS"), xyRead = File("TOWN.XY");
+    ExpectMessage(vbOK);
+    Save();
+    EXPECT_EQ(File("TOWN.BAS"), read);
+    TitleLines(3) = "changed";
+    ExpectMessage(vbYes);
     Save();
     const std::string bas = File("TOWN.BAS"), xy = File("TOWN.XY");
     EXPECT_FALSE(Holds(bas, "again"));
     EXPECT_EQ(bas.find("\nJ02 "), bas.rfind("\nJ02 "));
-    EXPECT_EQ(xy.find("\nJ02 "), xy.rfind("\nJ02 "));
+    // The coordinates, unchanged, stay as read (the same place twice reads as one).
+    EXPECT_EQ(xy, xyRead);
     EXPECT_TRUE(Holds(xy, "J02              1100            2000            12.5"));
 
     struct Case {

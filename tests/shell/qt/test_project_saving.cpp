@@ -332,6 +332,7 @@ TEST_F(ProjectSavingTest, ANetworkReadInPartIsReplacedOnlyWhenAskedAndItsBackupK
         const char* file;  // the file cut
         std::function<std::string(const std::string&)> cut;
         const char* lost;  // what the partial network lacks
+        const char* told;  // what the save's question names of the basic-data file
     };
     const Case cases[] = {
         {"coordinates end before J21", "TOWN.XY",
@@ -341,7 +342,7 @@ TEST_F(ProjectSavingTest, ANetworkReadInPartIsReplacedOnlyWhenAskedAndItsBackupK
                  out = WithoutLinesHolding(out, std::string(n) + " ");
              return out;
          },
-         "J21 "},
+         "J21 ", "TOWN.BAS: line 46: Node J21 is left out; line 48: Node J22 is left out;"},
         {"pumps after valves", "TOWN.BAS",
          [](const std::string& bas) {
              const std::string pumps = "[PUMPS]\r\nPUMP1 RIVER J01  1 ; river pump\r\n\r\n";
@@ -349,7 +350,7 @@ TEST_F(ProjectSavingTest, ANetworkReadInPartIsReplacedOnlyWhenAskedAndItsBackupK
              out.erase(out.find(pumps), pumps.size());
              return out.insert(out.find("[END]"), pumps);
          },
-         "PUMP1"},
+         "PUMP1", "TOWN.BAS: line 115: the lines of this section are left out"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -373,9 +374,9 @@ TEST_F(ProjectSavingTest, ANetworkReadInPartIsReplacedOnlyWhenAskedAndItsBackupK
         AnswerMessage(vbNo);
         Choose("mnuFile", "mnuFileSave");
         ASSERT_EQ(messages_.size(), 2u) << Messages();
-        EXPECT_NE(messages_[1].find("TOWN.BAS: elements were left out (see the log file)"), std::string::npos)
-            << messages_[1];
-        EXPECT_NE(messages_[1].find("TOWN.XY: elements were left out"), std::string::npos);
+        // What the file would lose, line by line; the coordinates, unchanged, are kept unasked.
+        EXPECT_NE(messages_[1].find(c.told), std::string::npos) << messages_[1];
+        EXPECT_EQ(messages_[1].find("TOWN.XY"), std::string::npos) << messages_[1];
         EXPECT_EQ(test::ReadFileBytes(dir_ / "TOWN.BAS"), bas);
         EXPECT_EQ(test::ReadFileBytes(dir_ / "BAS.BAK"), "an older backup\r\n");
         EXPECT_TRUE(ProjectModified);

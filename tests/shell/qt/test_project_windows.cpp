@@ -176,6 +176,33 @@ TEST_F(ProjectWindowsTest, ProgramStartOpensTheCommandLineProject) {
     EXPECT_EQ(AppObject().Status, 0);
 }
 
+// A recent project whose file has been deleted: chosen, it is told and its entry alone goes;
+// the open project stays open and keeps its entry.
+TEST_F(ProjectWindowsTest, ARecentProjectThatIsGoneLeavesTheListButForItself) {
+    const fs::path other = SampleCopy("gone");
+    StartOn(other / "TOWN.PRO");
+    OpenThroughMenu(dir_ / "TOWN.PRO");
+    ASSERT_EQ(AppObject().Status, 1);
+    const std::vector<std::string> both = {(dir_ / "TOWN.PRO").string(), (other / "TOWN.PRO").string()};
+    ASSERT_EQ(RecentFiles(), both);
+    fs::remove(other / "TOWN.PRO");
+    AnswerMessage(vbOK);
+    Choose("mnuFile", "mnuFileArray2");
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0],
+              "File " + both[1] + " no longer exists; it has been taken off the list of recent projects.");
+    EXPECT_EQ(RecentFiles(), std::vector<std::string>{both[0]});
+    EXPECT_EQ(AppObject().Status, 1);
+    EXPECT_EQ(AppObject().Files().Path() + AppObject().Files().PROfile, both[0]);
+    emit main_->Menu("mnuFile")->aboutToShow();
+    std::vector<std::string> listed;
+    for (QAction* a : main_->Menu("mnuFile")->actions())
+        if (a->isVisible() && a->objectName().startsWith("mnuFileArray") &&
+            a->objectName() != "mnuFileArray0")
+            listed.push_back(FromQ(a->text()));
+    EXPECT_EQ(listed, std::vector<std::string>{"&1 " + both[0]});
+}
+
 TEST_F(ProjectWindowsTest, DroppedFileOpensAtOnce) {
     main_ = StartWorkbench("");
     ASSERT_TRUE(main_);

@@ -1,6 +1,7 @@
-// Calculate > Start after an edit asks to save it first. Escape, Cancel and the close box of
-// that question end the command: no calculation dialog, no run, the edit still in the
-// project, unsaved, and written by a later File > Save. Yes and No go on to the dialog.
+// Calculate > Start after an edit asks to save it first, saying what No and Cancel mean.
+// Escape, Cancel and the close box of that question end the command: no calculation dialog,
+// no run, the edit still in the project, unsaved, and written by a later File > Save. No
+// calculates the files as saved; Yes saves through the save-as dialog first.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -18,6 +19,7 @@
 #include "shell/main_logic.h"
 #include "shell/qt/mdi_main.h"
 #include "shell/qt/project_windows_test.h"
+#include "shell/qt/save_as_form.h"
 #include "shell/qt/summary_form.h"
 #include "support/test_env.h"
 
@@ -25,6 +27,11 @@ namespace pelmo {
 namespace {
 
 namespace fs = std::filesystem;
+
+const char* const kQuestion =
+    "Do you want to save the changes you made to TOWN.PRO\n\nNo: the calculation uses the files as saved; "
+    "your "
+    "changes are not saved.\nCancel: back to the project, without a calculation.";
 
 class SaveQuestionBeforeRunTest : public test::ProjectWindowsTest {
 protected:
@@ -84,7 +91,7 @@ TEST_F(SaveQuestionBeforeRunTest, EscapeCancelAndTheCloseBoxKeepTheEditAndRunNot
         });
         Choose("mnuCalc", "mnuCalcStandard");
         EXPECT_EQ(ModalScript::Pending(), 0);
-        EXPECT_EQ(asked, "Do you want to save the changes you made to TOWN.PRO");
+        EXPECT_EQ(asked, kQuestion);
         EXPECT_FALSE(stayedOpen);
         // The question was the only dialog: the calculation settings never showed.
         EXPECT_EQ(ModalScript::Shown().size(), 1u);
@@ -105,11 +112,13 @@ TEST_F(SaveQuestionBeforeRunTest, EscapeCancelAndTheCloseBoxKeepTheEditAndRunNot
 }
 
 // No goes on to the calculation dialog with the files as they are on disk, and the edit stays
-// unsaved (a later close asks again).
-TEST_F(SaveQuestionBeforeRunTest, NoGoesOnToTheCalculationSettings) {
+// unsaved (a later close asks again) while nothing replaced it; OK there calculates the files
+// as saved and opens their results.
+TEST_F(SaveQuestionBeforeRunTest, NoCalculatesTheFilesAsSaved) {
     main_ = StartWorkbench("");
     ASSERT_TRUE(main_);
     OpenThroughMenu(dir_ / "TOWN.PRO");
+    const std::string basBefore = test::ReadFileBytes(dir_ / "TOWN.BAS");
     Describe("Town, not saved");
     AnswerMessage(vbNo);
     bool settingsShown = false;
@@ -120,9 +129,51 @@ TEST_F(SaveQuestionBeforeRunTest, NoGoesOnToTheCalculationSettings) {
     Choose("mnuCalc", "mnuCalcStandard");
     EXPECT_EQ(ModalScript::Pending(), 0);
     ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0], kQuestion);
     EXPECT_TRUE(settingsShown);
     EXPECT_TRUE(ProjectModified);
     EXPECT_EQ(GetProjectTitle(), "Town, not saved");
+
+    AnswerMessage(vbNo);
+    AnswerCalculationDialog();
+    Choose("mnuCalc", "mnuCalcStandard");
+    EXPECT_EQ(ModalScript::Pending(), 0);
+    ASSERT_EQ(messages_.size(), 2u);
+    EXPECT_EQ(AppObject().Status, 2);
+    EXPECT_TRUE(fs::exists(dir_ / "TOWN.OUT"));
+    EXPECT_EQ(test::ReadFileBytes(dir_ / "TOWN.BAS"), basBefore);
+}
+
+// Yes saves the edit through the save-as dialog (its question to write over the project's
+// files answered), then goes on to the calculation dialog.
+TEST_F(SaveQuestionBeforeRunTest, YesSavesThroughTheSaveAsDialogFirst) {
+    main_ = StartWorkbench("");
+    ASSERT_TRUE(main_);
+    OpenThroughMenu(dir_ / "TOWN.PRO");
+    Describe("Town, saved before a run");
+    AnswerMessage(vbYes);
+    bool saved = false, settingsShown = false;
+    ModalScript::Push([&](QDialog* d) {
+        auto* form = qobject_cast<ProjectOutForm*>(d);
+        ASSERT_NE(form, nullptr);
+        AnswerMessage(vbYes);
+        form->OK_Click();
+        saved = form->Saved();
+        if (form->isVisible()) form->Cancel_Click();
+        ModalScript::Push([&settingsShown](QDialog* settings) {
+            settingsShown = true;
+            settings->reject();
+        });
+    });
+    Choose("mnuCalc", "mnuCalcStandard");
+    EXPECT_EQ(ModalScript::Pending(), 0) << Messages();
+    ASSERT_GE(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0], kQuestion);
+    EXPECT_TRUE(saved);
+    EXPECT_TRUE(settingsShown);
+    EXPECT_FALSE(ProjectModified);
+    EXPECT_NE(test::ReadFileBytes(dir_ / "TOWN.BAS").find("[TITLE]\r\nTown, saved before a run"),
+              std::string::npos);
 }
 
 }  // namespace

@@ -6,9 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextCursor>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -68,7 +72,8 @@ TEST_F(SummaryFormTest, ARefusedDescriptionStoresNothingWhicheverWayTheWindowIsL
         {"a line over 80 characters", "Town\n" + QString(81, 'x'),
          "Line 2 of the description has 81 characters; a line holds at most 80."},
         {"a line that ends the data", "Town\nsecond\nthird\n[END]",
-         "Line 4 of the description begins with \"[\": the basic-data file reads such a line, with or without "
+         "Line 4 of the description begins with \"[\": the basic-data file reads such a line, with or "
+         "without "
          "blanks before the \"[\", as the head of a section."},
         {"a line read as a section", "[draft] version 2", "Line 1 of the description begins with \"[\""},
     };
@@ -137,6 +142,59 @@ TEST_F(SummaryFormTest, ADescriptionTakenIsSavedAndOpenedAgainLineForLine) {
     EXPECT_EQ(TitleLines(2).str(), full);
     EXPECT_EQ(TitleLines(3).Trimmed(), "indented ;not a comment");
     EXPECT_EQ(TitleLines(4).Trimmed(), "");
+}
+
+// The box holds 8 lines of 80 characters: a paste that would leave it holding more is refused
+// at once, told with the line and what it would hold, and the box keeps its text; a paste of
+// a million characters on one line costs no more than a short one. A paste that fits goes in.
+TEST_F(SummaryFormTest, APasteBeyondTheBoxIsRefusedAtOnceAndOneThatFitsGoesIn) {
+    struct Paste {
+        const char* what;
+        QString pasted;
+        const char* told;  // nullptr: taken
+    };
+    const Paste pastes[] = {
+        {"a million characters on one line", QString(1000000, 'x'),
+         "Project description, line 1: no more than 80 characters; with the paste it would hold 1000004."},
+        {"a line that grows beyond 80", QString(77, 'y'),
+         "Project description, line 1: no more than 80 characters; with the paste it would hold 81."},
+        {"twelve lines", "1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n12",
+         "Project description: no more than 8 lines; with the paste it would hold 12."},
+        {"two lines that fit", " and\nsecond line", nullptr},
+    };
+    for (const Paste& p : pastes) {
+        SCOPED_TRACE(p.what);
+        messages_.clear();
+        QString after;
+        double seconds = 0;
+        ModalScript::Push([&](QDialog* d) {
+            auto* form = qobject_cast<TitleForm*>(d);
+            ASSERT_TRUE(form);
+            form->txtDescription->setPlainText("Town");
+            form->txtDescription->moveCursor(QTextCursor::End);
+            QGuiApplication::clipboard()->setText(p.pasted);
+            if (p.told) AnswerMessage(vbOK);
+            const auto start = std::chrono::steady_clock::now();
+            form->txtDescription->setFocus();
+            PressKey(form->txtDescription, Qt::Key_V, Qt::ControlModifier, QString(QChar(22)));
+            seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            after = form->txtDescription->toPlainText();
+            form->OK->click();
+        });
+        Choose("mnuFile", "mnuFileProperties");
+        EXPECT_EQ(ModalScript::Pending(), 0);
+        EXPECT_LT(seconds, 1.0 * kBuildSlowdown);
+        if (!p.told) {
+            EXPECT_TRUE(messages_.empty()) << Messages();
+            EXPECT_EQ(after, "Town and\nsecond line");
+            EXPECT_EQ(TitleLines(2).Trimmed(), "second line");
+            continue;
+        }
+        ASSERT_EQ(messages_.size(), 1u) << Messages();
+        EXPECT_EQ(messages_[0], std::string(p.told) + " Nothing was pasted.");
+        EXPECT_EQ(after, "Town");
+    }
+    QGuiApplication::clipboard()->clear();
 }
 
 }  // namespace

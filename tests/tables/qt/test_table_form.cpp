@@ -548,15 +548,7 @@ TEST_F(TableFormTest, FilePrintAndEditCopy) {
     const fs::path pdf = Calculated().parent_path() / "table.pdf";
     fs::remove(pdf);
     PrinterPort::Current().SetOutputFileName(pdf.string());
-    ModalScript::Push([](QDialog* d) {
-        auto* page = qobject_cast<PageForm*>(d);
-        ASSERT_NE(page, nullptr);
-        page->txtNumCopies->setText("1");
-        page->cmdOK_Click();
-    });
-    main_->ApplyMenuState("mnuFile");
-    ASSERT_TRUE(main_->Item("mnuFilePrint")->isEnabled());
-    main_->Item("mnuFilePrint")->trigger();
+    PrintThroughPageSetup("1");
     EXPECT_EQ(ModalScript::Pending(), 0);
     ASSERT_TRUE(fs::exists(pdf));
     const std::string bytes = ReadFileBytes(pdf);

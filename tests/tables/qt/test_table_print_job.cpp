@@ -2,19 +2,25 @@
 // about with its count before anything begins (No prints nothing and asks for no file), the
 // pages done show in the status bar with Stop while the windows go on, and Stop or Escape ends
 // the job with nothing printed and no file left.
+#include <QtTest/qtestspontaneevent.h>
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/qt/printer_port.h"
@@ -157,6 +163,83 @@ TEST_F(TablePrintJobTest, ThePagesShowAsTheyAreMadeAndStopEndsTheJob) {
             << (focus
                     ? focus->metaObject()->className() + std::string(" ") + focus->objectName().toStdString()
                     : std::string("none"));
+    }
+}
+
+// File > Exit or the main window's close box while a long print runs ask, as during a run.
+// No lets the print go on (Stop then ends it as ever); Yes stops it, says nothing more, leaves
+// no file, and the program exits once the print has ended.
+TEST_F(TablePrintJobTest, ExitOrTheCloseBoxDuringAPrintAsksAndYesStopsItAndExits) {
+    const std::string question = "Printing is under way: stop the printing and exit?";
+    struct Way {
+        const char* what;
+        int32_t answer;
+        std::function<void()> ask;
+    };
+    const auto closeBox = [this] {
+        QCloseEvent close;
+        QSpontaneKeyEvent::setSpontaneous(&close);
+        qApp->notify(main_.get(), &close);
+    };
+    const auto fileExit = [this] {
+        emit main_->Menu("mnuFile")->aboutToShow();
+        QAction* exit = main_->Item("mnuFileExit");
+        // The File menu offers the exit alone meanwhile.
+        EXPECT_TRUE(exit->isEnabled());
+        EXPECT_FALSE(main_->Item("mnuFilePrint")->isEnabled());
+        exit->trigger();
+    };
+    const Way ways[] = {{"the close box, No", vbNo, closeBox},
+                        {"the close box, Yes", vbYes, closeBox},
+                        {"File > Exit, Yes", vbYes, fileExit}};
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.what);
+        main_.reset();
+        ASSERT_NO_FATAL_FAILURE(OpenPeriodTable());
+        messages_.clear();
+        bool asked = false, goesOn = false;
+        std::string pageAsked;
+        QTimer poll;
+        poll.setInterval(0);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            const std::string status = main_->StatusText();
+            if (status.rfind("Printing page ", 0) != 0) return;
+            if (!asked) {
+                ExpectMessage(way.answer);
+                way.ask();
+                asked = true;
+                pageAsked = status;
+                if (way.answer != vbNo) poll.stop();
+                return;
+            }
+            // The print goes on after No; Stop ends it as ever.
+            if (status == pageAsked) return;
+            poll.stop();
+            goesOn = main_->isVisible();
+            ExpectMessage(vbOK);
+            QTest::mouseClick(main_->StopButton(), Qt::LeftButton);
+        });
+        poll.start();
+        EXPECT_EQ(Print("2000", vbYes), 0);
+        ASSERT_TRUE(asked);
+        EXPECT_FALSE(fs::exists(pdf_));
+        ASSERT_GE(messages_.size(), 2u) << ::testing::PrintToString(messages_);
+        EXPECT_EQ(messages_[1], question);
+        if (way.answer == vbNo) {
+            EXPECT_TRUE(goesOn);
+            ASSERT_EQ(messages_.size(), 3u) << ::testing::PrintToString(messages_);
+            EXPECT_EQ(messages_[2].rfind("The printing was stopped at page ", 0), 0u) << messages_[2];
+            EXPECT_TRUE(main_->isVisible());
+            continue;
+        }
+        EXPECT_EQ(messages_.size(), 2u) << ::testing::PrintToString(messages_);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (main_->isVisible() && std::chrono::steady_clock::now() < until) {
+            QApplication::processEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_FALSE(main_->isVisible());
+        EXPECT_EQ(AppObject().Status, 0);
     }
 }
 

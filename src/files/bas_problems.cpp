@@ -1,0 +1,146 @@
+// The basic-data reader's messages, and the changes a read that went on leaves behind.
+#include "files/bas_problems.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "files/bas_file.h"
+#include "files/file_paths.h"
+#include "files/section_io.h"
+#include "files/section_text.h"
+#include "model/app_objects.h"
+#include "model/conversions.h"
+#include "resources/string_table.h"
+
+namespace pelmo {
+
+namespace {
+
+std::vector<std::pair<int32_t, std::string>>& Changes() {
+    static std::vector<std::pair<int32_t, std::string>> changes;
+    return changes;
+}
+
+std::unordered_set<std::string>& LinksLeftOut() {
+    static std::unordered_set<std::string> names;
+    return names;
+}
+
+bool& LinksNamedTwice() {
+    static bool told = false;
+    return told;
+}
+
+// The few changes a question lists before it says how many more there are.
+constexpr std::size_t kChangesListed = 8;
+
+}  // namespace
+
+std::string BasProblemText(const BasProblemFacts& f) {
+    const clsFiles& files = AppObject().Files();
+    const std::string w1(f.word1);
+    std::string message;
+    switch (f.code) {
+        case 2000:
+            message = Str(1900) + " " + w1 + " " + Str(1765) + " " + files.XYfile;
+            break;
+        case 2001:
+            message = Str(1901) + " " + w1 + " " + Str(1765) + " " + files.XYfile;
+            break;
+        case 2002:
+        case 2003:
+        case 2004:
+        case 2005:
+            // The node is no node of this file, or one left out as it has no coordinates.
+            message = Str(1900) + " " + std::string(f.endNode) + " " + Str(1912 + f.code - 2002) + " " + w1 +
+                      " " + (f.endNotInFile ? Str(1886) : Str(1765) + " " + files.XYfile);
+            break;
+        case 2006:
+            message = Str(901) + std::string(f.node) + ".\r\n" + Str(902);
+            break;
+        case 2007:
+            message = Str(903) + std::string(f.node) + ".\r\n" + Str(904);
+            break;
+        case 2008:
+            message = Str(905) + w1 + ".";
+            break;
+        case kBasReadDuplicateNode:
+            message = Str(f.tankSection ? 1901 : 1900) + " " + w1 + " " + Str(2518);
+            break;
+        case kBasReadDuplicateLink:
+            message = Str(2525) + " " + std::string(f.link) + " " + Str(2526);
+            break;
+        case 2009:
+            message = Str(903) + std::string(f.node) + ".";
+            break;
+        case 2010:
+            message = Str(2981) + " " + std::string(f.section) + " " + Str(2982) + " " + files.BASfile +
+                      ".\r\n" + Str(2983);
+            break;
+        case 2012:
+        case kBasProblemOther:
+            // Why the line is refused (a failure without a code of its own too).
+            if (f.reasonId != 0) message = ReasonText(f.reasonId);
+            break;
+        default:
+            message = BasProblemTitle(f);
+            break;
+    }
+    if (f.lineNo <= 0) return message;
+    const std::string at = LineErrorText(f.lineNo, 1665, files.BASfile, std::string(f.line));
+    return message.empty() ? at : at + "\r\n" + message;
+}
+
+std::string BasProblemTitle(const BasProblemFacts& f) {
+    const bool lineError = f.code == 2012 || f.code == kBasProblemOther;
+    return lineError || f.code > 2014 ? DisplayName() : Str(900) + AppObject().Files().BASfile;
+}
+
+void ClearBasReadChanges() {
+    Changes().clear();
+    LinksLeftOut().clear();
+    LinksNamedTwice() = false;
+}
+
+void NoteBasLinksNamedTwice() {
+    LinksNamedTwice() = true;
+}
+
+bool BasLinksNamedTwice() {
+    return LinksNamedTwice();
+}
+
+void NoteBasLinkLeftOut(const std::string& name) {
+    LinksLeftOut().insert(name);
+}
+
+bool BasLinkLeftOut(const std::string& name) {
+    return LinksLeftOut().count(name) > 0;
+}
+
+void NoteBasReadChange(int32_t lineNo, const std::string& change) {
+    Changes().emplace_back(lineNo, change);
+}
+
+std::string BasReadChangesText() {
+    std::vector<std::pair<int32_t, std::string>> changes = Changes();
+    std::stable_sort(changes.begin(), changes.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::string text;
+    for (std::size_t i = 0; i < changes.size() && i < kChangesListed; ++i)
+        text += (i == 0 ? "" : "; ") + StrFilled(1888, {std::to_string(changes[i].first), changes[i].second});
+    if (changes.size() > kChangesListed)
+        text += "; " + StrFilled(1891, {std::to_string(changes.size() - kChangesListed)});
+    return text;
+}
+
+std::string BasFileLine(int32_t n) {
+    const clsFiles& files = AppObject().Files();
+    std::vector<std::string> lines;
+    if (n < 1 || !ReadSectionLines(SectionFilePath(files.Path(), files.BASfile), lines) ||
+        std::size_t(n) > lines.size())
+        return {};
+    return lines[std::size_t(n - 1)];
+}
+
+}  // namespace pelmo
