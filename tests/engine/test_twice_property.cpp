@@ -206,9 +206,10 @@ TEST_F(TwicePropertyTest, ANameOrNumberTwiceIsToldAtItsLineAndEverySaveKeepsTheF
         const int status = qorsim::RunProgram({"qorsim", (folder / "TOWN.PRO").string(), "$", "$$"});
         const std::string report = ReadFileBytes(folder / "$");
         EXPECT_EQ(status != qorsim::kRunOk, p.engineRefuses) << report;
-        if (p.engineRefuses)
+        if (p.engineRefuses) {
             EXPECT_NE(report.find("Error in line " + std::to_string(p.line) + " of "), std::string::npos)
                 << report;
+        }
     }
     for (const char* file : {"TOWN.BAS", "TOWN.PAT", "TOWN.PHF", "TOWN.WQI", "TOWN.BRK"})
         EXPECT_GE(planted[file], 3) << file;

@@ -61,9 +61,10 @@ TEST_F(ReadWholeTest, EachFaultIsToldOnceAtItsLineAndEverySaveKeepsTheFiles) {
             ASSERT_FALSE(ui_.messages.empty());
             const std::string& told = ui_.messages[0].prompt;
             EXPECT_NE(told.find(v.told), std::string::npos) << told;
-            if (v.line > 0)
+            if (v.line > 0) {
                 EXPECT_EQ(told.rfind("Error in line " + std::to_string(v.line) + " of ", 0), 0u) << told;
-            if (v.line > 0) EXPECT_NE(told.find(std::string(v.file) + ":\r\n"), std::string::npos) << told;
+                EXPECT_NE(told.find(std::string(v.file) + ":\r\n"), std::string::npos) << told;
+            }
             EXPECT_EQ(ui_.messages.size(), std::string(v.what) == "node named twice" ? 2u : 1u)
                 << ui_.AllPrompts();
             EXPECT_EQ(CheckModelConsistency(), std::vector<std::string>{});
