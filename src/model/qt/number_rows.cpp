@@ -25,6 +25,7 @@ void MarkNumberBox(QWidget* box) {
     if (box) box->setProperty(kNumberBox, true);
 }
 
+// KEEP-UNUSED: the census of the windows finds every number box with it.
 bool IsNumberBox(const QWidget* box) {
     return box && box->property(kNumberBox).toBool();
 }
@@ -37,10 +38,12 @@ void SetNumberRow(QWidget* box, RunField field) {
     if (box) SetRowName(box, RowName(field));
 }
 
+// KEEP-UNUSED: the census of the windows reads the row a box carries with it.
 std::string NumberRowOf(const QWidget* box) {
     return box ? box->property(kNumberRow).toString().toStdString() : std::string();
 }
 
+// KEEP-UNUSED: the census of the windows judges a carried row name with it.
 bool IsNumberRowName(const std::string& name) {
     ValueField value{};
     RunField run{};
