@@ -9,6 +9,7 @@
 #include "model/conversions.h"
 #include "platform/text1252.h"
 #include "platform/ui_port.h"
+#include "resources/string_table.h"
 
 namespace pelmo {
 
@@ -126,7 +127,7 @@ std::string TempProjectFileText() {
 }
 
 bool WriteTempProjectFile() {
-    SetStatusText("Wegschrijven tijdelijk projectbestand P96TMP...", 0);
+    SetStatusText(Str(2977), 0);
     return WriteSectionFileDirect(AppObject().Files().Path(), kTempProjectFile, kTempProjectFile,
                                   TempProjectFileText());
 }

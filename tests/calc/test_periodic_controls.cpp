@@ -5,12 +5,14 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "calc/calc_test_util.h"
 #include "calc/periodic_controls.h"
 #include "files/section_io.h"
 #include "platform/recording_ui.h"
+#include "resources/string_table.h"
 
 namespace pelmo::test {
 namespace {
@@ -147,12 +149,21 @@ TEST_F(PeriodicFilesTest, TheExpandedFileAndTheTemporaryProjectFile) {
     EXPECT_NE(stt.find("LINK P1 CLOSED AT TIME  30 "), std::string::npos) << stt;
     EXPECT_LT(stt.find("IF NODE J1"), stt.find("AT TIME 30")) << "copies come after the existing rules";
 
-    ASSERT_TRUE(WriteTempProjectFile());
     const std::string expected =
         ";Town" + std::string(76, ' ') +
         "\r\nTOWN.BAS\r\nTOWN.PAT\r\nTOWN.STT\r\nTOWN.WQI\r\n\r\nTOWN.XY\r\nTOWN.PHF\r\n\r\n";
-    EXPECT_EQ(ReadFileBytes(dir_ / "P96TMP.PRO"), expected);
-    EXPECT_EQ(ui_.statusText, "Wegschrijven tijdelijk projectbestand P96TMP...");
+    // The status line while it is written speaks the program's language.
+    struct KeptLanguage {
+        int32_t offset = LanguageOffset;
+        ~KeptLanguage() { LanguageOffset = offset; }
+    } kept;
+    for (const auto& [offset, status] : {std::pair{0, "Wegschrijven tijdelijk projectbestand P96TMP..."},
+                                         std::pair{3000, "Writing the temporary project file P96TMP..."}}) {
+        LanguageOffset = offset;
+        ASSERT_TRUE(WriteTempProjectFile());
+        EXPECT_EQ(ReadFileBytes(dir_ / "P96TMP.PRO"), expected);
+        EXPECT_EQ(ui_.statusText, status);
+    }
 }
 
 TEST_F(PeriodicFilesTest, RulesEndWhereTheyWereWhenTheExpansionFails) {
