@@ -123,6 +123,7 @@ private:
     }
     // The bytes written, or compared with those at the place reached.
     void Put(const char* bytes, std::size_t n) {
+        if (n == 0) return;  // an empty text's data may be null, which memcmp must not see
         if (flat_) {
             flat_->append(bytes, n);
             return;

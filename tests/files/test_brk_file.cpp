@@ -64,7 +64,9 @@ TEST_F(BrkFileTest, ReadsEntriesWithoutHeadAndPassesOverTheValvesOfASection) {
 // name (the sections cannot be laid out, and a save would lose their valves) is refused at
 // its line: the file is not read whole, and a save keeps it.
 TEST_F(BrkFileTest, ALineOfNoMeaningOrTwiceIsRefusedAtItsLine) {
-    const std::string unknown = "The program does not know this line; a save would leave it out.";
+    const std::string unknown =
+        "The program does not know this line and passes it over; a save keeps the file as it is until what "
+        "it holds is changed.";
     const std::string twice = "This link is on an earlier line of the list already.";
     const std::pair<std::vector<std::string>, std::string> cases[] = {
         {{"PIPE P1", "PIPE P1 P2"}, unknown}, {{"PIPE P1", "PIPE"}, unknown}, {{"VALVE P2"}, unknown},

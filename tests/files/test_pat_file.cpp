@@ -305,7 +305,9 @@ TEST_F(PatFileTest, ATimeStepThatIsNoWholeNumberAboveZeroIsRefused) {
         "The time step of the patterns of the line lies outside what the calculation takes. Type a whole "
         "number from 1 to 2147483647.";
     const std::string unit = "The unit of the time step must be SEC, MIN or HOURS.";
-    const std::string unknown = "The program does not know this line; a save would leave it out.";
+    const std::string unknown =
+        "The program does not know this line and passes it over; a save keeps the file as it is until what "
+        "it holds is changed.";
     for (const RegionalSymbols& symbols : BothDecimalSymbols()) {
         ScopedRegional regional(symbols);
         const std::pair<const char*, std::string> refused[] = {

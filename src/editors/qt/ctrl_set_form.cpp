@@ -415,6 +415,8 @@ void CtrlSetForm::SaveControlsFromGrid() {
 }
 
 void CtrlSetForm::OK_Click() {
+    // A rule still being edited counts as typed: one the cell refuses refuses OK.
+    if (!Grid1->ConfirmEdits()) return;
     if (ValidateAllControls() == kValidationFailed) return;
     SaveControlsFromGrid();
     PeriodControl = chkPeriodCtrl->isChecked() ? 1 : 0;

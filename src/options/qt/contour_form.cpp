@@ -331,8 +331,9 @@ void ContourForm::LoadGrid() {
 
 bool ContourForm::StoreGridPoints(bool tell) {
     if (storing_ || CurrentPolyline < 1 || CurrentPolyline > PolylineCount()) return true;
+    // A cell still edited on a text it refuses has been told so and is edited again.
+    if (!Grid1->ConfirmEdits()) return false;
     storing_ = true;
-    Grid1->ConfirmEdits();
     std::vector<PolylineGridRow> rows;
     for (int32_t r = 1; r <= Grid1->MaxRows(); ++r) {
         PolylineGridRow row;

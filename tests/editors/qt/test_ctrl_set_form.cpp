@@ -696,3 +696,42 @@ TEST_F(CtrlSetFormTest, ANumberThatMayBeGroupedIsRefusedInARule) {
         EXPECT_EQ(ControlRules.UBound(), 3);
     }
 }
+
+// OK pressed while a rule cell is still being edited on a text the cell refuses (a pasted
+// ";"): the refusal is told, OK is refused, and the cell is edited again on what was typed,
+// whether the press moved the focus out of the cell first (a mouse click) or not (a key).
+TEST_F(CtrlSetFormTest, OkWhileARefusedRuleIsBeingEditedIsRefusedAndKeepsTheText) {
+    StartWorkbench();
+    ASSERT_TRUE(main_);
+    const std::string typed = "LINK P12 CLOSED AT TIME 12 HOURS ; x";
+    for (bool focusFirst : {true, false}) {
+        SCOPED_TRACE(focusFirst ? "focus moved to OK" : "OK clicked");
+        messages_.clear();
+        OpenEditor([&](CtrlSetForm& form) {
+            SpreadGrid* grid = form.Grid1;
+            TypeKeys(grid, 1, 4, "", false);
+            QLineEdit* editor = OpenEditorOf(grid);
+            ASSERT_TRUE(editor);
+            QGuiApplication::clipboard()->setText(ToQ(typed));
+            test::SendKey(editor, Qt::Key_V, QString(QChar(22)), Qt::ControlModifier);
+            ASSERT_EQ(FromQ(editor->text()), typed);
+            ExpectMessage();
+            if (focusFirst) {
+                form.OK->setFocus();
+                QCoreApplication::processEvents();
+            }
+            form.OK->click();
+            EXPECT_TRUE(form.isVisible());
+            editor = OpenEditorOf(grid);
+            ASSERT_TRUE(editor);
+            EXPECT_EQ(FromQ(editor->text()), typed);
+            Key(editor, Qt::Key_Escape);
+            OpenEditorOf(grid);
+            form.Cancel->click();
+        });
+        ASSERT_EQ(messages_.size(), 1u);
+        EXPECT_NE(messages_[0].find("A rule holds no \";\""), std::string::npos) << messages_[0];
+        EXPECT_EQ(ControlRules.UBound(), 3);
+        EXPECT_FALSE(ProjectModified);
+    }
+}

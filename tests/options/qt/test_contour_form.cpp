@@ -355,5 +355,31 @@ TEST_F(ContourFormTest, ACoordinateLeftBlankIsRefusedNotTakenAsZero) {
     EXPECT_DOUBLE_EQ(ContourLines(1).Points(2).Y, 2000);
 }
 
+// OK pressed while a cell is still being edited on a text it refuses: that refusal alone is
+// told (not a second one calling the cell empty), OK is refused and the text is kept to correct.
+TEST_F(ContourFormTest, OkWhileACellHoldsARefusedTextTellsThatTextOnce) {
+    const ContourPoint before = ContourLines(1).Points(2);
+    Polylines([&](ContourForm& form) {
+        TypeKeys(form.Grid1, 2, 2, "", false);
+        QLineEdit* editor = OpenEditorOf(form.Grid1);
+        ASSERT_TRUE(editor);
+        // Text the key filter would refuse, as a paste puts it there.
+        editor->setText("12x");
+        ExpectMessage();
+        form.cmdOK->click();
+        EXPECT_TRUE(form.isVisible());
+        editor = OpenEditorOf(form.Grid1);
+        ASSERT_TRUE(editor);
+        EXPECT_EQ(editor->text().toStdString(), "12x");
+        Key(editor, Qt::Key_Escape);
+        OpenEditorOf(form.Grid1);
+        form.cmdCancel->click();
+        EXPECT_FALSE(form.isVisible());
+    });
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_NE(messages_[0].find("\"12x\" does not fit this cell."), std::string::npos) << messages_[0];
+    EXPECT_DOUBLE_EQ(ContourLines(1).Points(2).Y, before.Y);
+}
+
 }  // namespace
 }  // namespace pelmo::test
