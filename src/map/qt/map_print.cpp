@@ -446,9 +446,20 @@ public:
         return !stopped_;
     }
     bool Stopped() const { return stopped_; }
-    void End() {
+    // The page drawn, the document is written in one go that nothing can interrupt: said,
+    // with Stop gone, rather than a bar standing still beside a Stop that does nothing.
+    void Finishing() {
         if (!input_) return;
         input_.reset();
+        finishing_ = true;
+        Ui().ShowStatusText(Str(2978), 0);
+        Ui().ShowProgress(true, 100);
+        LongTaskInput::LetWindowsPaint();
+    }
+    void End() {
+        if (!input_ && !finishing_) return;
+        input_.reset();
+        finishing_ = false;
         SetProgressVisible(false, "");
         SetStatusText(Str(1440), 0);
     }
@@ -456,7 +467,7 @@ public:
 private:
     const int32_t copies_;
     int32_t copy_ = 1;
-    bool stopped_ = false;
+    bool stopped_ = false, finishing_ = false;
     std::optional<LongTaskInput> input_;
     const std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
     std::chrono::steady_clock::time_point shown_{};
@@ -498,8 +509,9 @@ bool PrintMap(MapForm& form, const MapPageOptions& options, int32_t copies) {
             progress.End();
             if (!LongTaskInput::StoppedForExit())
                 MsgBox(Str(2089), vbOKOnly | vbInformation, AppObject().Name);
-        } else if (!printer.EndDoc()) {
-            throw std::runtime_error("the printer did not take the page");
+        } else {
+            progress.Finishing();
+            if (!printer.EndDoc()) throw std::runtime_error("the printer did not take the page");
         }
     } catch (const std::exception&) {
         ok = false;

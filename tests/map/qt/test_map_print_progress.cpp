@@ -74,7 +74,19 @@ TEST_F(MapPrintProgressTest, ALongPrintShowsItsProgressAndStopAbandonsIt) {
             QTest::mouseClick(main_->StopButton(), Qt::LeftButton);
         });
         poll.start();
+        // The page drawn, the writing of the document is said, without a Stop that would do nothing.
+        bool writing = false, stopWhileWriting = false;
+        QTimer watch;
+        watch.setInterval(0);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (main_->StatusText() != "Writing the document (this can no longer be stopped)...") return;
+            writing = true;
+            stopWhileWriting = stopWhileWriting || main_->StopButton()->isVisible();
+        });
+        watch.start();
         const int32_t pages = Print();
+        EXPECT_EQ(writing, !stop);
+        EXPECT_FALSE(stopWhileWriting);
         EXPECT_TRUE(shown);
         EXPECT_TRUE(stopShown);
         EXPECT_FALSE(main_->StopButton()->isVisible());
