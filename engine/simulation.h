@@ -100,10 +100,10 @@ public:
     bool Run(const RecordSink& records, const StateSink& states = nullptr);
     // The same with each record in pieces.
     bool Run(RecordPieces& records, const StateSink& states = nullptr);
-    // The most values a piece holds. Its buffer stays through the run: a larger one, that
-    // let a large network's link section go out in one write, cost more memory at a quality
-    // run's peak than the writes it saved.
-    static constexpr size_t kPieceValues = 32768;
+    // The most values a piece holds. Its buffer stays through the run and counts at a
+    // quality run's peak: 32 KB of pieces cost a large network a few more calls per record
+    // (BWSN_Network_2: 0.3 % more instructions) and the chemical run 0.1 MB of its peak.
+    static constexpr size_t kPieceValues = 8192;
 
     // The settings the run uses (with a hydraulics file, its clock).
     const EngineSettings& Settings() const { return st_; }
