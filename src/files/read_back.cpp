@@ -39,6 +39,27 @@ namespace {
 class ModelKept {
 public:
     ModelKept() {
+        try {
+            KeepAll();
+        } catch (...) {
+            // Out of memory half-way: the arrays already taken aside go back, or the model is lost.
+            PutBack();
+            throw;
+        }
+    }
+    ~ModelKept() { PutBack(); }
+    ModelKept(const ModelKept&) = delete;
+    ModelKept& operator=(const ModelKept&) = delete;
+
+    // The model kept takes the place of the one read, which is kept in its stead: called twice,
+    // the model read is back.
+    void Swap() {
+        for (auto& k : kept_) k->Swap();
+        Reindex();
+    }
+
+private:
+    void KeepAll() {
         // What an open finds erased is taken aside whole, not copied: the readers start from it
         // erased all the same.
         ForEachErasedArray([this](auto& array) { Take(array); });
@@ -61,21 +82,6 @@ public:
              ConFileLoaded, ProjectModified);
         Keep(AppObject().Files(), AppObject().Settings(), AppObject().Status);
     }
-    ~ModelKept() {
-        for (auto put = kept_.rbegin(); put != kept_.rend(); ++put) (*put)->PutBack();
-        Reindex();
-    }
-    ModelKept(const ModelKept&) = delete;
-    ModelKept& operator=(const ModelKept&) = delete;
-
-    // The model kept takes the place of the one read, which is kept in its stead: called twice,
-    // the model read is back.
-    void Swap() {
-        for (auto& k : kept_) k->Swap();
-        Reindex();
-    }
-
-private:
     struct Kept {
         virtual ~Kept() = default;
         virtual void PutBack() = 0;
@@ -89,6 +95,10 @@ private:
         T& value;
         T copy;
     };
+    void PutBack() {
+        for (auto put = kept_.rbegin(); put != kept_.rend(); ++put) (*put)->PutBack();
+        Reindex();
+    }
     static void Reindex() {
         // A model cleared for an open keeps its counts without its arrays: it has no index.
         if (NodeCount <= 0 || NodeNames.InRange(NodeCount)) BuildNodeIndex();
@@ -97,6 +107,8 @@ private:
     }
     template <class T>
     void Take(T& array) {
+        // Room first: once the array is moved, nothing may throw before it is kept.
+        if (kept_.size() == kept_.capacity()) kept_.reserve(2 * kept_.size() + 16);
         kept_.push_back(std::make_unique<KeptValue<T>>(array, std::move(array)));
         array.Erase();
     }

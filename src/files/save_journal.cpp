@@ -333,12 +333,13 @@ bool WriteSaveJournal(const std::string& path, const std::vector<JournalEntry>& 
         text += "\n";
     }
     text += "end\n";
-    const int fd = ::open(OsPath(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (fd < 0) {
-        err = errno;
+    // A FIFO of the journal's name would hold a plain open for ever: refused as not a file.
+    const RegularFile file = OpenRegularFile(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW);
+    if (file.fd < 0) {
+        err = file.notRegular ? EINVAL : errno;
         return false;
     }
-    if (!WriteFlushClose(fd, text, err)) {
+    if (!WriteFlushClose(file.fd, text, err)) {
         ::unlink(OsPath(path).c_str());
         return false;
     }
@@ -421,6 +422,12 @@ void MendUnfinishedSave(const std::string& projectPath) {
     const std::string path = FindFileNoCase(folder, NameOfPath(SaveJournalPath(projectPath)));
     struct stat st;
     if (path.empty() || ::lstat(OsPath(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+    // Another user's save is theirs to complete: their files are not renamed or written here.
+    if (const std::string owner = OtherUsersFile(path); !owner.empty()) {
+        Ui().SetMousePointer(vbDefault);
+        MsgBox(StrFilled(2979, {project, owner, NameOfPath(path)}), vbExclamation, DisplayName());
+        return;
+    }
     Journal journal;
     if (!ReadJournal(path, journal)) {
         Ui().SetMousePointer(vbDefault);

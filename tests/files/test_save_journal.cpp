@@ -11,6 +11,7 @@
 
 #include "files/save_journal.h"
 #include "files/section_io.h"
+#include "platform/fs.h"
 #include "platform/process.h"
 #include "platform/recording_ui.h"
 #include "resources/string_table.h"
@@ -247,4 +248,36 @@ TEST_F(SaveJournalTest, AJournalCutShortRunningOrUnreadable) {
                 << ui_.messages[0].prompt;
         }
     }
+}
+
+// Another user's cut save is left for that user, told; a FIFO named as the journal fails the save at
+// once rather than holding it, and the project's files stay as they were.
+TEST_F(SaveJournalTest, AnotherUsersJournalIsLeftAndAFifoJournalFailsTheSave) {
+    const Layout& layout = kLayouts[0];
+    {
+        const fs::path root = MakeTempDir("journal-fifo");
+        layout.make(root);
+        const auto before = Snapshot(root);
+        ASSERT_EQ(::mkfifo(Journal(root).c_str(), 0600), 0);
+        EXPECT_FALSE(SaveSectionFiles(layout.writes(root), Journal(root)));
+        for (const auto& [name, bytes] : before) {
+            if (name.find("~TMP") == std::string::npos) {
+                EXPECT_EQ(Snapshot(root)[name], bytes) << name;
+            }
+        }
+    }
+    const fs::path root = MakeTempDir("journal-other");
+    SaveCutAt(layout, root, 2);
+    const std::string journal = Journal(root);
+    ASSERT_TRUE(fs::exists(journal));
+    if (::chown(journal.c_str(), 65534, 65534) != 0)
+        GTEST_SKIP() << "a file cannot be given to another user here (this test needs the administrator)";
+    const std::string owner = OtherUsersFile(journal);
+    ASSERT_FALSE(owner.empty());
+    const auto cut = Snapshot(root);
+    ui_.messages.clear();
+    MendUnfinishedSave((root / "project/A.PRO").string());
+    EXPECT_EQ(Snapshot(root), cut);
+    ASSERT_EQ(ui_.messages.size(), 1u) << ui_.AllPrompts();
+    EXPECT_EQ(ui_.messages[0].prompt, StrFilled(2979, {"A.PRO", owner, "A.PRO.SAVING"}));
 }
