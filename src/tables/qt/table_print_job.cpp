@@ -52,10 +52,13 @@ bool PrintTableJob(ResultGrid& grid, PrinterPort& printer, const ResultGrid::Pri
     if (outcome == ResultGrid::PrintOutcome::kPrinted) return true;
     if (printer.Printing()) printer.KillDoc();
     // Stopped for the exit: the program ends, which says enough.
-    if (outcome == ResultGrid::PrintOutcome::kStopped && !LongTaskInput::StoppedForExit())
-        MsgBox(StrFilled(2428, {number(done), number(pages.pages)}), vbOKOnly | vbInformation, DisplayName());
-    else if (!printer.BeginCancelled())
+    if (outcome == ResultGrid::PrintOutcome::kStopped) {
+        if (!LongTaskInput::StoppedForExit())
+            MsgBox(StrFilled(2428, {number(done), number(pages.pages)}), vbOKOnly | vbInformation,
+                   DisplayName());
+    } else if (!printer.BeginCancelled()) {
         MsgBox(Str(2756), vbExclamation, DisplayName());
+    }
     return false;
 }
 

@@ -220,8 +220,11 @@ TEST_F(TablePrintJobTest, ExitOrTheCloseBoxDuringAPrintAsksAndYesStopsItAndExits
             QTest::mouseClick(main_->StopButton(), Qt::LeftButton);
         });
         poll.start();
+        const int32_t said = ModalScript::UnscriptedCount();
         EXPECT_EQ(Print("2000", vbYes), 0);
         ASSERT_TRUE(asked);
+        // The exit says nothing more than its question: no box that the print failed.
+        EXPECT_EQ(ModalScript::UnscriptedCount(), said);
         EXPECT_FALSE(fs::exists(pdf_));
         ASSERT_GE(messages_.size(), 2u) << ::testing::PrintToString(messages_);
         EXPECT_EQ(messages_[1], question);
