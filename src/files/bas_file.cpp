@@ -876,13 +876,18 @@ int32_t BasReader::AfterSections() {
     if (LinkIndexSharesKeys()) {
         const VArray<int32_t>& order = LinkIndexOrder();
         const VArray<std::string>& keys = LinkIndexKeys();
+        std::vector<std::string> lines;  // the file's, read once at the first name given twice
+        bool read = false;
         for (int32_t k = 2; k <= LinkCount; ++k)
             if (keys(order(k)) == keys(order(k - 1)) && (k == 2 || keys(order(k - 2)) != keys(order(k)))) {
                 // Told at the later line of the two.
                 const int32_t later = std::max(order(k), order(k - 1));
                 problemName_ = LinkNames(later);
                 const int32_t at = linkLines_[std::size_t(later)];
-                Tell(kBasReadDuplicateLink, 0, at, BasFileLine(at), false);
+                if (!read) lines = BasFileLines(), read = true;
+                Tell(kBasReadDuplicateLink, 0, at,
+                     at >= 1 && std::size_t(at) <= lines.size() ? lines[std::size_t(at - 1)] : std::string(),
+                     false);
                 NoteBasLinksNamedTwice();
             }
     }

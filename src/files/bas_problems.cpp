@@ -134,13 +134,11 @@ std::string BasReadChangesText() {
     return text;
 }
 
-std::string BasFileLine(int32_t n) {
+std::vector<std::string> BasFileLines() {
     const clsFiles& files = AppObject().Files();
     std::vector<std::string> lines;
-    if (n < 1 || !ReadSectionLines(SectionFilePath(files.Path(), files.BASfile), lines) ||
-        std::size_t(n) > lines.size())
-        return {};
-    return lines[std::size_t(n - 1)];
+    if (!ReadSectionLines(SectionFilePath(files.Path(), files.BASfile), lines)) lines.clear();
+    return lines;
 }
 
 }  // namespace pelmo

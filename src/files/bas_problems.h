@@ -48,8 +48,8 @@ bool BasLinksNamedTwice();
 // out; line 63: 1e39 becomes 0"): the first few, then how many more; "" when there are none.
 std::string BasReadChangesText();
 
-// Line n (from 1) of the basic-data file as it stands on disk ("" when it cannot be read): for
-// a message about a line the reader no longer holds.
-std::string BasFileLine(int32_t n);
+// The lines of the basic-data file as it stands on disk (none when it cannot be read): for
+// messages about lines the reader no longer holds.
+std::vector<std::string> BasFileLines();
 
 }  // namespace pelmo
