@@ -96,9 +96,9 @@ std::string KindFileName(SectionKind kind) {
 struct UnreadFile {
     bool failed = false;
     bool missing = false;  // the project file names it, the folder lacks it
-    // Read with problems the user let pass (the network's files): what a save would change
-    // in it, as its question says; the backups keep the files as opened once it is replaced.
-    bool partial = false;
+    // Read with problems the user let pass (the network's files), said as what a save would
+    // change in it; the backups keep the files as opened once it is replaced. "" for a file
+    // not read at all.
     std::string why;
     std::string path;
     bool haveOpenText = false;
@@ -129,7 +129,6 @@ void NoteUnread(SectionKind kind, bool missing = false, const std::string& partl
     UnreadFile& unread = Unread(kind);
     unread.failed = true;
     unread.missing = missing;
-    unread.partial = !partly.empty();
     unread.why = partly;
     unread.path = SectionFilePath(AppObject().Files().Path(), KindFileName(kind));
 }
@@ -751,7 +750,7 @@ bool PlanWrites(std::vector<PlannedWrite>& plan, const std::string& folder, Save
 // A file the save asked the user about before replacing it.
 struct Asked {
     PlannedWrite* write;
-    const UnreadFile* unread;
+    const UnreadFile& unread;
     bool inPlace;
 };
 // What the user was asked and answered about the files not read whole.
@@ -776,7 +775,7 @@ bool DecideUnreadFiles(std::vector<PlannedWrite>& plan, const std::string& folde
             // Nothing to keep or copy: the file stays missing, as the open said.
             p->drop = true;
         } else if (!unread.haveOpenText || p->write.contents != unread.openText) {
-            asked.push_back({p, &unread, inPlace});
+            asked.push_back({p, unread, inPlace});
             askedLines +=
                 "\r\n   " + p->write.fileName + ": " + (unread.why.empty() ? Str(2475) : unread.why);
         } else if (inPlace) {
@@ -794,9 +793,9 @@ bool DecideUnreadFiles(std::vector<PlannedWrite>& plan, const std::string& folde
         if (answer != vbYes) {
             answers.unsaved = true;
             for (Asked& a : asked) {
-                if (a.inPlace || (a.unread && a.unread->missing))
+                if (a.inPlace || a.unread.missing)
                     a.write->drop = true;
-                else if (a.unread && !TakeFileAsRead(*a.unread, a.write->write))
+                else if (!TakeFileAsRead(a.unread, a.write->write))
                     return false;
             }
         }
@@ -813,9 +812,9 @@ bool DecideUnreadFiles(std::vector<PlannedWrite>& plan, const std::string& folde
 void NoteSavedFiles(const UnreadAnswers& answers, const std::string& folder) {
     ProjectFileState& state = State();
     for (const Asked& a : answers.asked) {
-        if (!a.unread || answers.unsaved) continue;
+        if (answers.unsaved) continue;
         // Replaced with the user's leave: the backups now hold the files as opened.
-        if (a.unread->partial) {
+        if (!a.unread.why.empty()) {
             state.keepBackups = true;
             state.keepBackupsFolder = folder;
         }
