@@ -217,28 +217,30 @@ const std::string* SectionReadBack::Contents(const std::string& path) {
     return nullptr;
 }
 
+namespace {
+// What a symbolic link names, as it stands in the link ("" when it cannot be read).
+std::string LinkText(const std::string& link) {
+    std::string named(std::size_t(PATH_MAX), '\0');
+    const ssize_t n = ::readlink(OsPath(link).c_str(), named.data(), named.size());
+    named.resize(std::size_t(std::max<ssize_t>(n, 0)));
+    return FromOsPath(named);
+}
+}  // namespace
+
 std::string ReadFailureText(const std::string& path, int32_t errNumber) {
     struct stat st;
     // A link that leads round to itself: said so, with where it leads.
     if (!path.empty() && ::lstat(OsPath(path).c_str(), &st) == 0 && S_ISLNK(st.st_mode) &&
-        ::stat(OsPath(path).c_str(), &st) != 0 && errno == ELOOP) {
-        std::string named(std::size_t(PATH_MAX), '\0');
-        const ssize_t n = ::readlink(OsPath(path).c_str(), named.data(), named.size());
-        named.resize(std::size_t(std::max<ssize_t>(n, 0)));
-        return Str(2601) + " " + FromOsPath(named) + ", " + Str(1872);
-    }
+        ::stat(OsPath(path).c_str(), &st) != 0 && errno == ELOOP)
+        return Str(2601) + " " + LinkText(path) + ", " + Str(1872);
     // A folder, device or pipe under the name: said so, not as the error number's text.
     if ((errNumber == kErrPathFileAccess || errNumber == kErrBadFileMode) && !path.empty() &&
         ::stat(OsPath(path).c_str(), &st) == 0 && !S_ISREG(st.st_mode))
         return BareFileName(path) + " " + Str(2470);
     if (errNumber == kErrFileNotFound && !path.empty() && ::lstat(OsPath(path).c_str(), &st) == 0 &&
         S_ISLNK(st.st_mode)) {
-        std::string named(std::size_t(PATH_MAX), '\0');
-        const ssize_t n = ::readlink(OsPath(path).c_str(), named.data(), named.size());
-        if (n > 0) {
-            named.resize(std::size_t(n));
-            return Str(2601) + " " + FromOsPath(named) + ", " + Str(2642);
-        }
+        if (const std::string named = LinkText(path); !named.empty())
+            return Str(2601) + " " + named + ", " + Str(2642);
     }
     return ErrorDescription(errNumber);
 }
@@ -429,11 +431,8 @@ std::string LinkTarget(const std::string& link, bool& exists) {
         return target;
     }
     exists = false;
-    std::string named(std::size_t(PATH_MAX), '\0');
-    const ssize_t n = ::readlink(os.c_str(), named.data(), named.size());
-    if (n <= 0) return "";
-    named.resize(std::size_t(n));
-    named = FromOsPath(named);
+    const std::string named = LinkText(link);
+    if (named.empty()) return "";
     return named[0] == '/' ? named : JoinPath(FolderOfPath(link), named);
 }
 
