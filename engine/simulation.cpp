@@ -361,12 +361,10 @@ void Simulation::CheckWarnings(int64_t t) {
     int negative = 0, cut = 0, stuck = 0, deficit = 0;
     if (any_cut) {
         for (int n = 0; n < nj; ++n) {
-            cut += int(is_told(n));
+            cut += int(is_cut(n));
+            stuck += int(is_stuck(n));
             negative += int(is_negative(n));
         }
-        if (cut > 0)
-            for (int n = 0; n < nj; ++n) stuck += int(is_stuck(n));
-        cut -= stuck;
     } else {
         negative = CountBelowGround(demand, head, ground, nj);
     }
