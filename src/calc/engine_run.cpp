@@ -289,22 +289,30 @@ StatusFileLines ReadStatusFile() {
     return read;
 }
 
-// Why a run that wrote its report failed, as the message tells it; "" when it succeeded: the
-// engine ended with exit code 0 and its status file says so. The engine's own words for a
+// Why a run that wrote its report failed, as the message tells it; no text when it succeeded:
+// the engine ended with exit code 0 and its status file says so. The engine's own words for a
 // full disk (its messages are English whatever the language) count as well where its status
 // file could not say it.
-std::string RunFailure(int32_t exitCode, const std::string& reportPath) {
+struct RunFailed {
+    std::string text;         // "" for a run that succeeded
+    std::string reportError;  // the report's first error line, "" for none
+};
+RunFailed RunFailure(int32_t exitCode, const std::string& reportPath) {
     const StatusFileLines status = ReadStatusFile();
-    if (exitCode == 0 && status.status == 0) return "";
-    std::string error = FirstReportError(reportPath);
-    if (error.empty()) error = status.error;
+    if (exitCode == 0 && status.status == 0) return {};
+    RunFailed failed{"", FirstReportError(reportPath)};
+    const std::string error = failed.reportError.empty() ? status.error : failed.reportError;
     const bool diskFull = status.diskFull || error.find("(No space left on device)") != std::string::npos ||
                           error.find("(Disk quota exceeded)") != std::string::npos;
     const std::string head =
         diskFull ? StrFilled(2843, {FolderShown(AppObject().Files().Path())}) : Str(1673);
-    if (!error.empty()) return head + "\r\n" + error;
-    if (status.status < 0) return head + "\r\n" + Str(2844);
-    return head + "\r\n" + StrFilled(2845, {std::to_string(exitCode)});
+    if (!error.empty())
+        failed.text = head + "\r\n" + error;
+    else if (status.status < 0)
+        failed.text = head + "\r\n" + Str(2844);
+    else
+        failed.text = head + "\r\n" + StrFilled(2845, {std::to_string(exitCode)});
+    return failed;
 }
 
 // After an engine that wrote its report: a run that failed (a file it could not write, bad
@@ -315,7 +323,8 @@ bool TellRunWithoutResults(const std::vector<std::pair<std::string, FileStamp>>&
                            const FileStamp& outBefore, const std::string& reportPath,
                            PreviousRunFiles& previous) {
     clsFiles& files = AppObject().Files();
-    const std::string failure = RunFailure(Console().LastEnding().exitCode, reportPath);
+    const RunFailed failed = RunFailure(Console().LastEnding().exitCode, reportPath);
+    const std::string& failure = failed.text;
     int32_t result = 1;  // results an earlier run left are not this run's
     if (failure.empty() && WrittenSince(files.OUTfile, outBefore))
         result = CalcServices().readSimulationFiles ? CalcServices().readSimulationFiles(files.OUTfile)
@@ -330,7 +339,7 @@ bool TellRunWithoutResults(const std::vector<std::pair<std::string, FileStamp>>&
     if (!failure.empty()) {
         MsgBox(failure + kept, vbOKOnly | vbExclamation, DisplayName());
         // The report opens at its first error; one cut short before any has nothing to show.
-        if (CalcServices().showSummaryWindow && !FirstReportError(reportPath).empty())
+        if (CalcServices().showSummaryWindow && !failed.reportError.empty())
             CalcServices().showSummaryWindow(reportPath);
     } else if (result == 2) {
         MsgBox(Str(1674) + kept, vbOKOnly | vbExclamation, DisplayName());
