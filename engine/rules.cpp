@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "engine/words.h"
+#include "model/control_rules.h"
 #include "model/value_limits.h"
 
 namespace qorsim {
@@ -37,8 +38,6 @@ bool ParseRuleTime(const std::string& word, double* hours) {
 }
 
 namespace {
-
-constexpr double kMaxRuleHours = 1e9;
 
 // A rule's number against its row of the one table of what the calculation takes; the
 // message when it lies outside.
@@ -97,20 +96,11 @@ bool ReadTarget(const std::vector<std::string>& w, size_t i, const Lookup& lk, R
 bool ReadTime(const std::vector<std::string>& w, size_t i, bool with_unit, Rule* r, std::string* err) {
     double hours = 0;
     if (i >= w.size() || !ParseRuleTime(w[i], &hours)) return *err = "time expected after AT TIME", false;
-    if (with_unit) {
-        const std::string u = Upper(w[i + 1]);
-        if (u == "DAY")
-            hours *= 24;
-        else if (u == "MIN")
-            hours /= 60;
-        else if (u == "SEC")
-            hours /= 3600;
-        else if (u != "HOURS")
-            return *err = "unit " + w[i + 1] + " is not DAY, HOURS, MIN or SEC", false;
-    }
+    if (with_unit && !pelmo::RuleTimeToHours(hours, w[i + 1]))
+        return *err = "unit " + w[i + 1] + " is not DAY, HOURS, MIN or SEC", false;
     if (hours < 0) return *err = "negative time", false;
     // Beyond this the clock in whole seconds could not hold the time; no run reaches it.
-    if (!(hours <= kMaxRuleHours)) return *err = "time " + w[i] + " is out of range", false;
+    if (!(hours <= pelmo::kMaxRuleHours)) return *err = "time " + w[i] + " is out of range", false;
     r->time = int64_t(hours * 3600.0 + 0.5);
     return true;
 }

@@ -6,6 +6,7 @@
 #include <optional>
 #include <sstream>
 
+#include "model/control_rules.h"
 #include "platform/text1252.h"
 
 namespace pelmo {
@@ -62,16 +63,8 @@ std::optional<int64_t> TimeRuleSecondsOf(const std::vector<std::string>& w) {
     const std::optional<double> read = RuleHours(w[at]);
     if (!read) return std::nullopt;
     double hours = *read;
-    const std::string unit = w.size() == 7 ? UCase(w[at + 1]) : "HOURS";
-    if (unit == "DAY")
-        hours *= 24;
-    else if (unit == "MIN")
-        hours /= 60;
-    else if (unit == "SEC")
-        hours /= 3600;
-    else if (unit != "HOURS")
-        return std::nullopt;
-    if (hours < 0 || !(hours <= 1e9)) return std::nullopt;
+    if (w.size() == 7 && !RuleTimeToHours(hours, w[at + 1])) return std::nullopt;
+    if (hours < 0 || !(hours <= kMaxRuleHours)) return std::nullopt;
     return int64_t(hours * 3600.0 + 0.5);
 }
 

@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "model/control_rules.h"
 #include "model/conversions.h"
 #include "platform/varray.h"
 
@@ -46,8 +47,6 @@ public:
 // The application-defined error range: a refusal with string id n has number kRuleErrorBase + n.
 inline constexpr int32_t kRuleErrorBase = int32_t(0x80040000u);
 inline constexpr const char* kRuleErrorSource = "Control Settings";
-// The latest rule time in hours that the engine's clock of whole seconds holds.
-inline constexpr double kMaxRuleHours = 1e9;
 // The refusal of a rule that the controls file's 60-character field cannot hold once its
 // numbers are written in the file's form.
 inline constexpr int32_t kRuleTooLongId = 2540;

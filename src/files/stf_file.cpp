@@ -17,6 +17,7 @@
 #include "files/section_io.h"
 #include "files/section_text.h"
 #include "model/app_objects.h"
+#include "model/control_rules.h"
 #include "model/conversions.h"
 #include "model/name_index.h"
 #include "platform/bytes8.h"
@@ -31,9 +32,6 @@ namespace pelmo {
 namespace {
 
 using namespace stf_words;
-
-// The longest time a time rule may give, in hours, as the engine takes it.
-constexpr double kMaxRuleHours = 1e9;
 
 // Word equal to an upper-case ASCII keyword, ignoring case (no other letter upper-cases to
 // an ASCII one).

@@ -14,6 +14,18 @@
 #include "resources/string_table.h"
 
 namespace pelmo {
+
+bool RuleTimeToHours(double& time, std::string_view unit) {
+    if (EqualsNoCase(unit, "DAY"))
+        time *= 24;
+    else if (EqualsNoCase(unit, "MIN"))
+        time /= 60;
+    else if (EqualsNoCase(unit, "SEC"))
+        time /= 3600;
+    else if (!EqualsNoCase(unit, "HOURS"))
+        return false;
+    return true;
+}
 namespace {
 
 std::string ReplacedCount(std::string text, int32_t count) {
@@ -46,7 +58,9 @@ int16_t RuleElementKind(std::string_view before) {
 }
 
 int32_t RuleElementIndex(std::string_view name, int16_t kind) {
-    auto find = [kind](const std::string& n) { return kind == kCtrlLink ? FindLinkIndex(n) : FindNodeIndex(n); };
+    auto find = [kind](const std::string& n) {
+        return kind == kCtrlLink ? FindLinkIndex(n) : FindNodeIndex(n);
+    };
     if (const int32_t found = find(std::string(name)); found > 0) return found;
     const std::string& decimal = Regional().decimal;
     if (decimal == "." || decimal.empty()) return 0;

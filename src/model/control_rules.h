@@ -9,6 +9,13 @@
 
 namespace pelmo {
 
+// The latest time a rule may name, in hours: beyond it the engine's clock of whole seconds
+// could not hold it (no run reaches it).
+inline constexpr double kMaxRuleHours = 1e9;
+// A rule's time in hours from its number in the unit the rule names (DAY, HOURS, MIN or
+// SEC, in any case), as the engine reckons it; false, the time unchanged, for another word.
+bool RuleTimeToHours(double& time, std::string_view unit);
+
 // Element kinds of RemoveCtrlRow.
 enum : int16_t { kCtrlLink = 1, kCtrlNode = 2 };
 
