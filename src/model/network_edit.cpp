@@ -84,8 +84,8 @@ bool AreaRemovalArmed() {
 // area removal, whose question said so) it becomes None. Kept, the options name a node that
 // is gone, which the calculation refuses: the question says so.
 void RemoveTraceSource(const std::string& name, bool ask) {
+    if (!IsTraceSource(name)) return;
     clsSettings& settings = AppObject().Settings();
-    if (settings.Qualflag != 3 || !SameName(TraceNodeName.str(), name)) return;
     TraceNodeIndex = 0;
     const std::string shown = CleanString(name, false);
     if (ask && MsgBox(StrFilled(2190, {shown}), vbYesNo + vbQuestion, AppObject().Name) != vbYes) return;
@@ -94,6 +94,10 @@ void RemoveTraceSource(const std::string& name, bool ask) {
 }
 
 }  // namespace
+
+bool IsTraceSource(const std::string& name) {
+    return AppObject().Settings().Qualflag == 3 && SameName(TraceNodeName.str(), name);
+}
 
 void ResizeLinkArrays(int32_t upper) {
     if (upper < 1) return;

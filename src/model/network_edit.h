@@ -14,6 +14,9 @@
 
 namespace pelmo {
 
+// Whether the water-quality options trace the node of this name (compared as names are).
+bool IsTraceSource(const std::string& name);
+
 // Every link array (names, end nodes, properties, records, map values, status, flow
 // directions, spare values) gets the bounds 1 .. upper, contents kept. Nothing happens for
 // upper below 1, so a network whose last link went keeps its arrays.

@@ -11,6 +11,7 @@
 #include "model/conversions.h"
 #include "model/model_state.h"
 #include "model/network_delete.h"
+#include "model/network_edit.h"
 #include "model/sections.h"
 #include "platform/text1252.h"
 #include "platform/ui_port.h"
@@ -98,10 +99,9 @@ std::string AreaRemovalQuestion(const std::vector<int32_t>& nodes, const std::ve
         for (int32_t rule : RulesNamingElement(link, kCtrlLink)) rules.insert(rule);
     if (!rules.empty()) text += "\n" + StrFilled(2780, {std::to_string(rules.size())});
     // The trace source goes too: the analysis becomes None without another question.
-    if (AppObject().Settings().Qualflag == 3)
-        for (int32_t node : nodes)
-            if (EqualsNoCase(CleanString(NodeNames(node), false), TraceNodeName.Trimmed()))
-                text += "\n" + StrFilled(2191, {TraceNodeName.Trimmed()});
+    for (int32_t node : nodes)
+        if (IsTraceSource(CleanString(NodeNames(node), false)))
+            text += "\n" + StrFilled(2191, {TraceNodeName.Trimmed()});
     return text;
 }
 

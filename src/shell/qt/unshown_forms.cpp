@@ -54,7 +54,7 @@ SelectForm::SelectForm(QWidget* parent) : QDialog(parent) {
     VText = new QLineEdit(this);
     VText->setObjectName("VText");
     AttachKeyFilter(VText, FilterDecimalKey);
-    GuardRowNumberBox(VText, "VText", ValueField::kFilterValue);
+    GuardRowNumberBox(VText, Str(709), ValueField::kFilterValue);
     OK = new QPushButton(ToQ(Str(10)), this);
     OK->setObjectName("OK");
     Cancel = new QPushButton(ToQ(Str(3)), this);
