@@ -469,16 +469,12 @@ void MendUnfinishedSave(const std::string& projectPath) {
     MsgBox(message, notMended.empty() ? vbInformation : vbExclamation, DisplayName());
 }
 
-std::vector<std::string> FilesNamedBySaveJournals(const std::string& folder) {
+std::optional<std::vector<std::string>> FilesNamedBySaveJournals(const std::string& folder) {
     std::vector<std::string> named;
     for (const std::string& name : FolderEntries(folder)) {
         if (!IsSaveJournalName(name)) continue;
         Journal journal;
-        // A journal that cannot be read may name anything: every file of the save's names stays.
-        if (!ReadJournal(JoinPath(folder, name), journal)) {
-            named.push_back("*");
-            continue;
-        }
+        if (!ReadJournal(JoinPath(folder, name), journal)) return std::nullopt;
         for (const JournalEntry& e : journal.entries)
             for (const std::string* p :
                  {&e.target, &e.temp, &e.backup, &e.backupStash, &e.targetStash, &e.backupCopy})

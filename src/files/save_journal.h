@@ -8,6 +8,7 @@
 // temporary files when every one is whole, or else puts the previous files back, and says which.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -76,8 +77,9 @@ void SaveStep();
 // runs (another window of the program) is left alone.
 void MendUnfinishedSave(const std::string& projectPath);
 // The files that the journals in the folder name (temporary files, kept previous files): none
-// is a leftover to remove while its journal is there.
-std::vector<std::string> FilesNamedBySaveJournals(const std::string& folder);
+// is a leftover to remove while its journal is there. Nothing when a journal cannot be read:
+// it may name any of them.
+std::optional<std::vector<std::string>> FilesNamedBySaveJournals(const std::string& folder);
 // True for a journal's name.
 bool IsSaveJournalName(std::string_view name);
 

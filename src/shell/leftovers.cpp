@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,9 +40,10 @@ bool LeftoverName(const std::string& name, bool saveTemporaries, bool runFiles) 
 void RemoveLeftovers() {
     if (AppObject().Status != 1 || ProjectLockedByOther) return;
     const std::string folder = AppObject().Files().Path();
-    const std::vector<std::string> named = FilesNamedBySaveJournals(folder);
-    // A journal that cannot be read may name any of the save's temporary files.
-    const bool saveTemporaries = std::find(named.begin(), named.end(), "*") == named.end();
+    // A journal that cannot be read may name any of the save's temporary files: they all stay.
+    const std::optional<std::vector<std::string>> journals = FilesNamedBySaveJournals(folder);
+    const bool saveTemporaries = journals.has_value();
+    const std::vector<std::string> named = journals.value_or(std::vector<std::string>());
     const bool runFiles = !LiveRunInFolder(folder).has_value();
     std::vector<std::string> removed;
     for (const std::string& name : FolderEntries(folder)) {
