@@ -3,7 +3,9 @@
 #include "calc/engine_settings.h"
 
 #include <cfloat>
+#include <filesystem>
 #include <stdexcept>
+#include <system_error>
 
 #include "files/section_io.h"
 #include "files/section_text.h"
@@ -134,6 +136,21 @@ void BuildEngineIniText(const EngineIniFields& f, const TimeUnitNames& names, st
     if (!f.MaxSeg.empty()) AppendLine(text, "SEGMENTS   " + EngineNumberText(f.MaxSeg));
 }
 
+namespace {
+
+namespace fs = std::filesystem;
+
+// A file the run would replace that its owner took the write permission of: said in the
+// question, so that Yes replaces it knowingly.
+std::string ProtectedNote(const std::string& path) {
+    std::error_code ec;
+    const fs::perms perms = fs::status(OsPath(path), ec).permissions();
+    if (ec || (perms & fs::perms::owner_write) != fs::perms::none) return "";
+    return " " + StrFilled(2280, {BareFileName(path)});
+}
+
+}  // namespace
+
 int32_t WriteEngineIni(const std::string& fileName, const std::string& mode, const EngineIniFields& fields,
                        bool* writeFailed) {
     if (writeFailed) *writeFailed = false;
@@ -143,9 +160,10 @@ int32_t WriteEngineIni(const std::string& fileName, const std::string& mode, con
     int32_t result = 0;
     if (UCase(mode) == "NORM") {
         const std::string hbi = fields.HOutput + ".HBI";
-        if (fields.option != kOptionNone && !FindFileNoCase(folder, BareFileName(hbi)).empty()) {
+        const std::string hbiPath = FindFileNoCase(folder, BareFileName(hbi));
+        if (fields.option != kOptionNone && !hbiPath.empty()) {
             Ui().SetMousePointer(vbArrow);
-            message = Str(1791) + " " + hbi + " " + Str(1012) + "\n";
+            message = Str(1791) + " " + hbi + " " + Str(1012) + ProtectedNote(hbiPath) + "\n";
             Ui().SetMousePointer(vbHourglass);
         }
         files.OUTfile = fields.Boutput + ".OUT";
@@ -153,7 +171,7 @@ int32_t WriteEngineIni(const std::string& fileName, const std::string& mode, con
     const std::string outPath = FindFileNoCase(folder, BareFileName(files.OUTfile));
     if (!outPath.empty()) {
         Ui().SetMousePointer(vbArrow);
-        message += Str(1791) + " " + files.OUTfile + " " + Str(1012) + "\n";
+        message += Str(1791) + " " + files.OUTfile + " " + Str(1012) + ProtectedNote(outPath) + "\n";
         message += "\n" + Str(1676);
         if (MsgBox(message, vbYesNo | vbExclamation, DisplayName()) == vbNo) return 7;
         // The files stay until the run that replaces them has succeeded (RunCalculation).

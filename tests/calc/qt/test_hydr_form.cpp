@@ -30,6 +30,7 @@
 #include "model/model_test_util.h"
 #include "model/setting_values.h"
 #include "platform/fs.h"
+#include "platform/profile.h"
 #include "platform/qt/modal_script.h"
 #include "platform/qt/qt_ui.h"
 #include "platform/qt/qtext.h"
@@ -811,10 +812,11 @@ TEST_F(HydrFormTest, AWarnedRunShowsItsReportAtTheFirstWarning) {
 
 TEST_F(HydrFormTest, PeriodicRulesReachTheEngineThroughTheTemporaryProjectFile) {
     ASSERT_TRUE(fs::exists(fs::path(ProgramFolder()) / "qorsim")) << "qorsim is built beside the tests";
+    // Periodic rules on, as the project was saved.
+    profile::WriteString((dir_ / "TOWN.ini").string(), "PERIOD", "PERIODCTRL", "1");
     OpenProgram(dir_ / "TOWN.PRO");
     ASSERT_TRUE(ControlsLoaded);
-    PeriodControl = 1;
-    LastControlTime = 10;
+    ASSERT_EQ(PeriodControl, 1);
     ModalScript::Push([](QDialog* d) {
         auto* form = qobject_cast<HydrForm*>(d);
         ASSERT_NE(form, nullptr);
