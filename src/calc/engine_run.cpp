@@ -1,5 +1,6 @@
 #include "calc/engine_run.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -23,6 +24,7 @@
 #include "platform/text1252.h"
 #include "platform/ui_port.h"
 #include "resources/string_table.h"
+#include "shell/own_files.h"
 #include "shell/project_commands.h"
 #include "shell/run_mark.h"
 #include "shell/unfinished_run.h"
@@ -227,13 +229,14 @@ void RemoveRunTemporaries() {
     DeleteProjectFile(kTempProjectFile);
 }
 
-// What the engine said on its standard error of why it failed: its lines, the last one (which
-// names the report the user is pointed to anyway) left out when others come before it; at most
-// ten lines, each cut to a line of a message. "" when it said nothing.
+// What the engine said on its standard error of why it failed: its lines, each once, the last
+// one (which names the report the user is pointed to anyway) left out when others come before
+// it; at most ten lines, each cut to a line of a message. "" when it said nothing.
 std::string EngineSaid() {
     std::vector<std::string> lines;
     for (const std::string& line : SplitTextLines(FromOsPath(Console().LastEnding().errorText)))
-        if (!TrimBlanks(line).empty()) lines.push_back(line);
+        if (!TrimBlanks(line).empty() && std::find(lines.begin(), lines.end(), line) == lines.end())
+            lines.push_back(line);
     if (lines.size() > 1 && lines.back().find("the report is") != std::string::npos) lines.pop_back();
     std::string said;
     for (std::size_t i = 0; i < lines.size() && i < 10; ++i) said += (i ? "\r\n" : "") + ShownLine(lines[i]);
@@ -434,8 +437,15 @@ int32_t AskSaveSummary() {
             dlg.Flags = cdlOFNOverwritePrompt | cdlOFNHideReadOnly;
             dlg.Filter = Str(1934) + " (*.sum)|*.sum|";
             dlg.CancelError = true;
-            // Cancelling the save keeps both files and lets the run go on.
-            if (dlg.ShowSave() == cdlCancel) return 0;
+            // Cancelling the save keeps both files and lets the run go on. A file of the
+            // project or of its results (the summary itself among them) is no place for it.
+            for (;;) {
+                if (dlg.ShowSave() == cdlCancel) return 0;
+                const OwnFile own = OwnFileAt(dlg.FileName);
+                if (own.name.empty()) break;
+                MsgBox(StrFilled(2283, {own.name, own.what}), vbExclamation, DisplayName());
+                dlg.FileName = StripPath(AppObject().Files().PROfile, true);
+            }
             std::error_code ec;
             const bool copied =
                 fs::copy_file(OsPath(report), OsPath(dlg.FileName), fs::copy_options::overwrite_existing, ec);

@@ -466,5 +466,33 @@ TEST_F(EngineRunTest, KeepingThePreviousSummary) {
     }
 }
 
+// The previous summary is never kept over a file of the project or of its results (over
+// itself least of all): each such name is refused by name and the dialog asked again.
+TEST_F(EngineRunTest, ThePreviousSummaryIsNotKeptOverTheProjectsFiles) {
+    UseProject(dir_);
+    AppObject().Status = 1;
+    AppObject().Files().OUTfile = "TOWN.OUT";
+    WriteFileBytes(dir_ / "$", "summary");
+    WriteFileBytes(dir_ / "TOWN.OUT", "results");
+    const std::string bas = ReadFileBytes(dir_ / "TOWN.BAS");
+    AppObject().Settings().SaveSummary = true;
+    ui_.msgBoxAnswers = {vbYes, vbOK, vbOK, vbOK};
+    for (const fs::path& name : {dir_ / "$", dir_ / "town.bas", dir_ / "TOWN.OUT", dir_ / "kept.sum"}) {
+        FileDialogResult answer;
+        answer.cancelled = false;
+        answer.fileName = name.string();
+        ui_.fileDialogAnswers.push_back(answer);
+    }
+    EXPECT_EQ(AskSaveSummary(), 0);
+    ASSERT_EQ(ui_.messages.size(), 4u) << ui_.AllPrompts();
+    EXPECT_EQ(ui_.messages[1].prompt, StrFilled(2283, {"$", Str(2273)}));
+    EXPECT_EQ(ui_.messages[2].prompt, StrFilled(2283, {"TOWN.BAS", "basic data file"}));
+    EXPECT_EQ(ui_.messages[3].prompt, StrFilled(2283, {"TOWN.OUT", Str(2271)}));
+    EXPECT_EQ(ReadFileBytes(dir_ / "kept.sum"), "summary");
+    EXPECT_EQ(ReadFileBytes(dir_ / "TOWN.BAS"), bas);
+    EXPECT_EQ(ReadFileBytes(dir_ / "TOWN.OUT"), "results");
+    AppObject().Settings().SaveSummary = false;
+}
+
 }  // namespace
 }  // namespace pelmo::test
