@@ -157,13 +157,16 @@ int32_t WriteEngineIni(const std::string& fileName, const std::string& mode, con
     clsFiles& files = AppObject().Files();
     const std::string folder = files.Path();
     std::string message;
+    bool guarded = false;  // a file the question names is write-protected
     int32_t result = 0;
     if (UCase(mode) == "NORM") {
         const std::string hbi = fields.HOutput + ".HBI";
         const std::string hbiPath = FindFileNoCase(folder, BareFileName(hbi));
         if (fields.option != kOptionNone && !hbiPath.empty()) {
             Ui().SetMousePointer(vbArrow);
-            message = Str(1791) + " " + hbi + " " + Str(1012) + ProtectedNote(hbiPath) + "\n";
+            const std::string note = ProtectedNote(hbiPath);
+            guarded = !note.empty();
+            message = Str(1791) + " " + hbi + " " + Str(1012) + note + "\n";
             Ui().SetMousePointer(vbHourglass);
         }
         files.OUTfile = fields.Boutput + ".OUT";
@@ -171,9 +174,14 @@ int32_t WriteEngineIni(const std::string& fileName, const std::string& mode, con
     const std::string outPath = FindFileNoCase(folder, BareFileName(files.OUTfile));
     if (!outPath.empty()) {
         Ui().SetMousePointer(vbArrow);
-        message += Str(1791) + " " + files.OUTfile + " " + Str(1012) + ProtectedNote(outPath) + "\n";
+        const std::string note = ProtectedNote(outPath);
+        guarded = guarded || !note.empty();
+        message += Str(1791) + " " + files.OUTfile + " " + Str(1012) + note + "\n";
         message += "\n" + Str(1676);
-        if (MsgBox(message, vbYesNo | vbExclamation, DisplayName()) == vbNo) return 7;
+        // With a write-protected file among them, No is the answer Enter gives.
+        if (MsgBox(message, vbYesNo | vbExclamation | (guarded ? vbDefaultButton2 : 0), DisplayName()) ==
+            vbNo)
+            return 7;
         // The files stay until the run that replaces them has succeeded (RunCalculation).
         result = 6;
     }

@@ -292,6 +292,7 @@ TEST_F(CalcSettingsTest, WhatStandsUnderTheRunsNamesIsToldBeforeTheQuestion) {
         EXPECT_EQ(ReadFileBytes(dir_ / name), "earlier");
     }
     EXPECT_LT(asked.find(StrFilled(2280, {"TOWN.OUT"})), asked.find(Str(1676)));
+    EXPECT_EQ(ui_.messages[0].style, vbYesNo | vbExclamation | vbDefaultButton2);
     // A writable one is not called protected.
     fs::permissions(dir_ / "TOWN.OUT", fs::perms::owner_write, fs::perm_options::add);
     ui_.Clear();
@@ -300,6 +301,14 @@ TEST_F(CalcSettingsTest, WhatStandsUnderTheRunsNamesIsToldBeforeTheQuestion) {
     ASSERT_EQ(ui_.messages.size(), 1u);
     EXPECT_EQ(ui_.messages[0].prompt.find(StrFilled(2280, {"TOWN.OUT"})), std::string::npos);
     EXPECT_NE(ui_.messages[0].prompt.find(StrFilled(2280, {"TOWN.HBI"})), std::string::npos);
+    // Neither protected: the question as it always was, Yes the answer Enter gives.
+    fs::permissions(dir_ / "TOWN.HBI", fs::perms::owner_write, fs::perm_options::add);
+    ui_.Clear();
+    ui_.msgBoxAnswers.push_back(vbNo);
+    StoreCalculationSettings(f, names_);
+    ASSERT_EQ(ui_.messages.size(), 1u);
+    EXPECT_EQ(ui_.messages[0].prompt.find(StrFilled(2280, {"TOWN.HBI"})), std::string::npos);
+    EXPECT_EQ(ui_.messages[0].style, vbYesNo | vbExclamation);
 }
 
 }  // namespace

@@ -253,7 +253,9 @@ void WriteMacroDialog(MapForm& form) {
     DialogCancelled = false;
     CommonDialog& dlg = ComDlg();
     PrepareDialog(dlg);
-    dlg.Flags = cdlOFNOverwritePrompt | cdlOFNCreatePrompt | cdlOFNNoDereferenceLinks;
+    // The question to replace a file comes after the refusal of the project's own files, and
+    // says where the file's contents are kept.
+    dlg.Flags = cdlOFNCreatePrompt | cdlOFNNoDereferenceLinks;
     const bool cancelled = dlg.ShowSave() == cdlCancel || dlg.FileName.empty();
     if (cancelled) {
         DialogCancelled = true;
@@ -269,6 +271,10 @@ void WriteMacroDialog(MapForm& form) {
         if (!refusal.empty()) {
             DialogCancelled = true;
             MsgBox(refusal, vbExclamation, AppObject().Name);
+        } else if (FileExists(macro) &&
+                   MsgBox(StrFilled(2284, {BareFileName(macro), WorkspaceBackupName(macro)}),
+                          vbYesNo | vbExclamation | vbDefaultButton2, AppObject().Name) != vbYes) {
+            DialogCancelled = true;
         } else {
             MacroFileName = macro;
             form.Map->setCursor(Qt::WaitCursor);

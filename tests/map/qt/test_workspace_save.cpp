@@ -30,13 +30,14 @@ namespace fs = std::filesystem;
 class WorkspaceSaveTest : public test::MapWindowTest {
 protected:
     // File > Save Workspace with the name typed in its dialog; the text of the message it
-    // shows, "" for none.
-    std::string SaveWorkspaceAs(const fs::path& name) {
+    // shows, "" for none; a question answered with `answer`.
+    std::string SaveWorkspaceAs(const fs::path& name, QMessageBox::StandardButton answer = QMessageBox::No) {
         std::string shown;
         ModalScript::PushFileName(name.string());
-        ModalScript::Push([&shown](QDialog* d) {
+        ModalScript::Push([&shown, answer](QDialog* d) {
             auto* box = qobject_cast<QMessageBox*>(d);
             shown = box ? FromQ(box->text()) : "not a message box";
+            if (box && box->button(answer)) return box->button(answer)->click();
             d->reject();
         });
         Menu("mnuFile", "mnuFileWorkSpaceSave");
@@ -108,15 +109,21 @@ TEST_F(WorkspaceSaveTest, AFileItReplacesIsKeptAsABackup) {
     ASSERT_EQ(SaveWorkspaceAs(macro), "");
     const std::string firstMacro = test::ReadFileBytes(macro),
                       firstSpace = test::ReadFileBytes(dir_ / "view.wci");
-    // Another view over the same names: other labels.
+    // Another view over the same names: other labels. Asked first, saying where the file's
+    // contents go; No writes nothing.
     NodeInfoFlags(1) = 0x0001;
-    ASSERT_EQ(SaveWorkspaceAs(macro), "");
+    const std::string asked = StrFilled(2284, {"view.mci", "view.mci.BAK"});
+    ASSERT_EQ(SaveWorkspaceAs(macro), asked);
+    EXPECT_EQ(test::ReadFileBytes(macro), firstMacro);
+    EXPECT_FALSE(fs::exists(dir_ / "view.mci.BAK"));
+    ASSERT_EQ(SaveWorkspaceAs(macro, QMessageBox::Yes), asked);
     EXPECT_EQ(test::ReadFileBytes(dir_ / "view.mci.BAK"), firstMacro);
     EXPECT_EQ(test::ReadFileBytes(dir_ / "view.wci.BAK"), firstSpace);
     EXPECT_NE(test::ReadFileBytes(macro), firstMacro);
     // A file of the user's own under a name the workspace takes is kept the same way.
     test::WriteFileBytes(dir_ / "notes.mci", "my notes");
-    ASSERT_EQ(SaveWorkspaceAs(dir_ / "notes.mci"), "");
+    ASSERT_EQ(SaveWorkspaceAs(dir_ / "notes.mci", QMessageBox::Yes),
+              StrFilled(2284, {"notes.mci", "notes.mci.BAK"}));
     EXPECT_EQ(test::ReadFileBytes(dir_ / "notes.mci.BAK"), "my notes");
     // Nothing of the save is left under another name.
     for (const auto& e : fs::directory_iterator(dir_))
