@@ -3,6 +3,7 @@
 #include "engine/hydraulics.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -23,7 +24,7 @@ constexpr double kClosedP = 1e-10;  // conductance of a closed link (m3/s per m)
 constexpr double kMinSlope = 1e-3;
 constexpr double kLeastSlope = 1e-7;
 constexpr double kBig = 1e12;     // weight that holds a node at a valve's head
-constexpr double kPenalty = 1e8;  // slope of the supply law outside 0 .. demand
+constexpr double kPenalty = 1e8;  // slope of the supply law outside 0 .. demand, while it is free
 // Link states are checked every kCheckEvery trials up to trial kCheckUntil, and again once
 // the solution has settled; a solve that reaches its trial limit gets kSettleTrials more
 // with the states its last heads call for.
@@ -82,6 +83,9 @@ void HydraulicSolver::Setup(HydraulicModel* model) {
     if (m_->full.size() != size_t(m_->nn)) m_->full.assign(size_t(m_->nn), 0);
     if (m_->empty.size() != size_t(m_->nn)) m_->empty.assign(size_t(m_->nn), 0);
     if (m_->cut_off.size() != size_t(m_->nj)) m_->cut_off.assign(size_t(m_->nj), 0);
+    if (m_->zone.size() != size_t(m_->nj)) m_->zone.assign(size_t(m_->nj), -1);
+    balancing_.clear();
+    balancing_start_.assign(1, 0);
     if (m_->supply.size() != size_t(m_->nj)) m_->supply = m_->demand;
     std::vector<std::pair<int, int>> pairs;
     std::vector<size_t> who;
@@ -105,6 +109,7 @@ void HydraulicSolver::Setup(HydraulicModel* model) {
     diag_.assign(size_t(m_->nj), 0);
     rhs_.assign(size_t(m_->nj), 0);
     qpdd_p_.assign(size_t(m_->nj), 0);
+    supply_state_.assign(size_t(m_->nj), kSupplyLaw);
     qpdd_c_.assign(size_t(m_->nj), 0);
     big_.assign(size_t(m_->nj), 0);
     big_head_.assign(size_t(m_->nj), 0);
@@ -214,7 +219,7 @@ bool HydraulicSolver::Pdd(int n) const {
 void HydraulicSolver::Coefficients(LinkRt& l) {
     l.special = 0;
     l.shut = m_->Closed(l);
-    if (m_->CutOff(l.from) || m_->CutOff(l.to)) {
+    if (m_->CutAt(l, l.from) || m_->CutAt(l, l.to)) {
         // No water reaches it: it stands outside the system and carries nothing.
         l.p = 0;
         l.c = 0;
@@ -383,6 +388,12 @@ void HydraulicSolver::Assemble() {
         diag[n] = 1;
         rhs[n] = m.head[size_t(n)];
     }
+    // A zone that balances by itself has heads only relative to one of its junctions.
+    for (size_t b = 0; b + 1 < balancing_start_.size(); ++b) {
+        const int n = balancing_[size_t(balancing_start_[b])];
+        diag[n] += kBig;
+        rhs[n] += kBig * m.head[size_t(n)];
+    }
 }
 
 bool HydraulicSolver::SuspectOffSlope() {
@@ -413,28 +424,54 @@ void HydraulicSolver::AssembleSupplies(bool matrix) {
     }
     for (const int n : pdd_nodes_) {
         if (m.cut_off[size_t(n)] || m.isolated[size_t(n)]) continue;
-        rhs_[size_t(n)] = 0;
         // Supply below the threshold: a virtual link to the ground level with
-        // h(q) = Pt (q/D)^2 on 0 .. D and steep walls outside.
+        // h(q) = Pt (q/D)^2 on 0 .. D and steep walls outside, while the supply is free. Once
+        // a solve settled with it at a wall, it is fixed there (FixSupplies): all of the
+        // demand above the threshold, nothing below the ground.
         const double d = m.demand[size_t(n)], pt = m.threshold[size_t(n)], q = m.supply[size_t(n)];
-        double h, g;
-        if (q > d) {
-            h = pt + kPenalty * (q - d);
-            g = kPenalty;
-        } else if (q < 0) {
-            h = kPenalty * q;
-            g = kPenalty;
-        } else {
-            h = pt * (q / d) * (q / d);
-            g = std::max(2 * pt * q / (d * d), 2e-3 * pt / d);
+        const char state = supply_state_[size_t(n)];
+        double p = 0, c = state == kSupplyAll ? d : 0.0;
+        if (state == kSupplyLaw) {
+            const double h = SupplyLoss(n, q);
+            const double g = q > d || q < 0 ? kPenalty : std::max(2 * pt * q / (d * d), 2e-3 * pt / d);
+            p = matrix ? 1.0 / g : qpdd_p_[size_t(n)];
+            if (!matrix) keep_mismatch_ = std::max(keep_mismatch_, std::fabs(g * p - 1.0));
+            c = q - p * h;
         }
-        const double p = matrix ? 1.0 / g : qpdd_p_[size_t(n)], c = q - p * h;
-        if (!matrix) keep_mismatch_ = std::max(keep_mismatch_, std::fabs(g * p - 1.0));
+        // A kept factor holds the conductance of the state it was made with.
+        if (!matrix && (state == kSupplyLaw) != (qpdd_p_[size_t(n)] > 0)) keep_mismatch_ = INFINITY;
         qpdd_p_[size_t(n)] = p;
         qpdd_c_[size_t(n)] = c;
         diag_[size_t(n)] = p;
-        rhs_[size_t(n)] += -c + p * m.ground[size_t(n)];
+        rhs_[size_t(n)] = -c + p * m.ground[size_t(n)];
     }
+}
+
+double HydraulicSolver::SupplyLoss(int n, double q) const {
+    const double d = m_->demand[size_t(n)], pt = m_->threshold[size_t(n)];
+    return q > d ? pt + kPenalty * (q - d) : q < 0 ? kPenalty * q : pt * (q / d) * (q / d);
+}
+
+double HydraulicSolver::SupplyLaw(int n) const {
+    const HydraulicModel& m = *m_;
+    const double d = m.demand[size_t(n)], pt = m.threshold[size_t(n)];
+    const double pressure = m.head[size_t(n)] - m.ground[size_t(n)];
+    return pressure <= 0 ? 0.0 : pressure >= pt ? d : d * std::sqrt(pressure / pt);
+}
+
+bool HydraulicSolver::FixSupplies() {
+    HydraulicModel& m = *m_;
+    bool fixed = false;
+    for (const int n : pdd_nodes_) {
+        if (m.cut_off[size_t(n)] || m.isolated[size_t(n)] || supply_state_[size_t(n)] != kSupplyLaw) continue;
+        const double q = m.supply[size_t(n)], d = m.demand[size_t(n)];
+        if (q < d && q > 0) continue;
+        supply_state_[size_t(n)] = q >= d ? kSupplyAll : kSupplyNone;
+        m.supply[size_t(n)] = q >= d ? d : 0.0;
+        fixed = true;
+    }
+    if (fixed) factor_current_ = false;
+    return fixed;
 }
 
 void HydraulicSolver::HoldValveNodes() {
@@ -451,7 +488,7 @@ void HydraulicSolver::HoldValveNodes() {
 }
 
 char HydraulicSolver::ShortWay(const LinkRt& l, bool closed) const {
-    return closed || l.forced || m_->CutOff(l.from) || m_->CutOff(l.to) ? 0 : ShortForm(l);
+    return closed || l.forced || m_->CutAt(l, l.from) || m_->CutAt(l, l.to) ? 0 : ShortForm(l);
 }
 
 void HydraulicSolver::NodeChanged(int node) {
@@ -467,11 +504,12 @@ void HydraulicSolver::ResetSupply() {
             m.supply[size_t(n)] = 0;
         else if (!Pdd(n))
             m.supply[size_t(n)] = m.demand[size_t(n)];
+    BalancingSupplies();
 }
 
 bool HydraulicSolver::Iterate(TrialChange* change) {
     if (!SolveHeads()) return NoteFailure(true);
-    const bool shorten = !curve_steps_.empty() && CurveStepOvershoots();
+    const bool shorten = (!curve_steps_.empty() || !pdd_nodes_.empty()) && CurveStepOvershoots();
     if (shorten || trace_) KeepTrialStart();
     if (!TakeHeads(change)) return NoteFailure(false);
     TakeFlows(change);
@@ -537,7 +575,7 @@ bool HydraulicSolver::SolveHeads() {
     } else {
         SolveHeld(forwarded);
     }
-    if (!cut_list_.empty()) StandInHeads(x.data());
+    if (!cut_list_.empty() || !balancing_.empty()) StandInHeads(x.data());
     return true;
 }
 
@@ -633,12 +671,24 @@ void HydraulicSolver::TakeFlows(TrialChange* change) {
         excess = std::max(lanes[0].excess, lanes[1].excess);
     }
     Lane rest;
+    // A supply fixed at all of its demand (or at nothing) is freed where the law at the new
+    // pressure falls below it (rises above it) by more than the flow accuracy: the trial after
+    // that is not the last.
+    bool switched = false;
     for (const int n : pdd_nodes_) {
-        if (m.cut_off[size_t(n)]) continue;
-        double qn = qpdd_c_[size_t(n)] + qpdd_p_[size_t(n)] * (m.head[size_t(n)] - m.ground[size_t(n)]);
+        if (m.cut_off[size_t(n)] || m.isolated[size_t(n)]) continue;
+        const double qn = qpdd_c_[size_t(n)] + qpdd_p_[size_t(n)] * (m.head[size_t(n)] - m.ground[size_t(n)]);
         count(rest, qn, m.supply[size_t(n)]);
         m.supply[size_t(n)] = qn;
+        const char state = supply_state_[size_t(n)];
+        if (state == kSupplyLaw) continue;
+        const double law = SupplyLaw(n);
+        if (state == kSupplyAll ? law < qn - settled_flow_ : law > settled_flow_) {
+            supply_state_[size_t(n)] = kSupplyLaw;
+            switched = true;
+        }
     }
+    change->supply_switched = switched;
     // Flows of active pressure valves follow from continuity at the node they hold.
     for (const int k : held_) {
         LinkRt& l = m.links[size_t(k)];
@@ -679,6 +729,38 @@ bool HydraulicSolver::Settled(const TrialChange& c, const TrialChange* before, c
     // The flows as a whole by the usual test, taken as it stands; changes that sum to no
     // more than the flow accuracy settle it whatever the flows (a network at rest).
     return dh <= st.hacc && dq <= st.qacc && c.sum_dq <= st.relative * c.sum_q + st.qacc;
+}
+
+bool HydraulicSolver::BalanceHolds(double qacc) {
+    const HydraulicModel& m = *m_;
+    const size_t nj = size_t(m.nj);
+    std::vector<double>& net = balance_;
+    net.assign(size_t(m.nn), 0.0);
+    for (const LinkRt& l : m.links) {
+        if (l.shut) continue;  // carries nothing in the results
+        net[size_t(l.from)] -= l.q;
+        net[size_t(l.to)] += l.q;
+    }
+    const double* supply = m.supply.data();
+    const double* head = m.head.data();
+    for (size_t n = 0; n < nj; ++n) {
+        if (m.cut_off[n] == 1 || m.isolated[n] || std::fabs(net[n] - supply[n]) <= qacc) continue;
+        // A flow made from heads, c + p (H1 - H2), carries their rounding times p; what shut
+        // links and links held at a flow of their own let by is judged apart (Trickle).
+        double allowed = qacc;
+        for (int p = m.inc_start[n]; p < m.inc_start[n + 1]; ++p) {
+            const int k = m.inc_link[size_t(p)];
+            const LinkRt& l = m.links[size_t(k)];
+            const double dh = head[l.from] - head[l.to];
+            allowed += 4 * DBL_EPSILON * l.p * (std::fabs(head[l.from]) + std::fabs(head[l.to]));
+            if (l.shut) allowed += std::fabs(l.p * dh);
+            if (!l.shut && l.special == 3) allowed += std::fabs(l.p * (dh - fixed_from_[size_t(k)]));
+        }
+        if (!(std::fabs(net[n] - supply[n]) <= allowed)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 double HydraulicSolver::Trickle(std::pair<int, int>* ends) const {
@@ -733,8 +815,8 @@ SolveOutcome HydraulicSolver::Solve(const SolverSettings& st) {
         if (it <= kCheckUntil) changed = CheckStates(&out.changes, it % kCheckEvery == 0, false);
         changed_after_trial = changed;
         const bool compare = plain && it > 1;
-        plain = !changed;
-        if (!changed && Settled(change, compare ? &last : nullptr, st)) {
+        plain = !changed && !change.supply_switched;
+        if (plain && Settled(change, compare ? &last : nullptr, st)) {
             // A link held after flipping too often still gets the state its rule asks at the
             // settled heads, a few times over; it must not stay in a state that breaks it.
             const bool force = forced_rounds < kForcedRounds;
@@ -749,7 +831,15 @@ SolveOutcome HydraulicSolver::Solve(const SolverSettings& st) {
                 }
                 // Nor while a link's law does not hold: on a nearly flat piece of a curve the
                 // flows may be far off though the last trial moved them little.
+                // A pressure-driven supply settled at a wall of its law is fixed there, and the
+                // trials go on: the walls let it by its demand (or below nothing) by a little.
+                if (FixSupplies()) {
+                    plain = false;
+                    continue;
+                }
                 if (!LawsHold(st.qacc, st.hacc)) continue;
+                // Nor while a junction's balance is off by more than the flow accuracy.
+                if (!BalanceHolds(st.qacc)) continue;
                 out.converged = true;
                 break;
             }
@@ -786,7 +876,7 @@ SolveOutcome HydraulicSolver::Solve(const SolverSettings& st) {
     NewZoneCheck();
     for (const int k : stateful_) {
         const LinkRt& l = m.links[size_t(k)];
-        if (const char* why = StateContradiction(m, l, htol, qtol, m.CutOff(l.to) && GivingZone(l.to)))
+        if (const char* why = StateContradiction(m, l, htol, qtol, m.CutAt(l, l.to) && GivingZone(l.to)))
             out.contradictions.push_back(m.link_names[size_t(k)] + ": " + why);
     }
     return out;
@@ -851,6 +941,7 @@ void HydraulicSolver::BeginSolve(const SolverSettings& st) {
             else if (cut_off[n])
                 supply[n] = 0;
     }
+    BalancingSupplies();
     // The checks of this solve are numbered after those of the last: no closing of that
     // one counts as the check before. Control valves are looked at in every check, the
     // other links in every other one early on.
@@ -890,7 +981,7 @@ bool HydraulicSolver::EndUnsettled(const SolverSettings& st, bool changed_after_
         for (int it = 0; it < kSettleTrials; ++it) {
             if (!Iterate(change)) return false;
             Take(*change, out);
-            if (Settled(*change, nullptr, st)) break;
+            if (!change->supply_switched && Settled(*change, nullptr, st)) break;
         }
     }
     // Nor does a link held at its flow across heads far apart leave the water's balance to

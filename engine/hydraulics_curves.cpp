@@ -66,7 +66,7 @@ void HydraulicSolver::NoteCurveLink(int k, const LinkRt& l) {
     curve_steps_.push_back(k);
 }
 
-bool HydraulicSolver::CurveStepOvershoots() const {
+bool HydraulicSolver::CurveStepOvershoots() {
     const HydraulicModel& m = *m_;
     // The heads just solved, not yet taken into the model.
     auto head = [&](int n) { return m.Fixed(n) ? m.head[size_t(n)] : rhs_[size_t(n)]; };
@@ -77,6 +77,16 @@ bool HydraulicSolver::CurveStepOvershoots() const {
         const double q = step_end(l);
         flattens = LawPiece(l, q) != LawPiece(l, l.q) && LawFlattens(l, l.q, q);
     }
+    // The free pressure-driven supplies whose step passes no supply, where their law flattens.
+    supply_steps_.clear();
+    for (const int n : pdd_nodes_) {
+        if (m.cut_off[size_t(n)] || m.isolated[size_t(n)] || supply_state_[size_t(n)] != kSupplyLaw) continue;
+        const double q0 = m.supply[size_t(n)];
+        const double q = qpdd_c_[size_t(n)] + qpdd_p_[size_t(n)] * (head(n) - m.ground[size_t(n)]);
+        if ((q0 < 0) == (q < 0)) continue;
+        supply_steps_.push_back(n);
+        flattens = true;
+    }
     if (!flattens) return false;
     // The content's slope at the step's end (ShortenStep): the other links' lines add none.
     double end_slope = 0;
@@ -84,6 +94,12 @@ bool HydraulicSolver::CurveStepOvershoots() const {
         const LinkRt& l = m.links[size_t(k)];
         const double q = step_end(l), d = q - l.q;
         end_slope += (OwnLoss(l, q) - OwnLoss(l, l.q) - d / l.p) * d;
+    }
+    for (const int n : supply_steps_) {
+        const double q0 = m.supply[size_t(n)];
+        const double q = qpdd_c_[size_t(n)] + qpdd_p_[size_t(n)] * (head(n) - m.ground[size_t(n)]),
+                     d = q - q0;
+        end_slope += (SupplyLoss(n, q) - SupplyLoss(n, q0) - d / qpdd_p_[size_t(n)]) * d;
     }
     return end_slope > 0;
 }
@@ -126,6 +142,13 @@ bool HydraulicSolver::LawsHold(double qacc, double hacc) {
         // Within the head accuracy at a flow within the flow accuracy: along the law's own slope.
         if (!(std::fabs(h - (head[l.from] - head[l.to])) <= hacc + std::fabs(g) * qacc)) return false;
     }
+    // So does each pressure-driven supply on its law, h = Pt (q/D)^2 across the pressure.
+    for (const int n : pdd_nodes_) {
+        if (m.cut_off[size_t(n)] || m.isolated[size_t(n)] || supply_state_[size_t(n)] != kSupplyLaw) continue;
+        const double d = m.demand[size_t(n)], pt = m.threshold[size_t(n)], q = m.supply[size_t(n)];
+        const double h = pt * (q / d) * (q / d), g = 2 * pt * q / (d * d);
+        if (!(std::fabs(h - (head[n] - m.ground[size_t(n)])) <= hacc + g * qacc)) return false;
+    }
     return true;
 }
 
@@ -162,6 +185,10 @@ void HydraulicSolver::ShortenStep() {
             const LinkRt& l = m.links[size_t(k)];
             const double q0 = start_q_[size_t(k)], d = l.q - q0;
             f += (OwnLoss(l, q0 + t * d) - OwnLoss(l, q0) - t * d / l.p) * d;
+        }
+        for (const int n : supply_steps_) {
+            const double q0 = start_supply_[size_t(n)], d = m.supply[size_t(n)] - q0;
+            f += (SupplyLoss(n, q0 + t * d) - SupplyLoss(n, q0) - t * d / qpdd_p_[size_t(n)]) * d;
         }
         return f;
     };
