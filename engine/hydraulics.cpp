@@ -23,8 +23,15 @@ constexpr double kClosedP = 1e-10;  // conductance of a closed link (m3/s per m)
 // have their own resistance as the floor.
 constexpr double kMinSlope = 1e-3;
 constexpr double kLeastSlope = 1e-7;
-constexpr double kBig = 1e12;     // weight that holds a node at a valve's head
-constexpr double kPenalty = 1e8;  // slope of the supply law outside 0 .. demand, while it is free
+constexpr double kBig = 1e12;       // weight that holds a node at a valve's head
+constexpr double kPenalty = 1e8;    // slope of the supply law outside 0 .. demand, while it is free
+constexpr int kMaxSupplyFlips = 4;  // a supply's changes of state in a solve before it stays free
+// Above the demand the wall is steeper than the law at the demand, 2 Pt / D, which a demand
+// of a few litres an hour makes steeper than kPenalty: a wall flatter than the law before it
+// sends Newton's steps from one side of the answer to the other for ever.
+double WallSlope(double d, double pt) {
+    return std::max(kPenalty, 4 * pt / d);
+}
 // Link states are checked every kCheckEvery trials up to trial kCheckUntil, and again once
 // the solution has settled; a solve that reaches its trial limit gets kSettleTrials more
 // with the states its last heads call for.
@@ -110,6 +117,8 @@ void HydraulicSolver::Setup(HydraulicModel* model) {
     rhs_.assign(size_t(m_->nj), 0);
     qpdd_p_.assign(size_t(m_->nj), 0);
     supply_state_.assign(size_t(m_->nj), kSupplyLaw);
+    supply_flips_.assign(size_t(m_->nj), 0);
+    supply_flipped_.clear();
     qpdd_c_.assign(size_t(m_->nj), 0);
     big_.assign(size_t(m_->nj), 0);
     big_head_.assign(size_t(m_->nj), 0);
@@ -433,7 +442,9 @@ void HydraulicSolver::AssembleSupplies(bool matrix) {
         double p = 0, c = state == kSupplyAll ? d : 0.0;
         if (state == kSupplyLaw) {
             const double h = SupplyLoss(n, q);
-            const double g = q > d || q < 0 ? kPenalty : std::max(2 * pt * q / (d * d), 2e-3 * pt / d);
+            const double g = q > d   ? WallSlope(d, pt)
+                             : q < 0 ? kPenalty
+                                     : std::max(2 * pt * q / (d * d), 2e-3 * pt / d);
             p = matrix ? 1.0 / g : qpdd_p_[size_t(n)];
             if (!matrix) keep_mismatch_ = std::max(keep_mismatch_, std::fabs(g * p - 1.0));
             c = q - p * h;
@@ -449,13 +460,11 @@ void HydraulicSolver::AssembleSupplies(bool matrix) {
 
 double HydraulicSolver::SupplyLoss(int n, double q) const {
     const double d = m_->demand[size_t(n)], pt = m_->threshold[size_t(n)];
-    return q > d ? pt + kPenalty * (q - d) : q < 0 ? kPenalty * q : pt * (q / d) * (q / d);
+    return q > d ? pt + WallSlope(d, pt) * (q - d) : q < 0 ? kPenalty * q : pt * (q / d) * (q / d);
 }
 
-double HydraulicSolver::SupplyLaw(int n) const {
-    const HydraulicModel& m = *m_;
-    const double d = m.demand[size_t(n)], pt = m.threshold[size_t(n)];
-    const double pressure = m.head[size_t(n)] - m.ground[size_t(n)];
+double HydraulicSolver::SupplyLaw(int n, double pressure) const {
+    const double d = m_->demand[size_t(n)], pt = m_->threshold[size_t(n)];
     return pressure <= 0 ? 0.0 : pressure >= pt ? d : d * std::sqrt(pressure / pt);
 }
 
@@ -671,21 +680,36 @@ void HydraulicSolver::TakeFlows(TrialChange* change) {
         excess = std::max(lanes[0].excess, lanes[1].excess);
     }
     Lane rest;
-    // A supply fixed at all of its demand (or at nothing) is freed where the law at the new
-    // pressure falls below it (rises above it) by more than the flow accuracy: the trial after
-    // that is not the last.
+    // A free supply that would fall below nothing is fixed there at once: below, its law has
+    // only a wall, and it flattens from the wall into its square, which turns Newton's steps
+    // back and forth. A fixed supply is freed where the law at the new pressure leaves it by
+    // more than the flow accuracy, onto the law at that pressure. The trial after a change is
+    // not the last. A supply that changed state too often in a solve is left free, on the
+    // wall too: its steps across no supply are shortened as a curve's across a flatter row.
     bool switched = false;
+    auto flip = [&](int n) {
+        if (supply_flips_[size_t(n)]++ == 0) supply_flipped_.push_back(n);
+        switched = true;
+    };
     for (const int n : pdd_nodes_) {
         if (m.cut_off[size_t(n)] || m.isolated[size_t(n)]) continue;
         const double qn = qpdd_c_[size_t(n)] + qpdd_p_[size_t(n)] * (m.head[size_t(n)] - m.ground[size_t(n)]);
-        count(rest, qn, m.supply[size_t(n)]);
-        m.supply[size_t(n)] = qn;
-        const char state = supply_state_[size_t(n)];
-        if (state == kSupplyLaw) continue;
-        const double law = SupplyLaw(n);
+        double& supply = m.supply[size_t(n)];
+        count(rest, qn, supply);
+        supply = qn;
+        char& state = supply_state_[size_t(n)];
+        if (state == kSupplyLaw) {
+            if (qn < 0 && supply_flips_[size_t(n)] < kMaxSupplyFlips) {
+                state = kSupplyNone, supply = 0;
+                flip(n);
+            }
+            continue;
+        }
+        const double law = SupplyLaw(n, m.head[size_t(n)] - m.ground[size_t(n)]);
         if (state == kSupplyAll ? law < qn - settled_flow_ : law > settled_flow_) {
-            supply_state_[size_t(n)] = kSupplyLaw;
-            switched = true;
+            state = kSupplyLaw;
+            supply = law;
+            flip(n);
         }
     }
     change->supply_switched = switched;
@@ -829,17 +853,22 @@ SolveOutcome HydraulicSolver::Solve(const SolverSettings& st) {
                     plain = false;
                     continue;
                 }
-                // Nor while a link's law does not hold: on a nearly flat piece of a curve the
-                // flows may be far off though the last trial moved them little.
-                // A pressure-driven supply settled at a wall of its law is fixed there, and the
-                // trials go on: the walls let it by its demand (or below nothing) by a little.
+                // A pressure-driven supply settled at a wall of its law (above its demand, or
+                // below nothing where it was left free) is fixed there, and the trials go on:
+                // the wall lets it by a little.
                 if (FixSupplies()) {
                     plain = false;
                     continue;
                 }
-                if (!LawsHold(st.qacc, st.hacc)) continue;
+                // Nor while a link's law does not hold: on a nearly flat piece of a curve the
+                // flows may be far off though the last trial moved them little.
+                if (!LawsHold(st.qacc, st.hacc)) {
+                    continue;
+                }
                 // Nor while a junction's balance is off by more than the flow accuracy.
-                if (!BalanceHolds(st.qacc)) continue;
+                if (!BalanceHolds(st.qacc)) {
+                    continue;
+                }
                 out.converged = true;
                 break;
             }

@@ -339,18 +339,24 @@ private:
     void BalancingSupplies();
     bool Pdd(int n) const;
     // A pressure-driven junction's supply: free on its law (with steep walls outside 0 ..
-    // its demand, along which the method finds its way), or fixed at all of its demand or at
-    // nothing, where a solve settled at a wall; fixed, it stays so through the solves that
-    // follow while the law at its pressure agrees within the flow accuracy.
+    // its demand), or fixed at all of its demand or at nothing. A free supply that a trial
+    // takes below nothing is fixed there at once (TakeFlows), one that a solve settles on the
+    // wall above its demand is fixed at its demand then (FixSupplies); fixed, it stays so,
+    // through the solves that follow too, while the law at its pressure agrees within the
+    // flow accuracy, and is freed onto the law where it does not.
     static constexpr char kSupplyLaw = 0, kSupplyAll = 1, kSupplyNone = 2;
-    double SupplyLaw(int n) const;  // the law's supply at the junction's pressure (m3/s)
-    // The pressure a free supply q asks by its law, walls included: below no supply the law
+    double SupplyLaw(int n, double pressure) const;  // the law's supply at a pressure (m3/s)
+    // The pressure a free supply q asks by its law, walls included. Below no supply the law
     // gets flatter (from a wall to a slope of nothing), a join where Newton's method can leap
-    // from one side to the other for ever, as across a curve's (CurveStepOvershoots).
+    // from one side to the other for ever, as across a curve's (CurveStepOvershoots): where
+    // a supply is left free below nothing.
     double SupplyLoss(int n, double q) const;
     // Fixes the free supplies that stand at a wall; true when any was.
     bool FixSupplies();
     std::vector<char> supply_state_;  // per junction
+    // Per junction, its supply's changes of state in this solve: from a few on it stays free.
+    std::vector<uint8_t> supply_flips_;
+    std::vector<int> supply_flipped_;  // the junctions whose count is above 0
     double HeldFlow(const LinkRt& l, const double* h, bool linear) const;
     // HeldFlow's linear part as a row over the junctions: each coefficient added into work_
     // at the junction's factor index.

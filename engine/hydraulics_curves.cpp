@@ -77,7 +77,8 @@ bool HydraulicSolver::CurveStepOvershoots() {
         const double q = step_end(l);
         flattens = LawPiece(l, q) != LawPiece(l, l.q) && LawFlattens(l, l.q, q);
     }
-    // The free pressure-driven supplies whose step passes no supply, where their law flattens.
+    // The free pressure-driven supplies whose step passes no supply, where their law flattens
+    // from the wall below it.
     supply_steps_.clear();
     for (const int n : pdd_nodes_) {
         if (m.cut_off[size_t(n)] || m.isolated[size_t(n)] || supply_state_[size_t(n)] != kSupplyLaw) continue;
@@ -142,12 +143,14 @@ bool HydraulicSolver::LawsHold(double qacc, double hacc) {
         // Within the head accuracy at a flow within the flow accuracy: along the law's own slope.
         if (!(std::fabs(h - (head[l.from] - head[l.to])) <= hacc + std::fabs(g) * qacc)) return false;
     }
-    // So does each pressure-driven supply on its law, h = Pt (q/D)^2 across the pressure.
+    // So does each free pressure-driven supply: within the flow accuracy of its law at a
+    // pressure within the head accuracy. (Along the law's slope would not do: its curvature
+    // on a demand of a few litres an hour lets a flow off by more pass.)
     for (const int n : pdd_nodes_) {
         if (m.cut_off[size_t(n)] || m.isolated[size_t(n)] || supply_state_[size_t(n)] != kSupplyLaw) continue;
-        const double d = m.demand[size_t(n)], pt = m.threshold[size_t(n)], q = m.supply[size_t(n)];
-        const double h = pt * (q / d) * (q / d), g = 2 * pt * q / (d * d);
-        if (!(std::fabs(h - (head[n] - m.ground[size_t(n)])) <= hacc + g * qacc)) return false;
+        const double q = m.supply[size_t(n)], pressure = head[n] - m.ground[size_t(n)];
+        if (!(q >= SupplyLaw(n, pressure - hacc) - qacc && q <= SupplyLaw(n, pressure + hacc) + qacc))
+            return false;
     }
     return true;
 }

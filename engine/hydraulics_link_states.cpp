@@ -180,6 +180,8 @@ bool Reversed(const LinkRt& l) {
 void HydraulicSolver::ClearFlips() {
     for (const int k : flipped_) m_->links[size_t(k)].flips = 0;
     flipped_.clear();
+    for (const int n : supply_flipped_) supply_flips_[size_t(n)] = 0;
+    supply_flipped_.clear();
 }
 
 bool HydraulicSolver::Feeds(const LinkRt& l, int node) const {

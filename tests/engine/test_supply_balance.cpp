@@ -73,7 +73,8 @@ double Law(double d, double pt, double p) {
 // Networks drawn at random (a fixed seed): 3 to 30 junctions on a tree from one or two
 // reservoirs, some loops closed, ground levels and reservoir heads such that the junctions
 // stand from below their ground to far above their thresholds, pressure thresholds on most
-// (some junctions driven by their demand alone, some asking nothing), pipes narrow enough to
+// (some junctions driven by their demand alone, some asking nothing, some a few litres an hour,
+// whose law is steeper at its demand than a wall of a common slope), pipes narrow enough to
 // starve some; 12 hours of the day's pattern, at the workbench's accuracy and at a tenth of
 // it. Every step balances; every junction balances in the results; each pressure-driven
 // junction takes what its law gives at its pressure, its whole demand from its threshold on,
@@ -82,7 +83,7 @@ TEST(EngineSupply, PressureDrivenJunctionsFollowTheirLawAndBalanceEverywhere) {
     std::mt19937 rng(2024);
     std::uniform_real_distribution<double> u(0, 1);
     int below = 0, between = 0, above = 0;  // junction-times in each part of the law
-    int cases = 240;
+    int cases = 1000;
     for (int i = 0; i < cases; ++i) {
         const double acc = i % 2 ? 0.01 : 0.001;
         const int n = 3 + int(u(rng) * 28);
@@ -97,7 +98,11 @@ TEST(EngineSupply, PressureDrivenJunctionsFollowTheirLawAndBalanceEverywhere) {
         for (int j = 0; j < n; ++j) {
             const std::string name = "J" + std::to_string(j);
             ground[size_t(j)] = top * (u(rng) * 1.1 - 0.1);
-            demand[size_t(j)] = u(rng) < 0.15 ? 0.0 : 1 + 60 * u(rng);
+            // Nothing, a few litres an hour, or up to 60 m3/h.
+            const double kind = u(rng);
+            demand[size_t(j)] = kind < 0.15  ? 0.0
+                                : kind < 0.3 ? 1e-4 * std::pow(100, u(rng))
+                                             : 1 + 60 * u(rng);
             b.Junction(name, ground[size_t(j)]);
             if (demand[size_t(j)] > 0) b.Category(name, {demand[size_t(j)], 1});
             if (u(rng) < 0.8) threshold[size_t(j)] = 2 + 25 * u(rng), b.Threshold(name, threshold[size_t(j)]);
