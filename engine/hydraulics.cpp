@@ -113,6 +113,7 @@ void HydraulicSolver::Setup(HydraulicModel* model) {
         slot_seen[size_t(l.slot)] = 1;
     }
     start_q_.assign(m_->links.size(), 0.0);
+    balance_.assign(size_t(m_->nn), 0.0);
     diag_.assign(size_t(m_->nj), 0);
     rhs_.assign(size_t(m_->nj), 0);
     qpdd_p_.assign(size_t(m_->nj), 0);
@@ -755,24 +756,23 @@ bool HydraulicSolver::Settled(const TrialChange& c, const TrialChange* before, c
     return dh <= st.hacc && dq <= st.qacc && c.sum_dq <= st.relative * c.sum_q + st.qacc;
 }
 
-bool HydraulicSolver::BalanceHolds(double qacc) {
+bool HydraulicSolver::BalanceHolds(double qacc) const {
     const HydraulicModel& m = *m_;
-    const size_t nj = size_t(m.nj);
-    std::vector<double>& net = balance_;
-    net.assign(size_t(m.nn), 0.0);
-    for (const LinkRt& l : m.links) {
-        if (l.shut) continue;  // carries nothing in the results
-        net[size_t(l.from)] -= l.q;
-        net[size_t(l.to)] += l.q;
-    }
+    const int nj = m.nj;
+    const double* net = balance_.data();
     const double* supply = m.supply.data();
+    // A junction cut off or isolated has no supply and its links carry nothing: all are
+    // looked at, in one pass the compiler packs; only where one is off, the reasons.
+    double worst = 0;
+    for (int n = 0; n < nj; ++n) worst = std::max(worst, std::fabs(net[n] - supply[n]));
+    if (worst <= qacc) return true;
     const double* head = m.head.data();
-    for (size_t n = 0; n < nj; ++n) {
-        if (m.cut_off[n] == 1 || m.isolated[n] || std::fabs(net[n] - supply[n]) <= qacc) continue;
+    for (int n = 0; n < nj; ++n) {
+        if (std::fabs(net[n] - supply[n]) <= qacc) continue;
         // A flow made from heads, c + p (H1 - H2), carries their rounding times p; what shut
         // links and links held at a flow of their own let by is judged apart (Trickle).
         double allowed = qacc;
-        for (int p = m.inc_start[n]; p < m.inc_start[n + 1]; ++p) {
+        for (int p = m.inc_start[size_t(n)]; p < m.inc_start[size_t(n) + 1]; ++p) {
             const int k = m.inc_link[size_t(p)];
             const LinkRt& l = m.links[size_t(k)];
             const double dh = head[l.from] - head[l.to];
@@ -862,13 +862,9 @@ SolveOutcome HydraulicSolver::Solve(const SolverSettings& st) {
                 }
                 // Nor while a link's law does not hold: on a nearly flat piece of a curve the
                 // flows may be far off though the last trial moved them little.
-                if (!LawsHold(st.qacc, st.hacc)) {
-                    continue;
-                }
+                if (!LawsHold(st.qacc, st.hacc)) continue;
                 // Nor while a junction's balance is off by more than the flow accuracy.
-                if (!BalanceHolds(st.qacc)) {
-                    continue;
-                }
+                if (!BalanceHolds(st.qacc)) continue;
                 out.converged = true;
                 break;
             }

@@ -266,10 +266,11 @@ private:
     // judged by that accuracy.)
     bool LawsHold(double qacc, double hacc);
     // Whether every junction with water balances within qacc (m3/s): its links' flows as the
-    // results give them (a shut link none) less its supply. The method keeps that balance
-    // after every trial, but for what a trial then takes back: a supply brought within its
-    // demand, the flows of active pressure valves that lag a trial.
-    bool BalanceHolds(double qacc);
+    // results give them (a shut link none), summed in balance_ by the last LawsHold, less its
+    // supply. The method keeps that balance after every trial, but for what a trial then
+    // takes back: a supply fixed or freed, the flows of active pressure valves that lag a
+    // trial.
+    bool BalanceHolds(double qacc) const;
     std::vector<double> balance_;
     // The largest flow a shut link, or a link held at a flow of its own, lets by beside that
     // flow between junctions that are not cut off, at the present heads; with `ends`, the

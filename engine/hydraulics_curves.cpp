@@ -122,9 +122,14 @@ bool HydraulicSolver::LawsHold(double qacc, double hacc) {
     // most links need no evaluation.
     const double least = shortened_ ? INFINITY : factor_kept_ ? settled_flow_ : 0.0;
     const double steps = (1 + link_laws::kKeepMismatch) * link_laws::kSlopeGrowth / hacc;
+    // On the way, each node's net inflow as the results give it (a shut link none), for the
+    // balance (BalanceHolds).
+    double* net = balance_.data();
+    std::fill(balance_.begin(), balance_.end(), 0.0);
     for (size_t k = 0; k < nl; ++k) {
         LinkRt& l = links[k];
         double h, g;
+        if (!l.shut) net[l.from] -= l.q, net[l.to] += l.q;
         if (const char form = open_pipe[k]) {
             const double d = std::fabs(l.q - before[k]), start = std::fabs(before[k]);
             if (d <= 0.01 * start && start > least && d * steps <= l.p &&

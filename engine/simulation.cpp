@@ -333,8 +333,8 @@ void Simulation::UpdateTankFlags(int64_t t) {
 }
 
 void Simulation::CheckWarnings(int64_t t) {
-    // The three counts in one pass without branches (most solves have none to tell), then
-    // the first junction of each that has some.
+    // The counts without branches where they can be (most solves have none to tell), then the
+    // first junction of each that has some.
     const char* cut_off = model_.cut_off.data();
     const char* isolated = model_.isolated.data();
     const double* demand = model_.demand.data();
@@ -364,23 +364,24 @@ void Simulation::CheckWarnings(int64_t t) {
     auto is_deficit = [&](int n) {
         return (threshold[n] > 1e-4) & (demand[n] > 0) & (supply[n] < demand[n] * 0.9999);
     };
-    // Junctions cut off are rare and the pressure thresholds most often none: without them
-    // the counts are made over fewer arrays, in loops the compiler packs.
+    // Junctions cut off are rare and the pressure thresholds most often none: the negative
+    // pressures are counted over every junction in a loop the compiler packs, and the
+    // junctions cut off (found by another) are taken out of that count and counted apart.
     const int nj = model_.nj;
     char any_cut = 0;
     for (int n = 0; n < nj; ++n) any_cut |= cut_off[n];
-    int negative = 0, cut = 0, stuck = 0, deficit = 0, balancing = 0, short_of = 0, surplus = 0;
+    int negative = CountBelowGround(demand, head, ground, nj), cut = 0, stuck = 0, deficit = 0, balancing = 0,
+        short_of = 0, surplus = 0;
     if (any_cut) {
         for (int n = 0; n < nj; ++n) {
+            if (!cut_off[n]) continue;
+            negative -= int((demand[n] != 0) & (head[n] < ground[n] - 1e-6));
             cut += int(is_cut(n));
             stuck += int(is_stuck(n));
-            negative += int(is_negative(n));
             balancing += int(is_balancing(n));
             short_of += int(is_short(n));
             surplus += int(is_surplus(n));
         }
-    } else {
-        negative = CountBelowGround(demand, head, ground, nj);
     }
     if (any_threshold_)
         for (int n = 0; n < nj; ++n) deficit += int(is_deficit(n));
