@@ -219,6 +219,9 @@ private:
     void AssembleSupplies(bool matrix);
     // The nodes active pressure valves hold at their settings, by a weight on the diagonal.
     void HoldValveNodes();
+    // The rows of the junctions cut off (their heads kept) and the datum of each zone that
+    // balances by itself (held at its head by a weight).
+    void HoldZoneRows();
     // The changes one trial made.
     struct TrialChange {
         double max_dh = 0, max_dq = 0, sum_dq = 0, sum_q = 0;

@@ -410,32 +410,52 @@ void Simulation::CheckWarnings(int64_t t) {
                                     " junction(s) feed water into a zone cut off from every known head and"
                                     " every way out: the inflow cannot leave the zone (first: " +
                                     model_.node_names[size_t(first_stuck)] + ")");
-    if (balancing > 0)
-        report_->LimitedWarning(
-            "balancing", t,
-            std::to_string(balancing) +
-                " junction(s) lie in a zone cut off from every known head that balances by"
-                " itself: its flows follow from its own inflows and demands, and its heads,"
-                " without a known head to refer to, are undetermined (first: " +
-                model_.node_names[size_t(first(balancing, is_balancing))] + ")");
-    if (short_of > 0)
-        report_->LimitedWarning("short", t,
-                                std::to_string(short_of) +
-                                    " junction(s) in a zone cut off from every known head get only part of"
-                                    " their demand: the zone's inflows bring less than it asks (first: " +
-                                    model_.node_names[size_t(first(short_of, is_short))] + ")");
-    if (surplus > 0)
-        report_->LimitedWarning("surplus", t,
-                                std::to_string(surplus) +
-                                    " junction(s) feed more water into a zone cut off from every known head"
-                                    " than it asks: the rest of their inflow cannot leave the zone (first: " +
-                                    model_.node_names[size_t(first(surplus, is_surplus))] + ")");
+    if (balancing > 0) TellBalancingZones(t, balancing, short_of, surplus);
     if (deficit > 0)
         report_->LimitedWarning("deficit", t,
                                 std::to_string(deficit) +
                                     " junction(s) are supplied below their demand (first: " +
                                     model_.node_names[size_t(first_deficit)] + ")");
     CheckPumps(t);
+}
+
+void Simulation::TellBalancingZones(int64_t t, int balancing, int short_of, int surplus) {
+    const char* cut_off = model_.cut_off.data();
+    const char* isolated = model_.isolated.data();
+    const double* demand = model_.demand.data();
+    const double* supply = model_.supply.data();
+    auto first = [&](auto is) {
+        int n = 0;
+        while (!is(n)) ++n;
+        return model_.node_names[size_t(n)];
+    };
+    auto is_balancing = [&](int n) { return cut_off[n] == HydraulicModel::kBalancing && !isolated[n]; };
+    report_->LimitedWarning("balancing", t,
+                            std::to_string(balancing) +
+                                " junction(s) lie in a zone cut off from every known head that balances by"
+                                " itself: its flows follow from its own inflows and demands, and its heads,"
+                                " without a known head to refer to, are undetermined (first: " +
+                                first(is_balancing) + ")");
+    if (short_of > 0)
+        report_->LimitedWarning(
+            "short", t,
+            std::to_string(short_of) +
+                " junction(s) in a zone cut off from every known head get only part of their demand: the"
+                " zone's inflows bring less than it asks (first: " +
+                first([&](int n) {
+                    return is_balancing(n) && demand[n] > 0 && supply[n] < demand[n] * 0.9999;
+                }) +
+                ")");
+    if (surplus > 0)
+        report_->LimitedWarning(
+            "surplus", t,
+            std::to_string(surplus) +
+                " junction(s) feed more water into a zone cut off from every known head than it asks: the"
+                " rest of their inflow cannot leave the zone (first: " +
+                first([&](int n) {
+                    return is_balancing(n) && demand[n] < 0 && supply[n] > demand[n] * 0.9999;
+                }) +
+                ")");
 }
 
 void Simulation::CheckPumps(int64_t t) {
