@@ -275,7 +275,7 @@ TEST(SectionIo, AFileWithOtherNamesIsWrittenInPlaceAndEveryNameShowsTheNewConten
     EXPECT_TRUE(ui.messages.empty());
     // Nothing of the save stays behind.
     for (const fs::directory_entry& e : fs::directory_iterator(dir))
-        EXPECT_NE(e.path().filename().string().substr(0, 2), ".~") << e.path();
+        EXPECT_NE(e.path().filename().string().substr(0, 1), "~") << e.path();
 }
 
 TEST(SectionIo, ReadOnlyFolderReportsPermissionDenied) {
@@ -357,7 +357,7 @@ TEST(SectionIo, SaveKeepsModeLinksAndTheBackupsOfOtherFiles) {
     EXPECT_TRUE(ui.messages.empty());
     // Nothing of the save stays behind.
     for (const fs::directory_entry& e : fs::directory_iterator(dir))
-        EXPECT_NE(e.path().filename().string().substr(0, 2), ".~") << e.path();
+        EXPECT_NE(e.path().filename().string().substr(0, 1), "~") << e.path();
 }
 
 TEST(SectionIo, WritersCollectedWithoutWritingAnything) {

@@ -152,9 +152,10 @@ TEST_F(SaveCutShortTest, LeavingACutSaveKeepsItAndRefusesSavesUntilItIsMended) {
     const auto cut = all();
     ASSERT_TRUE(fs::exists(dir / "TOWN.PRO.SAVING"));
     StartOn({});
+    // The question comes before the project dialog: the files are mended before they are read.
     ModalScript::PushFileName((dir / "TOWN.PRO").string());
-    ModalScript::Push(ProjectDialog());
     AnswerMessage(vbCancel);
+    ModalScript::Push(ProjectDialog());
     Choose("mnuFile", "mnuFileOpen");
     ASSERT_EQ(AppObject().Status, 1) << Messages();
     ASSERT_EQ(messages_.size(), 1u) << Messages();
