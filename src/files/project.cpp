@@ -468,7 +468,8 @@ bool OpenNetworkFiles() {
     if (InputErrorsLogged) {
         const std::string changes = BasReadChangesText();
         NoteUnread(SectionKind::kBas, false, changes.empty() ? Str(2474) : changes);
-        NoteUnread(SectionKind::kXy, false, Str(2474));
+        const std::string xyChanges = XyReadChangesText();
+        NoteUnread(SectionKind::kXy, false, xyChanges.empty() ? Str(2474) : xyChanges);
     }
     for (const std::string& name :
          {files.BASfile, files.XYfile, files.XYfile.empty() ? std::string() : PxyFileName(files.XYfile)})

@@ -136,6 +136,17 @@ enum : int32_t {
     kReasonListedTwice = 1876,
     kReasonSectionsBlocked = 1875,
     kReasonElementTwice = 1873,
+    kReasonHeadNotInFull = 2090,
+    kReasonAfterEnd = 2091,
+    kReasonComment80 = 2092,
+    kReasonComment40 = 2093,
+    kReasonTitleTooLong = 2094,
+    kReasonTooManyTitleLines = 2095,
+    kReasonCoordinatesTwice = 2096,
+    kReasonNoSuchNode = 2097,
+    kReasonNotOfSection = 2099,
+    kReasonTimeStepTwice = 2101,
+    kReasonRuleBeforeStart = 2102,
 };
 // The reason of a value outside its field's range (model/value_limits.h): the field, and
 // what it takes. Told by ReasonText.

@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "files/bas_checks.h"
 #include "files/file_keywords.h"
 #include "files/file_numbers.h"
 #include "files/section_io.h"
@@ -640,8 +641,7 @@ namespace {
 // True when the basic-data reader gives link k the closed status: a pipe or closable pipe of
 // diameter 1 or less, opened only by its line in [INITIAL].
 bool StartsClosed(int32_t k) {
-    return LinkDiameters.InRange(k) && LinkDiameters(k) <= 1 &&
-           (LinkKinds(k) == kLinkPipe || LinkKinds(k) == kLinkClosablePipe);
+    return LinkDiameters.InRange(k) && PipeStartsClosed(LinkDiameters(k), LinkKinds(k));
 }
 
 // The link named so, 0 when none (looked for without the index, which may be older than the

@@ -307,8 +307,22 @@ TEST_F(ProjectFilesTest, ReaderRulesOfTheFormat) {
               "anything at all"});
     WriteFileBytes(fs::path(Dir()) / "NET.XY",
                    CrLf({"J1 0 0", "J2 1 1", "J3 2 2", "R1 3 3", "T1 4 4 1.5", "SKIP 5 5", "[end]"}));
+    ui_.msgBoxAnswers.assign(8, vbYes);
     ASSERT_TRUE(Open()) << ui_.AllPrompts();
-    EXPECT_TRUE(ui_.messages.empty()) << ui_.AllPrompts();
+    // What a save would not write as it stands is told once, at its line, and the rest read.
+    const std::pair<int, int32_t> told[] = {{1, kReasonUnknownLine},    {6, kReasonHeadNotInFull},
+                                            {13, kReasonWordCount},     {19, kReasonWordCount},
+                                            {22, kReasonHeadNotInFull}, {23, kReasonAfterEnd}};
+    ASSERT_EQ(ui_.messages.size(), std::size(told)) << ui_.AllPrompts();
+    for (std::size_t i = 0; i < std::size(told); ++i) {
+        const std::string& prompt = ui_.messages[i].prompt;
+        EXPECT_EQ(prompt.rfind(
+                      "Error in line " + std::to_string(told[i].first) + " of basic data file NET.BAS:", 0),
+                  0u)
+            << prompt;
+        EXPECT_NE(prompt.find(Str(told[i].second)), std::string::npos) << prompt;
+    }
+    EXPECT_TRUE(InputErrorsLogged);
     EXPECT_EQ(TitleLines(1).Trimmed(), "[not a head] stays a title line");
     EXPECT_EQ(TitleLines(2).Trimmed(), "line ; with comment");
     EXPECT_EQ(TitleLines(3).Trimmed(), "");
@@ -354,7 +368,8 @@ TEST_F(ProjectFilesTest, PipeNumberFieldsAndTheirErrors) {
     EXPECT_EQ(LinkLengths(1), 73.8226f);
     EXPECT_EQ(LinkRoughness(1), 140.0f);
     EXPECT_EQ(LinkDiameters(2), 0.0f);  // not converted: stays as it was
-    EXPECT_EQ(LinkStatus(2), kStatusClosed);
+    // A diameter refused gives no status: the controls file neither gains nor loses one for it.
+    EXPECT_EQ(LinkStatus(2), kStatusOpen);
     EXPECT_EQ(LinkLengths(2), 10.0f);
     EXPECT_EQ(LinkLengths(3), 0.0f);
     EXPECT_EQ(LinkDiameters(3), 100.0f);
