@@ -317,6 +317,60 @@ int32_t BasReader::AfterSections() {
     return result;
 }
 
+void BasReader::Sections() {
+    // Lines before the first head (a line whose first word holds "[") hold nothing the file
+    // keeps: told, and left out.
+    bool pending = false;
+    while (!pending && Next()) {
+        Split();
+        if (count_ == 0) continue;
+        pending = IsHead();
+        if (!pending) {
+            SetProgressVisible(false, "");
+            Problem(2012, kReasonUnknownLine);
+            NoteLineLeftOut();
+        }
+    }
+    while (pending) {
+        const std::string_view w1 = W(1);
+        sectionHead_ = w1;
+        const int head = SectionOf(w1, bas_words::kHeads);
+        // The block each section's elements go to, in the writer's order (the title none).
+        static constexpr int32_t kBlocks[] = {0, 0, 1, 2, 3, 4, 5, 6};
+        if (head > 0 && head != bas_words::kTitle && !InOrder(kBlocks[head])) {
+            pending = SkipSection();
+            continue;
+        }
+        if (head > 0) HeadWritten(bas_words::kWritten[head]);
+        if (head == bas_words::kTitle)
+            pending = Title();
+        else if (head == bas_words::kConsumption)
+            pending = Consumption();
+        else if (head == bas_words::kTanks)
+            pending = TanksSection();
+        else if (head == bas_words::kPipes)
+            pending = Pipes();
+        else if (head == bas_words::kPumps)
+            pending = PumpsOrHydrants(false);
+        else if (head == bas_words::kHydrants)
+            pending = PumpsOrHydrants(true);
+        else if (head == bas_words::kValves)
+            pending = ValvesSection();
+        else if (head == kEndHead) {
+            HeadWritten(kEndWritten);
+            AfterEnd();
+            break;
+        } else {
+            // A section of no known kind: said, and its lines passed over; the sections
+            // after it are read (it never ends the data unseen).
+            SetProgressVisible(false, "");
+            Problem(2012, kReasonUnknownSection);
+            NoteChange(Str(1894));
+            pending = SkipSection();
+        }
+    }
+}
+
 int32_t BasReader::Read() {
     Ui().SetMousePointer(vbHourglass);
     InputErrorsLogged = false;
@@ -361,57 +415,7 @@ int32_t BasReader::Read() {
         // the arrays grow in place.
         ReserveNodeArrays(total_);
         ReserveLinkArrays(total_);
-        // Lines before the first head (a line whose first word holds "[") hold nothing the file
-        // keeps: told, and left out.
-        bool pending = false;
-        while (!pending && Next()) {
-            Split();
-            if (count_ == 0) continue;
-            pending = IsHead();
-            if (!pending) {
-                SetProgressVisible(false, "");
-                Problem(2012, kReasonUnknownLine);
-                NoteLineLeftOut();
-            }
-        }
-        while (pending) {
-            const std::string_view w1 = W(1);
-            sectionHead_ = w1;
-            const int head = SectionOf(w1, bas_words::kHeads);
-            // The block each section's elements go to, in the writer's order (the title none).
-            static constexpr int32_t kBlocks[] = {0, 0, 1, 2, 3, 4, 5, 6};
-            if (head > 0 && head != bas_words::kTitle && !InOrder(kBlocks[head])) {
-                pending = SkipSection();
-                continue;
-            }
-            if (head > 0) HeadWritten(bas_words::kWritten[head]);
-            if (head == bas_words::kTitle)
-                pending = Title();
-            else if (head == bas_words::kConsumption)
-                pending = Consumption();
-            else if (head == bas_words::kTanks)
-                pending = TanksSection();
-            else if (head == bas_words::kPipes)
-                pending = Pipes();
-            else if (head == bas_words::kPumps)
-                pending = PumpsOrHydrants(false);
-            else if (head == bas_words::kHydrants)
-                pending = PumpsOrHydrants(true);
-            else if (head == bas_words::kValves)
-                pending = ValvesSection();
-            else if (head == kEndHead) {
-                HeadWritten(kEndWritten);
-                AfterEnd();
-                break;
-            } else {
-                // A section of no known kind: said, and its lines passed over; the sections
-                // after it are read (it never ends the data unseen).
-                SetProgressVisible(false, "");
-                Problem(2012, kReasonUnknownSection);
-                NoteChange(Str(1894));
-                pending = SkipSection();
-            }
-        }
+        Sections();
         // Every line is read: the text goes before the link index is built beside the model.
         text_ = SectionText();
         // No line is current now: a later problem names no word of the text given back.

@@ -301,6 +301,8 @@ private:
     bool Pipes();
     bool PumpsOrHydrants(bool hydrants);
     bool ValvesSection();
+    // The lines of the file from the first, section by section, up to the end mark or the end.
+    void Sections();
     int32_t AfterSections();
 
     std::string fileName_;
