@@ -188,7 +188,6 @@ bool BasReader::TanksSection() {
             case 3:
                 t.TankType = kTankVolumeCurve;
                 t.CurveID = SafeInteger(words_, 3);
-                CurveNumberWithin(3);
                 break;
             case 5:
             case 6:

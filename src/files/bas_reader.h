@@ -126,7 +126,8 @@ private:
         if (number && !WithinRange(ValueField::kDemandCategories, value))
             Problem(2012, FieldRangeReason(ValueField::kDemandCategories));
     }
-    // A curve number (word i) the library cannot hold (below 1, not whole): the line is told.
+    // A pump's or hydrant's curve number (word i) the library cannot hold (below 1, not whole):
+    // the line is told.
     void CurveNumberWithin(int32_t i) {
         double value = 0;
         bool number = false;

@@ -55,6 +55,8 @@ inline constexpr std::string_view kXyWritten = "[COORDINATES]";
 inline constexpr std::string_view kPxyWritten = "[POLYLINES]";
 inline constexpr std::string_view kConWritten = "[LINE]";
 inline constexpr std::string_view kBrkWritten = "[RELIABILTY]";  // as the program has always spelt it
+// The reliability file's head in full: as written, or spelt right (a save spells it as written).
+inline constexpr std::string_view kBrkHeadsInFull[] = {kBrkWritten, "[RELIABILITY]"};
 
 // ---- Patterns (PAT)
 namespace pat_words {

@@ -545,6 +545,10 @@ void OpenOptionalFiles() {
     if (OptionalFilePresent(SectionKind::kBrk)) {
         OpenBrkFile();
         NoteOptionalRead(SectionKind::kBrk, BrkFileLoaded);
+        // Its sections' closable pipes come from the network: laid out on a network read in
+        // part, they would replace the file's own at the next save. Kept with the network.
+        if (BrkFileLoaded && Unread(SectionKind::kBas).failed && !Unread(SectionKind::kBrk).failed)
+            NoteUnread(SectionKind::kBrk, false, Str(2474));
     }
     // An empty selection: nothing of the previous project's stays.
     if (!BrkFileLoaded) {

@@ -232,7 +232,7 @@ void ReadPxyFile() {
     const int32_t total = int32_t(text.lines.size());
     LineWords words;
     int32_t lineNo = 0;
-    bool inSection = false;
+    bool inSection = false, ended = false;
     auto fail = [&](std::string_view line, int32_t reason) {
         SetProgressVisible(false, "");
         ReportLineRefusal(lineNo, 1661, 1666, PxyFileName(files.XYfile), line, reason);
@@ -246,12 +246,17 @@ void ReadPxyFile() {
         if (words.Failed()) return fail(line, kReasonBeyondField);
         const int32_t count = words.Count();
         if (count == 0) continue;
+        // What stands after the end mark is no data of the file: the save would leave it out.
+        if (ended) return fail(line, kReasonAfterEnd);
         const std::string_view name = words.Text(1);
-        if (WordHasHead(name, kPxyHead)) {
-            inSection = true;
+        const bool head = WordHasHead(name, kPxyHead);
+        ended = !head && WordHasHead(name, kEndMark);
+        if (head || ended) {
+            // A head the reader takes by its start, written otherwise, a save writes in full.
+            if (!HeadInFull(line, head ? kPxyWritten : kEndWritten)) return fail(line, kReasonHeadNotInFull);
+            inSection = inSection || head;
             continue;
         }
-        if (WordHasHead(name, kEndMark)) break;
         if (!inSection) return fail(line, kReasonOtherKind);
         if (count < 3) return fail(line, kReasonWordCount);
         if (name.size() > 16) return fail(line, kReasonNameTooLong);

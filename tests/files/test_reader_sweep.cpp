@@ -24,6 +24,7 @@
 #include "model/consistency.h"
 #include "model/model_state.h"
 #include "model/name_index.h"
+#include "model/object_model.h"
 #include "support/open_project.h"
 
 namespace fs = std::filesystem;
@@ -76,6 +77,11 @@ std::string Joined(const std::vector<std::string>& lines) {
     std::string text;
     for (const std::string& l : lines) text += l + "\r\n";
     return text;
+}
+
+// A word a reader takes for the keyword it begins: the patterns' time unit written short.
+bool TakenFor(const std::string& word, const std::string& keyword) {
+    return keyword == "HOURS" && word == "HOUR";
 }
 
 // A comment of `length` characters, which ends where it is whole.
@@ -149,9 +155,11 @@ void ChangesOfLine(const std::vector<std::string>& lines, std::size_t i, bool ti
             }
             continue;
         }
-        if (IsLetters(w) && w.size() >= 2)
-            with("a keyword with a letter lost" + where, replaced(lineWith(k, w.substr(0, w.size() - 1))),
-                 {n});
+        if (IsLetters(w) && w.size() >= 2) {
+            const std::string lost = w.substr(0, w.size() - 1);
+            with("a keyword with a letter lost" + where, replaced(lineWith(k, lost)), {n});
+            out.back().sameMeaning = TakenFor(lost, w);
+        }
         if (IsLetters(w)) with("a keyword with a letter added" + where, replaced(lineWith(k, w + "X")), {n});
         if (w.size() < 17)
             with("a name over its field" + where, replaced(lineWith(k, w + std::string(17 - w.size(), 'X'))),
@@ -160,9 +168,13 @@ void ChangesOfLine(const std::vector<std::string>& lines, std::size_t i, bool ti
     // A comment over the fields comments have (40 and 80 characters).
     const std::size_t semi = line.find(';');
     const std::string before = semi == std::string::npos ? line + " " : line.substr(0, semi);
+    // Where an element or the file keeps one comment, a second is told at the later of the two.
+    std::set<int> commented = {n};
+    for (std::size_t k = 0; k < lines.size(); ++k)
+        if (lines[k].find(';') != std::string::npos) commented.insert(int(k) + 1);
     for (std::size_t width : {40, 80}) {
         with("a comment of " + std::to_string(width + 1), replaced(before + "; " + CommentOf(width + 1)),
-             {n});
+             commented);
         out.back().comment = width + 1;
         out.back().commentIsText = title;
     }
@@ -283,7 +295,9 @@ protected:
         SectionFileTest::TearDown();
     }
     bool Open() {
+        // As File > Open finds it: the model cleared, no object model of another network.
         ResetModelState();
+        Model.reset();
         ui_.Clear();
         ui_.msgBoxAnswers.assign(40, vbYes);
         return OpenProjectFile((folder_ / "TOWN.PRO").string());
@@ -395,7 +409,8 @@ TEST_P(ReaderSweep, EveryChangeOfEveryLineIsReadWholeOrToldAndKept) {
 }
 
 INSTANTIATE_TEST_SUITE_P(SampleFiles, ReaderSweep,
-                         ::testing::Values("TOWN.BAS", "TOWN.XY"),
+                         ::testing::Values("TOWN.BAS", "TOWN.XY", "TOWN.PXY", "TOWN.PAT", "TOWN.PHF",
+                                           "TOWN.BRK", "TOWN.CON"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                              std::string s = info.param;
                              return s.substr(s.find('.') + 1);
