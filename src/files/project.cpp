@@ -605,7 +605,9 @@ void OpenProject() {
     if (const std::string missing =
             MissingReferencesText({named.PHFfile.empty() || Unread(SectionKind::kPhf).failed,
                                    named.PATfile.empty() || Unread(SectionKind::kPat).failed,
-                                   named.WQIfile.empty() || Unread(SectionKind::kWqi).failed});
+                                   named.WQIfile.empty() || Unread(SectionKind::kWqi).failed,
+                                   // One named and missing was told as the project file was read.
+                                   named.PHFfile.empty() && !Unread(SectionKind::kPhf).failed});
         !missing.empty()) {
         Ui().SetMousePointer(vbDefault);
         MsgBox(missing, vbExclamation, DisplayName());
