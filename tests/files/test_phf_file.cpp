@@ -2,6 +2,7 @@
 
 #include "files/phf_file.h"
 #include "files/section_test_util.h"
+#include "files/section_text.h"
 #include "model/conversions.h"
 
 namespace pelmo::test {
@@ -184,11 +185,12 @@ TEST_F(PhfFileTest, ErrorsInTheFile) {
 }
 
 TEST_F(PhfFileTest, RowsAreRecognisedByTheirNumberOfFields) {
-    // A formula curve takes the next lines of five fields, passing over shorter ones (the
-    // skipped lines still count), even across the next head.
-    ASSERT_TRUE(ReadText({"[PUMP CURVE]", "1 QH 2 ; first", "", "; comment", "1 2 3 4", "1 2 3 4 5 ; row",
-                          "6 7 8 9 10", "2 QH 1", "11 12 13 14 15", "4 P 2", "1 2", "3 4", "[TDATA]",
-                          "0 1 2 ; first table is 0", "0 3 4", "5 1 1", "5 2 2", "[END]", "junk"}));
+    // A formula curve takes the next lines of five fields, a points curve those of two, passing
+    // over empty lines and comments.
+    ASSERT_TRUE(ReadText({"[PUMP CURVE]", "1 QH 2 ; first", "", "; comment", "1 2 3 4 5 ; row", "6 7 8 9 10",
+                          "2 QH 1", "11 12 13 14 15", "4 P 2", "1 2", "3 4", "[TDATA]",
+                          "0 1 2 ; first table is 0", "0 3 4", "5 1 1", "5 2 2", "[END]"}))
+        << ui_.AllPrompts();
     ASSERT_EQ(PumpCurveCount, 3);
     EXPECT_FLOAT_EQ(PumpCurves(1).Column1[0], 1);
     EXPECT_FLOAT_EQ(PumpCurves(1).Column5[1], 10);
@@ -222,6 +224,37 @@ TEST_F(PhfFileTest, ARowCountLongerThanItsFieldIsKeptAsTheRowsItReads) {
     ASSERT_TRUE(WritePhfFile());
     ASSERT_TRUE(ReadPhfFile()) << ui_.AllPrompts();
     EXPECT_EQ(Library(), read);
+}
+
+// What a save would not write as it stands is refused at its line: a line of other words where a
+// row belongs (a head, the next curve's line, a note), a count of rows below 0, a curve number the
+// library cannot keep, a comment longer than its field, a head written otherwise, what follows
+// the end mark.
+TEST_F(PhfFileTest, WhatASaveWouldNotWriteAsItStandsIsRefusedAtItsLine) {
+    const std::string comment81 = " ; " + std::string(81, 'c');
+    const std::pair<std::vector<std::string>, int32_t> cases[] = {
+        {{"[PUMP CURVE]", "1 QH 2", "1 2 3 4 5", "1 2 3 4"}, kReasonWordCount},
+        {{"[PUMP CURVE]", "1 QH 1", "[DRAFT] version 2"}, kReasonWordCount},
+        {{"[PUMP CURVE]", "1 QH 1", "1 QH 1"}, kReasonWordCount},
+        {{"[PUMP CURVE]", "1 P 2", "1 2", "1 2 3"}, kReasonWordCount},
+        {{"[PUMP CURVE]", "1 QH -1"}, kReasonNoRows},
+        {{"[PUMP CURVE]", "-1 QH 1"}, FieldRangeReason(ValueField::kCurveNumber)},
+        {{"[PUMP CURVE]", "1 QH 1" + comment81}, kReasonComment80},
+        {{"[TDATA]", "5 1 1" + comment81}, kReasonComment80},
+        {{"[PUMP CURVES]"}, kReasonHeadNotInFull},
+        {{"[PUMP CURVE]", "1 QH 1", "1 2 3 4 5", "[END]", "junk"}, kReasonAfterEnd},
+    };
+    for (const auto& [lines, reason] : cases) {
+        SCOPED_TRACE(lines.back());
+        ui_.Clear();
+        EXPECT_FALSE(ReadText(lines));
+        ASSERT_EQ(ui_.messages.size(), 1u) << ui_.AllPrompts();
+        const std::string& prompt = ui_.messages[0].prompt;
+        EXPECT_EQ(prompt.rfind("Error in line " + std::to_string(lines.size()) + " of data file NET.PHF:", 0),
+                  0u)
+            << prompt;
+        EXPECT_NE(prompt.find(ReasonText(reason)), std::string::npos) << prompt;
+    }
 }
 
 TEST_F(PhfFileTest, NumberMasksOfTheWriter) {
