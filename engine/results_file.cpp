@@ -51,7 +51,10 @@ std::FILE* CreateTemporary(const std::string& temp, std::string* why) {
         return nullptr;
     }
     std::FILE* f = ::fdopen(fd, "wb");
-    if (!f) ::close(fd);
+    if (!f) {
+        NoteFailure(why);
+        ::close(fd);
+    }
     return f;
 }
 
@@ -649,7 +652,10 @@ bool HbiWriter::Open(const std::string& path, const Network& net, const EngineSe
     // The most a record takes: every junction's consumption and every link's status.
     state_bytes_ = kHbiRecordHead + 4 * (nn + nl) + 8 * nt + 4 * (nn - nt) + 12 * nl;
     ok = ok && windows_.Start(f_, end_, state_bytes_ <= WriteWindows::kLongestHeld ? state_bytes_ : 0);
-    if (!ok) Abort();
+    if (!ok) {
+        NoteFailure(&failure_);
+        Abort();
+    }
     return ok;
 }
 
