@@ -1,5 +1,6 @@
 #include "model/value_limits.h"
 
+#include <array>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -20,7 +21,7 @@ namespace {
 constexpr double kSingle = double(FLT_MAX);
 
 // One entry per ValueField, in its order: low, high, low included, whole, kept as a Single.
-const ValueRange kRanges[] = {
+constexpr ValueRange kRanges[] = {
     {-1E10, 1E10, true, false, false},  // coordinate (m): beyond, the map's sums lose the metre
     {-1E5, 1E5, true, false, false},    // ground level (m)
     {-1E6, 1E6, true, false, true},     // demand (m3/h): a large city's whole supply at one node
@@ -96,6 +97,22 @@ const ValueRange kRanges[] = {
 };
 static_assert(sizeof kRanges / sizeof kRanges[0] == std::size_t(kValueFieldCount));
 
+// The limits as each field holds them, so that a limit typed as it is (0.001 in a Single,
+// which holds 0.00100000005) is taken: narrowed once, when the program is built.
+struct HeldRange {
+    double low, high;
+};
+constexpr double Held(const ValueRange& r, double limit) {
+    return r.single ? double(float(limit)) : limit;
+}
+constexpr auto MakeHeld() {
+    std::array<HeldRange, kValueFieldCount> held{};
+    for (std::size_t f = 0; f < held.size(); ++f)
+        held[f] = {Held(kRanges[f], kRanges[f].low), Held(kRanges[f], kRanges[f].high)};
+    return held;
+}
+constexpr std::array<HeldRange, kValueFieldCount> kHeld = MakeHeld();
+
 const char* const kFieldNames[] = {"coordinate",
                                    "ground level",
                                    "demand",
@@ -164,11 +181,9 @@ double StoredValue(ValueField field, double value) {
 bool WithinRange(ValueField field, double value) {
     const ValueRange& r = RangeOf(field);
     const double v = StoredValue(field, value);
-    // The limits as the field holds them too: a limit typed as it is (0.001 in a Single, which
-    // holds 0.00100000005) is taken.
-    const double low = StoredValue(field, r.low), high = StoredValue(field, r.high);
-    if (!(v <= high)) return false;
-    if (r.lowIncluded ? !(v >= low) : !(v > low)) return false;
+    const HeldRange& held = kHeld[std::size_t(field)];
+    if (!(v <= held.high)) return false;
+    if (r.lowIncluded ? !(v >= held.low) : !(v > held.low)) return false;
     return !r.whole || v == std::floor(v);
 }
 
