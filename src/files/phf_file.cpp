@@ -104,8 +104,9 @@ std::string CurveRowHeadRefusal(bool hydrant, int32_t number, int32_t row, bool 
     const CurveShapeFault f = FindCurveShapeFault({{qmin, qmax, a, b, c}}, points, hydrant, most);
     if (f.kind != CurveShapeFault::kBeyond) return {};
     auto text = [](double v) { return RegionalNumberText(v, 7); };
-    return StrFilled(hydrant ? 2947 : 2945, {Str(hydrant ? 1015 : 1011) + " " + std::to_string(number),
-                                             std::to_string(row), text(f.h), text(f.q), text(most)});
+    return StrFilled(hydrant ? 2947 : 2945,
+                     {Str(hydrant ? 1015 : 1011) + " " + std::to_string(number), std::to_string(row),
+                      text(f.h), text(f.q), CrossedLimitText(ValueField::kCurveValue, f.h)});
 }
 
 TankTableFault FindTankTableFault(const float* levels, const float* volumes, int32_t points) {

@@ -157,12 +157,18 @@ TEST_F(PhfFileTest, ErrorsInTheFile) {
         {{"[PUMP CURVE]", "1 P 2", "0 60", "3.4E+38 0"}, "4:\r\n3.4E+38 0" + curveValue},
         // A row is judged by the heads it gives within its flows, not by its coefficients.
         {{"[PUMP CURVE]", "1 QH 1", "0 150 -0.002 0 1E7"},
-         "3:\r\n0 150 -0.002 0 1E7\r\nPump No. 1, row 1: its head reaches 1E+07 m at 0 m3/h; a curve can "
-         "give "
-         "at most 1000000 m. Change the row's coefficients or flows."},
+         "3:\r\n0 150 -0.002 0 1E7\r\nPump No. 1, row 1: its head reaches 1E+07 m at 0 m3/h; a curve's head "
+         "is at most 1000000 m. Change the row's coefficients or flows."},
         {{"[HYDRANT CURVE]", "2 QH 2", "0 10 0 0 1", "10 20 1E4 0 0"},
-         "4:\r\n10 20 1E4 0 0\r\nHydrant No. 2, row 2: its head loss reaches 4000000 m at 20 m3/h; a curve "
-         "can give at most 1000000 m. Change the row's coefficients or flows."},
+         "4:\r\n10 20 1E4 0 0\r\nHydrant No. 2, row 2: its head loss reaches 4000000 m at 20 m3/h; a curve's "
+         "head loss is at most 1000000 m. Change the row's coefficients or flows."},
+        // Heads that fall below what a curve may give are told the lowest.
+        {{"[PUMP CURVE]", "1 QH 1", "0 150 -100 0 0"},
+         "3:\r\n0 150 -100 0 0\r\nPump No. 1, row 1: its head reaches -2250000 m at 150 m3/h; a curve's head "
+         "is at least -1000000 m. Change the row's coefficients or flows."},
+        {{"[HYDRANT CURVE]", "2 QH 1", "0 10 -1E5 0 0"},
+         "3:\r\n0 10 -1E5 0 0\r\nHydrant No. 2, row 1: its head loss reaches -1E+07 m at 10 m3/h; a curve's "
+         "head loss is at least -1000000 m. Change the row's coefficients or flows."},
         // The levels of a tank relation rise, and its volumes with them.
         {{"[TDATA]", "5 0 45", "5 1000 52", "5 0 60"},
          "4:\r\n5 0 60\r\nThe volume of the line does not lie above the one of the line before: the volumes "
