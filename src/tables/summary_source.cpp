@@ -109,7 +109,9 @@ SummaryFacts CurrentSummaryFacts() {
     SummaryFacts facts;
     const clsFiles& files = AppObject().Files();
     facts.lastRun = LastRunOutcome();
-    facts.report = LookAtReport("$");
+    // A failed run's report is the one it wrote, under the name the project gave it.
+    const bool named = facts.lastRun.failed && !facts.lastRun.report.empty();
+    facts.report = LookAtReport(named ? facts.lastRun.report : "$");
     facts.resultsOpen = AppObject().Runflag;
     facts.resultsFile = files.OUTfile;
     if (!files.OUTfile.empty())

@@ -38,7 +38,7 @@ struct SummaryFacts {
     std::string resultsFile;
     SummaryReportValues results;  // the results' values, when they are open
 };
-// The facts of the project at hand, its report "$".
+// The facts of the project at hand: the report "$", or the one a failed run wrote.
 SummaryFacts CurrentSummaryFacts();
 
 struct SummaryShown {

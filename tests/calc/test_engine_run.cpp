@@ -15,6 +15,7 @@
 #include "files/section_io.h"
 #include "platform/common_dialog.h"
 #include "platform/recording_ui.h"
+#include "tables/summary_source.h"
 
 namespace pelmo::test {
 namespace {
@@ -306,9 +307,13 @@ TEST_F(EngineRunTest, TheLastRunOfAnotherSessionIsToldByItsStatusFile) {
     }
     fs::remove(dir_ / "$$");
     EXPECT_FALSE(LastRunOutcome().known);
-    // This session's run in another folder is not the run of the project at hand.
+    // A failed run's report under the project's own name is the one the summary looks at.
     Mode("failed");
-    Run();
+    Run("TOWN.RPT");
+    const SummaryFacts facts = CurrentSummaryFacts();
+    EXPECT_EQ(facts.report.name, "TOWN.RPT");
+    EXPECT_EQ(facts.report.text, "*** ERROR node J9 has no coordinates\n");
+    // This session's run in another folder is not the run of the project at hand.
     const fs::path other = CopySampleWithoutEngineSettings("other");
     UseProject(other);
     EXPECT_FALSE(LastRunOutcome().known);
