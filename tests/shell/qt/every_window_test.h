@@ -18,16 +18,19 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QRadioButton>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "calc/results_engine_util.h"
 #include "editors/qt/quality_forms.h"
 #include "graphs/qt/graph_form.h"
 #include "graphs/qt/graph_windows.h"
 #include "map/qt/map_form.h"
 #include "model/model_state.h"
 #include "model/name_index.h"
+#include "model/reg_settings.h"
 #include "platform/qt/modal_script.h"
 #include "platform/qt/qtext.h"
 #include "shell/qt/mdi_main.h"
@@ -43,6 +46,24 @@ protected:
     // answer a test set: it sets it again here).
     virtual void AfterItem() {}
 
+    // Every window, with the reliability add-in on for its windows: on the sample's project
+    // every menu item and the windows of the map, then `alsoOnTheProject`; on its results
+    // (calculated once into a folder named after `resultsHint`) every menu item and the
+    // windows of the results.
+    void WalkEveryWindow(const std::string& resultsHint, const std::function<void()>& alsoOnTheProject = {}) {
+        ASSERT_TRUE(RegSettings().SaveSetting2(kHiveLocalMachine, "AddIns", "Zudazidiziroroziro",
+                                               "P10Addin|Supply reliability|1"));
+        StartOn(dir_ / "TOWN.PRO");
+        ASSERT_TRUE(main_);
+        ChooseEveryItem();
+        OpenWindowsOfTheMap();
+        if (alsoOnTheProject) alsoOnTheProject();
+        main_.reset();
+        StartOn(CalculatedSample(resultsHint) / "TOWN.OUT");
+        ASSERT_TRUE(main_);
+        ChooseEveryItem();
+        OpenWindowsOfTheResults();
+    }
     // Every item of every menu, in turn. Items that end the session, open another project or
     // start a program are left out, and those a test names in `alsoLeftOut`.
     void ChooseEveryItem(const std::set<std::string>& alsoLeftOut = {}) {

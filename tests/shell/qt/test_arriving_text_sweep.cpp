@@ -21,15 +21,12 @@
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <ctime>
-#include <filesystem>
 #include <functional>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "calc/results_engine_util.h"
-#include "model/reg_settings.h"
 #include "platform/clipboard.h"
 #include "platform/qt/modal_script.h"
 #include "platform/qt/qtext.h"
@@ -42,8 +39,6 @@
 
 namespace pelmo::test {
 namespace {
-
-namespace fs = std::filesystem;
 
 double CpuSeconds() {
     timespec t{};
@@ -198,6 +193,10 @@ protected:
         const double used = CpuSeconds() - start;
         ++done_;
         spent_ += used;
+        if (used > slowest_) {
+            slowest_ = used;
+            slowestAt_ = where + ", " + hostile.name + ", " + way;
+        }
         if (used > 0.5 * kBuildSlowdown)
             faults_.push_back(where + ", " + hostile.name + ", " + way + ": " + std::to_string(used) +
                               " s of CPU");
@@ -306,6 +305,37 @@ protected:
         if (refused && messages_.empty()) Fault(where, hostile, way, "refused cells without a word");
     }
 
+    // The text given to a grid one way at a cell, timed: Ctrl+V on the grid, or the cell's
+    // editor opened and Ctrl+V or a drop on it (at its end or its start). The editor, with its
+    // text before; false when the cell has no editor to give it to.
+    bool GiveToGrid(const std::string& where, const Hostile& hostile, const char* way,
+                    QAbstractItemView* grid, const QModelIndex& at, QLineEdit*& editor,
+                    QString& editorBefore) {
+        grid->setFocus();
+        grid->setCurrentIndex(at);
+        const std::string w = way;
+        editor = nullptr;
+        if (w != "grid's paste keys") {
+            grid->edit(at);
+            for (QLineEdit* e : grid->viewport()->findChildren<QLineEdit*>())
+                if (e->isVisible()) editor = e;
+            if (!editor) return false;
+            editor->setCursorPosition(w == "drop on the editor" ? 0 : int(editor->text().size()));
+        }
+        editorBefore = editor ? editor->text() : QString();
+        if (w != "drop on the editor") SetClipboardText(hostile.text);
+        Timed(where, hostile, way, [&] {
+            if (w == "grid's paste keys")
+                PressPasteKeys(grid);
+            else if (w == "editor's paste keys")
+                PressPasteKeys(editor);
+            else
+                DropText(editor, hostile.text);
+            QCoreApplication::processEvents();
+        });
+        return true;
+    }
+
     void SweepSpreadGrid(const std::string& window, SpreadGrid* grid) {
         std::vector<int32_t> rows;
         if (grid->MaxRows() >= 1) rows.push_back(1);
@@ -324,28 +354,11 @@ protected:
                    int32_t col, int32_t row) {
         const int32_t rowsBefore = grid->MaxRows();
         const std::vector<std::vector<QString>> before = CellTexts(*grid);
-        grid->setFocus();
-        grid->SetActiveCell(col, row);
-        const std::string w = way;
         QLineEdit* editor = nullptr;
-        if (w != "grid's paste keys") {
-            static_cast<QAbstractItemView*>(grid)->edit(grid->model()->index(row - 1, col - 1));
-            for (QLineEdit* e : grid->viewport()->findChildren<QLineEdit*>())
-                if (e->isVisible()) editor = e;
-            if (!editor) return;  // a cell that cannot be edited has no editor to paste into
-            editor->setCursorPosition(w == "drop on the editor" ? 0 : int(editor->text().size()));
-        }
-        const QString editorBefore = editor ? editor->text() : QString();
-        if (w != "drop on the editor") SetClipboardText(hostile.text);
-        Timed(where, hostile, way, [&] {
-            if (w == "grid's paste keys")
-                PressPasteKeys(grid);
-            else if (w == "editor's paste keys")
-                PressPasteKeys(editor);
-            else
-                DropText(editor, hostile.text);
-            QCoreApplication::processEvents();
-        });
+        QString editorBefore;
+        if (!GiveToGrid(where, hostile, way, grid, grid->model()->index(row - 1, col - 1), editor,
+                        editorBefore))
+            return;  // a cell that cannot be edited has no editor to paste into
         // An editor still open has taken the text or kept its own; it is closed unchanged.
         for (QLineEdit* e : grid->viewport()->findChildren<QLineEdit*>()) {
             if (!e->isVisible()) continue;
@@ -383,26 +396,10 @@ protected:
             for (const Hostile& hostile : HostileTexts())
                 for (const char* way : {"grid's paste keys", "editor's paste keys", "drop on the editor"}) {
                     const std::vector<std::vector<QString>> before = CellTexts(*grid);
-                    grid->setFocus();
-                    grid->setCurrentIndex(model->index(0, col));
-                    const std::string w = way;
                     QLineEdit* editor = nullptr;
-                    if (w != "grid's paste keys") {
-                        grid->edit(model->index(0, col));
-                        for (QLineEdit* e : grid->viewport()->findChildren<QLineEdit*>())
-                            if (e->isVisible()) editor = e;
-                        if (!editor) continue;
-                    }
-                    const QString editorBefore = editor ? editor->text() : QString();
-                    if (w != "drop on the editor") SetClipboardText(hostile.text);
-                    Timed(where, hostile, way, [&] {
-                        if (w == "grid's paste keys")
-                            PressPasteKeys(grid);
-                        else if (w == "editor's paste keys")
-                            PressPasteKeys(editor);
-                        else
-                            DropText(editor, hostile.text);
-                    });
+                    QString editorBefore;
+                    if (!GiveToGrid(where, hostile, way, grid, model->index(0, col), editor, editorBefore))
+                        continue;
                     if (editor && editor->text() != editorBefore)
                         Fault(where, hostile, way, "the editor took it");
                     if (editor && editor->text() == editorBefore && messages_.empty())
@@ -431,30 +428,21 @@ protected:
     std::set<std::string> swept_;
     std::vector<std::string> faults_;
     int boxes_ = 0, cells_ = 0, done_ = 0;
-    double spent_ = 0;
+    double spent_ = 0, slowest_ = 0;
+    std::string slowestAt_;
 };
 
 TEST_F(ArrivingTextSweepTest, EveryBoxAndCellOfEveryWindowAnswersQuicklyAndTakesOnlyWhatKeysType) {
-    ASSERT_TRUE(RegSettings().SaveSetting2(kHiveLocalMachine, "AddIns", "Zudazidiziroroziro",
-                                           "P10Addin|Supply reliability|1"));
-    StartOn(dir_ / "TOWN.PRO");
-    ASSERT_TRUE(main_);
-    ChooseEveryItem();
-    OpenWindowsOfTheMap();
-    // The project dialog of File > Open and the dialog of File > Save As, swept and cancelled.
-    ModalScript::PushFileName((dir_ / "TOWN.PRO").string());
-    Choose("mnuFile", "mnuFileOpen");
-    ModalScript::Clear();
-    AnswerEveryDialog();
-    Choose("mnuFile", "mnuFileSaveAs");
-    ModalScript::Clear();
-    AnswerEveryDialog();
-    main_.reset();
-    static const fs::path calculated = CalculatedSample("sweep");
-    StartOn(calculated / "TOWN.OUT");
-    ASSERT_TRUE(main_);
-    ChooseEveryItem();
-    OpenWindowsOfTheResults();
+    WalkEveryWindow("sweep", [this] {
+        // The project dialog of File > Open and the dialog of File > Save As, swept and cancelled.
+        ModalScript::PushFileName((dir_ / "TOWN.PRO").string());
+        Choose("mnuFile", "mnuFileOpen");
+        ModalScript::Clear();
+        AnswerEveryDialog();
+        Choose("mnuFile", "mnuFileSaveAs");
+        ModalScript::Clear();
+        AnswerEveryDialog();
+    });
 
     std::string listing;
     for (const std::string& w : swept_) listing += w + "\n";
@@ -463,7 +451,8 @@ TEST_F(ArrivingTextSweepTest, EveryBoxAndCellOfEveryWindowAnswersQuicklyAndTakes
     RecordProperty("cells", cells_);
     RecordProperty("arrivals", done_);
     std::cerr << swept_.size() << " windows, " << boxes_ << " boxes, " << cells_ << " cells, " << done_
-              << " arrivals, " << spent_ << " s of CPU\n";
+              << " arrivals, " << spent_ << " s of CPU, the slowest " << slowest_ << " s (" << slowestAt_
+              << ")\n";
     std::string faults;
     for (std::size_t i = 0; i < faults_.size() && i < 3000; ++i) faults += faults_[i] + "\n";
     EXPECT_TRUE(faults_.empty()) << faults_.size() << " faults:\n" << faults;

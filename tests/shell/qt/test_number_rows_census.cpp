@@ -12,24 +12,19 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
-#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
 
-#include "calc/results_engine_util.h"
 #include "model/model_state.h"
 #include "model/qt/number_rows.h"
 #include "model/qt/window_utils.h"
-#include "model/reg_settings.h"
 #include "platform/qt/qtext.h"
 #include "platform/qt/spread_grid.h"
 #include "shell/qt/every_window_test.h"
 
 namespace pelmo::test {
 namespace {
-
-namespace fs = std::filesystem;
 
 // What the census found: every number field by window and name, with its row ("" none).
 class Census : public QObject {
@@ -92,19 +87,7 @@ protected:
 };
 
 TEST_F(NumberRowsCensusTest, EveryNumberBoxAndCellHasItsRowAndEveryFilteredBoxItsPasteGuard) {
-    // The reliability add-in on, for its windows.
-    ASSERT_TRUE(RegSettings().SaveSetting2(kHiveLocalMachine, "AddIns", "Zudazidiziroroziro",
-                                           "P10Addin|Supply reliability|1"));
-    StartOn(dir_ / "TOWN.PRO");
-    ASSERT_TRUE(main_);
-    ChooseEveryItem();
-    OpenWindowsOfTheMap();
-    main_.reset();
-    static const fs::path calculated = CalculatedSample("census");
-    StartOn(calculated / "TOWN.OUT");
-    ASSERT_TRUE(main_);
-    ChooseEveryItem();
-    OpenWindowsOfTheResults();
+    WalkEveryWindow("census");
 
     // The census lists every number field with its row.
     std::string listing, missing;
