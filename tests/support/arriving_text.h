@@ -1,6 +1,6 @@
 #pragma once
 // The ways a text reaches a box, as a user gives it, for the window tests: the paste keys,
-// the context menu's Paste, and a drop from another program.
+// the context menu's Paste, the middle button (X11's selection) and a drop from another program.
 #include <QAbstractScrollArea>
 #include <QAction>
 #include <QApplication>
@@ -11,18 +11,31 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <string>
 
 #include "platform/clipboard.h"
 #include "platform/qt/qtext.h"
+#include "platform/qt/text_paste.h"
 
 namespace pelmo::test {
 
-enum class Arrival { kPasteKeys, kContextMenu, kDrop };
+enum class Arrival { kPasteKeys, kContextMenu, kMiddleButton, kDrop };
+inline constexpr Arrival kEveryArrival[] = {Arrival::kPasteKeys, Arrival::kContextMenu,
+                                            Arrival::kMiddleButton, Arrival::kDrop};
 inline const char* ArrivalName(Arrival way) {
-    return way == Arrival::kPasteKeys ? "paste keys" : way == Arrival::kContextMenu ? "context menu" : "drop";
+    switch (way) {
+        case Arrival::kPasteKeys:
+            return "paste keys";
+        case Arrival::kContextMenu:
+            return "context menu";
+        case Arrival::kMiddleButton:
+            return "middle button";
+        default:
+            return "drop";
+    }
 }
 
 // The text on the clipboard, the system's and the program's port alike.
@@ -71,6 +84,23 @@ inline bool ContextMenuPaste(QWidget* box) {
     return chosen;
 }
 
+// A click of the middle button at the top left of the box, the selection holding the text
+// (off screen, where the system keeps no selection, through the paste filter's stand-in).
+inline void MiddleButtonPaste(QWidget* box, const std::string& text) {
+    const QString q = ToQ(text);
+    SetSelectionSource([q] { return q; });
+    QWidget* place = MousePlaceOf(box);
+    const QPointF at(1, 1), global = place->mapToGlobal(at);
+    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::MiddleButton, Qt::MiddleButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(place, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::MiddleButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(place, &release);
+    QCoreApplication::processEvents();
+    SetSelectionSource({});
+}
+
 // A drop of the text at the top left of the widget, as from another program; false when the
 // widget refuses the drag, so that nothing is dropped.
 inline bool DropText(QWidget* target, const std::string& text) {
@@ -92,6 +122,10 @@ inline bool DropText(QWidget* target, const std::string& text) {
 // arrive (a refused drag, a menu without Paste).
 inline bool GiveText(QWidget* box, const std::string& text, Arrival way) {
     if (way == Arrival::kDrop) return DropText(MousePlaceOf(box), text);
+    if (way == Arrival::kMiddleButton) {
+        MiddleButtonPaste(box, text);
+        return true;
+    }
     SetClipboardText(text);
     if (way == Arrival::kContextMenu) return ContextMenuPaste(box);
     PressPasteKeys(box);

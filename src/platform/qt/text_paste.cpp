@@ -27,6 +27,15 @@ TextPasteCheck& Check() {
     return check;
 }
 
+std::function<QString()>& SelectionSource() {
+    static std::function<QString()> source;
+    return source;
+}
+
+bool HasSelection() {
+    return QGuiApplication::clipboard()->supportsSelection() || SelectionSource();
+}
+
 bool MultiLine(const QWidget* widget) {
     return qobject_cast<const QPlainTextEdit*>(widget) || qobject_cast<const QTextEdit*>(widget);
 }
@@ -174,8 +183,7 @@ protected:
             case QEvent::MouseButtonRelease: {
                 // X11's paste of the selection by the middle button.
                 auto* mouse = static_cast<QMouseEvent*>(event);
-                if (mouse->button() != Qt::MiddleButton || !QGuiApplication::clipboard()->supportsSelection())
-                    return false;
+                if (mouse->button() != Qt::MiddleButton || !HasSelection()) return false;
                 QWidget* box = TextBoxOf(watched);
                 if (!box || (MultiLine(box) && watched == box)) return false;
                 if (Editable(box)) {
@@ -211,6 +219,10 @@ void InstallTextBoxPaste() {
     app->installEventFilter(filter);
 }
 
+void SetSelectionSource(std::function<QString()> source) {
+    SelectionSource() = std::move(source);
+}
+
 void SetTextPasteCheck(TextPasteCheck check) {
     Check() = std::move(check);
 }
@@ -241,8 +253,11 @@ QString TextAfterPaste(QWidget* box, const QString& pasted) {
 
 bool PasteIntoTextBox(QWidget* box, bool selection) {
     if (!box || !Editable(box)) return false;
-    const QString pasted =
-        QGuiApplication::clipboard()->text(selection ? QClipboard::Selection : QClipboard::Clipboard);
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    const QString pasted = !selection                       ? clipboard->text(QClipboard::Clipboard)
+                           : clipboard->supportsSelection() ? clipboard->text(QClipboard::Selection)
+                           : SelectionSource()              ? SelectionSource()()
+                                                            : QString();
     if (pasted.isEmpty()) return false;
     return TakeArrivingText(box, pasted);
 }

@@ -39,6 +39,10 @@ void SetBoxPasteTaker(QWidget* box, std::function<bool(const QString& pasted)> t
 // The box's whole text as `pasted` would leave it: at the cursor, over the selection.
 QString TextAfterPaste(QWidget* box, const QString& pasted);
 
+// Where the system keeps no selection (off screen, or a platform without one), what the middle
+// button pastes comes from `source`; unset, the middle button pastes only the system's selection.
+void SetSelectionSource(std::function<QString()> source);
+
 // A paste as the filter makes it: the clipboard's text (or the selection's, for the middle
 // button) into the box. Nothing for a box that is read-only or disabled, or an empty
 // clipboard. False when nothing was put in.

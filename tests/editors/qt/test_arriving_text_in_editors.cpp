@@ -86,7 +86,7 @@ TEST_F(ArrivingTextInEditorsTest, TheRuleWizardsInsertIsRefusedWhatTheRuleCellRe
         EXPECT_EQ(form.Grid1->MaxRows(), rows);
         EXPECT_EQ(form.Grid1->Clip(1, 1, 2, rows), before);
         // Three lines pasted or dropped into the example are refused: it holds one rule.
-        for (Arrival way : {Arrival::kPasteKeys, Arrival::kContextMenu, Arrival::kDrop}) {
+        for (Arrival way : kEveryArrival) {
             SCOPED_TRACE(ArrivalName(way));
             form.txtExample->setPlainText("LINK P12 CLOSED AT TIME 12 HOURS");
             ExpectMessage();
@@ -103,8 +103,9 @@ TEST_F(ArrivingTextInEditorsTest, TheRuleWizardsInsertIsRefusedWhatTheRuleCellRe
 }
 
 TEST_F(ArrivingTextInEditorsTest, ThreeLinesGivenToACommentCellBeingEditedFillACellEachAsTypedLinesWould) {
-    // The rules' comment column and the pump curves' comment column, by the menu and by a drop.
-    for (Arrival way : {Arrival::kContextMenu, Arrival::kDrop}) {
+    // The rules' comment column and the pump curves' comment column, by the menu, the middle
+    // button and a drop.
+    for (Arrival way : {Arrival::kContextMenu, Arrival::kMiddleButton, Arrival::kDrop}) {
         SCOPED_TRACE(ArrivalName(way));
         OpenFromMenu<CtrlSetForm>({"mnuEdit"}, "mnuEditControls", [&](CtrlSetForm& form) {
             GiveToCellEditor(form.Grid1, 2, 1, kThreeLines, way);
@@ -135,7 +136,7 @@ TEST_F(ArrivingTextInEditorsTest, ThreeLinesGivenToACommentCellBeingEditedFillAC
 }
 
 TEST_F(ArrivingTextInEditorsTest, ThreeLinesGivenToAOneLineBoxOrCellAreRefusedSayingWhy) {
-    for (Arrival way : {Arrival::kPasteKeys, Arrival::kContextMenu, Arrival::kDrop}) {
+    for (Arrival way : kEveryArrival) {
         SCOPED_TRACE(ArrivalName(way));
         OpenFromMenu<PatternsForm>({"mnuEdit"}, "mnuEditDemand", [&](PatternsForm& form) {
             const QString before = form.TimeCom->text();
@@ -156,7 +157,7 @@ TEST_F(ArrivingTextInEditorsTest, ThreeLinesGivenToAOneLineBoxOrCellAreRefusedSa
     ChooseText(w->cboData, "Nodes (Geo)");
     const QModelIndex at = w->Model()->index(0, kGeoComment);
     const QString shown = w->Model()->data(at, Qt::DisplayRole).toString();
-    for (Arrival way : {Arrival::kPasteKeys, Arrival::kContextMenu, Arrival::kDrop}) {
+    for (Arrival way : kEveryArrival) {
         SCOPED_TRACE(ArrivalName(way));
         w->grdData->setFocus();
         w->grdData->setCurrentIndex(at);

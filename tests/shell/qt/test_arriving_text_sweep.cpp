@@ -2,8 +2,9 @@
 // widget trees: every item of every menu on the sample's project and on its results, the
 // windows a click on the map opens, the project dialog of File > Open and File > Save As)
 // is given six hostile texts -- a megabyte on one line, 10,000 lines, a NUL, U+0001, a tab,
-// a line end -- by each way a text arrives: the paste keys, the context menu's Paste and a
-// drop (a grid: its paste keys, and the paste keys and a drop on its open cell editor).
+// a line end -- by each way a text arrives: the paste keys, the context menu's Paste, the
+// middle button and a drop (a grid: its paste keys, and each of those ways on its open cell
+// editor).
 // Each answers within half a second of the program's CPU; the box keeps its text (and says
 // why) or takes exactly what typed keys would; and no message quotes more than 80
 // characters of the text, or a control character of it.
@@ -23,6 +24,7 @@
 #include <ctime>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -227,10 +229,11 @@ protected:
         const bool tabTyped = plain ? !plain->tabChangesFocus() : rich && !rich->tabChangesFocus();
         for (const Hostile& hostile : HostileTexts()) {
             const QString arriving = AsArriving(hostile.text, line != nullptr);
-            for (Arrival way : {Arrival::kPasteKeys, Arrival::kContextMenu, Arrival::kDrop}) {
+            for (Arrival way : kEveryArrival) {
                 const QString before = text();
-                // Keys and the menu paste at the end of the text, a drop at its start.
-                const bool drop = way == Arrival::kDrop;
+                // Keys and the menu paste at the end of the text; the mouse (at the box's top
+                // left) at its start.
+                const bool drop = way == Arrival::kDrop || way == Arrival::kMiddleButton;
                 if (line) line->setCursorPosition(drop ? 0 : int(before.size()));
                 if (!line) {
                     QTextCursor c = plain ? plain->textCursor() : rich->textCursor();
@@ -305,32 +308,43 @@ protected:
         if (refused && messages_.empty()) Fault(where, hostile, way, "refused cells without a word");
     }
 
-    // The text given to a grid one way at a cell, timed: Ctrl+V on the grid, or the cell's
-    // editor opened and Ctrl+V or a drop on it (at its end or its start). The editor, with its
-    // text before; false when the cell has no editor to give it to.
+    // The ways a grid is given a text: Ctrl+V on the grid, or each way a box is given one on
+    // the cell's open editor.
+    static const std::vector<std::pair<const char*, std::optional<Arrival>>>& GridWays() {
+        static const std::vector<std::pair<const char*, std::optional<Arrival>>> ways = {
+            {"grid's paste keys", std::nullopt},
+            {"editor's paste keys", Arrival::kPasteKeys},
+            {"editor's context menu", Arrival::kContextMenu},
+            {"editor's middle button", Arrival::kMiddleButton},
+            {"drop on the editor", Arrival::kDrop},
+        };
+        return ways;
+    }
+
+    // The text given to a grid one way at a cell, timed; on the cell's editor at its end (keys
+    // and the menu) or its start (the mouse). The editor, with its text before; false when the
+    // cell has no editor to give it to.
     bool GiveToGrid(const std::string& where, const Hostile& hostile, const char* way,
-                    QAbstractItemView* grid, const QModelIndex& at, QLineEdit*& editor,
-                    QString& editorBefore) {
+                    std::optional<Arrival> onEditor, QAbstractItemView* grid, const QModelIndex& at,
+                    QLineEdit*& editor, QString& editorBefore) {
         grid->setFocus();
         grid->setCurrentIndex(at);
-        const std::string w = way;
         editor = nullptr;
-        if (w != "grid's paste keys") {
+        if (onEditor) {
             grid->edit(at);
             for (QLineEdit* e : grid->viewport()->findChildren<QLineEdit*>())
                 if (e->isVisible()) editor = e;
             if (!editor) return false;
-            editor->setCursorPosition(w == "drop on the editor" ? 0 : int(editor->text().size()));
+            const bool atStart = *onEditor == Arrival::kDrop || *onEditor == Arrival::kMiddleButton;
+            editor->setCursorPosition(atStart ? 0 : int(editor->text().size()));
         }
         editorBefore = editor ? editor->text() : QString();
-        if (w != "drop on the editor") SetClipboardText(hostile.text);
+        if (!onEditor) SetClipboardText(hostile.text);
         Timed(where, hostile, way, [&] {
-            if (w == "grid's paste keys")
-                PressPasteKeys(grid);
-            else if (w == "editor's paste keys")
-                PressPasteKeys(editor);
+            if (onEditor)
+                GiveText(editor, hostile.text, *onEditor);
             else
-                DropText(editor, hostile.text);
+                PressPasteKeys(grid);
             QCoreApplication::processEvents();
         });
         return true;
@@ -346,17 +360,17 @@ protected:
                                           std::to_string(col) + " row " + std::to_string(row);
                 ++cells_;
                 for (const Hostile& hostile : HostileTexts())
-                    for (const char* way : {"grid's paste keys", "editor's paste keys", "drop on the editor"})
-                        SweepCell(where, hostile, way, grid, col, row);
+                    for (const auto& [way, onEditor] : GridWays())
+                        SweepCell(where, hostile, way, onEditor, grid, col, row);
             }
     }
-    void SweepCell(const std::string& where, const Hostile& hostile, const char* way, SpreadGrid* grid,
-                   int32_t col, int32_t row) {
+    void SweepCell(const std::string& where, const Hostile& hostile, const char* way,
+                   std::optional<Arrival> onEditor, SpreadGrid* grid, int32_t col, int32_t row) {
         const int32_t rowsBefore = grid->MaxRows();
         const std::vector<std::vector<QString>> before = CellTexts(*grid);
         QLineEdit* editor = nullptr;
         QString editorBefore;
-        if (!GiveToGrid(where, hostile, way, grid, grid->model()->index(row - 1, col - 1), editor,
+        if (!GiveToGrid(where, hostile, way, onEditor, grid, grid->model()->index(row - 1, col - 1), editor,
                         editorBefore))
             return;  // a cell that cannot be edited has no editor to paste into
         // An editor still open has taken the text or kept its own; it is closed unchanged.
@@ -364,8 +378,10 @@ protected:
             if (!e->isVisible()) continue;
             if (e->text() != editorBefore) {
                 const std::string piece = FromQ(AsArriving(hostile.text, true));
+                const bool atStart = *onEditor == Arrival::kDrop || *onEditor == Arrival::kMiddleButton;
+                const QString typed = atStart ? ToQ(piece) + editorBefore : editorBefore + ToQ(piece);
                 if (!grid->Fits(col, row, FromQ(e->text())) || !TypedIntoMultiLine(e->text(), false) ||
-                    e->text() != editorBefore + ToQ(piece))
+                    e->text() != typed)
                     Fault(where, hostile, way, "the editor took \"" + FromQ(e->text().left(60)) + "\"");
             } else if (messages_.empty()) {
                 Fault(where, hostile, way, "the editor kept its text without a word");
@@ -394,11 +410,12 @@ protected:
                 window + "/" + FromQ(grid->objectName()) + " column " + std::to_string(col + 1);
             ++cells_;
             for (const Hostile& hostile : HostileTexts())
-                for (const char* way : {"grid's paste keys", "editor's paste keys", "drop on the editor"}) {
+                for (const auto& [way, onEditor] : GridWays()) {
                     const std::vector<std::vector<QString>> before = CellTexts(*grid);
                     QLineEdit* editor = nullptr;
                     QString editorBefore;
-                    if (!GiveToGrid(where, hostile, way, grid, model->index(0, col), editor, editorBefore))
+                    if (!GiveToGrid(where, hostile, way, onEditor, grid, model->index(0, col), editor,
+                                    editorBefore))
                         continue;
                     if (editor && editor->text() != editorBefore)
                         Fault(where, hostile, way, "the editor took it");

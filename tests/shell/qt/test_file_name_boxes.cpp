@@ -84,7 +84,7 @@ protected:
             {"A\nB", "a box takes one line; the paste holds more. Nothing was pasted."},
         };
         for (const auto& c : cases)
-            for (Arrival way : {Arrival::kPasteKeys, Arrival::kContextMenu, Arrival::kDrop}) {
+            for (Arrival way : kEveryArrival) {
                 SCOPED_TRACE(caption + ", " + ArrivalName(way) + ", " + c.why.substr(0, 30));
                 const QString before = box->text();
                 AnswerMessage(vbOK);
