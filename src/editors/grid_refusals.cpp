@@ -73,11 +73,13 @@ std::string PasteRefusalText(const PasteRefusal& r) {
                          {{"%Rows", std::to_string(r.rowsRefused)}, {"%Limit", std::to_string(r.rowLimit)}});
     if (r.cellsRefused > 0) {
         if (!text.empty()) text += "\r\n";
-        text += StrPlaced(2547, {{"%Cells", std::to_string(r.cellsRefused)},
-                                 {"%Text", ShownText(r.firstText)},
-                                 {"%Row", std::to_string(r.firstRow)},
-                                 {"%Col", std::to_string(r.firstCol)},
-                                 {"%Why", r.reason}});
+        // A reason that quotes the cell itself is not preceded by a second quote of it.
+        const bool quoted = r.reason.find(QuotedText(r.firstText)) != std::string::npos;
+        text += StrPlaced(quoted ? 873 : 2547, {{"%Cells", std::to_string(r.cellsRefused)},
+                                                {"%Text", ShownText(r.firstText)},
+                                                {"%Row", std::to_string(r.firstRow)},
+                                                {"%Col", std::to_string(r.firstCol)},
+                                                {"%Why", r.reason}});
     }
     return text;
 }

@@ -192,10 +192,12 @@ TEST_F(ArrivingTextInEditorsTest, AMegabytePastedIntoAGridIsRefusedAtOnceQuoting
         EXPECT_LT(CpuSeconds() - start, 0.5 * kBuildSlowdown);
         ASSERT_EQ(messages_.size(), 1u);
         EXPECT_LT(messages_[0].size(), 600u) << messages_[0].substr(0, 600);
-        EXPECT_EQ(
-            messages_[0].rfind("Pasted cells not taken: 1. The first, " + quoted + " in row 1, column ", 0),
-            0u)
+        EXPECT_EQ(messages_[0].rfind("Pasted cells not taken: 1. The first, ", 0), 0u)
             << messages_[0].substr(0, 300);
+        // The value is quoted once, bounded.
+        const std::size_t at = messages_[0].find(quoted);
+        EXPECT_NE(at, std::string::npos) << messages_[0].substr(0, 300);
+        EXPECT_EQ(messages_[0].find(quoted, at + 1), std::string::npos) << messages_[0].substr(0, 300);
     };
     OpenFromMenu<CurveForm>({"mnuEdit"}, "mnuEditCurve", [&](CurveForm& form) {
         paste(form.Grid2, 1, 1);  // a number cell
