@@ -16,6 +16,7 @@
 namespace pelmo {
 namespace {
 std::deque<ModalScript::Answer> answers;
+ModalScript::Answer standing;
 std::vector<std::string> shown;
 int unscripted = 0;
 
@@ -59,6 +60,8 @@ int ExecModal(QDialog* dialog) {
     if (!answers.empty()) {
         answer = std::move(answers.front());
         answers.pop_front();
+    } else if (standing) {
+        answer = standing;
     } else if (ModalScript::Unattended()) {
         ++unscripted;
         answer = DefaultAnswer;
@@ -108,6 +111,10 @@ void ModalScript::PushFileName(const std::string& path) {
         dialog->setProperty("scriptedPath", PathToQ(path));
         dialog->done(QDialog::Accepted);
     });
+}
+
+void ModalScript::SetStandingAnswer(Answer answer) {
+    standing = std::move(answer);
 }
 
 int ModalScript::Pending() {
