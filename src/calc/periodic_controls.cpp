@@ -7,6 +7,7 @@
 #include "files/stf_file.h"
 #include "model/app_objects.h"
 #include "model/conversions.h"
+#include "platform/end_guard.h"
 #include "platform/text1252.h"
 #include "platform/ui_port.h"
 #include "resources/string_table.h"
@@ -99,7 +100,9 @@ bool ExpandPeriodicControls(const PeriodEnd& end) {
     struct CutBack {
         int32_t n;
         ~CutBack() {
-            if (ControlRules.UBound() > n) ControlRules.ReDimPreserve(n);
+            AtEnd([this] {
+                if (ControlRules.UBound() > n) ControlRules.ReDimPreserve(n);
+            });
         }
     } cutBack{n};
     const std::vector<std::string> copies =

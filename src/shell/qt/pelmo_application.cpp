@@ -17,6 +17,7 @@
 #include "model/app_objects.h"
 #include "model/run_errors.h"
 #include "model/value_limits.h"
+#include "platform/end_guard.h"
 #include "platform/qt/qtext.h"
 #include "platform/qt/text_drag.h"
 #include "platform/qt/text_paste.h"
@@ -84,6 +85,9 @@ PelmoApplication::PelmoApplication(int& argc, char** argv) : QApplication(argc, 
     });
     // And no box starts a drag of its text.
     InstallTextDragGuard();
+    // What a destructor's work meets is told as a failed step, after the events of the moment.
+    SetEndFaultTeller(
+        [](const std::string& reason) { TellHandlerFault(Str(2559), FailedHandlerWindow(nullptr), reason); });
 }
 
 bool PelmoApplication::notify(QObject* receiver, QEvent* event) {
