@@ -2,7 +2,6 @@
 
 #include <cfloat>
 #include <cmath>
-#include <tuple>
 #include <utility>
 
 #include "files/file_numbers.h"
@@ -93,6 +92,22 @@ void ReadColors(const SettingKey& where, const std::string& value, const std::ar
     }
 }
 
+// Section "PERIOD" of the settings file: each switch 1 when its value is 1, else 0; a missing or
+// empty key its default. A value beyond an Integer is told (naming the file and the key).
+PeriodSwitches ReadPeriodSwitches(const std::string& path) {
+    PeriodSwitches read;
+    if (!FileExists(path)) return read;
+    const std::string file = BareFileName(path);
+    for (auto [key, target] :
+         {std::pair{"PERIODCTRL", &read.periodControl}, std::pair{"SKIPNULL", &read.skipNullPeriods}}) {
+        const int32_t def = *target;
+        const std::string v = CleanString(profile::GetString(path, kPeriod, key, def ? "1" : "0"), false);
+        if (!v.empty())
+            *target = SettingWhole(SettingKey{file, kPeriod, key}, v, def, INT16_MIN, INT16_MAX) == 1;
+    }
+    return read;
+}
+
 }  // namespace
 
 ProjectViewSettings& ProjectView() {
@@ -105,31 +120,39 @@ std::string ProjectSettingsPath() {
     return JoinPath(files.Path(), StripPath(files.PROfile, true) + ".ini");
 }
 
-void SaveProjectSettings(const ProjectViewSettings& view) {
+std::vector<ProjectSettingValue> ProjectSettingValues(const ProjectViewSettings& view) {
+    std::vector<ProjectSettingValue> values;
+    auto add = [&values](const char* section, const char* key, std::string value) {
+        values.push_back({section, key, std::move(value)});
+    };
+    add(kMap, "NodeLegend", view.nodeLegend ? "-1" : "0");
+    add(kMap, "LinkLegend", view.linkLegend ? "-1" : "0");
+    add(kMap, "NodeColors", Colors(NodeLegendColors));
+    add(kMap, "LinkColors", Colors(LinkLegendColors));
+    add(kMap, "GradientSetPoints", std::to_string(view.gradientMode));
+    const bool quality = AppObject().Settings().Qualflag >= 1;
+    for (const ScaleKey& k : kWriteOrder) {
+        if (k.quantity == 14 && k.node && !quality) continue;
+        std::string value;
+        for (int32_t cls = 1; cls <= 9; ++cls) value += (cls > 1 ? "," : "") + LimitText(Limit(k, cls));
+        add(kMap, k.key, value);
+    }
+    add(kMap, "AspRatio", ShortNumberText(view.aspectRatio));
+    add(kPeriod, "PERIODCTRL", std::to_string(PeriodControl));
+    add(kPeriod, "SKIPNULL", std::to_string(SkipNullPeriods));
+    return values;
+}
+
+void SaveProjectSettings(const ProjectViewSettings& view, bool projectSave) {
     if (AppObject().Status == 0) return;
     if (AppObject().Files().PROfile.empty()) {
         ShowErrorMessage(1, vbExclamation, "", "Projectname is empty");
         return;
     }
     const std::string path = ProjectSettingsPath();
-    using profile::WriteString;
-    WriteString(path, kMap, "NodeLegend", view.nodeLegend ? "-1" : "0");
-    WriteString(path, kMap, "LinkLegend", view.linkLegend ? "-1" : "0");
-    WriteString(path, kMap, "NodeColors", Colors(NodeLegendColors));
-    WriteString(path, kMap, "LinkColors", Colors(LinkLegendColors));
-    WriteString(path, kMap, "GradientSetPoints", std::to_string(view.gradientMode));
-    const bool quality = AppObject().Settings().Qualflag >= 1;
-    for (const ScaleKey& k : kWriteOrder) {
-        if (k.quantity == 14 && k.node && !quality) continue;
-        std::string value;
-        for (int32_t cls = 1; cls <= 9; ++cls) value += (cls > 1 ? "," : "") + LimitText(Limit(k, cls));
-        WriteString(path, kMap, k.key, value);
-    }
-    WriteString(path, kMap, "AspRatio", ShortNumberText(view.aspectRatio));
-    if (ControlsLoaded) {
-        WriteString(path, kPeriod, "PERIODCTRL", std::to_string(PeriodControl));
-        WriteString(path, kPeriod, "SKIPNULL", std::to_string(SkipNullPeriods));
-    }
+    const bool period = projectSave && ControlsLoaded;
+    for (const ProjectSettingValue& v : ProjectSettingValues(view))
+        if (v.section == kMap || period) profile::WriteString(path, v.section, v.key, v.value);
 }
 
 void SaveProjectLegend(bool node, int32_t quantity, const ProjectViewSettings& view) {
@@ -172,6 +195,11 @@ bool LoadProjectFileSettings(ProjectViewSettings& view) {
         StartProjectView(view);
         view.settingsPath = path;
     }
+    // The controls' switches as this project's file holds them, never the previous project's
+    // nor a change whose save was declined.
+    const PeriodSwitches start;
+    PeriodControl = start.periodControl;
+    SkipNullPeriods = start.skipNullPeriods;
     if (!FileExists(path)) return true;
     auto get = [&path](const char* section, const char* key, const char* def) {
         return profile::GetString(path, section, key, def);
@@ -218,16 +246,24 @@ bool LoadProjectFileSettings(ProjectViewSettings& view) {
         const double ratio =
             SettingNumber(where(kMap, "AspRatio"), get(kMap, "AspRatio", "1"), 1, -DBL_MAX, DBL_MAX);
         view.aspectRatio = ratio == 0 || ratio > 100 || ratio < -100 ? 1 : ratio;
-        for (auto [key, def, target] :
-             {std::tuple{"PERIODCTRL", 0, &PeriodControl}, std::tuple{"SKIPNULL", 1, &SkipNullPeriods}}) {
-            const std::string v = CleanString(get(kPeriod, key, def ? "1" : "0"), false);
-            if (!v.empty()) *target = SettingWhole(where(kPeriod, key), v, def, INT16_MIN, INT16_MAX) == 1;
-        }
+        const PeriodSwitches period = ReadPeriodSwitches(path);
+        PeriodControl = period.periodControl;
+        SkipNullPeriods = period.skipNullPeriods;
     } catch (const std::exception& e) {
         ShowErrorMessage(ErrorNumberOf(e), vbExclamation, "Error getting Pelmo settings", e.what());
         return false;
     }
     return true;
+}
+
+PeriodSwitches SavedPeriodSwitches() {
+    if (AppObject().Files().PROfile.empty()) return {};
+    try {
+        return ReadPeriodSwitches(ProjectSettingsPath());
+    } catch (const std::exception& e) {
+        ShowErrorMessage(ErrorNumberOf(e), vbExclamation, "Error getting Pelmo settings", e.what());
+        return {};
+    }
 }
 
 }  // namespace pelmo
