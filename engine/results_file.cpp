@@ -22,6 +22,7 @@
 
 #include "engine/packed.h"
 #include "engine/words.h"
+#include "platform/end_guard.h"
 #include "platform/fs.h"
 
 namespace qorsim {
@@ -252,7 +253,7 @@ void ChooseTimeUnit(int64_t step, std::string* word, double* seconds) {
 }
 
 OutWriter::~OutWriter() {
-    Abort();
+    pelmo::AtEnd([this] { Abort(); });
 }
 
 void RangeLanes::Start(float low, float high) {
@@ -617,7 +618,7 @@ private:
 }  // namespace
 
 HbiWriter::~HbiWriter() {
-    Abort();
+    pelmo::AtEnd([this] { Abort(); });
 }
 
 bool HbiWriter::Open(const std::string& path, const Network& net, const EngineSettings& s) {

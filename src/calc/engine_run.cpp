@@ -19,6 +19,7 @@
 #include "model/model_state.h"
 #include "platform/app_info.h"
 #include "platform/common_dialog.h"
+#include "platform/end_guard.h"
 #include "platform/fs.h"
 #include "platform/process.h"
 #include "platform/text1252.h"
@@ -113,7 +114,9 @@ int32_t RunEngine(const EngineCommand& command) {
             if (CalcServices().showStop) CalcServices().showStop(true);
         }
         ~StopShown() {
-            if (CalcServices().showStop) CalcServices().showStop(false);
+            AtEnd([] {
+                if (CalcServices().showStop) CalcServices().showStop(false);
+            });
         }
     } stopShown;
     return Console().SuperShell(command.program, command.args, vbNormalFocus, true, [&] {
@@ -158,7 +161,9 @@ void TellNotStarted(const std::string& why) {
 // run that is stopped or fails must leave the results of before as they were.
 class PreviousRunFiles {
 public:
-    ~PreviousRunFiles() { PutBack(); }
+    ~PreviousRunFiles() {
+        AtEnd([this] { PutBack(); });
+    }
 
     // Each file that is there moved aside; false (told, and the ones moved put back) when one
     // could not be. Another user's file, or one begun under the name the run writes first,
@@ -294,7 +299,9 @@ std::string NoReportText(int32_t taskId, const std::string& program) {
 class RunRecord {
 public:
     explicit RunRecord(const std::vector<std::string>& names) : path_(NoteRunStarted(names)) {}
-    ~RunRecord() { NoteRunEnded(path_); }
+    ~RunRecord() {
+        AtEnd([this] { NoteRunEnded(path_); });
+    }
     RunRecord(const RunRecord&) = delete;
     RunRecord& operator=(const RunRecord&) = delete;
 

@@ -8,6 +8,7 @@
 #include "files/project.h"
 #include "model/app_objects.h"
 #include "model/model_state.h"
+#include "platform/end_guard.h"
 #include "platform/fs.h"
 #include "platform/ui_port.h"
 #include "resources/string_table.h"
@@ -94,11 +95,9 @@ bool CheckResultsBeforeOpen(const std::string& path) {
 void OpenResults(bool addToRecent) {
     struct Ending {
         ~Ending() {
-            try {
+            AtEnd([] {
                 if (ResultsOpenedHook()) ResultsOpenedHook()();
-            } catch (const std::exception& e) {
-                MsgBox(e.what(), vbExclamation, AppObject().Name);
-            }
+            });
         }
     } ending;
     clsPelmo& app = AppObject();

@@ -35,6 +35,7 @@
 #include "model/object_model.h"
 #include "model/ranges.h"
 #include "model/sections.h"
+#include "platform/end_guard.h"
 #include "platform/fs.h"
 #include "platform/ui_port.h"
 #include "resources/string_table.h"
@@ -868,8 +869,10 @@ bool SaveProjectFiles() {
     Call(hooks.lockProjectFiles, false);
     struct Relock {
         ~Relock() {
-            Call(Hooks().lockProjectFiles, true);
-            Ui().SetMousePointer(vbDefault);
+            AtEnd([] {
+                Call(Hooks().lockProjectFiles, true);
+                Ui().SetMousePointer(vbDefault);
+            });
         }
     } relock;
 

@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <map>
 #include <memory>
+#include <type_traits>
 #include <utility>
 
 #include "files/bas_file.h"
@@ -33,9 +34,12 @@ namespace pelmo {
 
 namespace {
 
-// Copies of what the readers set, put back when it goes. The readers fill the model, its
-// name indexes, the colour classes of the network read, the file names and the settings;
-// the indexes, which the tables behind them keep, are built again from the names put back.
+// Copies of what the readers set, put back as they were. The readers fill the model, its
+// name indexes, the colour classes of the network read, the file names and the settings.
+// Putting back only moves what was kept into place -- the indexes' look-up tables with the
+// rest, never built again -- so it cannot fail, whatever state the model was kept in (a
+// results file's model has names without coordinate records): done at the end of the read,
+// and by the destructor when the read ended by an exception.
 class ModelKept {
 public:
     ModelKept() {
@@ -53,9 +57,16 @@ public:
 
     // The model kept takes the place of the one read, which is kept in its stead: called twice,
     // the model read is back.
-    void Swap() {
+    void Swap() noexcept {
         for (auto& k : kept_) k->Swap();
-        Reindex();
+        if (indexesTaken_) indexes_.Swap();
+    }
+    // The model as it was kept; once only, later calls do nothing.
+    void PutBack() noexcept {
+        for (auto put = kept_.rbegin(); put != kept_.rend(); ++put) (*put)->PutBack();
+        kept_.clear();
+        if (indexesTaken_) indexes_.Swap();
+        indexesTaken_ = false;
     }
 
 private:
@@ -81,30 +92,25 @@ private:
         Keep(ProFileLoaded, PatFileLoaded, ControlsLoaded, WqiFileLoaded, BrkFileLoaded, PhfFileLoaded,
              ConFileLoaded, ProjectModified);
         Keep(AppObject().Files(), AppObject().Settings(), AppObject().Status);
+        // The tables go with the index arrays kept above; the readers start from none.
+        indexes_.Swap();
+        indexesTaken_ = true;
     }
     struct Kept {
         virtual ~Kept() = default;
-        virtual void PutBack() = 0;
-        virtual void Swap() = 0;
+        virtual void PutBack() noexcept = 0;
+        virtual void Swap() noexcept = 0;
     };
     template <class T>
     struct KeptValue : Kept {
+        static_assert(std::is_nothrow_move_assignable_v<T> && std::is_nothrow_swappable_v<T>,
+                      "putting a value back may not fail");
         KeptValue(T& value, T copy) : value(value), copy(std::move(copy)) {}
-        void PutBack() override { value = std::move(copy); }
-        void Swap() override { std::swap(value, copy); }
+        void PutBack() noexcept override { value = std::move(copy); }
+        void Swap() noexcept override { std::swap(value, copy); }
         T& value;
         T copy;
     };
-    void PutBack() {
-        for (auto put = kept_.rbegin(); put != kept_.rend(); ++put) (*put)->PutBack();
-        Reindex();
-    }
-    static void Reindex() {
-        // A model cleared for an open keeps its counts without its arrays: it has no index.
-        if (NodeCount <= 0 || NodeNames.InRange(NodeCount)) BuildNodeIndex();
-        if (LinkCount <= 0 || LinkNames.InRange(LinkCount)) BuildLinkIndex();
-        if (CoordRecordCount > 0) BuildCoordIndex();
-    }
     template <class T>
     void Take(T& array) {
         // Room first: once the array is moved, nothing may throw before it is kept.
@@ -117,6 +123,8 @@ private:
         (kept_.push_back(std::make_unique<KeptValue<T>>(values, values)), ...);
     }
     std::vector<std::unique_ptr<Kept>> kept_;
+    KeptNameIndexes indexes_;
+    bool indexesTaken_ = false;
 };
 
 const ReadBackFile* Of(const std::vector<ReadBackFile>& files, bool project, SectionKind kind) {
@@ -362,6 +370,7 @@ std::string ReadBackRefusal(const std::string& folder, const std::vector<ReadBac
                     StrFilled(back.ReaderRefused() ? 2709 : 2854, {f.fileName}) + "\r\n\r\n" + back.Said();
                 if (!back.WindowTold()) refusal += "\r\n\r\n" + Str(WindowsOf(f.project, f.kind));
             }
+            kept.PutBack();
         } catch (const std::exception& e) {
             refusal = StrFilled(2709, {AppObject().Files().PROfile}) + "\r\n\r\n" + e.what();
         }

@@ -1,6 +1,7 @@
 #include "files/save_progress.h"
 
 #include "files/project.h"
+#include "platform/end_guard.h"
 #include "platform/ui_port.h"
 #include "resources/string_table.h"
 
@@ -9,7 +10,7 @@ namespace pelmo {
 SaveProgress::SaveProgress() : start_(std::chrono::steady_clock::now()) {}
 
 SaveProgress::~SaveProgress() {
-    if (shown_) SetProgressVisible(false, Str(1440));
+    if (shown_) AtEnd([] { SetProgressVisible(false, Str(1440)); });
 }
 
 std::chrono::milliseconds& SaveProgress::Delay() {

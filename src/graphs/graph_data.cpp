@@ -15,6 +15,7 @@
 #include "model/name_index.h"
 #include "model/result_steps.h"
 #include "model/run_errors.h"
+#include "platform/end_guard.h"
 #include "platform/fs.h"
 #include "platform/text1252.h"
 #include "platform/ui_port.h"
@@ -345,7 +346,9 @@ void InitTimeSeries(GraphData& g) {
     }
     struct Pointer {
         Pointer() { Ui().SetMousePointer(vbHourglass); }
-        ~Pointer() { Ui().SetMousePointer(vbDefault); }
+        ~Pointer() {
+            AtEnd([] { Ui().SetMousePointer(vbDefault); });
+        }
     } pointer;
     try {
         ResultsStream file(path);

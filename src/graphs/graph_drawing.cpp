@@ -7,6 +7,7 @@
 #include "graphs/graph_text.h"
 #include "graphs/plot_funcs.h"
 #include "model/conversions.h"
+#include "platform/end_guard.h"
 #include "platform/ui_port.h"
 #include "resources/string_table.h"
 #include "shell/shell_state.h"
@@ -28,7 +29,7 @@ struct KindRestore {
     explicit KindRestore(int32_t kind) : saved(GraphKind) { GraphKind = kind; }
     ~KindRestore() {
         GraphKind = saved;
-        Ui().SetMousePointer(vbDefault);
+        AtEnd([] { Ui().SetMousePointer(vbDefault); });
     }
 };
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -737,6 +738,25 @@ void ReleaseNameIndexes() {
     for (auto* a : {&NodeIndexNumbers, &LinkIndexNumbers, &CoordIndexNumbers}) *a = VArray<int32_t>(1, 0);
     NodeIndexCount = LinkIndexCount = CoordIndexCount = 0;
     nodeOrderPending = linkOrderPending = coordOrderPending = false;
+}
+
+struct KeptNameIndexes::Tables {
+    KeyTable node, link, coord;
+    bool nodeOrderPending = false, linkOrderPending = false, coordOrderPending = false;
+};
+
+KeptNameIndexes::KeptNameIndexes() : tables_(std::make_unique<Tables>()) {}
+KeptNameIndexes::~KeptNameIndexes() = default;
+
+void KeptNameIndexes::Swap() noexcept {
+    static_assert(std::is_nothrow_swappable_v<KeyTable>);
+    Tables& t = *tables_;
+    std::swap(t.node, nodeTable);
+    std::swap(t.link, linkTable);
+    std::swap(t.coord, coordTable);
+    std::swap(t.nodeOrderPending, nodeOrderPending);
+    std::swap(t.linkOrderPending, linkOrderPending);
+    std::swap(t.coordOrderPending, coordOrderPending);
 }
 
 void BuildNodeIndex() {

@@ -12,6 +12,7 @@
 // An index is rebuilt as a whole after the names it covers changed: adding, removing or
 // renaming elements leaves it stale until its Build function runs again.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,25 @@ void BuildCoordIndex();  // over CoordRecords() 1 .. CoordRecordCount
 // Gives back the memory of all three indexes: they are empty until built again (for a
 // reader that is done with the model's names, such as the engine once it has its network).
 void ReleaseNameIndexes();
+
+// The look-up tables of the three indexes, for a reader that reads on a model of its own and
+// puts the model it took aside back as it was: taken aside with that model (Swap: the indexes
+// are then empty, as before a first build) and given back with it (Swap again), so that the
+// indexes serve the names put back without being built again. The index arrays
+// (NodeIndexNames ..) and counts are the model's, kept by whoever keeps the model.
+class KeptNameIndexes {
+public:
+    KeptNameIndexes();  // holds empty tables
+    ~KeptNameIndexes();
+    KeptNameIndexes(const KeptNameIndexes&) = delete;
+    KeptNameIndexes& operator=(const KeptNameIndexes&) = delete;
+    // The tables held here and the indexes' own change places.
+    void Swap() noexcept;
+
+private:
+    struct Tables;
+    std::unique_ptr<Tables> tables_;
+};
 
 // The keys 1 .. count of an index in element order.
 const VArray<std::string>& NodeIndexKeys();

@@ -1,5 +1,7 @@
 #include "platform/headless_ui.h"
 
+#include "platform/end_guard.h"
+
 namespace pelmo {
 
 int32_t HeadlessUi::MsgBox(const std::string& prompt, int32_t style, const std::string&) {
@@ -29,7 +31,7 @@ ScopedHeadlessUi::ScopedHeadlessUi() : previous_(&Ui()), regional_(Regional()) {
 
 ScopedHeadlessUi::~ScopedHeadlessUi() {
     InstallUi(previous_);
-    SetRegional(regional_);
+    AtEnd([this] { SetRegional(regional_); });
 }
 
 }  // namespace pelmo

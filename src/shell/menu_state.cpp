@@ -220,21 +220,33 @@ MenuChanges PopupMenuState(const std::string& popup, const MenuStateInput& in) {
     if (popup == "mnuPopupEdit") {
         // A picture or a chart takes no paste.
         b.Show("mnuPopupEditPaste", in.popupSourceKind != "Picture" && in.popupSourceKind != "COGraph");
+    } else if (popup == "NodePop" || popup == "LinkPop") {
+        // The network's element is changed in a project, never in results (as Edit's items).
+        const bool editable = in.status == 1;
+        if (popup == "NodePop")
+            for (const char* item : {"mnuPopEN", "mnuPopRN", "mnuPopMN"}) b.Enable(item, editable);
+        else
+            for (const char* item : {"mnuPopEL", "mnuPopRL"}) b.Enable(item, editable);
     } else if (popup == "NodePopOut" || popup == "LinkPopOut") {
+        // Of a network on view.
+        const bool shown = in.status != 0;
+        b.Enable(popup == "NodePopOut" ? "mnuPopNodeInfo" : "mnuPopLinkInfo", shown);
         // The graphs over the period, for results of more than one time.
         for (const char* chart : {"mnuPopNodeChart", "mnuPopLinkChart"}) {
             b.Show(chart, in.simulationDuration != 0);
-            b.Enable(chart, in.graphWindows);
+            b.Enable(chart, shown && in.graphWindows);
         }
         for (const char* quality : {"mnuPopNodeChartPar6", "mnuPopNodeChartPar7"})
             b.Show(quality, in.qualflag != 0);
-        for (const char* table : {"mnuPopNodeRap", "mnuPopLinkRap"}) b.Enable(table, in.tableWindows);
+        for (const char* table : {"mnuPopNodeRap", "mnuPopLinkRap"})
+            b.Enable(table, shown && in.tableWindows);
     }
     return b.changes;
 }
 
 MenuChanges MenuState(const std::string& menu, const MenuStateInput& in) {
-    if (menu == "mnuPopupEdit" || menu == "NodePopOut" || menu == "LinkPopOut")
+    if (menu == "mnuPopupEdit" || menu == "NodePop" || menu == "LinkPop" || menu == "NodePopOut" ||
+        menu == "LinkPopOut")
         return PopupMenuState(menu, in);
     if (menu == "mnuFile") return FileMenuState(in);
     if (menu == "mnuEdit") return EditMenuState(in);

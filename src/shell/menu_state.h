@@ -73,7 +73,7 @@ MenuChanges ReportMenuState(const MenuStateInput& in);
 MenuChanges ReliabilityMenuState(const MenuStateInput& in);
 MenuChanges ToolsMenuState(const MenuStateInput& in);
 MenuChanges WindowMenuState(const MenuStateInput& in);
-// The popups by their names ("mnuPopupEdit", "NodePopOut", "LinkPopOut").
+// The popups by their names ("mnuPopupEdit", "NodePop", "LinkPop", "NodePopOut", "LinkPopOut").
 MenuChanges PopupMenuState(const std::string& popup, const MenuStateInput& in);
 // By the top-level menu's or the popup's name ("mnuFile" .. "mnuWindow", "NodePopOut"); none
 // for others ("mnuHelp").

@@ -13,6 +13,7 @@
 #include "model/network_delete.h"
 #include "model/network_edit.h"
 #include "model/sections.h"
+#include "platform/end_guard.h"
 #include "platform/text1252.h"
 #include "platform/ui_port.h"
 #include "resources/string_table.h"
@@ -27,7 +28,7 @@ bool RemoveNodes(const std::function<bool(int32_t node)>& goes, bool ask) {
     struct Ending {
         ~Ending() {
             RemoveAreaInside = RemoveAreaOutside = false;
-            Ui().SetMousePointer(vbDefault);
+            AtEnd([] { Ui().SetMousePointer(vbDefault); });
         }
     } ending;
     std::vector<int32_t> nodes, links;

@@ -54,6 +54,8 @@ std::string CalculationRefusal() {
 }  // namespace
 
 void StartCalculation() {
+    // Whatever the menu or a key left: a calculation needs a project of its own open here.
+    if (AppObject().Status != 1) return;
     if (const std::string why = CalculationRefusal(); !why.empty()) {
         MsgBox(why, vbOKOnly | vbExclamation, DisplayName());
         SetStatusText(Str(1440), 0);

@@ -13,6 +13,7 @@
 #include "model/run_errors.h"
 #include "platform/app_info.h"
 #include "platform/common_dialog.h"
+#include "platform/end_guard.h"
 #include "platform/fs.h"
 #include "platform/text1252.h"
 #include "platform/ui_port.h"
@@ -193,12 +194,16 @@ void OpenConfirmed(const std::string& name, const std::string& ext, bool chosen,
 }  // namespace
 
 void FileOpen() {
+    // Whatever the menu or a key left: the project a calculation runs on stays open meanwhile.
+    if (CalculationRunning) return;
     clsPelmo& app = AppObject();
     struct Ending {
         ~Ending() {
             OpenFileGiven = false;
-            EnableMain(true);
-            RenewMenus();
+            AtEnd([] {
+                EnableMain(true);
+                RenewMenus();
+            });
         }
     } ending;
     // A project open read-only belongs to another user: its settings file is not ours to write.

@@ -36,21 +36,22 @@ bool ProjectWritable() {
 }
 
 void FileSave() {
-    // Whatever the menu shows: another user's project is never written.
-    if (!ProjectWritable()) return;
+    // Whatever the menu shows: another user's project is never written, nor the files a
+    // calculation reads while it runs.
+    if (!ProjectWritable() || CalculationRunning) return;
     EnableMain(false);
     SaveProject();
     EnableMain(true);
 }
 
 void FileSaveAs() {
-    if (!ProjectWritable()) return;
+    if (!ProjectWritable() || CalculationRunning) return;
     if (ProjectDialogs().showSaveAsDialog) ProjectDialogs().showSaveAsDialog();
     RenewMenus();
 }
 
 void FileClose() {
-    if (AppObject().Status == 0) return;
+    if (AppObject().Status == 0 || CalculationRunning) return;
     if (AskSaveChanges(true) == vbCancel) return;
     if (AppObject().Status == 1 && !ProjectLockedByOther && Shell().saveProjectSettings) {
         try {

@@ -19,6 +19,7 @@
 #include "files/bas_file.h"
 #include "files/pat_file.h"
 #include "files/project.h"
+#include "files/read_back.h"
 #include "files/read_back_values.h"
 #include "files/section_test_util.h"
 #include "files/stf_file.h"
@@ -420,6 +421,58 @@ TEST_F(ReadBackTest, TheComparisonOfALargeNetworkIsQuick) {
     std::printf("comparison %.3f s, save %.3f s\n", comparison, whole);
     EXPECT_LT(comparison, whole);
     EXPECT_LT(whole, 5 * kBuildSlowdown);
+}
+
+// The model put back after a read-back is the one taken aside, whatever state it was in: a
+// project; with its coordinate records read; its arrays erased with their counts kept, as an
+// open leaves them, also with coordinate records counted, as after results; nothing loaded. Its look-ups
+// answer as before, and nothing is thrown on the way back, with the files read back judged or not.
+TEST_F(ReadBackTest, TheModelIsPutBackAsItWasFromEveryState) {
+    struct State {
+        const char* what;
+        std::function<void()> make;
+    };
+    const State states[] = {
+        {"a project", [] {}},
+        {"coordinate records read", [] { ASSERT_TRUE(ReadXYFile()); }},
+        {"arrays erased, counts kept", [] { EraseModelArrays(); }},
+        // Results open the coordinates file; an open clears the model's arrays first.
+        {"coordinate records counted but gone",
+         [] {
+             ASSERT_TRUE(ReadXYFile());
+             EraseModelArrays();
+         }},
+        {"nothing loaded", [] { ResetModelState(); }},
+    };
+    const std::string pro = ReadFileBytes(folder_ / "TOWN.PRO");
+    for (const bool judged : {false, true}) {
+        for (const State& s : states) {
+            SCOPED_TRACE(std::string(s.what) + (judged ? ", files judged" : ""));
+            ResetModelState();
+            ASSERT_TRUE(OpenProjectFile((folder_ / "TOWN.PRO").string())) << ui_.AllPrompts();
+            s.make();
+            const int32_t nodes = NodeCount, links = LinkCount, coords = CoordRecordCount;
+            std::vector<int32_t> found;
+            for (int32_t i = 1; i <= NodeCount && NodeNames.InRange(i); ++i)
+                found.push_back(FindNodeIndex(NodeNames(i)));
+            for (int32_t i = 1; i <= CoordRecordCount && CoordRecords.InRange(i); ++i)
+                found.push_back(SearchCoordIndex(CoordRecords(i).NodeName.str()));
+            std::vector<ReadBackFile> files = {{true, SectionKind::kBas, "TOWN.PRO", pro, true}};
+            for (const auto& [kind, name] :
+                 {std::pair{SectionKind::kBas, "TOWN.BAS"}, {SectionKind::kXy, "TOWN.XY"}})
+                files.push_back({false, kind, name, ReadFileBytes(folder_ / name), judged});
+            EXPECT_NO_THROW(ReadBackRefusal(folder_.string(), files));
+            EXPECT_EQ(NodeCount, nodes);
+            EXPECT_EQ(LinkCount, links);
+            EXPECT_EQ(CoordRecordCount, coords);
+            std::vector<int32_t> after;
+            for (int32_t i = 1; i <= NodeCount && NodeNames.InRange(i); ++i)
+                after.push_back(FindNodeIndex(NodeNames(i)));
+            for (int32_t i = 1; i <= CoordRecordCount && CoordRecords.InRange(i); ++i)
+                after.push_back(SearchCoordIndex(CoordRecords(i).NodeName.str()));
+            EXPECT_EQ(after, found);
+        }
+    }
 }
 
 }  // namespace

@@ -34,6 +34,7 @@
 #include "model/run_errors.h"
 #include "model/sections.h"
 #include "model/window_utils_logic.h"
+#include "platform/end_guard.h"
 #include "platform/qt/modal_script.h"
 #include "platform/qt/qtext.h"
 #include "platform/qt/spread_grid.h"
@@ -360,9 +361,11 @@ DemandLZform::DemandLZform(QWidget* parent) : QDialog(parent) {
 }
 
 DemandLZform::~DemandLZform() {
-    SelectionDemandRows.Erase();
-    SelectionDemandRows.ReDim(0, 0);
     SelectionDemandRowCount = 0;
+    AtEnd([] {
+        SelectionDemandRows.Erase();
+        SelectionDemandRows.ReDim(0, 0);
+    });
 }
 
 void DemandLZform::Form_Load() {

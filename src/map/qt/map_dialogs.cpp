@@ -28,6 +28,7 @@
 #include "model/qt/window_utils.h"
 #include "model/run_errors.h"
 #include "platform/common_dialog.h"
+#include "platform/end_guard.h"
 #include "platform/qt/qtext.h"
 #include "platform/qt/units.h"
 #include "platform/ui_port.h"
@@ -302,7 +303,7 @@ LegendForm::LegendForm(int32_t legendKind, QWidget* parent) : QDialog(parent), L
 
 LegendForm::~LegendForm() {
     // Every close saves the selected preset, after OK and Cancel alike.
-    if (PresetsAvailable && !saved_) SaveCurrentPreset(CurrentPreset);
+    if (PresetsAvailable && !saved_) AtEnd([this] { SaveCurrentPreset(CurrentPreset); });
 }
 
 ColourBar::ColourBar(QWidget* parent) : QAbstractButton(parent) {

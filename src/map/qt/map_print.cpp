@@ -22,6 +22,7 @@
 #include "model/model_state.h"
 #include "model/ranges.h"
 #include "platform/common_dialog.h"
+#include "platform/end_guard.h"
 #include "platform/qt/printer_port.h"
 #include "platform/qt/qtext.h"
 #include "platform/ui_port.h"
@@ -53,10 +54,12 @@ public:
     }
     ~PageColours() {
         MapColorScheme = scheme_;
-        for (int32_t i = 0; i <= 9; ++i) {
-            NodeLegendColors(i) = node_[std::size_t(i)];
-            LinkLegendColors(i) = link_[std::size_t(i)];
-        }
+        AtEnd([this] {
+            for (int32_t i = 0; i <= 9; ++i) {
+                NodeLegendColors(i) = node_[std::size_t(i)];
+                LinkLegendColors(i) = link_[std::size_t(i)];
+            }
+        });
     }
     PageColours(const PageColours&) = delete;
     PageColours& operator=(const PageColours&) = delete;
@@ -269,7 +272,9 @@ namespace {
 class CircleRuns {
 public:
     CircleRuns(DrawTarget& t, double r) : t_(t), r_(r) {}
-    ~CircleRuns() { Flush(); }
+    ~CircleRuns() {
+        AtEnd([this] { Flush(); });
+    }
     CircleRuns(const CircleRuns&) = delete;
     CircleRuns& operator=(const CircleRuns&) = delete;
     void Add(double x, double y, int32_t color) {
@@ -424,7 +429,9 @@ namespace {
 class PrintProgress {
 public:
     explicit PrintProgress(int32_t copies) : copies_(std::max(1, copies)) {}
-    ~PrintProgress() { End(); }
+    ~PrintProgress() {
+        AtEnd([this] { End(); });
+    }
     PrintProgress(const PrintProgress&) = delete;
     PrintProgress& operator=(const PrintProgress&) = delete;
 

@@ -17,6 +17,7 @@ namespace pelmo {
 namespace {
 std::deque<ModalScript::Answer> answers;
 ModalScript::Answer unscriptedAnswer;
+ModalScript::Answer standing;
 std::vector<std::string> shown;
 int unscripted = 0;
 
@@ -60,6 +61,8 @@ int ExecModal(QDialog* dialog) {
     if (!answers.empty()) {
         answer = std::move(answers.front());
         answers.pop_front();
+    } else if (standing) {
+        answer = standing;
     } else if (ModalScript::Unattended()) {
         ++unscripted;
         answer = unscriptedAnswer ? unscriptedAnswer : ModalScript::Answer(DefaultAnswer);
@@ -109,6 +112,10 @@ void ModalScript::PushFileName(const std::string& path) {
         dialog->setProperty("scriptedPath", PathToQ(path));
         dialog->done(QDialog::Accepted);
     });
+}
+
+void ModalScript::SetStandingAnswer(Answer answer) {
+    standing = std::move(answer);
 }
 
 int ModalScript::Pending() {

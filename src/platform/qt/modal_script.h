@@ -33,6 +33,10 @@ public:
     // file-must-exist rule to it).
     static void PushFileName(const std::string& path);
 
+    // Answers every dialog no queued answer is for, until set back with nullptr (for a sweep
+    // that answers every dialog one way: by OK, by Cancel). Kept by Clear.
+    static void SetStandingAnswer(Answer answer);
+
     static int Pending();
     // Clears the queue (and the answer below).
     static void Clear();

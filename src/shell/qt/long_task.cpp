@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "model/qt/window_utils.h"
+#include "platform/end_guard.h"
 #include "shell/qt/mdi_main.h"
 
 namespace pelmo {
@@ -132,18 +133,20 @@ LongTaskInput::LongTaskInput(LongTaskWays ways) {
 
 LongTaskInput::~LongTaskInput() {
     delete gate.data();
-    if (MDIMain* main = MainWindow()) {
-        main->ShowStopButton({});
-        main->OfferOnlyExit(false);
-        // The user goes on where the task began, in the window that is still there.
-        if (activeBefore && activeBefore->isVisible()) {
-            ActivateSubWindow(activeBefore);
-            if (focusBefore && activeBefore->isAncestorOf(focusBefore) && focusBefore->isVisible())
-                focusBefore->setFocus();
-            else if (QWidget* inside = activeBefore->widget())
-                inside->setFocus();
+    AtEnd([] {
+        if (MDIMain* main = MainWindow()) {
+            main->ShowStopButton({});
+            main->OfferOnlyExit(false);
+            // The user goes on where the task began, in the window that is still there.
+            if (activeBefore && activeBefore->isVisible()) {
+                ActivateSubWindow(activeBefore);
+                if (focusBefore && activeBefore->isAncestorOf(focusBefore) && focusBefore->isVisible())
+                    focusBefore->setFocus();
+                else if (QWidget* inside = activeBefore->widget())
+                    inside->setFocus();
+            }
         }
-    }
+    });
     activeBefore = nullptr;
     focusBefore = nullptr;
 }

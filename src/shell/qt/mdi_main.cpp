@@ -194,12 +194,16 @@ MDIMain::MDIMain(QWidget* parent) : QMainWindow(parent) {
     ConnectCommands();
     SetAppMainWindow(this);
     resize(900, 640);
-    // Ctrl+F4 closes the active window inside this one, wherever its focus is (see
-    // eventFilter).
+    for (const auto& [name, item] : items_)
+        if (!item->shortcut().isEmpty()) shortcutKeys_.insert(item->shortcut()[0].toCombined());
+    connect(mdiArea_, &QMdiArea::subWindowActivated, this, [this] { RenewMenuStateSoon(); });
+    // Ctrl+F4 closes the active window inside this one, wherever its focus is, and the items'
+    // states follow the program's (see eventFilter).
     qApp->installEventFilter(this);
 }
 
 MDIMain::~MDIMain() {
+    qApp->removeEventFilter(this);
     if (theMainWindow == this) theMainWindow = nullptr;
     if (AppMainWindow() == this) SetAppMainWindow(nullptr);
     if (auto* qtUi = dynamic_cast<QtUi*>(&Ui())) qtUi->SetStatusSink(nullptr);
@@ -292,7 +296,36 @@ void MDIMain::EndMapAction() {
     if (Shell().endMapAction) Shell().endMapAction();
 }
 
+bool MDIMain::RenewsMenuStateFor(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+        case QEvent::ShortcutOverride: {
+            // Before the key is matched: it finds its item as the program's state has it now.
+            const auto* key = static_cast<const QKeyEvent*>(event);
+            const Qt::KeyboardModifiers mods = key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier |
+                                                                   Qt::AltModifier | Qt::MetaModifier);
+            if (!shortcutKeys_.count(QKeyCombination(mods, Qt::Key(key->key())).toCombined())) return false;
+            RenewMenuState();
+            return true;
+        }
+        case QEvent::KeyRelease:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+            // Whatever the input did, in whichever window.
+            RenewMenuStateSoon();
+            return true;
+        case QEvent::ChildAdded:
+        case QEvent::ChildRemoved:
+            // A window opened or closed in the area.
+            if (watched != mdiArea_->viewport()) return false;
+            RenewMenuStateSoon();
+            return true;
+        default:
+            return false;
+    }
+}
+
 bool MDIMain::eventFilter(QObject* watched, QEvent* event) {
+    RenewsMenuStateFor(watched, event);
     if (watched == lblTime_ && event->type() == QEvent::MouseButtonDblClick) {
         lblTime_DblClick();
         return true;

@@ -70,12 +70,26 @@ public:
 
     // The menu-open handlers: apply the menu state of the named top-level menu.
     void ApplyMenuState(const std::string& menu);
-    // Runs the File, Edit and View menu handlers (what the hidden UpdateToolbar button did).
+    // Renews every item's state (what the hidden UpdateToolbar button did for the File, Edit
+    // and View menus).
     void UpdateToolbar_Click();
     void UpdateToolbarState() { UpdateToolbar_Click(); }
-    // Applies the state of every top menu and of the toolbar buttons at once, so that
-    // shortcut keys follow a project that was opened or closed without a menu being opened.
+    // Applies the state of every top menu and of the toolbar buttons at once. The window
+    // renews them whenever what their rules read may have changed: after each of its
+    // commands, once the user's input of the moment has been handled (a key, a click in any
+    // window), when a window opens or closes in its area, and before a key that is one of its
+    // items' shortcuts is matched; so that a key or button never finds an item in a state the
+    // program has left.
     void RenewMenuState();
+    // The same once the events of the moment have run (several asks, one renewal).
+    void RenewMenuStateSoon();
+    // Whether the program's state offers the item (a menu item, a popup's item, a recent
+    // project) or the toolbar button by its key, by the same rules that set their states:
+    // every command of the window asks before it runs, so that no way to it -- a key, a
+    // button, an item whose state was not yet renewed -- runs it in a state that rules it
+    // out. While a long task runs, File > Exit alone is offered.
+    bool ItemOffered(const std::string& name) const;
+    bool ButtonOffered(const std::string& key) const;
 
     // Toolbars.
     void InitToolbar();
@@ -155,6 +169,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     // Escape no window took ends what the map waits for.
     void keyPressEvent(QKeyEvent* event) override;
+    // Keeps the items' states with the program's state (see RenewMenuState).
+    bool RenewsMenuStateFor(QObject* watched, QEvent* event);
 
 private:
     void SetCaption(const std::string& name, int32_t id);
@@ -212,12 +228,11 @@ private:
     QProgressBar* progressBar_ = nullptr;
     QPushButton* stopButton_ = nullptr;
     std::function<void()> stop_;
-    // What OfferOnlyExit changed, to be given back: the enabled state of the menu bar, of
-    // each other menu and of each File item.
+    // What OfferOnlyExit changed, to be given back: the enabled state of the menu bar and of
+    // each other menu (the items' states follow the program's once the task has ended).
     bool onlyExit_ = false;
     bool menuBarEnabledBefore_ = false;
     std::vector<std::pair<QPointer<QMenu>, bool>> menusBefore_;
-    std::vector<std::pair<QPointer<QAction>, bool>> enabledBefore_;
     // Polls for the end of the calculation that the exit waits for.
     QTimer* exitAfterRun_ = nullptr;
     QLabel* lblCoordinates_ = nullptr;
@@ -229,6 +244,9 @@ private:
     bool checkingStep_ = false;
     QAction* windowListSeparator_ = nullptr;
     bool loaded_ = false;
+    bool renewPending_ = false;
+    // The key combinations of the items' shortcuts.
+    std::set<int> shortcutKeys_;
     bool exitDone_ = false;
     bool showPopups_ = true;
 };

@@ -136,12 +136,15 @@ void ArrangeIcons(QMdiArea* mdiArea) {
 
 void MDIMain::ConnectItem(const std::string& name, std::function<void()> handler) {
     // A command may end what waited for a click (a dialog cancelled, another mode armed):
-    // the status line and the map's pointer then say what waits now.
+    // the status line and the map's pointer then say what waits now, and the items what the
+    // command left to be chosen.
     if (QAction* a = Item(name))
-        connect(a, &QAction::triggered, this, [handler = std::move(handler)] {
+        connect(a, &QAction::triggered, this, [this, name, handler = std::move(handler)] {
+            if (!ItemOffered(name)) return RenewMenuState();
             handler();
             SayWhatWaits();
             RunCommand("MapPointerFollows");
+            RenewMenuState();
         });
 }
 
@@ -263,14 +266,12 @@ void MDIMain::ConnectResultCommands() {
         TablePickMode = 0;
     });
     ConnectItem("mnuReliabilitySetSection", [this] {
-        QAction* item = Item("mnuReliabilitySetSection");
-        // The click has inverted the check mark; the section command sets it itself.
-        if (item->isChecked()) {
-            item->setChecked(false);
+        // The click has turned the check mark over: on starts the choice of a section, off ends
+        // it. The menu's rule sets the mark again from what the command left.
+        if (Item("mnuReliabilitySetSection")->isChecked())
             RunCommand("mnuReliabilitySetSection");
-        } else {
+        else
             EndMapAction();
-        }
     });
 }
 

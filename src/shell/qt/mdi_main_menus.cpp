@@ -5,7 +5,9 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTimer>
 #include <functional>
+#include <optional>
 #include <set>
 
 #include "platform/qt/printer_port.h"
@@ -233,26 +235,49 @@ std::set<QAction*> MDIMain::ApplyChanges(const MenuChanges& changes) {
     return touched;
 }
 
+namespace {
+
+// While a long task runs, every item but File > Exit is held off, by its menu or by any key;
+// each is marked, to be given back once the task has ended.
+void HoldForTask(QMenu* menu, QAction* exit) {
+    for (QAction* a : menu->actions()) {
+        if (a->isSeparator() || a == exit) continue;
+        if (a->isEnabled()) {
+            a->setProperty("heldByTask", true);
+            a->setEnabled(false);
+        }
+        if (a->menu()) HoldForTask(a->menu(), exit);
+    }
+}
+
+}  // namespace
+
 void MDIMain::ApplyPopupState(const std::string& popup, std::initializer_list<const char*> commandItems) {
     ApplyChanges(MenuState(popup, CurrentMenuInput()));
     // An item whose command nobody registered cannot be chosen, as in the menus.
     for (const char* item : commandItems)
-        if (QAction* a = Item(item)) a->setEnabled(CommandAvailable(item));
+        if (QAction* a = Item(item)) a->setEnabled(ItemOffered(item));
+    if (onlyExit_) HoldForTask(Menu(popup), Item("mnuFileExit"));
 }
 
 void MDIMain::ApplyMenuState(const std::string& menu) {
     const std::set<QAction*> touched = ApplyChanges(MenuState(menu, CurrentMenuInput()));
     // Commands that no part of the program carries out yet cannot be chosen, nor a submenu
     // none of whose items has its command; an item the state rules leave alone is enabled
-    // again once its command is there.
+    // again once its command is there, or once the long task that held it off has ended.
     auto mark = [&touched](QAction* a, bool available) {
         if (!available) {
             a->setEnabled(false);
             a->setProperty("noCommand", true);
-        } else if (a->property("noCommand").toBool()) {
-            a->setProperty("noCommand", false);
-            if (!touched.count(a)) a->setEnabled(true);
+            return;
         }
+        bool held = false;
+        for (const char* why : {"noCommand", "heldByTask"})
+            if (a->property(why).toBool()) {
+                a->setProperty(why, false);
+                held = true;
+            }
+        if (held && !touched.count(a)) a->setEnabled(true);
     };
     // True when some item of the menu has its command.
     std::function<bool(QMenu*)> apply = [&](QMenu* current) {
@@ -267,20 +292,15 @@ void MDIMain::ApplyMenuState(const std::string& menu) {
             }
             std::string name = FromQ(a->objectName());
             // The window list's items and the toolbar switches are the window's own.
-            if (name.empty() || name.rfind("mnuViewToolbarView", 0) == 0) {
-                any = true;
-                continue;
-            }
-            const bool available = CommandAvailable(name);
+            const bool available =
+                name.empty() || name.rfind("mnuViewToolbarView", 0) == 0 || CommandAvailable(name);
             mark(a, available);
             any = any || available;
         }
         return any;
     };
     apply(Menu(menu));
-    if (onlyExit_ && menu == "mnuFile")
-        for (QAction* a : Menu(menu)->actions())
-            if (!a->isSeparator()) a->setEnabled(a == Item("mnuFileExit"));
+    if (onlyExit_) HoldForTask(Menu(menu), Item("mnuFileExit"));
 }
 
 void MDIMain::OfferOnlyExit(bool on) {
@@ -290,11 +310,10 @@ void MDIMain::OfferOnlyExit(bool on) {
     if (!on) {
         for (const auto& [menu, enabled] : menusBefore_)
             if (menu) menu->setEnabled(enabled);
-        for (const auto& [item, enabled] : enabledBefore_)
-            if (item) item->setEnabled(enabled);
         menusBefore_.clear();
-        enabledBefore_.clear();
         menuBar()->setEnabled(menuBarEnabledBefore_);
+        // The items as the state now has them, the task's end included.
+        RenewMenuState();
         return;
     }
     menuBarEnabledBefore_ = menuBar()->isEnabled();
@@ -305,23 +324,49 @@ void MDIMain::OfferOnlyExit(bool on) {
             menusBefore_.emplace_back(top->menu(), top->menu()->isEnabled());
             top->menu()->setEnabled(false);
         }
-    for (QAction* a : file->actions()) {
-        if (a->isSeparator()) continue;
-        enabledBefore_.emplace_back(a, a->isEnabled());
-        a->setEnabled(a == Item("mnuFileExit"));
-    }
+    RenewMenuState();
+}
+
+bool MDIMain::ItemOffered(const std::string& name) const {
+    if (onlyExit_) return name == "mnuFileExit";
+    const QAction* item = FindItem(name);
+    if (!item && name.rfind("mnuFileArray", 0) != 0) return false;
+    const MenuStateInput in = CurrentMenuInput();
+    // The item's own rule and those of the submenus it lies in; the last change a menu's
+    // rules make to an item is the one they leave.
+    auto ruled = [this, &in](const std::string& item) {
+        std::optional<bool> enabled;
+        for (const auto& [menu, widget] : menus_)
+            for (const MenuChange& c : MenuState(menu, in))
+                if (c.item == item && c.property == MenuProperty::Enabled) enabled = c.value;
+        return enabled.value_or(true);
+    };
+    if (!ruled(name) || !CommandAvailable(name)) return false;
+    for (const QObject* up = item ? item->parent() : nullptr; up; up = up->parent())
+        if (const auto* menu = qobject_cast<const QMenu*>(up)) {
+            const std::string owner = FromQ(menu->objectName());
+            if (menus_.count(owner) && FindItem(owner) && !ruled(owner)) return false;
+        }
+    return true;
 }
 
 void MDIMain::UpdateToolbar_Click() {
-    ApplyMenuState("mnuFile");
-    ApplyMenuState("mnuEdit");
-    ApplyMenuState("mnuView");
+    RenewMenuState();
 }
 
 void MDIMain::RenewMenuState() {
+    renewPending_ = false;
     for (const auto& [name, menu] : menus_)
         if (menu && menuBar()->actions().contains(menu->menuAction())) ApplyMenuState(name);
     UpdateToolbarButtons();
+}
+
+void MDIMain::RenewMenuStateSoon() {
+    if (renewPending_) return;
+    renewPending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        if (renewPending_) RenewMenuState();
+    });
 }
 
 // The open windows after the Window menu's own items; choosing one activates it.

@@ -92,6 +92,7 @@ void MDIMain::RebuildChartPopups() {
                 item = menu->addAction(ToQ(Str(p.pars[i].id)));
                 bool node = std::string(p.array) == "mnuPopNodeChartPar";
                 connect(item, &QAction::triggered, this, [this, node, i] {
+                    if (!ItemOffered(node ? "mnuPopNodeChart" : "mnuPopLinkChart")) return;
                     node ? mnuPopNodeChartPar_Click(i) : mnuPopLinkChartPar_Click(i);
                 });
             }

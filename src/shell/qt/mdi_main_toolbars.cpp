@@ -173,20 +173,24 @@ void MDIMain::ShowToolbars() {
     if (status != 0) RunCommand("FitMapWindow");
 }
 
-void MDIMain::UpdateToolbarButtons() {
+bool MDIMain::ButtonOffered(const std::string& key) const {
+    if (onlyExit_) return false;
+    const std::string command = ButtonCommand(key);
+    const bool available = command == "About" || (command == "fileOpen" && Shell().fileOpen) ||
+                           (command == "fileSave" && Shell().fileSave) ||
+                           (command == "fileClose" && Shell().fileClose) || HasCommand(command);
+    if (!available) return false;
     clsPelmo& app = AppObject();
     const std::string& path = app.Files().Path();
-    bool reportExists = !path.empty() && FileExists(JoinPath(path, "$"));
-    for (const auto& [key, enabled] : ToolbarButtonStates(app.Status, ProjectLockedByOther, reportExists))
-        if (QAction* b = ToolbarButton(key)) b->setEnabled(enabled);
-    // Buttons whose command no part of the program carries out yet.
-    for (const auto& [key, button] : buttons_) {
-        std::string command = ButtonCommand(key);
-        bool available = command == "About" || (command == "fileOpen" && Shell().fileOpen) ||
-                         (command == "fileSave" && Shell().fileSave) ||
-                         (command == "fileClose" && Shell().fileClose) || HasCommand(command);
-        if (!available) button->setEnabled(false);
-    }
+    const bool reportExists = !path.empty() && FileExists(JoinPath(path, "$"));
+    for (const auto& [button, enabled] : ToolbarButtonStates(app.Status, ProjectLockedByOther, reportExists))
+        if (button == key) return enabled;
+    // A button the rules leave alone runs what its menu item runs, when that is offered.
+    return !FindItem(command) || ItemOffered(command);
+}
+
+void MDIMain::UpdateToolbarButtons() {
+    for (const auto& [key, button] : buttons_) button->setEnabled(ButtonOffered(key));
     UpdateAddInMenu();
 }
 
@@ -200,6 +204,7 @@ void MDIMain::mnuViewToolbarView_Click(int) {
 }
 
 void MDIMain::ToolbarButtonClick(const std::string& toolbar, const std::string& key) {
+    if (!ButtonOffered(key)) return RenewMenuState();
     std::string command = ButtonCommand(key);
     if (toolbar == "tlbToolbox") EndMapAction();
     if (command == "fileOpen") {
@@ -216,6 +221,7 @@ void MDIMain::ToolbarButtonClick(const std::string& toolbar, const std::string& 
     }
     SayWhatWaits();
     RunCommand("MapPointerFollows");
+    RenewMenuState();
 }
 
 }  // namespace pelmo

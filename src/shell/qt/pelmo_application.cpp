@@ -16,6 +16,7 @@
 #include "model/app_objects.h"
 #include "model/qt/window_utils.h"
 #include "model/run_errors.h"
+#include "platform/end_guard.h"
 #include "platform/qt/qtext.h"
 #include "platform/qt/text_drag.h"
 #include "platform/qt/text_paste.h"
@@ -72,6 +73,9 @@ PelmoApplication::PelmoApplication(int& argc, char** argv) : QApplication(argc, 
     SetTextPasteCheck(ArrivingTextRefusal);
     // And no box starts a drag of its text.
     InstallTextDragGuard();
+    // What a destructor's work meets is told as a failed step, after the events of the moment.
+    SetEndFaultTeller(
+        [](const std::string& reason) { TellHandlerFault(Str(2559), FailedHandlerWindow(nullptr), reason); });
 }
 
 bool PelmoApplication::notify(QObject* receiver, QEvent* event) {

@@ -45,7 +45,10 @@ void ShowRecentFileItems() {
     for (int32_t k = 1; k <= RecentFileCount(); ++k) {
         auto* item = new QAction(ToQ(RecentFileCaption(k)), file);
         item->setObjectName(QString("mnuFileArray%1").arg(k));
-        QObject::connect(item, &QAction::triggered, main, [k] { OpenRecentFile(k); });
+        QObject::connect(item, &QAction::triggered, main, [main, k] {
+            // As every item of the window: not in a state that rules it out (a long task).
+            if (main->ItemOffered("mnuFileArray" + std::to_string(k))) OpenRecentFile(k);
+        });
         file->insertAction(before, item);
     }
     separator->setVisible(RecentFileCount() > 0);

@@ -21,6 +21,7 @@
 #include "model/app_objects.h"
 #include "model/model_state.h"
 #include "model/qt/window_utils.h"
+#include "platform/end_guard.h"
 #include "platform/qt/qtext.h"
 #include "resources/string_table.h"
 #include "shell/main_logic.h"
@@ -101,10 +102,11 @@ frmVCR::frmVCR(QWidget* parent) : QWidget(parent, kAboveOthers) {
 }
 
 frmVCR::~frmVCR() {
-    if (interval_) {
-        interval_->ForgetPlayback();
-        interval_->close();
-    }
+    if (interval_)
+        AtEnd([this] {
+            interval_->ForgetPlayback();
+            interval_->close();
+        });
 }
 
 QAction* frmVCR::Button(const std::string& key) const {

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QtTest/QTest>
 #include <string>
 
 #include "editors/qt/ctrl_set_form.h"
@@ -26,8 +28,10 @@ namespace {
 
 class MapMarksTest : public PickWindowBase {
 protected:
-    // The pointer the map shows (the arrow when it sets none of its own).
+    // The pointer the map shows: the program's own over every window when one is set, else the
+    // map's (the arrow when it sets none of its own).
     Qt::CursorShape Pointer() const {
+        if (const QCursor* over = QGuiApplication::overrideCursor()) return over->shape();
         return form_->Map->testAttribute(Qt::WA_SetCursor) ? form_->Map->cursor().shape() : Qt::ArrowCursor;
     }
     size_t Marks() const { return form_->Edit->Controller().Overlay().Figures().size(); }
@@ -159,6 +163,30 @@ TEST_F(MapMarksTest, TheControlRulePickShowsItsPointerAndPromptUntilItIsDone) {
         EXPECT_EQ(Pointer(), Qt::ArrowCursor);
         EXPECT_EQ(ModalScript::Pending(), 0);
     }
+}
+
+// A mode armed by its key, before its menu was ever opened, shows its pointer; so does a mode
+// kept while Ctrl+O's file dialog came and went with Escape. The click then does the mode's
+// work under the pointer that says so.
+TEST_F(MapMarksTest, AModeArmedByItsKeyShowsItsPointer) {
+    QApplication::setActiveWindow(main_.get());
+    form_->Map->setFocus();
+    QTest::keyClick(form_->Map, Qt::Key_N, Qt::ControlModifier);
+    ASSERT_TRUE(MapModes().AddNodeMode);
+    EXPECT_EQ(Pointer(), Qt::UpArrowCursor);
+    ModalScript::Push([](QDialog* d) { QTest::keyClick(d, Qt::Key_Escape); });
+    QTest::keyClick(form_->Map, Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(ModalScript::Pending(), 0);
+    ASSERT_TRUE(MapModes().AddNodeMode);
+    EXPECT_EQ(Pointer(), Qt::UpArrowCursor);
+    // The click does what the pointer promised: the new node's editor.
+    bool editor = false;
+    ModalScript::Push([&editor](QDialog* d) {
+        editor = true;
+        d->close();
+    });
+    Click(At(1) + QPointF(31, 23));
+    EXPECT_TRUE(editor);
 }
 
 }  // namespace

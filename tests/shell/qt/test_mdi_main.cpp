@@ -419,17 +419,21 @@ TEST_F(MainWindowTest, CommandsRunTheirHooksAroundTheShellsOwnSteps) {
     EXPECT_EQ(calls, (std::vector<std::string>{"end", "controls:Modify controls file...", "end", "curve7"}));
     EXPECT_EQ(main->StatusText(), "Ready");
 
-    // Toolkit items toggle their own check mark; unchecking clears the step.
+    // A toolkit item's check shows the step under way, the last one chosen; unchecking it
+    // clears the step.
     int armed = 0;
     Shell().commands[kToolkitCommand] = [&] { ++armed; };
     OpenMenu("mnuEdit");
     main->Item("mnuEditToolkitPipeInline")->trigger();
+    EXPECT_TRUE(main->Item("mnuEditToolkitPipeInline")->isChecked());
     main->Item("mnuEditToolkitPerpend")->trigger();
     EXPECT_EQ(ToolkitStep, 5);
-    EXPECT_TRUE(main->Item("mnuEditToolkitPipeInline")->isChecked());
+    EXPECT_TRUE(main->Item("mnuEditToolkitPerpend")->isChecked());
+    EXPECT_FALSE(main->Item("mnuEditToolkitPipeInline")->isChecked());
     EXPECT_EQ(main->StatusText(), "Indicate pipe");
-    main->Item("mnuEditToolkitPipeInline")->trigger();
+    main->Item("mnuEditToolkitPerpend")->trigger();
     EXPECT_EQ(ToolkitStep, 0);
+    EXPECT_FALSE(main->Item("mnuEditToolkitPerpend")->isChecked());
     EXPECT_EQ(armed, 2);
 
     // The status bar item shows and hides the bar.
@@ -690,7 +694,8 @@ TEST_F(MainWindowTest, PopupMenus) {
     main->EditPopup_Click();
     EXPECT_TRUE(main->Item("mnuPopupEditPaste")->isVisible());
     PopupNodeName = "N12 Node";
-    // Results of one time: no graphs over the period.
+    // Results on view: of one time, no graphs over the period.
+    AppObject().Status = 2;
     SimulationDuration = 0;
     main->NodePopupOut_Click();
     EXPECT_EQ(Text("CapPopNodeOut"), "N12 Node");
@@ -919,6 +924,7 @@ TEST_F(MainWindowTest, PopupCopyAndReportTimeSeries) {
         type->addItems({"0", "1", "2", "3", "4"});
         return table;
     };
+    AppObject().Status = 2;  // results on view
     main->LinkPopupOut_Click();
     EXPECT_TRUE(main->Item("mnuPopLinkRap")->isEnabled());
     main->Item("mnuPopLinkRap")->trigger();
