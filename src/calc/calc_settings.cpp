@@ -18,6 +18,7 @@
 #include "calc/engine_run.h"
 #include "calc/periodic_controls.h"
 #include "calc/run_room.h"
+#include "files/project_settings.h"
 #include "files/section_io.h"
 #include "model/app_objects.h"
 #include "model/conversions.h"
@@ -307,13 +308,19 @@ SettingsRefusal AskAboutLargeResults(const EngineIniFields& f, double bytes, dou
 std::vector<std::string> RunRuleTexts(const EngineIniFields& f, const TimeUnitNames& names) {
     std::vector<std::string> rules;
     if (!ControlsLoaded) return rules;
-    for (int32_t i = ControlRules.LBound(); i <= ControlRules.UBound(); ++i)
-        rules.emplace_back(ControlRules[i].RuleText.str());
-    if (PeriodControl != 1) return rules;
+    // The engine reads the files as saved; a file that cannot be read is told at the OK.
+    SavedControls saved;
+    if (!ReadSavedControls(saved, false)) {
+        saved.rules = ControlRules;
+        saved.lastControlTime = LastControlTime;
+    }
+    for (int32_t i = 1; i <= saved.rules.UBound(); ++i) rules.emplace_back(saved.rules[i].RuleText.str());
+    const PeriodSwitches period = SavedPeriodSwitches();
+    if (period.periodControl != 1) return rules;
     try {
         for (std::string& copy :
-             PeriodicRuleCopies(ControlRules, PeriodEnd{f.HFinish, UnitSeconds(f.combo[1], names)},
-                                LastControlTime, SkipNullPeriods))
+             PeriodicRuleCopies(saved.rules, PeriodEnd{f.HFinish, UnitSeconds(f.combo[1], names)},
+                                saved.lastControlTime, period.skipNullPeriods))
             rules.push_back(std::move(copy));
     } catch (const std::exception&) {
         // Copies beyond the whole numbers: the settings' OK refuses them; no step counted.
@@ -399,6 +406,19 @@ SettingsOutcome StoreCalculationSettings(const EngineIniFields& f, const TimeUni
         if (focusField) *focusField = name == &f.HOutput ? "HOutput" : "Boutput";
         return SettingsOutcome::kStayOpen;
     }
+    // A folder, FIFO or device under a name the run writes would be offered for overwriting and
+    // then refused: refused here, by name, before anything is asked.
+    for (const std::string* name : {&f.Boutput, &f.HOutput}) {
+        if (name == &f.HOutput && HydraulicMode == 0) continue;
+        const std::string ext = name == &f.HOutput ? ".HBI" : ".OUT";
+        const std::string path = FindFileNoCase(files.Path(), BareFileName(*name + ext));
+        if (path.empty() || IsRegularFile(path)) continue;
+        MsgBox(BareFileName(path) + " " + Str(2470) + "\r\n" + Str(2279), vbOKOnly | vbExclamation,
+               DisplayName());
+        DialogCancelled = true;
+        if (focusField) *focusField = name == &f.HOutput ? "HOutput" : "Boutput";
+        return SettingsOutcome::kStayOpen;
+    }
     // The engine's files in the folder are this run's from here on; a run of another window
     // there keeps them, and the dialog stays as it was filled.
     if (const std::string why = CalculationMark().Take(files.Path(), files.PROfile); !why.empty()) {
@@ -408,7 +428,7 @@ SettingsOutcome StoreCalculationSettings(const EngineIniFields& f, const TimeUni
     }
     // The temporary files this OK wrote go again when the run does not follow.
     auto removeTemporary = [&files] {
-        if (ExpandedControlsWritten && PeriodControl == 1 && files.STFfile.size() >= 3 &&
+        if (ExpandedControlsWritten && files.STFfile.size() >= 3 &&
             UCase(files.STFfile.substr(files.STFfile.size() - 3)) == "STT") {
             const std::string stt = FindFileNoCase(files.Path(), BareFileName(files.STFfile));
             if (!stt.empty()) std::remove(OsPath(stt).c_str());
@@ -422,13 +442,12 @@ SettingsOutcome StoreCalculationSettings(const EngineIniFields& f, const TimeUni
     try {
         if (ControlsLoaded && HydraulicMode != 0) {
             if (Shell().saveProjectSettings) Shell().saveProjectSettings();
-            if (PeriodControl == 1) {
-                // The project's own controls file is never overwritten by its expansion.
-                const std::string own = files.STFfile;
+            // The periodic rules as saved, with the rules as saved: the engine runs the files,
+            // whatever changes the user chose not to save.
+            const PeriodSwitches period = SavedPeriodSwitches();
+            if (period.periodControl == 1) {
                 PeriodEnd end{f.HFinish, UnitSeconds(f.combo[1], names)};
-                const bool clash = EqualsNoCase(ExpandedControlFileName(own), own);
-                if (clash) files.STFfile = "P96TMP.STF";
-                const bool written = ExpandPeriodicControls(end);
+                const bool written = ExpandPeriodicControls(end, period.skipNullPeriods);
                 ExpandedControlsWritten = true;
                 if (!written || !WriteTempProjectFile()) throw std::runtime_error("");
             }

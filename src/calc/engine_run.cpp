@@ -1,5 +1,6 @@
 #include "calc/engine_run.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include "files/section_io.h"
 #include "model/app_objects.h"
 #include "model/console.h"
+#include "model/fixed_string.h"
 #include "model/model_state.h"
 #include "platform/app_info.h"
 #include "platform/common_dialog.h"
@@ -22,6 +24,7 @@
 #include "platform/text1252.h"
 #include "platform/ui_port.h"
 #include "resources/string_table.h"
+#include "shell/own_files.h"
 #include "shell/project_commands.h"
 #include "shell/run_mark.h"
 #include "shell/unfinished_run.h"
@@ -220,20 +223,44 @@ std::string RunStartRefusal() {
 // The expanded controls file the settings wrote for this run, and the temporary project file.
 void RemoveRunTemporaries() {
     const clsFiles& files = AppObject().Files();
-    if (ExpandedControlsWritten && PeriodControl == 1 && UCase(GetFileExtension(files.STFfile)) == "STT")
+    if (ExpandedControlsWritten && UCase(GetFileExtension(files.STFfile)) == "STT")
         DeleteProjectFile(files.STFfile);
     ExpandedControlsWritten = false;
     DeleteProjectFile(kTempProjectFile);
 }
 
+// What the engine said on its standard error of why it failed: its lines, each once, the last
+// one (which names the report the user is pointed to anyway) left out when others come before
+// it; at most ten lines, each cut to a line of a message. "" when it said nothing.
+std::string EngineSaid() {
+    std::vector<std::string> lines;
+    for (const std::string& line : SplitTextLines(FromOsPath(Console().LastEnding().errorText)))
+        if (!TrimBlanks(line).empty() && std::find(lines.begin(), lines.end(), line) == lines.end())
+            lines.push_back(line);
+    if (lines.size() > 1 && lines.back().find("the report is") != std::string::npos) lines.pop_back();
+    std::string said;
+    for (std::size_t i = 0; i < lines.size() && i < 10; ++i) said += (i ? "\r\n" : "") + ShownLine(lines[i]);
+    if (lines.size() > 10) said += "\r\n...";
+    return said;
+}
+
+// A text that says the disk or the user's quota was full, in the words of the system.
+bool SaysDiskFull(const std::string& text) {
+    return text.find("No space left on device") != std::string::npos ||
+           text.find("Disk quota exceeded") != std::string::npos;
+}
+
 // Why a run has no report of its own: the engine could not be started, a signal ended it,
-// or it ended with an exit status before it wrote one.
+// or it ended with an exit status before it wrote one; with what it said of why.
 std::string NoReportText(int32_t taskId, const std::string& program) {
     if (taskId == 0) return Str(1671);
     const clsConsole::Ending& ending = Console().LastEnding();
     const std::string name = BareFileName(program);
-    if (ending.signal != 0) return StrFilled(2440, {name, SignalText(ending.signal)});
-    return StrFilled(2441, {name, std::to_string(ending.exitCode)});
+    const std::string said = EngineSaid();
+    std::string text = ending.signal != 0 ? StrFilled(2440, {name, SignalText(ending.signal)})
+                                          : StrFilled(2441, {name, std::to_string(ending.exitCode)});
+    if (SaysDiskFull(said)) text = StrFilled(2843, {FolderShown(AppObject().Files().Path())}) + "\r\n" + text;
+    return said.empty() ? text : text + "\r\n" + said;
 }
 
 // The record of a running calculation in the project's settings file, for as long as the run
@@ -301,11 +328,15 @@ RunFailed RunFailure(int32_t exitCode, const std::string& reportPath) {
     const StatusFileLines status = ReadStatusFile();
     if (exitCode == 0 && status.status == 0) return {};
     RunFailed failed{"", FirstReportError(reportPath)};
-    const std::string error = failed.reportError.empty() ? status.error : failed.reportError;
-    const bool diskFull = status.diskFull || error.find("(No space left on device)") != std::string::npos ||
-                          error.find("(Disk quota exceeded)") != std::string::npos;
-    const std::string head =
-        diskFull ? StrFilled(2843, {FolderShown(AppObject().Files().Path())}) : Str(1673);
+    // Where neither the report nor the status file could say it (a disk full from the start),
+    // the engine's own words on its standard error.
+    std::string error = failed.reportError.empty() ? status.error : failed.reportError;
+    if (error.empty()) error = EngineSaid();
+    const bool diskFull = status.diskFull || SaysDiskFull(error);
+    // The summary is pointed to only where it holds the error.
+    const std::string head = diskFull ? StrFilled(2843, {FolderShown(AppObject().Files().Path())})
+                             : failed.reportError.empty() ? Str(2278)
+                                                          : Str(1673);
     if (!error.empty())
         failed.text = head + "\r\n" + error;
     else if (status.status < 0)
@@ -386,7 +417,9 @@ EngineCommand BuildEngineCommand(const std::string& reportName) {
     const clsFiles& files = AppObject().Files();
     const std::string folder =
         CalcServices().programFolder ? CalcServices().programFolder() : ProgramFolder();
-    const bool temp = ControlsLoaded && PeriodControl == 1 && HydraulicMode != 0;
+    // The temporary project file where the settings wrote it for this run: the periodic rules
+    // as saved, not as they may stand in memory.
+    const bool temp = ExpandedControlsWritten && HydraulicMode != 0;
     EngineCommand command;
     command.program = JoinPath(folder, kEngineProgram);
     command.args = {files.Path() + (temp ? std::string(kTempProjectFile) : files.PROfile), reportName, "$$"};
@@ -404,8 +437,15 @@ int32_t AskSaveSummary() {
             dlg.Flags = cdlOFNOverwritePrompt | cdlOFNHideReadOnly;
             dlg.Filter = Str(1934) + " (*.sum)|*.sum|";
             dlg.CancelError = true;
-            // Cancelling the save keeps both files and lets the run go on.
-            if (dlg.ShowSave() == cdlCancel) return 0;
+            // Cancelling the save keeps both files and lets the run go on. A file of the
+            // project or of its results (the summary itself among them) is no place for it.
+            for (;;) {
+                if (dlg.ShowSave() == cdlCancel) return 0;
+                const OwnFile own = OwnFileAt(dlg.FileName);
+                if (own.name.empty()) break;
+                MsgBox(StrFilled(2283, {own.name, own.what}), vbExclamation, DisplayName());
+                dlg.FileName = StripPath(AppObject().Files().PROfile, true);
+            }
             std::error_code ec;
             const bool copied =
                 fs::copy_file(OsPath(report), OsPath(dlg.FileName), fs::copy_options::overwrite_existing, ec);

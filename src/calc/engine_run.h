@@ -37,8 +37,8 @@ CalculationServices& CalcServices();
 // The folder of the running program (no closing "/").
 std::string ProgramFolder();
 
-// Set by the settings dialog when it wrote the expanded controls file for this run: only
-// then does the run remove that file afterwards.
+// Set by the settings dialog when it wrote the expanded controls file and P96TMP.PRO for this
+// run: only then does the engine get P96TMP.PRO, and the run remove both afterwards.
 extern bool ExpandedControlsWritten;
 
 struct EngineCommand {

@@ -3,7 +3,9 @@
 #include "calc/engine_settings.h"
 
 #include <cfloat>
+#include <filesystem>
 #include <stdexcept>
+#include <system_error>
 
 #include "files/engine_ini_lines.h"
 #include "files/section_io.h"
@@ -141,18 +143,37 @@ void BuildEngineIniText(const EngineIniFields& f, const TimeUnitNames& names, st
     if (!f.MaxSeg.empty()) AppendLine(text, "SEGMENTS   " + EngineNumberText(f.MaxSeg));
 }
 
+namespace {
+
+namespace fs = std::filesystem;
+
+// A file the run would replace that its owner took the write permission of: said in the
+// question, so that Yes replaces it knowingly.
+std::string ProtectedNote(const std::string& path) {
+    std::error_code ec;
+    const fs::perms perms = fs::status(OsPath(path), ec).permissions();
+    if (ec || (perms & fs::perms::owner_write) != fs::perms::none) return "";
+    return " " + StrFilled(2280, {BareFileName(path)});
+}
+
+}  // namespace
+
 int32_t WriteEngineIni(const std::string& fileName, const std::string& mode, const EngineIniFields& fields,
                        bool* writeFailed) {
     if (writeFailed) *writeFailed = false;
     clsFiles& files = AppObject().Files();
     const std::string folder = files.Path();
     std::string message;
+    bool guarded = false;  // a file the question names is write-protected
     int32_t result = 0;
     if (UCase(mode) == "NORM") {
         const std::string hbi = fields.HOutput + ".HBI";
-        if (fields.option != kOptionNone && !FindFileNoCase(folder, BareFileName(hbi)).empty()) {
+        const std::string hbiPath = FindFileNoCase(folder, BareFileName(hbi));
+        if (fields.option != kOptionNone && !hbiPath.empty()) {
             Ui().SetMousePointer(vbArrow);
-            message = Str(1791) + " " + hbi + " " + Str(1012) + "\n";
+            const std::string note = ProtectedNote(hbiPath);
+            guarded = !note.empty();
+            message = Str(1791) + " " + hbi + " " + Str(1012) + note + "\n";
             Ui().SetMousePointer(vbHourglass);
         }
         files.OUTfile = fields.Boutput + ".OUT";
@@ -160,9 +181,14 @@ int32_t WriteEngineIni(const std::string& fileName, const std::string& mode, con
     const std::string outPath = FindFileNoCase(folder, BareFileName(files.OUTfile));
     if (!outPath.empty()) {
         Ui().SetMousePointer(vbArrow);
-        message += Str(1791) + " " + files.OUTfile + " " + Str(1012) + "\n";
+        const std::string note = ProtectedNote(outPath);
+        guarded = guarded || !note.empty();
+        message += Str(1791) + " " + files.OUTfile + " " + Str(1012) + note + "\n";
         message += "\n" + Str(1676);
-        if (MsgBox(message, vbYesNo | vbExclamation, DisplayName()) == vbNo) return 7;
+        // With a write-protected file among them, No is the answer Enter gives.
+        if (MsgBox(message, vbYesNo | vbExclamation | (guarded ? vbDefaultButton2 : 0), DisplayName()) ==
+            vbNo)
+            return 7;
         // The files stay until the run that replaces them has succeeded (RunCalculation).
         result = 6;
     }

@@ -1,12 +1,18 @@
 #include "calc/periodic_controls.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
+#include "files/file_keywords.h"
+#include "files/file_paths.h"
 #include "files/section_io.h"
+#include "files/section_text.h"
 #include "files/stf_file.h"
 #include "model/app_objects.h"
+#include "model/control_rules.h"
 #include "model/conversions.h"
+#include "model/name_index.h"
 #include "platform/text1252.h"
 #include "platform/ui_port.h"
 #include "resources/string_table.h"
@@ -92,28 +98,80 @@ std::vector<std::string> PeriodicRuleCopies(const VArray<ControlRecord>& rules, 
     return copies;
 }
 
-bool ExpandPeriodicControls(const PeriodEnd& end) {
-    clsFiles& files = AppObject().Files();
-    const int32_t n = ControlRules.UBound();
-    // The copies live only in the file: the rules in memory end where they did, whatever fails.
-    struct CutBack {
-        int32_t n;
-        ~CutBack() {
-            if (ControlRules.UBound() > n) ControlRules.ReDimPreserve(n);
-        }
-    } cutBack{n};
-    const std::vector<std::string> copies =
-        PeriodicRuleCopies(ControlRules, end, LastControlTime, SkipNullPeriods);
-    if (!copies.empty()) {
-        ControlRules.ReDimPreserve(n + int32_t(copies.size()));
-        for (std::size_t c = 0; c < copies.size(); ++c) {
-            ControlRecord& rule = ControlRules[n + 1 + int32_t(c)];
-            rule.RuleText = copies[c];
-            rule.Comment = "";
-        }
+bool ReadSavedControls(SavedControls& saved, bool tell) {
+    saved = SavedControls{};
+    const clsFiles& files = AppObject().Files();
+    const std::string path = SectionFilePath(files.Path(), files.STFfile);
+    int32_t err = 0;
+    BadLine bad;
+    if (path.empty() || !ReadSectionLines(path, saved.lines, &err, &bad)) {
+        if (tell) ReportUnreadSectionFile(files.STFfile, err ? err : 53, bad, 1083, 1774, path);
+        return false;
     }
-    files.STFfile = ExpandedControlFileName(files.STFfile);
-    return WriteStfFile(files.STFfile, true);
+    std::vector<ControlRecord> rules;
+    try {
+        SectionLineReader in(saved.lines, stf_words::kHeads);
+        int section = 0;
+        std::string text;
+        while (in.Next()) {
+            if (in.Head() != kNoHead) {
+                section = in.Head();
+                if (section == stf_words::kRules) saved.afterRules = std::size_t(in.LineNumber());
+                continue;
+            }
+            if (section != stf_words::kRules) continue;
+            // As the reader keeps a rule: its words, each followed by one blank, upper-cased.
+            text.clear();
+            for (int32_t i = 1; i <= in.Count(); ++i) (text += in.Word(i)) += ' ';
+            ControlRecord rule;
+            rule.RuleText = UpperName(text);
+            rules.push_back(rule);
+            saved.afterRules = std::size_t(in.LineNumber());
+            if (in.Count() < 6 || UCase(std::string(in.Word(5))) != "TIME") continue;
+            double time =
+                in.Word(6).find(':') != std::string_view::npos ? TimeToHours(in.Word(6)) : in.Single(6);
+            if (in.Count() == 7) RuleTimeToHours(time, in.Word(7));
+            saved.lastControlTime = std::max(saved.lastControlTime, float(time));
+        }
+    } catch (const std::exception&) {
+        // A line the reader refuses: the engine refuses the file and says why.
+    }
+    saved.rules.ReDim(0, int32_t(rules.size()));
+    for (std::size_t i = 0; i < rules.size(); ++i) saved.rules[int32_t(i) + 1] = rules[i];
+    return true;
+}
+
+std::string ExpandedControlsText(const SavedControls& saved, const std::vector<std::string>& copies) {
+    std::string out;
+    for (std::size_t i = 0; i <= saved.lines.size(); ++i) {
+        if (i == saved.afterRules)
+            for (const std::string& copy : copies) {
+                std::string line = RuleTextToPoint(copy);
+                if (line.size() < Fixed60::kWidth) line.resize(Fixed60::kWidth, ' ');
+                AppendLine(out, line + " ; ");
+            }
+        if (i < saved.lines.size()) AppendLine(out, saved.lines[i]);
+    }
+    return out;
+}
+
+bool ExpandPeriodicControls(const PeriodEnd& end, int32_t skipNullPeriods) {
+    clsFiles& files = AppObject().Files();
+    SavedControls saved;
+    const bool read = ReadSavedControls(saved, true);
+    // The project's own controls file is never overwritten by its expansion.
+    const std::string own = files.STFfile;
+    files.STFfile = ExpandedControlFileName(own);
+    if (EqualsNoCase(files.STFfile, own)) files.STFfile = ExpandedControlFileName(kTempProjectFile);
+    if (!read) return false;
+    const std::vector<std::string> copies =
+        PeriodicRuleCopies(saved.rules, end, saved.lastControlTime, skipNullPeriods);
+    SetStatusText(Str(1847), 0);
+    if (!WriteSectionFileDirect(files.Path(), files.STFfile, files.STFfile,
+                                ExpandedControlsText(saved, copies)))
+        return false;
+    SetStatusText(Str(1440), 0);
+    return true;
 }
 
 std::string TempProjectFileText() {

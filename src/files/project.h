@@ -25,6 +25,7 @@ struct ProjectHooks {
     std::function<void()> setUnitLabels;
     // Display settings of the project's .ini file.
     std::function<void(bool reloadRecentList)> loadProjectSettings;
+    // After the files of a save: the .ini file, the periodic switches with it.
     std::function<void()> saveProjectSettings;
     // Creates the map window, which draws the network.
     std::function<void()> showNetwork;

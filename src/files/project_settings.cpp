@@ -3,7 +3,6 @@
 #include <cfloat>
 #include <cmath>
 #include <functional>
-#include <tuple>
 #include <utility>
 
 #include "files/file_numbers.h"
@@ -97,6 +96,25 @@ void ReadColors(const SettingKey& where, const std::string& value, const std::ar
     }
 }
 
+// Section "PERIOD" of the settings file: each switch 1 when its value is 1, else 0; a missing or
+// empty key its default. A value beyond an Integer is told (naming the file and the key).
+PeriodSwitches ReadPeriodSwitches(const std::string& path) {
+    PeriodSwitches read;
+    if (!FileExists(path)) return read;
+    const std::string file = BareFileName(path);
+    std::vector<std::string> lines;
+    ReadSectionLines(path, lines);
+    const ProjectSettingsLines judged(lines);
+    for (auto [key, target] :
+         {std::pair{"PERIODCTRL", &read.periodControl}, std::pair{"SKIPNULL", &read.skipNullPeriods}}) {
+        const int32_t def = *target;
+        const std::string v = CleanString(profile::GetString(path, kPeriod, key, def ? "1" : "0"), false);
+        const SettingKey where{file, kPeriod, key, judged.LineOf(kPeriod, key)};
+        if (!v.empty()) *target = SettingWhole(where, v, def, INT16_MIN, INT16_MAX) == 1;
+    }
+    return read;
+}
+
 }  // namespace
 
 ProjectViewSettings& ProjectView() {
@@ -107,6 +125,29 @@ ProjectViewSettings& ProjectView() {
 std::string ProjectSettingsPath() {
     const clsFiles& files = AppObject().Files();
     return JoinPath(files.Path(), StripPath(files.PROfile, true) + ".ini");
+}
+
+std::vector<ProjectSettingValue> ProjectSettingValues(const ProjectViewSettings& view) {
+    std::vector<ProjectSettingValue> values;
+    auto add = [&values](const char* section, const char* key, std::string value) {
+        values.push_back({section, key, std::move(value)});
+    };
+    add(kMap, "NodeLegend", view.nodeLegend ? "-1" : "0");
+    add(kMap, "LinkLegend", view.linkLegend ? "-1" : "0");
+    add(kMap, "NodeColors", Colors(NodeLegendColors));
+    add(kMap, "LinkColors", Colors(LinkLegendColors));
+    add(kMap, "GradientSetPoints", std::to_string(view.gradientMode));
+    const bool quality = AppObject().Settings().Qualflag >= 1;
+    for (const ScaleKey& k : kWriteOrder) {
+        if (k.quantity == 14 && k.node && !quality) continue;
+        std::string value;
+        for (int32_t cls = 1; cls <= 9; ++cls) value += (cls > 1 ? "," : "") + LimitText(Limit(k, cls));
+        add(kMap, k.key, value);
+    }
+    add(kMap, "AspRatio", ShortNumberText(view.aspectRatio));
+    add(kPeriod, "PERIODCTRL", std::to_string(PeriodControl));
+    add(kPeriod, "SKIPNULL", std::to_string(SkipNullPeriods));
+    return values;
 }
 
 namespace {
@@ -122,40 +163,16 @@ KeptSettingsFile& KeptSettings() {
     return kept;
 }
 
-// Every value the save writes, in its order, given to write(section, key, value).
-void ForEachSettingWrite(
-    const ProjectViewSettings& view,
-    const std::function<void(const char*, const char*, const std::string&)>& WriteString) {
-    WriteString(kMap, "NodeLegend", view.nodeLegend ? "-1" : "0");
-    WriteString(kMap, "LinkLegend", view.linkLegend ? "-1" : "0");
-    WriteString(kMap, "NodeColors", Colors(NodeLegendColors));
-    WriteString(kMap, "LinkColors", Colors(LinkLegendColors));
-    WriteString(kMap, "GradientSetPoints", std::to_string(view.gradientMode));
-    const bool quality = AppObject().Settings().Qualflag >= 1;
-    for (const ScaleKey& k : kWriteOrder) {
-        if (k.quantity == 14 && k.node && !quality) continue;
-        std::string value;
-        for (int32_t cls = 1; cls <= 9; ++cls) value += (cls > 1 ? "," : "") + LimitText(Limit(k, cls));
-        WriteString(kMap, k.key, value);
-    }
-    WriteString(kMap, "AspRatio", ShortNumberText(view.aspectRatio));
-    if (ControlsLoaded) {
-        WriteString(kPeriod, "PERIODCTRL", std::to_string(PeriodControl));
-        WriteString(kPeriod, "SKIPNULL", std::to_string(SkipNullPeriods));
-    }
-}
-
 std::string SettingWrites(const ProjectViewSettings& view) {
     std::string writes;
-    ForEachSettingWrite(view, [&writes](const char* section, const char* key, const std::string& value) {
-        writes += std::string(section) + "\n" + key + "=" + value + "\n";
-    });
+    for (const ProjectSettingValue& v : ProjectSettingValues(view))
+        writes += std::string(v.section) + "\n" + v.key + "=" + v.value + "\n";
     return writes;
 }
 
 }  // namespace
 
-void SaveProjectSettings(const ProjectViewSettings& view) {
+void SaveProjectSettings(const ProjectViewSettings& view, bool projectSave) {
     if (AppObject().Status == 0) return;
     if (AppObject().Files().PROfile.empty()) {
         ShowErrorMessage(1, vbExclamation, "", "Projectname is empty");
@@ -167,9 +184,9 @@ void SaveProjectSettings(const ProjectViewSettings& view) {
         if (SettingWrites(view) == kept.writes) return;
         kept = KeptSettingsFile{};
     }
-    ForEachSettingWrite(view, [&path](const char* section, const char* key, const std::string& value) {
-        profile::WriteString(path, section, key, value);
-    });
+    const bool period = projectSave && ControlsLoaded;
+    for (const ProjectSettingValue& v : ProjectSettingValues(view))
+        if (v.section == kMap || period) profile::WriteString(path, v.section, v.key, v.value);
 }
 
 void SaveProjectLegend(bool node, int32_t quantity, const ProjectViewSettings& view) {
@@ -212,6 +229,11 @@ bool LoadProjectFileSettings(ProjectViewSettings& view) {
         StartProjectView(view);
         view.settingsPath = path;
     }
+    // The controls' switches as this project's file holds them, never the previous project's
+    // nor a change whose save was declined.
+    const PeriodSwitches start;
+    PeriodControl = start.periodControl;
+    SkipNullPeriods = start.skipNullPeriods;
     if (!FileExists(path)) return true;
     auto get = [&path](const char* section, const char* key, const char* def) {
         return profile::GetString(path, section, key, def);
@@ -298,16 +320,24 @@ bool LoadProjectFileSettings(ProjectViewSettings& view) {
         if (view.aspectRatio != ratio)
             TellUnusableSetting(where(kMap, "AspRatio"), get(kMap, "AspRatio", "1"),
                                 "a ratio from -100 to 100, not 0", "1");
-        for (auto [key, def, target] :
-             {std::tuple{"PERIODCTRL", 0, &PeriodControl}, std::tuple{"SKIPNULL", 1, &SkipNullPeriods}}) {
-            const std::string v = CleanString(get(kPeriod, key, def ? "1" : "0"), false);
-            if (!v.empty()) *target = SettingWhole(where(kPeriod, key), v, def, INT16_MIN, INT16_MAX) == 1;
-        }
+        const PeriodSwitches period = ReadPeriodSwitches(path);
+        PeriodControl = period.periodControl;
+        SkipNullPeriods = period.skipNullPeriods;
     } catch (const std::exception& e) {
         ShowErrorMessage(ErrorNumberOf(e), vbExclamation, "Error getting Pelmo settings", e.what());
         return false;
     }
     return true;
+}
+
+PeriodSwitches SavedPeriodSwitches() {
+    if (AppObject().Files().PROfile.empty()) return {};
+    try {
+        return ReadPeriodSwitches(ProjectSettingsPath());
+    } catch (const std::exception& e) {
+        ShowErrorMessage(ErrorNumberOf(e), vbExclamation, "Error getting Pelmo settings", e.what());
+        return {};
+    }
 }
 
 }  // namespace pelmo

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace pelmo {
 
@@ -29,9 +30,22 @@ ProjectViewSettings& ProjectView();
 // clsFiles.Path + the project file's name without extension + ".ini".
 std::string ProjectSettingsPath();
 
-// Writes section "Map" and, while a controls file is loaded, section "PERIOD". Nothing with no
-// project loaded; with no project file name the error "Projectname is empty" is shown.
-void SaveProjectSettings(const ProjectViewSettings& view);
+// One key of the settings file with the text the writer gives it.
+struct ProjectSettingValue {
+    std::string section, key, value;
+    bool operator==(const ProjectSettingValue&) const = default;
+};
+// Every key the settings file keeps of the open project, in the order they are written, with
+// the texts SaveProjectSettings writes: section "Map" (the scale key of water quality only with
+// a water-quality analysis), then section "PERIOD" (PERIODCTRL and SKIPNULL).
+std::vector<ProjectSettingValue> ProjectSettingValues(const ProjectViewSettings& view);
+
+// Writes section "Map" and, for a save of the project (`projectSave`) while a controls file is
+// loaded, section "PERIOD": the periodic switches belong to the controls and reach the file
+// only with them, so a change whose save was declined is not kept (the display settings are
+// written on every close). Nothing with no project loaded; with no project file name the error
+// "Projectname is empty" is shown.
+void SaveProjectSettings(const ProjectViewSettings& view, bool projectSave);
 // Writes one legend the user set: the class limits in use of the quantity (node or link, the
 // quantities of the "Map" keys; others are not kept), the legend's colours and the gradient
 // mode, the file's other keys left as they are. Nothing with no project loaded.
@@ -43,9 +57,20 @@ void StartProjectView(ProjectViewSettings& view);
 // limits NodeScaleLimits and LinkScaleLimits) and view: only keys that are present and well
 // formed change anything. Another project than the one the view belongs to starts from
 // StartProjectView, so that nothing of the previous one stays, with or without a settings
-// file; the same project read again (after a calculation) keeps what it shows. Nothing
-// happens with no project loaded; with no project file name "Projectname is missing!" is
-// shown. Gives false after a shown error.
+// file; the same project read again (after a calculation) keeps what it shows. The periodic
+// switches are the controls' and are read afresh every time: without a settings file, or
+// without the key, they are 0 and 1. Nothing happens with no project loaded; with no project
+// file name "Projectname is missing!" is shown. Gives false after a shown error.
 bool LoadProjectFileSettings(ProjectViewSettings& view);
+
+// The periodic switches as the project's settings file holds them, that is as the project was
+// last saved: what a calculation of the files as saved runs with. A missing file or key gives
+// the defaults (PeriodControl 0, SkipNullPeriods 1); a value the file cannot give is told and
+// takes its default.
+struct PeriodSwitches {
+    int32_t periodControl = 0;
+    int32_t skipNullPeriods = 1;
+};
+PeriodSwitches SavedPeriodSwitches();
 
 }  // namespace pelmo

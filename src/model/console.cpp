@@ -49,8 +49,24 @@ int32_t clsConsole::SuperShell(const std::string& program, const std::vector<std
                                const std::function<void()>& whileWaiting) {
     // A program that cannot be started gives 0 and no wait.
     lastEnding_ = Ending{};
-    int32_t taskId = StartProcess(program, args, false, nullptr, true);
+    // A program waited for writes its standard error into memory, kept for its caller.
+    const int errors = wait ? MemoryFile("started-program-errors") : -1;
+    int32_t taskId = StartProcess(program, args, false, nullptr, true, errors);
     if (wait && taskId != 0) WaitForProcess(taskId, whileWaiting);
+    if (errors >= 0) {
+        if (taskId != 0) {
+            lastEnding_.errorText = FileStart(errors, kKeptErrorBytes);
+            for (std::size_t done = 0; done < lastEnding_.errorText.size();) {
+                const ssize_t n = ::write(STDERR_FILENO, lastEnding_.errorText.data() + done,
+                                          lastEnding_.errorText.size() - done);
+                if (n > 0)
+                    done += std::size_t(n);
+                else if (n < 0 && errno != EINTR)
+                    break;
+            }
+        }
+        ::close(errors);
+    }
     return taskId;
 }
 

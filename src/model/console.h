@@ -1,6 +1,7 @@
 #pragma once
 // clsConsole: starts another program (the calculation engine) and can wait for its end;
 // also a text console for the program's own output.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -41,10 +42,14 @@ public:
                        bool wait, const std::function<void()>& whileWaiting = {});
 
     // How the program SuperShell last waited for ended: its exit status (-1 when a signal
-    // ended it), and the signal (0 when none did).
+    // ended it), and the signal (0 when none did); and what it wrote on its standard error
+    // (the first kKeptErrorBytes), which is also passed on to this program's standard error
+    // once it has ended: where a program that could not write its own files says why.
+    static constexpr std::size_t kKeptErrorBytes = 16384;
     struct Ending {
         int exitCode = -1;
         int signal = 0;
+        std::string errorText;
     };
     const Ending& LastEnding() const { return lastEnding_; }
 

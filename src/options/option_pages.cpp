@@ -377,13 +377,18 @@ PageStore StoreCalcSettings(const CalcFields& f, SettingsWriter& out, bool check
     int32_t pageSize = 55;
     if (!TrimBlanks(f.pageSize).empty()) {
         double typed = 0;
+        // The page lengths the calculation dialog takes, so that its report and this page agree;
+        // a refusal names the bound that was crossed.
+        const RunLimit& limit = RunLimitOf(RunField::kPageSize);
+        auto lines = [](double n) { return RegionalNumberText(n, 7); };
         if (!ReadTypedNumber(f.pageSize, typed, &why)) {
-            TellRefusal(Str(2861), kCalcTitle, why);
+            TellRefusal(StrFilled(2269, {lines(limit.low), lines(limit.high)}), kCalcTitle, why);
             return {13, kCalcFocusPageSize};
         }
-        // The page lengths the calculation dialog takes, so that its report and this page agree.
         if (!WithinRunLimit(RunField::kPageSize, typed)) {
-            TellRefusal(Str(2861), kCalcTitle, RunLimitText(RunField::kPageSize));
+            const bool above = RunValue(RunField::kPageSize, typed) > limit.high;
+            TellRefusal(StrFilled(above ? 2268 : 2267, {lines(above ? limit.high : limit.low)}), kCalcTitle,
+                        RunLimitText(RunField::kPageSize));
             return {6, kCalcFocusPageSize};
         }
         pageSize = int32_t(RunValue(RunField::kPageSize, typed));

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -106,7 +107,7 @@ std::string ProcessStart(long pid) {
 // seen in the child's parent id. Only calls that are safe between fork and exec in a program
 // with threads are made there; an exec that fails reports its error through a pipe that the
 // exec closes. The process id, or 0 when it could not be started.
-pid_t SpawnEndingWithUs(const std::string& path, char* const argv[]) {
+pid_t SpawnEndingWithUs(const std::string& path, char* const argv[], int errorFile) {
     const pid_t parent = ::getpid();
     // Where a kernel cannot mark a range of files, each is marked, up to the limit.
     const long most = std::min(::sysconf(_SC_OPEN_MAX), 65536L);
@@ -115,6 +116,7 @@ pid_t SpawnEndingWithUs(const std::string& path, char* const argv[]) {
     const pid_t pid = ::fork();
     if (pid == 0) {
         if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent) ::_exit(127);
+        if (errorFile >= 0 && errorFile != 2 && ::dup2(errorFile, 2) != 2) ::_exit(127);
         // Files this program has open (the project lock among them) stay ours.
         if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0)
             for (int fd = 3; fd < most; ++fd) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
@@ -195,7 +197,7 @@ std::string FindProgram(const std::string& program) {
 }
 
 int32_t StartProcess(const std::string& program, const std::vector<std::string>& args, bool wait,
-                     int* exitCode, bool endsWithThisProgram) {
+                     int* exitCode, bool endsWithThisProgram, int errorFile) {
     if (program.empty()) return 0;
     // The program's texts as the started program reads them: UTF-8, like the names on disk.
     const std::string programOs = OsPath(program);
@@ -209,7 +211,7 @@ int32_t StartProcess(const std::string& program, const std::vector<std::string>&
     pid_t pid = 0;
     if (endsWithThisProgram) {
         const std::string path = OsPath(FindProgram(program));
-        pid = path.empty() ? 0 : SpawnEndingWithUs(path, argv.data());
+        pid = path.empty() ? 0 : SpawnEndingWithUs(path, argv.data(), errorFile);
         if (pid <= 0) return 0;
         return Started(pid, wait, exitCode);
     }
@@ -217,6 +219,7 @@ int32_t StartProcess(const std::string& program, const std::vector<std::string>&
     // reports a missing or unusable program at once (glibc reports the exec failure).
     posix_spawn_file_actions_t actions;
     if (::posix_spawn_file_actions_init(&actions) != 0) return 0;
+    if (errorFile >= 0 && errorFile != 2) ::posix_spawn_file_actions_adddup2(&actions, errorFile, 2);
 #if defined(__GLIBC__) && __GLIBC_PREREQ(2, 34)
     // Files this program has open (the project lock among them) stay ours.
     ::posix_spawn_file_actions_addclosefrom_np(&actions, 3);
@@ -227,6 +230,23 @@ int32_t StartProcess(const std::string& program, const std::vector<std::string>&
     ::posix_spawn_file_actions_destroy(&actions);
     if (rc != 0 || pid <= 0) return 0;
     return Started(pid, wait, exitCode);
+}
+
+int MemoryFile(const char* name) {
+    return ::memfd_create(name, MFD_CLOEXEC);
+}
+
+std::string FileStart(int fd, std::size_t limit) {
+    std::string text(limit, '\0');
+    std::size_t got = 0;
+    while (got < limit) {
+        const ssize_t n = ::pread(fd, text.data() + got, limit - got, off_t(got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += std::size_t(n);
+    }
+    text.resize(got);
+    return text;
 }
 
 std::string ProcessSession(long pid) {

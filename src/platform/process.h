@@ -1,6 +1,7 @@
 #pragma once
 // Starting another program: a program path and an argument vector, never a shell, so that
 // no argument is split or interpreted again.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -14,9 +15,16 @@ namespace pelmo {
 // With endsWithThisProgram the program is ended (SIGKILL) when this program ends in any way
 // (a crash, a kill, a logout), so that no engine goes on writing for a program that is gone;
 // on Linux the end of the thread that started it counts as this program's end, so start such
-// a program from the thread that runs the windows.
+// a program from the thread that runs the windows. With errorFile (a file descriptor of this
+// process), the program's standard error goes there instead.
 int32_t StartProcess(const std::string& program, const std::vector<std::string>& args, bool wait,
-                     int* exitCode = nullptr, bool endsWithThisProgram = false);
+                     int* exitCode = nullptr, bool endsWithThisProgram = false, int errorFile = -1);
+// A file that lives in memory only, for what a started program writes on its standard error:
+// no disk holds it, so a full disk cannot refuse it, and the program never waits on its reader.
+// Its file descriptor (closed on exec), -1 when none can be made; the caller closes it.
+int MemoryFile(const char* name);
+// The first `limit` bytes of what the file of that descriptor holds, from its start.
+std::string FileStart(int fd, std::size_t limit);
 // The program that StartProcess would start: a name without "/" is looked up in the folders
 // of PATH (those of the system's default path when PATH is not set), a path is taken as it
 // stands. "" when no executable file of that name is found.

@@ -28,6 +28,7 @@ int32_t LockFilesSetting = 0;
 int32_t MaxRecentFiles = 6;
 std::string LockUserName;
 bool LockHeldInOtherWindow = false;
+bool LockLeftBehind = false;
 
 ProjectWindows& ProjectDialogs() {
     static ProjectWindows windows;
@@ -60,6 +61,7 @@ void RenewMenus() {
 std::string HeldByOtherText(const std::string& proName) {
     if (LockHeldInOtherWindow)
         return "Project " + StripPath(proName, true) + " " + Str(2482) + " " + LockUserName + ".";
+    if (LockLeftBehind) return StrFilled(2281, {StripPath(proName, true), LockUserName});
     return "Project " + StripPath(proName, true) + " is already opened exclusively by " + LockUserName + ".";
 }
 
@@ -167,9 +169,14 @@ void ProjectSettings(bool recentList) {
     LoadProjectFileSettings(view);
 }
 
-// The open project's display settings, never those of a project open read-only.
+// The open project's display settings, never those of a project open read-only: written
+// whenever the project closes or a window changes them.
 void WriteProjectDisplaySettings() {
-    if (ProjectWritable()) SaveProjectSettings(ProjectView());
+    if (ProjectWritable()) SaveProjectSettings(ProjectView(), false);
+}
+// With a save of the project, its periodic switches too.
+void WriteSavedProjectSettings() {
+    if (ProjectWritable()) SaveProjectSettings(ProjectView(), true);
 }
 
 }  // namespace
@@ -184,7 +191,7 @@ void InstallProjectCommands() {
         if (LockFilesSetting == 1) LockProjectFiles(lock);
     });
     keep(project.updateRecentProjects, [] { UpdateRecentProjects(); });
-    keep(project.saveProjectSettings, &WriteProjectDisplaySettings);
+    keep(project.saveProjectSettings, &WriteSavedProjectSettings);
     keep(project.loadProjectSettings, [](bool recentList) {
         if (Shell().loadProjectSettings) Shell().loadProjectSettings(recentList);
     });

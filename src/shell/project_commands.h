@@ -21,6 +21,9 @@ extern int32_t MaxRecentFiles;    // length of the recent-projects list
 extern std::string LockUserName;  // the user found in, or last written to, the lock
 // The lock read last is this user's, held by another running window of the program.
 extern bool LockHeldInOtherWindow;
+// The lock read last is another user's, left behind on this machine by a program that has
+// ended without giving it back (its "Session" names no running program).
+extern bool LockLeftBehind;
 // Reads "MaxMenu" (0 or less gives 6) and "LockProjectFiles" of "General Settings".
 void LoadProjectCommandSettings();
 
@@ -73,7 +76,8 @@ std::string ProjectIniPath();
 // True when the project named in clsFiles is locked by another user (compared without
 // regard to case), or by this user in another running window of the program (the lock's
 // "Session": host, process and its start); a lock this user left behind does not count.
-// Sets ProjectIniFile, LockUserName, LockHeldInOtherWindow and ProjectLockedByOther. A
+// Sets ProjectIniFile, LockUserName, LockHeldInOtherWindow, LockLeftBehind and
+// ProjectLockedByOther. A
 // "Locked" value that is neither True/False nor a number throws the type-mismatch error (13).
 bool ReadProjectLock();
 // Whether the lock in the loaded project's .ini is held by another user or window (read
@@ -212,9 +216,9 @@ SaveAsResult SaveProjectAs(const SaveAsEntries& entries, int32_t* refusedKind = 
 
 // Calculate > Start: asks to save changed input (Yes/No: the engine reads the saved files;
 // Cancel, Escape or the close box end the command with the edits kept, unsaved), shows the calculation
-// settings and, unless cancelled, runs the calculation with the main window disabled. With periodic control
-// rules the project and control file names are the project's own again afterwards, whether the calculation
-// ran or not.
+// settings and, unless cancelled, runs the calculation with the main window disabled. The project and
+// control file names are the project's own again afterwards (periodic rules make the run name their
+// expanded files), whether the calculation ran or not.
 // Refused, saying why, for a project another user or window holds (as its save is) and while
 // a calculation runs in the project's folder (LiveRunInFolder, naming that run).
 void StartCalculation();

@@ -82,7 +82,9 @@ void StartCalculation() {
     }
     SetStatusText(Str(1418), 1);
     clsFiles& files = AppObject().Files();
-    const bool remember = PeriodControl == 1 && !files.STFfile.empty();
+    // Periodic rules as saved make the run name their expanded file: the project's names are
+    // its own again afterwards, whatever the rules in memory say.
+    const bool remember = !files.STFfile.empty();
     const std::string proBefore = files.PROfile, stfBefore = files.STFfile;
     DialogCancelled = false;
     if (ProjectDialogs().showCalculationSettings) ProjectDialogs().showCalculationSettings();

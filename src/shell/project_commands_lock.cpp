@@ -85,12 +85,14 @@ ProjectLock LockOf(const std::string& iniPath) {
         CleanString(profile::GetString(iniPath, "LockFiles", "Locked", "False"), false);
     lock.user = UCase(CleanString(profile::GetString(iniPath, "LockFiles", "UserName", ""), false));
     if (!LockTextToBool(locked)) return lock;
+    const std::string session = CleanString(profile::GetString(iniPath, "LockFiles", "Session", ""), false);
     if (!EqualsNoCase(lock.user, CurrentUserName)) {
+        // Another user's lock holds, but is told for what it is when its program has ended.
         lock.held = true;
+        lock.leftBehind = !session.empty() && !SessionRunning(session);
         return lock;
     }
     // This user's lock: another running window's keeps the project, one left behind does not.
-    const std::string session = CleanString(profile::GetString(iniPath, "LockFiles", "Session", ""), false);
     lock.otherWindow = !session.empty() && session != ThisProcessSession() && SessionRunning(session);
     lock.held = lock.otherWindow;
     return lock;
@@ -129,6 +131,7 @@ bool ReadProjectLock() {
     const ProjectLock lock = LockOf(ProjectIniFile);
     LockUserName = lock.user;
     LockHeldInOtherWindow = lock.otherWindow;
+    LockLeftBehind = lock.leftBehind;
     ProjectLockedByOther = lock.held;
     return ProjectLockedByOther;
 }

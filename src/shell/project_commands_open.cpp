@@ -50,7 +50,7 @@ struct OpenedNames {
     clsFiles files;
     Fixed80 title;
     std::string iniFile, lockUser;
-    bool otherWindow = false, lockedByOther = false, proLoaded = false;
+    bool otherWindow = false, leftBehind = false, lockedByOther = false, proLoaded = false;
 
     static OpenedNames Now() {
         OpenedNames n;
@@ -59,6 +59,7 @@ struct OpenedNames {
         n.iniFile = ProjectIniFile;
         n.lockUser = LockUserName;
         n.otherWindow = LockHeldInOtherWindow;
+        n.leftBehind = LockLeftBehind;
         n.lockedByOther = ProjectLockedByOther;
         n.proLoaded = ProFileLoaded;
         return n;
@@ -69,6 +70,7 @@ struct OpenedNames {
         ProjectIniFile = iniFile;
         LockUserName = lockUser;
         LockHeldInOtherWindow = otherWindow;
+        LockLeftBehind = leftBehind;
         ProjectLockedByOther = lockedByOther;
         ProFileLoaded = proLoaded;
     }

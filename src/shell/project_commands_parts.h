@@ -16,6 +16,7 @@ void SetCurrentDirectory(const std::string& dir);
 struct ProjectLock {
     bool held = false;         // by another user, or by another running window of this user
     bool otherWindow = false;  // this user's other window
+    bool leftBehind = false;   // another user's, of a program on this machine that has ended
     std::string user;
 };
 // The lock of the project whose settings file is iniPath, as the "LockFiles" section holds

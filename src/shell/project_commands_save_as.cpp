@@ -180,8 +180,9 @@ SaveAsResult SaveProjectAs(const SaveAsEntries& entries, int32_t* refusedKind) {
             if (!lock.held) continue;
             LockUserName = lock.user;
             LockHeldInOtherWindow = lock.otherWindow;
+            LockLeftBehind = lock.leftBehind;
             MsgBox(HeldByOtherText(project.proName), vbExclamation, kProductName);
-            LockHeldInOtherWindow = false;
+            LockHeldInOtherWindow = LockLeftBehind = false;
         } catch (const std::exception& e) {
             // A lock that cannot be read may be held.
             ShowErrorMessage(ErrorNumberOf(e), vbExclamation, "", e.what());

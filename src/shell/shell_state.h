@@ -68,7 +68,8 @@ struct ShellHooks {
     std::function<void(bool)> loadProjectSettings;
     // The map's start-up defaults (option flags, symbol sizes, pick modes, legend limits).
     std::function<void()> initMapDefaults;
-    // Writes the open project's display settings to its .ini file.
+    // Writes the open project's display settings to its .ini file (not the periodic switches,
+    // which only a save writes).
     std::function<void()> saveProjectSettings;
     // The Open command: with OpenFileGiven it opens GivenFileName, else it asks for a file.
     std::function<void()> fileOpen;

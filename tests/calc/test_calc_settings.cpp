@@ -9,6 +9,7 @@
 #include "calc/calc_settings.h"
 #include "calc/calc_test_util.h"
 #include "calc/periodic_controls.h"
+#include "platform/profile.h"
 #include "platform/recording_ui.h"
 
 namespace pelmo::test {
@@ -132,7 +133,7 @@ TEST_F(CalcSettingsTest, QualityStepNeverExceedsTheHydraulicStep) {
 
 TEST_F(CalcSettingsTest, OkStoresTheFilesAndNames) {
     ControlsLoaded = true;
-    PeriodControl = 1;
+    profile::WriteString((dir_ / "TOWN.ini").string(), "PERIOD", "PERIODCTRL", "1");
     LastControlTime = 10;
     ControlRules.ReDim(0, 1);
     ControlRules[1].RuleText = "LINK P1 CLOSED AT TIME 6";
@@ -148,7 +149,10 @@ TEST_F(CalcSettingsTest, OkStoresTheFilesAndNames) {
     EXPECT_EQ(AppObject().Files().HBIfile, "TOWN.HBI");
     EXPECT_EQ(AppObject().Files().STFfile, "TOWN.STT");
     EXPECT_TRUE(ExpandedControlsWritten);
-    EXPECT_TRUE(fs::exists(dir_ / "TOWN.STT"));
+    // The rules of the saved controls file repeated, not those in memory.
+    const std::string stt = ReadFileBytes(dir_ / "TOWN.STT");
+    EXPECT_NE(stt.find("LINK P12 OPEN AT TIME  30 HOURS"), std::string::npos) << stt;
+    EXPECT_EQ(stt.find("LINK P1 "), std::string::npos) << stt;
     EXPECT_TRUE(fs::exists(dir_ / "P96TMP.PRO"));
     EXPECT_TRUE(fs::exists(dir_ / "QORSIM.INI"));
     EXPECT_EQ(ControlRules.UBound(), 1);
@@ -170,6 +174,7 @@ TEST_F(CalcSettingsTest, OkStoresTheFilesAndNames) {
 TEST_F(CalcSettingsTest, NoHydraulicCalculationWritesNoTemporaryFiles) {
     ControlsLoaded = true;
     PeriodControl = 1;
+    profile::WriteString((dir_ / "TOWN.ini").string(), "PERIOD", "PERIODCTRL", "1");
     WriteFileBytes(dir_ / "OLD.HBI", "hydraulics");
     EngineIniFields f = ExampleFields();
     f.option = kOptionNone;
@@ -194,7 +199,7 @@ TEST_F(CalcSettingsTest, ANameThatCannotBeMadeKeepsTheDialogOpen) {
 
     // The project's own controls file with the extension STT is never overwritten.
     ControlsLoaded = true;
-    PeriodControl = 1;
+    profile::WriteString((dir_ / "TOWN.ini").string(), "PERIOD", "PERIODCTRL", "1");
     fs::copy_file(dir_ / "TOWN.STF", dir_ / "OWN.STT");
     const std::string own = ReadFileBytes(dir_ / "OWN.STT");
     AppObject().Files().STFfile = "OWN.STT";
@@ -202,6 +207,108 @@ TEST_F(CalcSettingsTest, ANameThatCannotBeMadeKeepsTheDialogOpen) {
     EXPECT_EQ(StoreCalculationSettings(f, names_), SettingsOutcome::kRun);
     EXPECT_EQ(ReadFileBytes(dir_ / "OWN.STT"), own);
     EXPECT_EQ(AppObject().Files().STFfile, "P96TMP.STT");
+}
+
+// The engine runs the files as saved: the periodic switches of the settings file and the rules
+// of the controls file decide the expansion, whatever the switches and rules in memory say (a
+// change the user chose not to save before the run).
+TEST_F(CalcSettingsTest, PeriodicRulesAreExpandedAsSaved) {
+    ControlsLoaded = true;
+    ControlRules.ReDim(0, 1);
+    ControlRules[1].RuleText = "LINK P1 CLOSED AT TIME 6";
+    LastControlTime = 6;
+    const std::string ini = (dir_ / "TOWN.ini").string();
+    struct Case {
+        int32_t inMemory;
+        const char* saved;  // PERIODCTRL as the file holds it; nullptr: no key
+        bool expanded;
+    };
+    const Case cases[] = {{1, nullptr, false}, {1, "0", false}, {0, "1", true}, {1, "1", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.inMemory) + " " + (c.saved ? c.saved : "none"));
+        PeriodControl = c.inMemory;
+        if (c.saved)
+            profile::WriteString(ini, "PERIOD", "PERIODCTRL", c.saved);
+        else
+            profile::DeleteKey(ini, "PERIOD", "PERIODCTRL");
+        AppObject().Files().STFfile = "TOWN.STF";
+        EngineIniFields f = ExampleFields();
+        f.HFinish = "48";
+        ASSERT_EQ(StoreCalculationSettings(f, names_), SettingsOutcome::kRun);
+        EXPECT_EQ(ExpandedControlsWritten, c.expanded);
+        EXPECT_EQ(fs::exists(dir_ / "P96TMP.PRO"), c.expanded);
+        EXPECT_EQ(fs::exists(dir_ / "TOWN.STT"), c.expanded);
+        EXPECT_EQ(AppObject().Files().STFfile, c.expanded ? "TOWN.STT" : "TOWN.STF");
+        EXPECT_EQ(BuildEngineCommand("$").args[0],
+                  (dir_ / (c.expanded ? "P96TMP.PRO" : "TOWN.PRO")).string());
+        if (c.expanded) {
+            const std::string stt = ReadFileBytes(dir_ / "TOWN.STT");
+            EXPECT_NE(stt.find("LINK P12 OPEN AT TIME  30 HOURS"), std::string::npos) << stt;
+            EXPECT_EQ(stt.find("LINK P1 "), std::string::npos) << stt;
+        }
+        for (const char* made : {"P96TMP.PRO", "TOWN.STT", "QORSIM.INI"}) fs::remove(dir_ / made);
+        ExpandedControlsWritten = false;
+    }
+    EXPECT_TRUE(ui_.messages.empty()) << ui_.AllPrompts();
+}
+
+// The files a run writes are looked at before the question to overwrite them: a folder under
+// such a name is refused by name, the dialog kept on that name; a write-protected file is said
+// in the question, and Yes replaces it knowingly.
+TEST_F(CalcSettingsTest, WhatStandsUnderTheRunsNamesIsToldBeforeTheQuestion) {
+    EngineIniFields f = ExampleFields();
+    f.Boutput = "TOWN";
+    f.HOutput = "TOWN";
+    struct Case {
+        const char* what;
+        const char* folder;  // made a folder
+        std::string focus;
+    };
+    for (const Case& c :
+         {Case{"results", "TOWN.OUT", "Boutput"}, Case{"hydraulics", "town.hbi", "HOutput"}}) {
+        SCOPED_TRACE(c.what);
+        fs::create_directory(dir_ / c.folder);
+        ui_.Clear();
+        std::string focus;
+        EXPECT_EQ(StoreCalculationSettings(f, names_, &focus), SettingsOutcome::kStayOpen);
+        EXPECT_EQ(focus, c.focus);
+        ASSERT_EQ(ui_.messages.size(), 1u) << ui_.AllPrompts();
+        EXPECT_EQ(ui_.messages[0].prompt, std::string(c.folder) + " " + Str(2470) + "\r\n" + Str(2279));
+        EXPECT_FALSE(fs::exists(dir_ / "QORSIM.INI"));
+        fs::remove(dir_ / c.folder);
+    }
+    // Write-protected results and hydraulics: named in the question; No keeps them.
+    for (const char* name : {"TOWN.OUT", "TOWN.HBI"}) {
+        WriteFileBytes(dir_ / name, "earlier");
+        fs::permissions(dir_ / name, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    }
+    ui_.Clear();
+    ui_.msgBoxAnswers.push_back(vbNo);
+    EXPECT_EQ(StoreCalculationSettings(f, names_), SettingsOutcome::kCancelled);
+    ASSERT_EQ(ui_.messages.size(), 1u) << ui_.AllPrompts();
+    const std::string& asked = ui_.messages[0].prompt;
+    for (const char* name : {"TOWN.OUT", "TOWN.HBI"}) {
+        EXPECT_NE(asked.find(StrFilled(2280, {name})), std::string::npos) << asked;
+        EXPECT_EQ(ReadFileBytes(dir_ / name), "earlier");
+    }
+    EXPECT_LT(asked.find(StrFilled(2280, {"TOWN.OUT"})), asked.find(Str(1676)));
+    EXPECT_EQ(ui_.messages[0].style, vbYesNo | vbExclamation | vbDefaultButton2);
+    // A writable one is not called protected.
+    fs::permissions(dir_ / "TOWN.OUT", fs::perms::owner_write, fs::perm_options::add);
+    ui_.Clear();
+    ui_.msgBoxAnswers.push_back(vbNo);
+    StoreCalculationSettings(f, names_);
+    ASSERT_EQ(ui_.messages.size(), 1u);
+    EXPECT_EQ(ui_.messages[0].prompt.find(StrFilled(2280, {"TOWN.OUT"})), std::string::npos);
+    EXPECT_NE(ui_.messages[0].prompt.find(StrFilled(2280, {"TOWN.HBI"})), std::string::npos);
+    // Neither protected: the question as it always was, Yes the answer Enter gives.
+    fs::permissions(dir_ / "TOWN.HBI", fs::perms::owner_write, fs::perm_options::add);
+    ui_.Clear();
+    ui_.msgBoxAnswers.push_back(vbNo);
+    StoreCalculationSettings(f, names_);
+    ASSERT_EQ(ui_.messages.size(), 1u);
+    EXPECT_EQ(ui_.messages[0].prompt.find(StrFilled(2280, {"TOWN.HBI"})), std::string::npos);
+    EXPECT_EQ(ui_.messages[0].style, vbYesNo | vbExclamation);
 }
 
 }  // namespace

@@ -49,6 +49,13 @@ case "$mode" in
   diskfull) printf '00:00  balanced\r\n*** ERROR %s\r\nRun failed\r\n' "$nospace" > "$report"
     printf 'half' > "$out.part"; status 2 "disk full\r\nerror $nospace\r\n"; exit 2 ;;
   fullnoword) printf '*** ERROR %s\r\n' "$nospace" > "$report"; : > "$statusfile"; exit 2 ;;
+  fullatstart) : > "$report"; : > "$statusfile"
+    echo "qorsim: the log file $statusfile cannot be written: No space left on device; the run is not made" >&2
+    echo "qorsim: the run failed; the report is $report" >&2; exit 2 ;;
+  noroom) echo "qorsim: the report $report cannot be written: No space left on device; the run is not made" >&2
+    exit 1 ;;
+  saidwhy) : > "$report"; echo "qorsim: the run stopped: out of memory" >&2
+    echo "qorsim: the run failed; the report is $report" >&2; exit 2 ;;
   cutshort) printf '00:00  balanced\r\n' > "$report"; printf 'half' > "$out.part"
     status 2 "error cannot write the report $report (File too large)\r\n"; exit 2 ;;
   nostatus) echo "all well" > "$report"; results "$ok" '\000\000\000\000' "$ok" ;;
@@ -143,10 +150,11 @@ TEST_F(EngineRunTest, TheEngineGetsTheProjectAndTheTwoReportNamesLiterally) {
 
     // With periodic rules expanded for a calculated run, the temporary project file.
     ControlsLoaded = true;
-    PeriodControl = 1;
+    ExpandedControlsWritten = true;
     Run();
     EXPECT_EQ(Argv()[0], (dir_ / "P96TMP.PRO").string());
     // ... but not when the hydraulics are taken from a file.
+    ExpandedControlsWritten = true;
     HydraulicMode = 0;
     Run();
     EXPECT_EQ(Argv()[0], (dir_ / "TOWN.PRO").string());
@@ -181,11 +189,18 @@ TEST_F(EngineRunTest, OutcomesOfARun) {
         {"a full disk, as the status file says", "diskfull", diskFull, true, false, false, "$"},
         {"a full disk, as the report says", "fullnoword", diskFull, true, false, false, "$"},
         {"a report cut short, the reason in the status file", "cutshort",
-         Str(1673) + "\r\n*** ERROR cannot write the report " + (dir_ / "$").string() + " (File too large)",
+         Str(2278) + "\r\n*** ERROR cannot write the report " + (dir_ / "$").string() + " (File too large)",
          false, false, false, "$"},
-        {"results but no status file", "nostatus", Str(1673) + "\r\n" + Str(2844), false, false, false, "$"},
-        {"results but an exit code", "exitcode", Str(1673) + "\r\n" + StrFilled(2845, {"4"}), false, false,
+        {"results but no status file", "nostatus", Str(2278) + "\r\n" + Str(2844), false, false, false, "$"},
+        {"results but an exit code", "exitcode", Str(2278) + "\r\n" + StrFilled(2845, {"4"}), false, false,
          false, "$"},
+        // Neither an empty report nor an empty status file can say why: the engine's own words.
+        {"a disk full from the start", "fullatstart",
+         StrFilled(2843, {dir_.string()}) + "\r\nqorsim: the log file " + (dir_ / "$$").string() +
+             " cannot be written: No space left on device; the run is not made",
+         false, false, false, "$"},
+        {"the engine's reason alone", "saidwhy", Str(2278) + "\r\nqorsim: the run stopped: out of memory",
+         false, false, false, "$"},
         {"ends without a report (non-zero exit)", "noreport", exited, false, false, true, "$"},
         {"ended by a signal after it began its report", "killed", killed, false, false, true, "$"},
         {"failed: report, no results", "failed", Str(1673) + "\r\n*** ERROR node J9 has no coordinates", true,
@@ -246,6 +261,28 @@ TEST_F(EngineRunTest, OutcomesOfARun) {
     }
 }
 
+// An engine that could not even begin its report (a full disk) says why on its standard error:
+// the message tells it, with the disk named; the engine's words also reach the program's own
+// standard error.
+TEST_F(EngineRunTest, TheEnginesReasonIsToldWhenItWroteNoReport) {
+    Mode("noroom");
+    fs::remove(dir_ / "$");
+    testing::internal::CaptureStderr();
+    Run();
+    const std::string passedOn = testing::internal::GetCapturedStderr();
+    const std::string said = "qorsim: the report " + (dir_ / "$").string() +
+                             " cannot be written: No space left on device; the run is not made";
+    ASSERT_EQ(ui_.messages.size(), 1u) << ui_.AllPrompts();
+    EXPECT_EQ(ui_.messages[0].prompt,
+              StrFilled(2843, {dir_.string()}) +
+                  "\r\nThe calculation program qorsim ended with exit code 1 before it wrote its report. No "
+                  "results were written.\r\n" +
+                  said);
+    EXPECT_NE(passedOn.find(said), std::string::npos) << passedOn;
+    EXPECT_TRUE(summaries_.empty());
+    EXPECT_EQ(resultsOpened_, 0);
+}
+
 TEST_F(EngineRunTest, WhatAnEarlierRunLeftIsNotThisRunsOutcome) {
     // A report and results of an earlier run; this run's engine writes nothing.
     WriteFileBytes(dir_ / "$", "*** old report");
@@ -300,7 +337,7 @@ TEST_F(EngineRunTest, TheResultsOfBeforeStayUntilARunSucceeds) {
          StrFilled(2843, {dir_.string()}) + "\r\n*** ERROR cannot write the results file " +
              (dir_ / "TOWN.OUT").string() + " (No space left on device)" + kept,
          false},
-        {"nostatus", 2, Str(1673) + "\r\n" + Str(2844) + kept, false},
+        {"nostatus", 2, Str(2278) + "\r\n" + Str(2844) + kept, false},
         {"success", 2, "", true},
         {"success", 0, "", true},
     };
@@ -427,6 +464,34 @@ TEST_F(EngineRunTest, KeepingThePreviousSummary) {
             EXPECT_EQ(ui_.messages.at(0).prompt, Str(55));
         }
     }
+}
+
+// The previous summary is never kept over a file of the project or of its results (over
+// itself least of all): each such name is refused by name and the dialog asked again.
+TEST_F(EngineRunTest, ThePreviousSummaryIsNotKeptOverTheProjectsFiles) {
+    UseProject(dir_);
+    AppObject().Status = 1;
+    AppObject().Files().OUTfile = "TOWN.OUT";
+    WriteFileBytes(dir_ / "$", "summary");
+    WriteFileBytes(dir_ / "TOWN.OUT", "results");
+    const std::string bas = ReadFileBytes(dir_ / "TOWN.BAS");
+    AppObject().Settings().SaveSummary = true;
+    ui_.msgBoxAnswers = {vbYes, vbOK, vbOK, vbOK};
+    for (const fs::path& name : {dir_ / "$", dir_ / "town.bas", dir_ / "TOWN.OUT", dir_ / "kept.sum"}) {
+        FileDialogResult answer;
+        answer.cancelled = false;
+        answer.fileName = name.string();
+        ui_.fileDialogAnswers.push_back(answer);
+    }
+    EXPECT_EQ(AskSaveSummary(), 0);
+    ASSERT_EQ(ui_.messages.size(), 4u) << ui_.AllPrompts();
+    EXPECT_EQ(ui_.messages[1].prompt, StrFilled(2283, {"$", Str(2273)}));
+    EXPECT_EQ(ui_.messages[2].prompt, StrFilled(2283, {"TOWN.BAS", "basic data file"}));
+    EXPECT_EQ(ui_.messages[3].prompt, StrFilled(2283, {"TOWN.OUT", Str(2271)}));
+    EXPECT_EQ(ReadFileBytes(dir_ / "kept.sum"), "summary");
+    EXPECT_EQ(ReadFileBytes(dir_ / "TOWN.BAS"), bas);
+    EXPECT_EQ(ReadFileBytes(dir_ / "TOWN.OUT"), "results");
+    AppObject().Settings().SaveSummary = false;
 }
 
 }  // namespace

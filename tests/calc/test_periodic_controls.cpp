@@ -116,6 +116,22 @@ TEST(PeriodicControlsTest, NamesOfTheExpandedAndExtractedFiles) {
     }
 }
 
+// The controls file as saved, beside rules in memory that say otherwise: a periodic run
+// expands the file, never the memory.
+const char* const kSavedControls =
+    "; controls\r\n"
+    "[INITIAL]\r\n"
+    "P3  CLOSED \r\n"
+    "\r\n"
+    "[CONTROLS]\r\n"
+    ";rule lines\r\n"
+    "LINK P1 CLOSED AT TIME 6                                     ; morning\r\n"
+    "LINK P2 OPEN IF NODE J1 BELOW 20                             ; low\r\n"
+    "\r\n"
+    "[PRESSURE DEPENDENCE]\r\n"
+    "GLOBAL  0  ;\r\n"
+    "[END]\r\n";
+
 class PeriodicFilesTest : public CalcTest {
 protected:
     void SetUp() override {
@@ -130,25 +146,58 @@ protected:
         f.XYfile = "C:\\old\\TOWN.XY";
         f.PHFfile = "TOWN.PHF";
         ProjectTitle = "Town";
-        ControlRules = Rules({"LINK P1 CLOSED AT TIME 6", "LINK P2 OPEN IF NODE J1 BELOW 20"});
-        LastControlTime = 10;
-        SkipNullPeriods = 0;
-        PeriodControl = 1;
+        WriteFileBytes(dir_ / "TOWN.STF", kSavedControls);
+        // Unsaved rules in memory, which the run must not take.
+        ControlRules = Rules({"LINK P9 OPEN AT TIME 2", "LINK P8 CLOSED AT TIME 3"});
+        LastControlTime = 3;
+        SkipNullPeriods = 1;
+        PeriodControl = 0;
     }
     ScopedRecordingUi ui_;
     fs::path dir_;
 };
 
-TEST_F(PeriodicFilesTest, TheExpandedFileAndTheTemporaryProjectFile) {
-    ASSERT_TRUE(ExpandPeriodicControls({"48", 3600}));
-    EXPECT_EQ(AppObject().Files().STFfile, "TOWN.STT");
-    // The copies exist only in the file.
-    EXPECT_EQ(ControlRules.UBound(), 2);
-    const std::string stt = ReadFileBytes(dir_ / "TOWN.STT");
-    EXPECT_NE(stt.find("LINK P1 CLOSED AT TIME  6 "), std::string::npos) << stt;
-    EXPECT_NE(stt.find("LINK P1 CLOSED AT TIME  30 "), std::string::npos) << stt;
-    EXPECT_LT(stt.find("IF NODE J1"), stt.find("AT TIME 30")) << "copies come after the existing rules";
+TEST_F(PeriodicFilesTest, TheExpandedFileIsTheSavedFileWithTheCopiesAfterItsLastRule) {
+    // The saved file's rules as the reader keeps them, and their largest time.
+    SavedControls saved;
+    ASSERT_TRUE(ReadSavedControls(saved, true));
+    ASSERT_EQ(saved.rules.UBound(), 2);
+    EXPECT_EQ(saved.rules[1].RuleText.Trimmed(), "LINK P1 CLOSED AT TIME 6");
+    EXPECT_EQ(saved.rules[2].RuleText.Trimmed(), "LINK P2 OPEN IF NODE J1 BELOW 20");
+    EXPECT_FLOAT_EQ(saved.lastControlTime, 6);
 
+    const std::string memoryBefore(ControlRules[1].RuleText.str());
+    ASSERT_TRUE(ExpandPeriodicControls({"72", 3600}, 0));
+    EXPECT_EQ(AppObject().Files().STFfile, "TOWN.STT");
+    // A day's period from the last rule at 6 h: copies at 30 h and 54 h, after the last rule,
+    // in the file's form; every other line as saved.
+    const std::string copy30 = "LINK P1 CLOSED AT TIME  30" + std::string(34, ' ') + " ; ";
+    const std::string copy54 = "LINK P1 CLOSED AT TIME  54" + std::string(34, ' ') + " ; ";
+    std::string expected = kSavedControls;
+    const std::string afterLastRule = "; low\r\n";
+    expected.insert(expected.find(afterLastRule) + afterLastRule.size(), copy30 + "\r\n" + copy54 + "\r\n");
+    EXPECT_EQ(ReadFileBytes(dir_ / "TOWN.STT"), expected);
+    // The saved file and the model are as they were.
+    EXPECT_EQ(ReadFileBytes(dir_ / "TOWN.STF"), kSavedControls);
+    EXPECT_EQ(ControlRules.UBound(), 2);
+    EXPECT_EQ(ControlRules[1].RuleText.str(), memoryBefore);
+    EXPECT_TRUE(ui_.messages.empty()) << ui_.AllPrompts();
+
+    // The skip setting is the one given (as saved): rules at time 0 are left out with 1.
+    WriteFileBytes(dir_ / "TOWN.STF",
+                   "[CONTROLS]\r\nLINK P1 CLOSED AT TIME 0\r\nLINK P2 OPEN AT TIME 6\r\n[END]\r\n");
+    AppObject().Files().STFfile = "TOWN.STF";
+    ASSERT_TRUE(ExpandPeriodicControls({"48", 3600}, 1));
+    const std::string stt = ReadFileBytes(dir_ / "TOWN.STT");
+    EXPECT_EQ(stt.find("AT TIME  24"), std::string::npos) << stt;
+    const size_t copy = stt.find("LINK P2 OPEN AT TIME  30");
+    ASSERT_NE(copy, std::string::npos) << stt;
+    EXPECT_LT(stt.find("LINK P2 OPEN AT TIME 6"), copy) << "copies come after the existing rules";
+    EXPECT_LT(copy, stt.find("[END]"));
+}
+
+TEST_F(PeriodicFilesTest, TheTemporaryProjectFile) {
+    AppObject().Files().STFfile = "TOWN.STT";
     const std::string expected =
         ";Town" + std::string(76, ' ') +
         "\r\nTOWN.BAS\r\nTOWN.PAT\r\nTOWN.STT\r\nTOWN.WQI\r\n\r\nTOWN.XY\r\nTOWN.PHF\r\n\r\n";
@@ -166,16 +215,26 @@ TEST_F(PeriodicFilesTest, TheExpandedFileAndTheTemporaryProjectFile) {
     }
 }
 
-TEST_F(PeriodicFilesTest, RulesEndWhereTheyWereWhenTheExpansionFails) {
+TEST_F(PeriodicFilesTest, AFailedExpansionIsToldAndChangesNoRules) {
     // A shifted time beyond the whole-number range.
-    LastControlTime = 24 * 1000;
-    EXPECT_THROW(ExpandPeriodicControls({"90000", 3600}), std::overflow_error);
+    WriteFileBytes(dir_ / "TOWN.STF", "[CONTROLS]\r\nLINK P1 CLOSED AT TIME 24000\r\n[END]\r\n");
+    EXPECT_THROW(ExpandPeriodicControls({"90000", 3600}, 0), std::overflow_error);
     EXPECT_EQ(ControlRules.UBound(), 2);
-    // An unwritable folder.
+    // An unwritable folder: the controls file cannot be read, and says so.
     AppObject().Files().SetPath((dir_ / "missing").string());
-    LastControlTime = 10;
-    EXPECT_FALSE(ExpandPeriodicControls({"48", 3600}));
+    AppObject().Files().STFfile = "TOWN.STF";
+    EXPECT_FALSE(ExpandPeriodicControls({"48", 3600}, 0));
+    ASSERT_EQ(ui_.messages.size(), 1u);
+    EXPECT_NE(ui_.messages[0].prompt.find("TOWN.STF"), std::string::npos) << ui_.messages[0].prompt;
     EXPECT_EQ(ControlRules.UBound(), 2);
+    // A controls file whose own name is the expanded one is not written over.
+    AppObject().Files().SetPath(dir_.string());
+    WriteFileBytes(dir_ / "OWN.STT", kSavedControls);
+    AppObject().Files().STFfile = "OWN.STT";
+    ASSERT_TRUE(ExpandPeriodicControls({"72", 3600}, 0));
+    EXPECT_EQ(AppObject().Files().STFfile, "P96TMP.STT");
+    EXPECT_EQ(ReadFileBytes(dir_ / "OWN.STT"), kSavedControls);
+    EXPECT_NE(ReadFileBytes(dir_ / "P96TMP.STT").find("AT TIME  30"), std::string::npos);
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ public:
         // No other test's hooks: the files are read and written by their own readers and writers.
         Hooks() = ProjectHooks{};
         Hooks().loadProjectSettings = [](bool) { LoadProjectFileSettings(ProjectView()); };
-        Hooks().saveProjectSettings = [] { SaveProjectSettings(ProjectView()); };
+        Hooks().saveProjectSettings = [] { SaveProjectSettings(ProjectView(), true); };
     }
     ~SweepSettingsHooks() { Hooks() = saved_; }
     SweepSettingsHooks(const SweepSettingsHooks&) = delete;

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <vector>
+
 #include "files/project_settings.h"
 #include "files/section_test_util.h"
+#include "model/fixed_string.h"
 #include "platform/profile.h"
 
 namespace pelmo::test {
@@ -36,7 +40,7 @@ TEST_P(ProjectSettingsTest, WrittenSettingsReadBack) {
     ControlsLoaded = true;
     PeriodControl = 1;
     SkipNullPeriods = 0;
-    SaveProjectSettings(view);
+    SaveProjectSettings(view, true);
     EXPECT_TRUE(ui_.messages.empty()) << ui_.AllPrompts();
     EXPECT_EQ(Get("Map", "NodeLegend"), "-1");
     EXPECT_EQ(Get("Map", "NodeColors"), "100,101,102,103,104,105,106,107,108,109");
@@ -91,6 +95,77 @@ TEST_F(SectionFileTest, AnotherProjectStartsFromTheDefaultsTheSameOneKeepsItsVie
     EXPECT_EQ(LinkLegendColors(3), 53);
 }
 
+// The periodic switches belong to the controls: only a save of the project writes them, so that
+// a change whose save was declined stays out of the file, while the display settings are
+// written on every close. Each read takes them afresh from the file: a project without them
+// (or without a settings file) has 0 and 1, whatever the one before had.
+TEST_F(SectionFileTest, OnlyASaveWritesThePeriodicSwitchesAndEveryReadTakesThemAfresh) {
+    AppObject().Status = 1;
+    AppObject().Files().PROfile = "NET.PRO";
+    const std::string ini = PathOf("NET.ini");
+    ProjectViewSettings view;
+    ControlsLoaded = true;
+    PeriodControl = 1;
+    SkipNullPeriods = 0;
+    SaveProjectSettings(view, false);
+    EXPECT_EQ(profile::GetString(ini, "PERIOD", "PERIODCTRL", "<none>"), "<none>");
+    EXPECT_EQ(profile::GetString(ini, "Map", "AspRatio", "<none>"), "1");
+    EXPECT_EQ(SavedPeriodSwitches().periodControl, 0);
+    EXPECT_EQ(SavedPeriodSwitches().skipNullPeriods, 1);
+    SaveProjectSettings(view, true);
+    EXPECT_EQ(profile::GetString(ini, "PERIOD", "PERIODCTRL", "<none>"), "1");
+    EXPECT_EQ(profile::GetString(ini, "PERIOD", "SKIPNULL", "<none>"), "0");
+    EXPECT_EQ(SavedPeriodSwitches().periodControl, 1);
+    EXPECT_EQ(SavedPeriodSwitches().skipNullPeriods, 0);
+    // Changed since the save, and closed without one: the file keeps the saved switches.
+    PeriodControl = 0;
+    SkipNullPeriods = 1;
+    SaveProjectSettings(view, false);
+    EXPECT_EQ(profile::GetString(ini, "PERIOD", "PERIODCTRL", "<none>"), "1");
+    // Read again: as saved.
+    ASSERT_TRUE(LoadProjectFileSettings(view));
+    EXPECT_EQ(PeriodControl, 1);
+    EXPECT_EQ(SkipNullPeriods, 0);
+    // Without a controls file a save writes no switches.
+    ControlsLoaded = false;
+    profile::DeleteKey(ini, "PERIOD", "PERIODCTRL");
+    SaveProjectSettings(view, true);
+    EXPECT_EQ(profile::GetString(ini, "PERIOD", "PERIODCTRL", "<none>"), "<none>");
+    // The same project and another, with and without a file: never what memory held.
+    for (const char* pro : {"NET.PRO", "OTHER.PRO"}) {
+        SCOPED_TRACE(pro);
+        AppObject().Files().PROfile = pro;
+        PeriodControl = 1;
+        SkipNullPeriods = 0;
+        ASSERT_TRUE(LoadProjectFileSettings(view));
+        EXPECT_EQ(PeriodControl, 0);
+        EXPECT_EQ(SkipNullPeriods, pro == std::string("NET.PRO") ? 0 : 1);
+    }
+    EXPECT_TRUE(ui_.messages.empty()) << ui_.AllPrompts();
+}
+
+// What the writer writes is one list: every key of it is written, and the periodic switches
+// only by a save.
+TEST_F(SectionFileTest, TheWriterWritesEveryKeyOfItsList) {
+    AppObject().Status = 1;
+    AppObject().Files().PROfile = "NET.PRO";
+    ControlsLoaded = true;
+    ProjectViewSettings view;
+    const std::vector<ProjectSettingValue> values = ProjectSettingValues(view);
+    ASSERT_EQ(values.front().key, "NodeLegend");
+    ASSERT_EQ(values.back().key, "SKIPNULL");
+    for (bool save : {false, true}) {
+        std::filesystem::remove(PathOf("NET.ini"));
+        SaveProjectSettings(view, save);
+        for (const ProjectSettingValue& v : values) {
+            const std::string written =
+                profile::GetString(PathOf("NET.ini"), v.section.c_str(), v.key.c_str(), "<none>");
+            EXPECT_EQ(written, v.section == "PERIOD" && !save ? "<none>" : TrimBlanks(v.value))
+                << save << " " << v.section << " " << v.key;
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Decimal, ProjectSettingsTest, ::testing::ValuesIn(BothDecimalSymbols()), SymbolName);
 
 TEST_F(SectionFileTest, ProjectSettingsRefuseMalformedValues) {
@@ -130,11 +205,11 @@ TEST_F(SectionFileTest, ProjectSettingsRefuseMalformedValues) {
     for (std::size_t i = 0; i < told.size(); ++i)
         EXPECT_EQ(ui_.messages[i].prompt.rfind(told[i] + "\r\n", 0), 0u) << ui_.messages[i].prompt;
     const std::string bytes = FileBytes("NET.ini");
-    SaveProjectSettings(view);
+    SaveProjectSettings(view, true);
     EXPECT_EQ(FileBytes("NET.ini"), bytes);
     ui_.Clear();
     AppObject().Files().PROfile = "";
-    SaveProjectSettings(view);
+    SaveProjectSettings(view, false);
     ASSERT_EQ(ui_.messages.size(), 1u);
     EXPECT_EQ(ui_.messages[0].prompt, "Projectname is empty");
 }

@@ -13,6 +13,7 @@
 #include "map/map_state.h"
 #include "map/qt/map_form.h"
 #include "map/workspace_file.h"
+#include "map/workspace_save.h"
 #include "model/app_objects.h"
 #include "model/model_state.h"
 #include "platform/common_dialog.h"
@@ -92,17 +93,14 @@ void ZoomFromMacro(MapForm& form, const MapMacro& macro) {
 
 }  // namespace
 
-int32_t WriteMacroFile(MapForm& form, const std::string& fileName) {
+std::string MacroBytesOf(MapForm& form) {
     MapMacro macro = CurrentMapMacro(form.LegendChecked(0) ? -1 : 0, form.LegendChecked(1) ? -1 : 0);
     const MapWindow& zoom = form.View.zoomRectangle;
     macro.zoomX1 = zoom.xmin;
     macro.zoomY1 = zoom.ymin;
     macro.zoomX2 = zoom.xmax;
     macro.zoomY2 = zoom.ymax;
-    if (ReplaceFileContents(fileName, MacroFileBytes(macro))) return 0;
-    const int32_t number = ErrorNumberFromErrno(errno);
-    ShowErrorMessage(number, vbExclamation, fileName);
-    return number;
+    return MacroFileBytes(macro);
 }
 
 int32_t ReadMacroFile(MapForm& form, const std::string& fileName) {
@@ -139,7 +137,7 @@ std::map<int32_t, WorkspaceWindowHooks>& WorkspaceWindows() {
     return hooks;
 }
 
-int32_t WriteWorkspaceFile(MapForm& form, const std::string& fileName) {
+std::string WorkspaceBytesOf(MapForm& form) {
     Workspace ws;
     const auto mapRecord = [&form] {
         WorkspaceRecord map;
@@ -166,10 +164,7 @@ int32_t WriteWorkspaceFile(MapForm& form, const std::string& fileName) {
             break;
         }
     }
-    if (ReplaceFileContents(fileName, WorkspaceFileBytes(ws))) return 0;
-    const int32_t number = ErrorNumberFromErrno(errno);
-    ShowErrorMessage(number, vbExclamation, fileName);
-    return number;
+    return WorkspaceFileBytes(ws);
 }
 
 int32_t ReadWorkspaceFile(MapForm& form, const std::string& fileName) {
@@ -258,17 +253,33 @@ void WriteMacroDialog(MapForm& form) {
     DialogCancelled = false;
     CommonDialog& dlg = ComDlg();
     PrepareDialog(dlg);
-    dlg.Flags = cdlOFNOverwritePrompt | cdlOFNCreatePrompt | cdlOFNNoDereferenceLinks;
+    // The question to replace a file comes after the refusal of the project's own files, and
+    // says where the file's contents are kept.
+    dlg.Flags = cdlOFNCreatePrompt | cdlOFNNoDereferenceLinks;
     const bool cancelled = dlg.ShowSave() == cdlCancel || dlg.FileName.empty();
     if (cancelled) {
         DialogCancelled = true;
         MacroFileName.clear();
         form.show();
     } else {
-        MacroFileName = dlg.FileName;
-        form.Map->setCursor(Qt::WaitCursor);
-        if (WriteMacroFile(form, MacroFileName) == 0)
-            WriteWorkspaceFile(form, WorkspaceFileNameFor(MacroFileName, AppObject().Status));
+        const std::string macro = dlg.FileName;
+        const std::string workspace = WorkspaceFileNameFor(macro, AppObject().Status);
+        // The project's own files and its results are no place for a workspace: refused by
+        // name, nothing written.
+        std::string refusal = WorkspaceTargetRefusal(macro);
+        if (refusal.empty()) refusal = WorkspaceTargetRefusal(workspace);
+        if (!refusal.empty()) {
+            DialogCancelled = true;
+            MsgBox(refusal, vbExclamation, AppObject().Name);
+        } else if (FileExists(macro) &&
+                   MsgBox(StrFilled(2284, {BareFileName(macro), WorkspaceBackupName(macro)}),
+                          vbYesNo | vbExclamation | vbDefaultButton2, AppObject().Name) != vbYes) {
+            DialogCancelled = true;
+        } else {
+            MacroFileName = macro;
+            form.Map->setCursor(Qt::WaitCursor);
+            SaveWorkspaceFiles({{macro, MacroBytesOf(form)}, {workspace, WorkspaceBytesOf(form)}});
+        }
         form.ShowArmedPointer();
     }
     SetStatusText(Str(1440), 0);

@@ -1,7 +1,7 @@
 #pragma once
 // File > Save Workspace and File > Open Workspace: the map macro file (.mci / .mco) with
 // the workspace file of the same base name beside it (.wci / .wco), written from and read
-// into the map window.
+// into the map window (the rules of the save in map/workspace_save.h).
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -31,15 +31,14 @@ std::map<int32_t, WorkspaceWindowHooks>& WorkspaceWindows();
 // The macro file chosen last (emptied by a cancelled save).
 extern std::string MacroFileName;
 
-// Writes the map's view as a version 3 macro file; 0, or the error number after the
-// failure was reported.
-int32_t WriteMacroFile(MapForm& form, const std::string& fileName);
+// The map's view as the bytes of a version 3 macro file.
+std::string MacroBytesOf(MapForm& form);
 // Reads a macro file into the map and rebuilds the view from it: 0 when read, 1 when
 // refused (after its message; the map is then as it was).
 int32_t ReadMacroFile(MapForm& form, const std::string& fileName);
-// A record for the map window and for each graph and table window, in the order they were
-// opened, with their placements; 0, or the error number after the failure was reported.
-int32_t WriteWorkspaceFile(MapForm& form, const std::string& fileName);
+// The bytes of the workspace file: a record for the map window and for each graph and table
+// window, in the order they were opened, with their placements.
+std::string WorkspaceBytesOf(MapForm& form);
 // Places the map window as the file says and opens a graph or table window for each of
 // their records beside those open. The file is read whole first: a damaged one (cut
 // short, an element out of range) changes no window; its name and the fault are shown and

@@ -30,6 +30,7 @@
 #include "model/model_test_util.h"
 #include "model/setting_values.h"
 #include "platform/fs.h"
+#include "platform/profile.h"
 #include "platform/qt/modal_script.h"
 #include "platform/qt/qt_ui.h"
 #include "platform/qt/qtext.h"
@@ -702,6 +703,62 @@ TEST_F(HydrFormTest, AResultsNameTheEngineCannotTakeIsRefusedNamingIt) {
     EXPECT_EQ(AppObject().Status, 1);
 }
 
+// What stands under the results' name is told before the question to overwrite it: a folder is
+// refused by name and the dialog stays on that name; a write-protected results file is named
+// as such in the question, No keeps it, and Yes replaces it with the run's results.
+TEST_F(HydrFormTest, WhatStandsUnderTheResultsNameIsToldBeforeTheQuestion) {
+    ASSERT_TRUE(fs::exists(fs::path(ProgramFolder()) / "qorsim")) << "qorsim is built beside the tests";
+    OpenProgram(dir_ / "TOWN.PRO");
+    std::vector<std::string> messages;
+    auto fill = [](HydrForm* form) {
+        form->Option1[0]->click();
+        form->HStart->setText("0");
+        form->HFinish->setText("24");
+        form->Boutput->setText("TOWN");
+    };
+    auto keepMessage = [&messages](int32_t answer) { PushMessageAnswer(messages, answer); };
+
+    fs::create_directory(dir_ / "TOWN.OUT");
+    ModalScript::Push([&](QDialog* d) {
+        auto* form = qobject_cast<HydrForm*>(d);
+        ASSERT_NE(form, nullptr);
+        fill(form);
+        keepMessage(vbOK);
+        form->OK->click();
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_TRUE(form->Boutput->hasFocus() || !form->isActiveWindow());
+        form->Cancel->click();
+    });
+    StartFromMenu();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "TOWN.OUT " + Str(2470) + "\n" + Str(2279));
+    EXPECT_TRUE(fs::is_directory(dir_ / "TOWN.OUT"));
+    fs::remove(dir_ / "TOWN.OUT");
+
+    WriteFileBytes(dir_ / "TOWN.OUT", "earlier results");
+    fs::permissions(dir_ / "TOWN.OUT",
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    for (int32_t answer : {vbNo, vbYes}) {
+        messages.clear();
+        ModalScript::Push([&](QDialog* d) {
+            auto* form = qobject_cast<HydrForm*>(d);
+            ASSERT_NE(form, nullptr);
+            fill(form);
+            keepMessage(answer);
+            form->OK->click();
+            if (form->isVisible()) form->Cancel->click();
+        });
+        StartFromMenu();
+        ASSERT_EQ(messages.size(), 1u);
+        const std::string protectedNote = StrFilled(2280, {"TOWN.OUT"});
+        EXPECT_NE(messages[0].find("TOWN.OUT " + Str(1012) + " " + protectedNote), std::string::npos)
+            << messages[0];
+        EXPECT_LT(messages[0].find(protectedNote), messages[0].find(Str(1676))) << messages[0];
+        EXPECT_EQ(ReadFileBytes(dir_ / "TOWN.OUT") == "earlier results", answer == vbNo);
+        EXPECT_EQ(AppObject().Status, answer == vbNo ? 1 : 2);
+    }
+}
+
 // Runs the engine itself on a copy of the project: the bytes of its results, but for the
 // folder in the header's file names.
 std::string DirectRun(const fs::path& project) {
@@ -811,10 +868,11 @@ TEST_F(HydrFormTest, AWarnedRunShowsItsReportAtTheFirstWarning) {
 
 TEST_F(HydrFormTest, PeriodicRulesReachTheEngineThroughTheTemporaryProjectFile) {
     ASSERT_TRUE(fs::exists(fs::path(ProgramFolder()) / "qorsim")) << "qorsim is built beside the tests";
+    // Periodic rules on, as the project was saved.
+    profile::WriteString((dir_ / "TOWN.ini").string(), "PERIOD", "PERIODCTRL", "1");
     OpenProgram(dir_ / "TOWN.PRO");
     ASSERT_TRUE(ControlsLoaded);
-    PeriodControl = 1;
-    LastControlTime = 10;
+    ASSERT_EQ(PeriodControl, 1);
     ModalScript::Push([](QDialog* d) {
         auto* form = qobject_cast<HydrForm*>(d);
         ASSERT_NE(form, nullptr);

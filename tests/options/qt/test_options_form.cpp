@@ -536,5 +536,35 @@ TEST_F(OptionsOverResultsTest, LanguageSwitchRenewsTheCaptionsOfOpenTablesGraphs
     EXPECT_NE(caption(report), englishReport);
 }
 
+// The page length's refusal names the bound the typed length crossed, as the calculation dialog
+// takes it, and keeps what was typed (the box takes digits alone: a text that is no number is
+// the page's own check, tested without the window).
+TEST_F(OptionsFormTest, ThePageLengthsRefusalNamesTheBoundItCrossed) {
+    const struct {
+        const char* typed;
+        std::string reason;
+    } cases[] = {
+        {"0", StrFilled(2267, {"11"})},      {"4", StrFilled(2267, {"11"})},
+        {"10", StrFilled(2267, {"11"})},     {"256", StrFilled(2268, {"255"})},
+        {"40000", StrFilled(2268, {"255"})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        Options([&](frmOptions& form) {
+            Choose(form, "Calc");
+            Type(form.Calc->txtPageSize, c.typed);
+            std::vector<std::string> messages;
+            PushMessageAnswer(messages);
+            Press(form.cmdOK);
+            ASSERT_EQ(messages.size(), 1u);
+            EXPECT_NE(messages[0].find(c.reason), std::string::npos) << messages[0];
+            EXPECT_EQ(messages[0].find("32767"), std::string::npos) << messages[0];
+            EXPECT_TRUE(form.isVisible());
+            EXPECT_EQ(Text(form.Calc->txtPageSize), c.typed);
+            Press(form.cmdCancel);
+        });
+    }
+}
+
 }  // namespace
 }  // namespace pelmo::test
