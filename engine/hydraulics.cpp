@@ -22,8 +22,8 @@ constexpr double kClosedP = 1e-10;  // conductance of a closed link (m3/s per m)
 // have their own resistance as the floor.
 constexpr double kMinSlope = 1e-3;
 constexpr double kLeastSlope = 1e-7;
-constexpr double kBig = 1e12;     // weight that holds a node at a valve's head
-constexpr double kPenalty = 1e8;  // slope of the supply law outside 0 .. demand
+constexpr double kBig = 1e12;       // weight that holds a node at a valve's head
+constexpr int kMaxSupplyFlips = 4;  // a supply's changes of state in a solve before it stays free
 // Link states are checked every kCheckEvery trials up to trial kCheckUntil, and again once
 // the solution has settled; a solve that reaches its trial limit gets kSettleTrials more
 // with the states its last heads call for.
@@ -82,6 +82,9 @@ void HydraulicSolver::Setup(HydraulicModel* model) {
     if (m_->full.size() != size_t(m_->nn)) m_->full.assign(size_t(m_->nn), 0);
     if (m_->empty.size() != size_t(m_->nn)) m_->empty.assign(size_t(m_->nn), 0);
     if (m_->cut_off.size() != size_t(m_->nj)) m_->cut_off.assign(size_t(m_->nj), 0);
+    if (m_->zone.size() != size_t(m_->nj)) m_->zone.assign(size_t(m_->nj), -1);
+    balancing_.clear();
+    balancing_start_.assign(1, 0);
     if (m_->supply.size() != size_t(m_->nj)) m_->supply = m_->demand;
     std::vector<std::pair<int, int>> pairs;
     std::vector<size_t> who;
@@ -102,9 +105,13 @@ void HydraulicSolver::Setup(HydraulicModel* model) {
         slot_seen[size_t(l.slot)] = 1;
     }
     start_q_.assign(m_->links.size(), 0.0);
+    balance_.assign(size_t(m_->nn), 0.0);
     diag_.assign(size_t(m_->nj), 0);
     rhs_.assign(size_t(m_->nj), 0);
     qpdd_p_.assign(size_t(m_->nj), 0);
+    supply_state_.assign(size_t(m_->nj), kSupplyLaw);
+    supply_flips_.assign(size_t(m_->nj), 0);
+    supply_flipped_.clear();
     qpdd_c_.assign(size_t(m_->nj), 0);
     big_.assign(size_t(m_->nj), 0);
     big_head_.assign(size_t(m_->nj), 0);
@@ -214,7 +221,7 @@ bool HydraulicSolver::Pdd(int n) const {
 void HydraulicSolver::Coefficients(LinkRt& l) {
     l.special = 0;
     l.shut = m_->Closed(l);
-    if (m_->CutOff(l.from) || m_->CutOff(l.to)) {
+    if (m_->CutAt(l, l.from) || m_->CutAt(l, l.to)) {
         // No water reaches it: it stands outside the system and carries nothing.
         l.p = 0;
         l.c = 0;
@@ -374,14 +381,25 @@ void HydraulicSolver::Assemble() {
         }
     }
     HoldValveNodes();
+    HoldZoneRows();
+}
+
+void HydraulicSolver::HoldZoneRows() {
+    const HydraulicModel& m = *m_;
     // A junction cut off has no head of its own, and its links carry nothing: an equation
     // of its own keeps its head, and the heads around it give it one after the solve. In
     // the system, such a zone would hang on the trickle of its shut links alone, a pivot
     // lost in the rounding of its own conductances. Every other junction has a link with
     // water (or a shut one's trickle to a known head): no value of the diagonal is zero.
     for (const int n : cut_list_) {
-        diag[n] = 1;
-        rhs[n] = m.head[size_t(n)];
+        diag_[size_t(n)] = 1;
+        rhs_[size_t(n)] = m.head[size_t(n)];
+    }
+    // A zone that balances by itself has heads only relative to one of its junctions.
+    for (size_t b = 0; b + 1 < balancing_start_.size(); ++b) {
+        const int n = balancing_[size_t(balancing_start_[b])];
+        diag_[size_t(n)] += kBig;
+        rhs_[size_t(n)] += kBig * m.head[size_t(n)];
     }
 }
 
@@ -398,45 +416,6 @@ bool HydraulicSolver::SuspectOffSlope() {
     return false;
 }
 
-void HydraulicSolver::AssembleSupplies(bool matrix) {
-    HydraulicModel& m = *m_;
-    {
-        // A junction's supply is its demand, or nothing when it is cut off or isolated (the
-        // pressure-driven ones are made below).
-        double* diag = diag_.data();
-        double* rhs = rhs_.data();
-        const double* supply = m.supply.data();
-        for (int n = 0, nj = m.nj; n < nj; ++n) {
-            diag[n] = 0;
-            rhs[n] = -supply[n];
-        }
-    }
-    for (const int n : pdd_nodes_) {
-        if (m.cut_off[size_t(n)] || m.isolated[size_t(n)]) continue;
-        rhs_[size_t(n)] = 0;
-        // Supply below the threshold: a virtual link to the ground level with
-        // h(q) = Pt (q/D)^2 on 0 .. D and steep walls outside.
-        const double d = m.demand[size_t(n)], pt = m.threshold[size_t(n)], q = m.supply[size_t(n)];
-        double h, g;
-        if (q > d) {
-            h = pt + kPenalty * (q - d);
-            g = kPenalty;
-        } else if (q < 0) {
-            h = kPenalty * q;
-            g = kPenalty;
-        } else {
-            h = pt * (q / d) * (q / d);
-            g = std::max(2 * pt * q / (d * d), 2e-3 * pt / d);
-        }
-        const double p = matrix ? 1.0 / g : qpdd_p_[size_t(n)], c = q - p * h;
-        if (!matrix) keep_mismatch_ = std::max(keep_mismatch_, std::fabs(g * p - 1.0));
-        qpdd_p_[size_t(n)] = p;
-        qpdd_c_[size_t(n)] = c;
-        diag_[size_t(n)] = p;
-        rhs_[size_t(n)] += -c + p * m.ground[size_t(n)];
-    }
-}
-
 void HydraulicSolver::HoldValveNodes() {
     const HydraulicModel& m = *m_;
     for (const int k : held_) {
@@ -451,7 +430,7 @@ void HydraulicSolver::HoldValveNodes() {
 }
 
 char HydraulicSolver::ShortWay(const LinkRt& l, bool closed) const {
-    return closed || l.forced || m_->CutOff(l.from) || m_->CutOff(l.to) ? 0 : ShortForm(l);
+    return closed || l.forced || m_->CutAt(l, l.from) || m_->CutAt(l, l.to) ? 0 : ShortForm(l);
 }
 
 void HydraulicSolver::NodeChanged(int node) {
@@ -467,11 +446,12 @@ void HydraulicSolver::ResetSupply() {
             m.supply[size_t(n)] = 0;
         else if (!Pdd(n))
             m.supply[size_t(n)] = m.demand[size_t(n)];
+    BalancingSupplies();
 }
 
 bool HydraulicSolver::Iterate(TrialChange* change) {
     if (!SolveHeads()) return NoteFailure(true);
-    const bool shorten = !curve_steps_.empty() && CurveStepOvershoots();
+    const bool shorten = (!curve_steps_.empty() || !pdd_nodes_.empty()) && CurveStepOvershoots();
     if (shorten || trace_) KeepTrialStart();
     if (!TakeHeads(change)) return NoteFailure(false);
     TakeFlows(change);
@@ -537,7 +517,7 @@ bool HydraulicSolver::SolveHeads() {
     } else {
         SolveHeld(forwarded);
     }
-    if (!cut_list_.empty()) StandInHeads(x.data());
+    if (!cut_list_.empty() || !balancing_.empty()) StandInHeads(x.data());
     return true;
 }
 
@@ -633,12 +613,39 @@ void HydraulicSolver::TakeFlows(TrialChange* change) {
         excess = std::max(lanes[0].excess, lanes[1].excess);
     }
     Lane rest;
+    // A free supply that would fall below nothing is fixed there at once: below, its law has
+    // only a wall, and it flattens from the wall into its square, which turns Newton's steps
+    // back and forth. A fixed supply is freed where the law at the new pressure leaves it by
+    // more than the flow accuracy, onto the law at that pressure. The trial after a change is
+    // not the last. A supply that changed state too often in a solve is left free, on the
+    // wall too: its steps across no supply are shortened as a curve's across a flatter row.
+    bool switched = false;
+    auto flip = [&](int n) {
+        if (supply_flips_[size_t(n)]++ == 0) supply_flipped_.push_back(n);
+        switched = true;
+    };
     for (const int n : pdd_nodes_) {
-        if (m.cut_off[size_t(n)]) continue;
-        double qn = qpdd_c_[size_t(n)] + qpdd_p_[size_t(n)] * (m.head[size_t(n)] - m.ground[size_t(n)]);
-        count(rest, qn, m.supply[size_t(n)]);
-        m.supply[size_t(n)] = qn;
+        if (m.cut_off[size_t(n)] || m.isolated[size_t(n)]) continue;
+        const double qn = qpdd_c_[size_t(n)] + qpdd_p_[size_t(n)] * (m.head[size_t(n)] - m.ground[size_t(n)]);
+        double& supply = m.supply[size_t(n)];
+        count(rest, qn, supply);
+        supply = qn;
+        char& state = supply_state_[size_t(n)];
+        if (state == kSupplyLaw) {
+            if (qn < 0 && supply_flips_[size_t(n)] < kMaxSupplyFlips) {
+                state = kSupplyNone, supply = 0;
+                flip(n);
+            }
+            continue;
+        }
+        const double law = SupplyLaw(n, m.head[size_t(n)] - m.ground[size_t(n)]);
+        if (state == kSupplyAll ? law < qn - settled_flow_ : law > settled_flow_) {
+            state = kSupplyLaw;
+            supply = law;
+            flip(n);
+        }
     }
+    change->supply_switched = switched;
     // Flows of active pressure valves follow from continuity at the node they hold.
     for (const int k : held_) {
         LinkRt& l = m.links[size_t(k)];
@@ -733,8 +740,8 @@ SolveOutcome HydraulicSolver::Solve(const SolverSettings& st) {
         if (it <= kCheckUntil) changed = CheckStates(&out.changes, it % kCheckEvery == 0, false);
         changed_after_trial = changed;
         const bool compare = plain && it > 1;
-        plain = !changed;
-        if (!changed && Settled(change, compare ? &last : nullptr, st)) {
+        plain = !changed && !change.supply_switched;
+        if (plain && Settled(change, compare ? &last : nullptr, st)) {
             // A link held after flipping too often still gets the state its rule asks at the
             // settled heads, a few times over; it must not stay in a state that breaks it.
             const bool force = forced_rounds < kForcedRounds;
@@ -747,9 +754,18 @@ SolveOutcome HydraulicSolver::Solve(const SolverSettings& st) {
                     plain = false;
                     continue;
                 }
+                // A pressure-driven supply settled at a wall of its law (above its demand, or
+                // below nothing where it was left free) is fixed there, and the trials go on:
+                // the wall lets it by a little.
+                if (FixSupplies()) {
+                    plain = false;
+                    continue;
+                }
                 // Nor while a link's law does not hold: on a nearly flat piece of a curve the
                 // flows may be far off though the last trial moved them little.
                 if (!LawsHold(st.qacc, st.hacc)) continue;
+                // Nor while a junction's balance is off by more than the flow accuracy.
+                if (!BalanceHolds(st.qacc)) continue;
                 out.converged = true;
                 break;
             }
@@ -786,7 +802,7 @@ SolveOutcome HydraulicSolver::Solve(const SolverSettings& st) {
     NewZoneCheck();
     for (const int k : stateful_) {
         const LinkRt& l = m.links[size_t(k)];
-        if (const char* why = StateContradiction(m, l, htol, qtol, m.CutOff(l.to) && GivingZone(l.to)))
+        if (const char* why = StateContradiction(m, l, htol, qtol, m.CutAt(l, l.to) && GivingZone(l.to)))
             out.contradictions.push_back(m.link_names[size_t(k)] + ": " + why);
     }
     return out;
@@ -851,6 +867,7 @@ void HydraulicSolver::BeginSolve(const SolverSettings& st) {
             else if (cut_off[n])
                 supply[n] = 0;
     }
+    BalancingSupplies();
     // The checks of this solve are numbered after those of the last: no closing of that
     // one counts as the check before. Control valves are looked at in every check, the
     // other links in every other one early on.
@@ -890,7 +907,7 @@ bool HydraulicSolver::EndUnsettled(const SolverSettings& st, bool changed_after_
         for (int it = 0; it < kSettleTrials; ++it) {
             if (!Iterate(change)) return false;
             Take(*change, out);
-            if (Settled(*change, nullptr, st)) break;
+            if (!change->supply_switched && Settled(*change, nullptr, st)) break;
         }
     }
     // Nor does a link held at its flow across heads far apart leave the water's balance to

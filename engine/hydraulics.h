@@ -145,7 +145,12 @@ public:
     std::vector<double> demand;     // junctions: required demand (m3/s)
     std::vector<double> threshold;  // junctions: pressure threshold (m); <= 1e-4 none
     std::vector<double> supply;     // junctions: delivered demand (m3/s)
-    std::vector<char> cut_off;      // junctions without a path to a known head
+    // Junctions without a path to a known head: 1 where they get no water (or none of their
+    // inflow leaves), kBalancing in a zone whose inflows and demands balance it by itself,
+    // whose flows are solved and whose heads have no reference.
+    std::vector<char> cut_off;
+    static constexpr char kBalancing = 2;
+    std::vector<int> zone;          // the number of such a zone, for its junctions (-1 for others)
     std::vector<char> isolated;     // nodes taken out by a TANK ... CLOSED rule
     std::vector<char> full, empty;  // storage tanks at their highest or lowest level
     std::vector<LinkRt> links;
@@ -165,6 +170,15 @@ public:
     bool Fixed(int node) const { return node >= nj; }
     // A junction that no open link joins to a known head.
     bool CutOff(int node) const { return !Fixed(node) && cut_off[size_t(node)]; }
+    // Whether a link joins two junctions of one zone that balances by itself: it carries the
+    // zone's water, and its ends' heads differ by its law.
+    bool WithinZone(const LinkRt& l) const {
+        return !Fixed(l.from) && !Fixed(l.to) && cut_off[size_t(l.from)] == kBalancing &&
+               cut_off[size_t(l.to)] == kBalancing && zone[size_t(l.from)] == zone[size_t(l.to)];
+    }
+    // A junction without a head of its own as link l sees it: cut off, unless l lies within
+    // its zone that balances by itself.
+    bool CutAt(const LinkRt& l, int node) const { return CutOff(node) && !WithinZone(l); }
     // Net flow into a node from its links (m3/s).
     double NetInflow(int node) const;
 };
@@ -205,10 +219,16 @@ private:
     void AssembleSupplies(bool matrix);
     // The nodes active pressure valves hold at their settings, by a weight on the diagonal.
     void HoldValveNodes();
+    // The rows of the junctions cut off (their heads kept) and the datum of each zone that
+    // balances by itself (held at its head by a weight).
+    void HoldZoneRows();
     // The changes one trial made.
     struct TrialChange {
         double max_dh = 0, max_dq = 0, sum_dq = 0, sum_q = 0;
         double excess = 0;  // largest flow change beyond the relative accuracy of that flow
+        // A pressure-driven junction's supply was taken back within 0 .. its demand, or its
+        // state changed: the trial is not the last.
+        bool supply_switched = false;
     };
     // One trial of the method: the heads solved from the links linearised at their flows,
     // then the flows from the heads. False when the system could not be solved.
@@ -248,6 +268,13 @@ private:
     // nearly shut throttle valve, whose head moves by decimetres within the flow accuracy, is
     // judged by that accuracy.)
     bool LawsHold(double qacc, double hacc);
+    // Whether every junction with water balances within qacc (m3/s): its links' flows as the
+    // results give them (a shut link none), summed in balance_ by the last LawsHold, less its
+    // supply. The method keeps that balance after every trial, but for what a trial then
+    // takes back: a supply fixed or freed, the flows of active pressure valves that lag a
+    // trial.
+    bool BalanceHolds(double qacc) const;
+    std::vector<double> balance_;
     // The largest flow a shut link, or a link held at a flow of its own, lets by beside that
     // flow between junctions that are not cut off, at the present heads; with `ends`, the
     // nodes it lets that flow by from and to.
@@ -295,10 +322,45 @@ private:
     char ShortWay(const LinkRt& l, bool closed) const;
     // Sets a junction's cut-off mark and the short way of its links.
     void MarkCutOff(int node, char cut);
+    void RenewShortWays(int node);
     // The junctions cut off stand outside the system of heads (their links carry nothing):
-    // each zone of them takes its head from the nodes with water around it, into x.
+    // each zone of them takes its head from the nodes with water around it, into x. So does
+    // each zone that balances by itself, as a whole: its heads differ as its flows ask.
     void StandInHeads(double* x);
+    void ShiftBalancingZones(double* x);
+    // Zones cut off from every known head whose inflows and demands balance them by
+    // themselves: their junctions, zone by zone (each zone's first at its start in
+    // balancing_start_, which ends with the count). A zone's first junction is its datum,
+    // held at its head by a weight: the zone's heads have no other reference.
+    std::vector<int> balancing_, balancing_start_;
+    // Finds them among the junctions the full search left without water (seen_ 0): the
+    // junctions joined by open links to one that feeds water in, where one of them asks water
+    // and no pressure valve stands open among them (its setting is a head, which a zone
+    // without a reference cannot be held to).
+    void FindBalancingZones();
+    // Their junctions' supplies: the larger side of each zone's balance, its demands or its
+    // inflows, taken down to the other, share alike (what cannot come, or cannot leave).
+    void BalancingSupplies();
     bool Pdd(int n) const;
+    // A pressure-driven junction's supply: free on its law (with steep walls outside 0 ..
+    // its demand), or fixed at all of its demand or at nothing. A free supply that a trial
+    // takes below nothing is fixed there at once (TakeFlows), one that a solve settles on the
+    // wall above its demand is fixed at its demand then (FixSupplies); fixed, it stays so,
+    // through the solves that follow too, while the law at its pressure agrees within the
+    // flow accuracy, and is freed onto the law where it does not.
+    static constexpr char kSupplyLaw = 0, kSupplyAll = 1, kSupplyNone = 2;
+    double SupplyLaw(int n, double pressure) const;  // the law's supply at a pressure (m3/s)
+    // The pressure a free supply q asks by its law, walls included. Below no supply the law
+    // gets flatter (from a wall to a slope of nothing), a join where Newton's method can leap
+    // from one side to the other for ever, as across a curve's (CurveStepOvershoots): where
+    // a supply is left free below nothing.
+    double SupplyLoss(int n, double q) const;
+    // Fixes the free supplies that stand at a wall; true when any was.
+    bool FixSupplies();
+    std::vector<char> supply_state_;  // per junction
+    // Per junction, its supply's changes of state in this solve: from a few on it stays free.
+    std::vector<uint8_t> supply_flips_;
+    std::vector<int> supply_flipped_;  // the junctions whose count is above 0
     double HeldFlow(const LinkRt& l, const double* h, bool linear) const;
     // HeldFlow's linear part as a row over the junctions: each coefficient added into work_
     // at the junction's factor index.
@@ -337,7 +399,9 @@ private:
     void NoteCurveLink(int k, const LinkRt& l);
     // Whether the heads just solved take one of those links onto a piece flatter than one it
     // passes, and past where the content is least along the step.
-    bool CurveStepOvershoots() const;
+    bool CurveStepOvershoots();
+    // The free pressure-driven supplies whose step passes no supply, in this trial.
+    std::vector<int> supply_steps_;
     // The heads and supplies before the trial (TakeFlows keeps the flows, start_q_), and the
     // trial's step shortened.
     void KeepTrialStart();

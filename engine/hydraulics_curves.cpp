@@ -66,7 +66,7 @@ void HydraulicSolver::NoteCurveLink(int k, const LinkRt& l) {
     curve_steps_.push_back(k);
 }
 
-bool HydraulicSolver::CurveStepOvershoots() const {
+bool HydraulicSolver::CurveStepOvershoots() {
     const HydraulicModel& m = *m_;
     // The heads just solved, not yet taken into the model.
     auto head = [&](int n) { return m.Fixed(n) ? m.head[size_t(n)] : rhs_[size_t(n)]; };
@@ -77,6 +77,17 @@ bool HydraulicSolver::CurveStepOvershoots() const {
         const double q = step_end(l);
         flattens = LawPiece(l, q) != LawPiece(l, l.q) && LawFlattens(l, l.q, q);
     }
+    // The free pressure-driven supplies whose step passes no supply, where their law flattens
+    // from the wall below it.
+    supply_steps_.clear();
+    for (const int n : pdd_nodes_) {
+        if (m.cut_off[size_t(n)] || m.isolated[size_t(n)] || supply_state_[size_t(n)] != kSupplyLaw) continue;
+        const double q0 = m.supply[size_t(n)];
+        const double q = qpdd_c_[size_t(n)] + qpdd_p_[size_t(n)] * (head(n) - m.ground[size_t(n)]);
+        if ((q0 < 0) == (q < 0)) continue;
+        supply_steps_.push_back(n);
+        flattens = true;
+    }
     if (!flattens) return false;
     // The content's slope at the step's end (ShortenStep): the other links' lines add none.
     double end_slope = 0;
@@ -84,6 +95,12 @@ bool HydraulicSolver::CurveStepOvershoots() const {
         const LinkRt& l = m.links[size_t(k)];
         const double q = step_end(l), d = q - l.q;
         end_slope += (OwnLoss(l, q) - OwnLoss(l, l.q) - d / l.p) * d;
+    }
+    for (const int n : supply_steps_) {
+        const double q0 = m.supply[size_t(n)];
+        const double q = qpdd_c_[size_t(n)] + qpdd_p_[size_t(n)] * (head(n) - m.ground[size_t(n)]),
+                     d = q - q0;
+        end_slope += (SupplyLoss(n, q) - SupplyLoss(n, q0) - d / qpdd_p_[size_t(n)]) * d;
     }
     return end_slope > 0;
 }
@@ -105,9 +122,14 @@ bool HydraulicSolver::LawsHold(double qacc, double hacc) {
     // most links need no evaluation.
     const double least = shortened_ ? INFINITY : factor_kept_ ? settled_flow_ : 0.0;
     const double steps = (1 + link_laws::kKeepMismatch) * link_laws::kSlopeGrowth / hacc;
+    // On the way, each node's net inflow as the results give it (a shut link none), for the
+    // balance (BalanceHolds).
+    double* net = balance_.data();
+    std::fill(balance_.begin(), balance_.end(), 0.0);
     for (size_t k = 0; k < nl; ++k) {
         LinkRt& l = links[k];
         double h, g;
+        if (!l.shut) net[l.from] -= l.q, net[l.to] += l.q;
         if (const char form = open_pipe[k]) {
             const double d = std::fabs(l.q - before[k]), start = std::fabs(before[k]);
             if (d <= 0.01 * start && start > least && d * steps <= l.p &&
@@ -125,6 +147,15 @@ bool HydraulicSolver::LawsHold(double qacc, double hacc) {
         }
         // Within the head accuracy at a flow within the flow accuracy: along the law's own slope.
         if (!(std::fabs(h - (head[l.from] - head[l.to])) <= hacc + std::fabs(g) * qacc)) return false;
+    }
+    // So does each free pressure-driven supply: within the flow accuracy of its law at a
+    // pressure within the head accuracy. (Along the law's slope would not do: its curvature
+    // on a demand of a few litres an hour lets a flow off by more pass.)
+    for (const int n : pdd_nodes_) {
+        if (m.cut_off[size_t(n)] || m.isolated[size_t(n)] || supply_state_[size_t(n)] != kSupplyLaw) continue;
+        const double q = m.supply[size_t(n)], pressure = head[n] - m.ground[size_t(n)];
+        if (!(q >= SupplyLaw(n, pressure - hacc) - qacc && q <= SupplyLaw(n, pressure + hacc) + qacc))
+            return false;
     }
     return true;
 }
@@ -162,6 +193,10 @@ void HydraulicSolver::ShortenStep() {
             const LinkRt& l = m.links[size_t(k)];
             const double q0 = start_q_[size_t(k)], d = l.q - q0;
             f += (OwnLoss(l, q0 + t * d) - OwnLoss(l, q0) - t * d / l.p) * d;
+        }
+        for (const int n : supply_steps_) {
+            const double q0 = start_supply_[size_t(n)], d = m.supply[size_t(n)] - q0;
+            f += (SupplyLoss(n, q0 + t * d) - SupplyLoss(n, q0) - t * d / qpdd_p_[size_t(n)]) * d;
         }
         return f;
     };

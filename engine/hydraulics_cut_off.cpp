@@ -114,15 +114,18 @@ bool HydraulicSolver::FullSearch() {
         }
     }
     inflow_zones_ = !inflows_.empty() && SpreadInflows();
+    FindBalancingZones();
     bool changed = false;
     cut_list_.clear();
     for (int n = 0; n < m.nj; ++n) {
-        const char c = seen_[size_t(n)] ? 0 : 1;
-        if (c) cut_list_.push_back(n);
+        const char c = seen_[size_t(n)] ? 0 : m.zone[size_t(n)] >= 0 ? HydraulicModel::kBalancing : 1;
+        if (c == 1) cut_list_.push_back(n);
         if (c == m.cut_off[size_t(n)]) continue;
         changed = true;
         MarkCutOff(n, c);
     }
+    // A zone's number may be new where its junctions' marks are not.
+    for (const int n : balancing_) RenewShortWays(n);
     // With the links as they were, the factor holds no more.
     if (changed) links_same_ = false;
     return changed;
@@ -208,9 +211,77 @@ bool HydraulicSolver::SpreadInflows() {
     return !z.empty();
 }
 
-void HydraulicSolver::MarkCutOff(int node, char cut) {
+void HydraulicSolver::FindBalancingZones() {
     HydraulicModel& m = *m_;
-    m.cut_off[size_t(node)] = cut;
+    for (const int n : balancing_) m.zone[size_t(n)] = -1;
+    balancing_.clear();
+    balancing_start_.assign(1, 0);
+    // Only a zone with a junction that feeds water in can balance; each is looked at once
+    // (its junctions numbered -2 while the search lasts).
+    std::vector<int>& z = reach_queue_;
+    size_t looked = 0;
+    for (const int start : inflows_) {
+        if (seen_[size_t(start)] || m.zone[size_t(start)] != -1) continue;
+        z.resize(looked);
+        z.push_back(start);
+        m.zone[size_t(start)] = -2;
+        double asks = 0, gives = 0;
+        bool valve = false;
+        for (size_t i = looked; i < z.size(); ++i) {
+            const int n = z[i];
+            const double d = m.demand[size_t(n)];
+            (d > 0 ? asks : gives) += std::fabs(d);
+            for (int p = m.inc_start[size_t(n)]; p < m.inc_start[size_t(n) + 1]; ++p) {
+                const int k = m.inc_link[size_t(p)];
+                const LinkRt& l = m.links[size_t(k)];
+                const int o = l.from == n ? l.to : l.from;
+                if (closed_seen_[size_t(k)] || m.Fixed(o) || seen_[size_t(o)]) continue;
+                valve = valve || l.kind == LinkKind::kPrv || l.kind == LinkKind::kPsv;
+                if (m.zone[size_t(o)] != -1) continue;
+                m.zone[size_t(o)] = -2;
+                z.push_back(o);
+            }
+        }
+        if (asks > 0 && gives > 0 && !valve) {
+            const int number = int(balancing_start_.size()) - 1;
+            for (size_t i = looked; i < z.size(); ++i) {
+                m.zone[size_t(z[i])] = number;
+                balancing_.push_back(z[i]);
+            }
+            balancing_start_.push_back(int(balancing_.size()));
+        }
+        looked = z.size();
+    }
+    for (const int n : z)
+        if (m.zone[size_t(n)] == -2) m.zone[size_t(n)] = -1;
+}
+
+void HydraulicSolver::BalancingSupplies() {
+    HydraulicModel& m = *m_;
+    for (size_t b = 0; b + 1 < balancing_start_.size(); ++b) {
+        const auto first = balancing_.begin() + balancing_start_[b],
+                   last = balancing_.begin() + balancing_start_[b + 1];
+        double asks = 0, gives = 0;
+        for (auto it = first; it != last; ++it) {
+            const double d = m.demand[size_t(*it)];
+            (d > 0 ? asks : gives) += std::fabs(d);
+        }
+        const double ask_share = asks > gives ? gives / asks : 1.0,
+                     give_share = gives > asks ? asks / gives : 1.0;
+        for (auto it = first; it != last; ++it) {
+            const double d = m.demand[size_t(*it)];
+            m.supply[size_t(*it)] = m.isolated[size_t(*it)] ? 0.0 : d * (d > 0 ? ask_share : give_share);
+        }
+    }
+}
+
+void HydraulicSolver::MarkCutOff(int node, char cut) {
+    m_->cut_off[size_t(node)] = cut;
+    RenewShortWays(node);
+}
+
+void HydraulicSolver::RenewShortWays(int node) {
+    HydraulicModel& m = *m_;
     for (int p = m.inc_start[size_t(node)]; p < m.inc_start[size_t(node) + 1]; ++p) {
         const int k = m.inc_link[size_t(p)];
         LinkRt& l = m.links[size_t(k)];
@@ -323,7 +394,31 @@ int HydraulicSolver::LoseWater() {
     return changed ? 1 : 0;
 }
 
+void HydraulicSolver::ShiftBalancingZones(double* x) {
+    // The mean head of the nodes with water around each zone through its shut links: its
+    // datum's head, so that the zone's heads look like its surroundings' (they are no more).
+    const HydraulicModel& m = *m_;
+    for (size_t b = 0; b + 1 < balancing_start_.size(); ++b) {
+        double sum = 0;
+        int count = 0;
+        for (int i = balancing_start_[b]; i < balancing_start_[b + 1]; ++i) {
+            const int j = balancing_[size_t(i)];
+            for (int p = m.inc_start[size_t(j)]; p < m.inc_start[size_t(j) + 1]; ++p) {
+                const LinkRt& l = m.links[size_t(m.inc_link[size_t(p)])];
+                const int o = l.from == j ? l.to : l.from;
+                if (m.Fixed(o) ? m.isolated[size_t(o)] : m.cut_off[size_t(o)] != 0) continue;
+                sum += m.Fixed(o) ? m.head[size_t(o)] : x[o];
+                ++count;
+            }
+        }
+        if (count == 0) continue;
+        const double shift = sum / count - x[balancing_[size_t(balancing_start_[b])]];
+        for (int i = balancing_start_[b]; i < balancing_start_[b + 1]; ++i) x[balancing_[size_t(i)]] += shift;
+    }
+}
+
 void HydraulicSolver::StandInHeads(double* x) {
+    if (!balancing_.empty()) ShiftBalancingZones(x);
     // Each zone of junctions cut off (joined by open links) stands at one head: the mean of
     // the nodes with water it touches through open links (a valve standing open at no flow
     // out of it), else through its shut links; a zone that touches only other zones takes
@@ -344,7 +439,9 @@ void HydraulicSolver::StandInHeads(double* x) {
                 const int k = m.inc_link[size_t(p)];
                 const LinkRt& l = m.links[size_t(k)];
                 const int o = l.from == j ? l.to : l.from;
-                if (closed_seen_[size_t(k)] || !m.CutOff(o) || reach_mark_[size_t(o)] >= first) continue;
+                if (closed_seen_[size_t(k)] || m.Fixed(o) || m.cut_off[size_t(o)] != 1 ||
+                    reach_mark_[size_t(o)] >= first)
+                    continue;
                 reach_mark_[size_t(o)] = zone;
                 zone_members_.push_back(o);
             }
@@ -365,7 +462,7 @@ void HydraulicSolver::StandInHeads(double* x) {
                 const LinkRt& l = m.links[size_t(k)];
                 const int o = l.from == j ? l.to : l.from;
                 double h;
-                if (m.CutOff(o)) {
+                if (!m.Fixed(o) && m.cut_off[size_t(o)] == 1) {
                     if (!around_zones) continue;
                     h = zone_head_[size_t(reach_mark_[size_t(o)] - first)];
                     if (std::isnan(h)) continue;

@@ -180,6 +180,8 @@ bool Reversed(const LinkRt& l) {
 void HydraulicSolver::ClearFlips() {
     for (const int k : flipped_) m_->links[size_t(k)].flips = 0;
     flipped_.clear();
+    for (const int n : supply_flipped_) supply_flips_[size_t(n)] = 0;
+    supply_flipped_.clear();
 }
 
 bool HydraulicSolver::Feeds(const LinkRt& l, int node) const {
@@ -282,7 +284,7 @@ bool HydraulicSolver::ValveStatus(std::vector<std::string>* log, bool force) {
         // that head only by shutting again. A valve the check before shut opens so only when
         // the heads solved since agree.
         if (l.kind == LinkKind::kPrv || l.kind == LinkKind::kPsv) {
-            const bool cut_from = m.CutOff(l.from), cut_to = m.CutOff(l.to);
+            const bool cut_from = m.CutAt(l, l.from), cut_to = m.CutAt(l, l.to);
             const double hj = m.head[size_t(l.to)], hs = l.setting;
             // Between two zones cut off it carries nothing whatever its state: as it stands.
             if (cut_from && cut_to) continue;
@@ -327,7 +329,6 @@ bool HydraulicSolver::ValveStatus(std::vector<std::string>* log, bool force) {
 bool HydraulicSolver::LinkStatus(std::vector<std::string>* log, bool force) {
     HydraulicModel& m = *m_;
     bool changed = false;
-    auto cut = [&](int n) { return !m.Fixed(n) && m.cut_off[size_t(n)]; };
     for (const int k : checked_) {
         LinkRt& l = m.links[size_t(k)];
         if (l.user_closed || l.tank_blocked || l.forced) continue;
@@ -340,7 +341,7 @@ bool HydraulicSolver::LinkStatus(std::vector<std::string>* log, bool force) {
         // a link into it, it stands at the head on the link's other side. A link the check
         // before shut (which may have cut the zone off) opens so only when the heads solved
         // since agree: a closing is undone by the heads, not by the zone's stand-in.
-        const bool cut_from = cut(l.from), cut_to = cut(l.to);
+        const bool cut_from = m.CutAt(l, l.from), cut_to = m.CutAt(l, l.to);
         if (cut_from && cut_to) continue;
         const LinkState by_heads = OneWayRule(m, l, l.state, hj);
         LinkState s;
@@ -404,7 +405,7 @@ bool HydraulicSolver::TankStatus(std::vector<std::string>* log) {
                 const double toward = t == l.to ? l.q : -l.q;
                 into = toward > kQtol;
                 out = toward < -kQtol;
-            } else if (l.tank_blocked && m.CutOff(o)) {
+            } else if (l.tank_blocked && m.CutAt(l, o)) {
                 // Beyond it a zone cut off, whose head is only a stand-in: a full tank gives
                 // it water where the link lets water out of the tank; an empty one gets none.
                 into = OneWay(l.kind) && t == l.to;
@@ -446,8 +447,7 @@ const char* StateContradiction(const HydraulicModel& m, const LinkRt& l, double 
                                bool into_giving) {
     if (l.user_closed || l.tank_blocked || l.forced || into_giving) return nullptr;
     if (m.isolated[size_t(l.from)] || m.isolated[size_t(l.to)]) return nullptr;
-    auto cut = [&](int n) { return !m.Fixed(n) && m.cut_off[size_t(n)]; };
-    const bool cut_from = cut(l.from), cut_to = cut(l.to);
+    const bool cut_from = m.CutAt(l, l.from), cut_to = m.CutAt(l, l.to);
     if (cut_from) return nullptr;  // nothing reaches it from that side
     const double hi = m.head[size_t(l.from)], hj = cut_to ? hi : m.head[size_t(l.to)], q = l.q;
     const LinkState s = l.state;

@@ -333,8 +333,8 @@ void Simulation::UpdateTankFlags(int64_t t) {
 }
 
 void Simulation::CheckWarnings(int64_t t) {
-    // The three counts in one pass without branches (most solves have none to tell), then
-    // the first junction of each that has some.
+    // The counts without branches where they can be (most solves have none to tell), then the
+    // first junction of each that has some.
     const char* cut_off = model_.cut_off.data();
     const char* isolated = model_.isolated.data();
     const double* demand = model_.demand.data();
@@ -343,30 +343,45 @@ void Simulation::CheckWarnings(int64_t t) {
     const double* threshold = model_.threshold.data();
     const double* supply = model_.supply.data();
     // Told for junctions that want water, and apart for those that feed it in (it cannot
-    // leave their zone); a dead end shut off without demand is not.
-    auto is_told = [&](int n) { return (cut_off[n] != 0) & (isolated[n] == 0) & (demand[n] != 0); };
+    // leave their zone); a dead end shut off without demand is not. In a zone that balances
+    // by itself, each junction is told (its head is undetermined), and apart those that get
+    // less than they ask, or feed in more than the zone takes.
+    auto is_told = [&](int n) { return (cut_off[n] == 1) & (isolated[n] == 0) & (demand[n] != 0); };
     auto is_cut = [&](int n) { return is_told(n) & (demand[n] > 0); };
     auto is_stuck = [&](int n) { return is_told(n) & (demand[n] < 0); };
+    auto is_balancing = [&](int n) {
+        return (cut_off[n] == HydraulicModel::kBalancing) & (isolated[n] == 0);
+    };
+    auto is_short = [&](int n) {
+        return is_balancing(n) & (demand[n] > 0) & (supply[n] < demand[n] * 0.9999);
+    };
+    auto is_surplus = [&](int n) {
+        return is_balancing(n) & (demand[n] < 0) & (supply[n] > demand[n] * 0.9999);
+    };
     auto is_negative = [&](int n) {
         return (cut_off[n] == 0) & (demand[n] != 0) & (head[n] < ground[n] - 1e-6);
     };
     auto is_deficit = [&](int n) {
         return (threshold[n] > 1e-4) & (demand[n] > 0) & (supply[n] < demand[n] * 0.9999);
     };
-    // Junctions cut off are rare and the pressure thresholds most often none: without them
-    // the counts are made over fewer arrays, in loops the compiler packs.
+    // Junctions cut off are rare and the pressure thresholds most often none: the negative
+    // pressures are counted over every junction in a loop the compiler packs, and the
+    // junctions cut off (found by another) are taken out of that count and counted apart.
     const int nj = model_.nj;
     char any_cut = 0;
     for (int n = 0; n < nj; ++n) any_cut |= cut_off[n];
-    int negative = 0, cut = 0, stuck = 0, deficit = 0;
+    int negative = CountBelowGround(demand, head, ground, nj), cut = 0, stuck = 0, deficit = 0, balancing = 0,
+        short_of = 0, surplus = 0;
     if (any_cut) {
         for (int n = 0; n < nj; ++n) {
+            if (!cut_off[n]) continue;
+            negative -= int((demand[n] != 0) & (head[n] < ground[n] - 1e-6));
             cut += int(is_cut(n));
             stuck += int(is_stuck(n));
-            negative += int(is_negative(n));
+            balancing += int(is_balancing(n));
+            short_of += int(is_short(n));
+            surplus += int(is_surplus(n));
         }
-    } else {
-        negative = CountBelowGround(demand, head, ground, nj);
     }
     if (any_threshold_)
         for (int n = 0; n < nj; ++n) deficit += int(is_deficit(n));
@@ -395,12 +410,52 @@ void Simulation::CheckWarnings(int64_t t) {
                                     " junction(s) feed water into a zone cut off from every known head and"
                                     " every way out: the inflow cannot leave the zone (first: " +
                                     model_.node_names[size_t(first_stuck)] + ")");
+    if (balancing > 0) TellBalancingZones(t, balancing, short_of, surplus);
     if (deficit > 0)
         report_->LimitedWarning("deficit", t,
                                 std::to_string(deficit) +
                                     " junction(s) are supplied below their demand (first: " +
                                     model_.node_names[size_t(first_deficit)] + ")");
     CheckPumps(t);
+}
+
+void Simulation::TellBalancingZones(int64_t t, int balancing, int short_of, int surplus) {
+    const char* cut_off = model_.cut_off.data();
+    const char* isolated = model_.isolated.data();
+    const double* demand = model_.demand.data();
+    const double* supply = model_.supply.data();
+    auto first = [&](auto is) {
+        int n = 0;
+        while (!is(n)) ++n;
+        return model_.node_names[size_t(n)];
+    };
+    auto is_balancing = [&](int n) { return cut_off[n] == HydraulicModel::kBalancing && !isolated[n]; };
+    report_->LimitedWarning("balancing", t,
+                            std::to_string(balancing) +
+                                " junction(s) lie in a zone cut off from every known head that balances by"
+                                " itself: its flows follow from its own inflows and demands, and its heads,"
+                                " without a known head to refer to, are undetermined (first: " +
+                                first(is_balancing) + ")");
+    if (short_of > 0)
+        report_->LimitedWarning(
+            "short", t,
+            std::to_string(short_of) +
+                " junction(s) in a zone cut off from every known head get only part of their demand: the"
+                " zone's inflows bring less than it asks (first: " +
+                first([&](int n) {
+                    return is_balancing(n) && demand[n] > 0 && supply[n] < demand[n] * 0.9999;
+                }) +
+                ")");
+    if (surplus > 0)
+        report_->LimitedWarning(
+            "surplus", t,
+            std::to_string(surplus) +
+                " junction(s) feed more water into a zone cut off from every known head than it asks: the"
+                " rest of their inflow cannot leave the zone (first: " +
+                first([&](int n) {
+                    return is_balancing(n) && demand[n] < 0 && supply[n] > demand[n] * 0.9999;
+                }) +
+                ")");
 }
 
 void Simulation::CheckPumps(int64_t t) {

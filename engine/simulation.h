@@ -169,6 +169,9 @@ private:
     // with the factors that made it.
     std::string ShortZone(int64_t t, const SolveOutcome& o, std::vector<std::string>* lines) const;
     void CheckWarnings(int64_t t);
+    // CheckWarnings' part for the zones that balance by themselves: their junctions, those
+    // that get only part of their demand, those whose inflow is not all taken.
+    void TellBalancingZones(int64_t t, int balancing, int short_of, int surplus);
     // CheckWarnings' part for the pumps: shut by their own check, idle at their shut-off head,
     // past the end of their curve.
     void CheckPumps(int64_t t);

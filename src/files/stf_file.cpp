@@ -13,6 +13,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "files/bas_checks.h"
 #include "files/file_keywords.h"
 #include "files/file_numbers.h"
 #include "files/section_io.h"
@@ -109,7 +110,7 @@ private:
     }
     // Throws when the comment would not fit the field that keeps it.
     void Fits(std::string_view comment) const {
-        if (RTrim(comment).size() > kCommentWidth) throw LineRefused(kReasonCommentTooLong);
+        if (RTrim(comment).size() > kCommentWidth) throw LineRefused(kReasonComment80);
     }
 
     SectionLineReader in_;
@@ -205,7 +206,8 @@ int32_t StfReader::RuleLine(int32_t count, std::string_view comment) {
     ++records_;
     VArray<ControlRecord>& rules = section_ == kRules ? ControlRules : FlushRules;
     rules.ReDimPreserve(records_);
-    if (section_ == kRules && IsKeyword(in_.Word(5), "TIME")) {
+    // A flushing rule's time is checked as a control rule's: the save writes both back.
+    if (IsKeyword(in_.Word(5), "TIME")) {
         const std::string_view timeWord = in_.Word(6);
         float time = timeWord.find(':') != std::string_view::npos ? TimeToHours(timeWord) : in_.Single(6);
         if (count == 7) {
@@ -217,9 +219,10 @@ int32_t StfReader::RuleLine(int32_t count, std::string_view comment) {
             else if (IsKeyword(unit, "SEC"))
                 time /= 3600;
         }
-        // A time beyond any clock cannot be run.
+        // A time beyond any clock cannot be run, nor one before the run begins.
         if (!(std::fabs(time) <= kMaxRuleHours)) return kReasonRuleTime;
-        if (time > LastControlTime) LastControlTime = time;
+        if (time < 0) return kReasonRuleBeforeStart;
+        if (section_ == kRules && time > LastControlTime) LastControlTime = time;
     }
     // A number the calculation does not take is the line's error, told with its row (the
     // flushing rules are neither calculated nor written back).
@@ -246,6 +249,14 @@ int32_t StfReader::RuleLine(int32_t count, std::string_view comment) {
     // The rule field would cut a longer rule and change what it says.
     RuleTextOf(in_, text_);
     if (std::string_view(text_).find_last_not_of(' ') + 1 > Fixed60::kWidth) return kReasonRuleTooLong;
+    // A number the save could not write back (beyond a Double) would stop every save.
+    try {
+        (void)RuleTextToPoint(text_);
+    } catch (const std::exception&) {
+        return kReasonNotANumber;
+    }
+    // The comment's field keeps 40 characters: a longer one would be cut at the next save.
+    if (!CommentFits(comment, Fixed40::kWidth)) return kReasonComment40;
     rules(records_).RuleText = text_;
     rules(records_).Comment = comment;
     return 0;
@@ -685,8 +696,7 @@ namespace {
 // True when the basic-data reader gives link k the closed status: a pipe or closable pipe of
 // diameter 1 or less, opened only by its line in [INITIAL].
 bool StartsClosed(int32_t k) {
-    return LinkDiameters.InRange(k) && LinkDiameters(k) <= 1 &&
-           (LinkKinds(k) == kLinkPipe || LinkKinds(k) == kLinkClosablePipe);
+    return LinkDiameters.InRange(k) && PipeStartsClosed(LinkDiameters(k), LinkKinds(k));
 }
 
 // The link named so, 0 when none (looked for without the index, which may be older than the

@@ -236,7 +236,7 @@ int32_t WqiReader::ReactionLine(std::string_view comment, std::string_view first
             GlobalWallComment = comment;
         }
     } else if (named) {
-        if (RTrim(comment).size() > kCommentWidth) return kReasonCommentTooLong;
+        if (RTrim(comment).size() > kCommentWidth) return kReasonComment80;
         VArray<ReactionRecord>& table = key == "BULK"   ? BulkReactions
                                         : key == "WALL" ? WallReactions
                                                         : TankReactions;
@@ -274,10 +274,10 @@ int32_t WqiReader::PatternLine(int32_t count, std::string_view comment) {
     // The writer passes over slots numbered 0 (free slots of the editor).
     if (number == 0) return kReasonNumberZero;
     // One comment a pattern, on any of its lines: the save writes it on the last.
-    if (RTrim(comment).size() > kCommentWidth) return kReasonCommentTooLong;
+    if (RTrim(comment).size() > kCommentWidth) return kReasonComment80;
     patterns_.Line(in_, number, count, comment);
     if (!RTrim(comment).empty() && !patternComments.try_emplace(number, comment).second)
-        return kReasonPatternCommentTwice;
+        return kReasonCommentTwice;
     return 0;
 }
 

@@ -1,8 +1,9 @@
 // Invariants that every solve of every simulation in these tests must keep, checked through
 // the engine's solve watcher: continuity at each junction, each open pipe's, pump's and
 // hydrant's head difference equal to its law, no link in a state its own rule forbids, no
-// junction told cut off but those no water reaches or none can leave, and no junction head
-// above what the sources and pumps can give.
+// junction told cut off but those no water reaches or none can leave (and among them those of
+// a zone that balances by itself told so), no pressure-driven supply beyond its demand or
+// below nothing once settled, and no junction head above what the sources and pumps can give.
 #include <gtest/gtest.h>
 
 #include <cfloat>
@@ -34,7 +35,7 @@ void CheckSolve(int64_t t, const HydraulicModel& m, const SolveOutcome& o, const
         if (!m.Closed(l)) through += std::fabs(l.q);
     const double qtol = 1e-7 + 1e-7 * through;
     for (int n = 0; n < m.nj; ++n) {
-        if (m.cut_off[size_t(n)] || m.isolated[size_t(n)]) continue;
+        if (m.cut_off[size_t(n)] == 1 || m.isolated[size_t(n)]) continue;
         const double imbalance = m.NetInflow(n) - m.supply[size_t(n)];
         // A flow made from heads, c + p (H1 - H2), carries their rounding times p: a pipe of
         // next to no length (or of a 100 m bore) has a conductance of 1E7 m3/s per m.
@@ -109,8 +110,26 @@ void CheckSolve(int64_t t, const HydraulicModel& m, const SolveOutcome& o, const
                 << At(t, m, n, true) << ": cut off or not";
         zones(0, [&](const std::vector<int>& zone, bool) {
             double sum = 0;
-            for (const int n : zone) sum += m.demand[size_t(n)];
-            for (const int n : zone) zone_sum[size_t(n)] = sum;
+            bool asks = false, gives = false, valve = false;
+            for (const int n : zone) {
+                sum += m.demand[size_t(n)];
+                asks = asks || m.demand[size_t(n)] > 0;
+                gives = gives || m.demand[size_t(n)] < 0;
+                for (int p = m.inc_start[size_t(n)]; p < m.inc_start[size_t(n) + 1]; ++p) {
+                    const LinkRt& l = m.links[size_t(m.inc_link[size_t(p)])];
+                    const int o = l.from == n ? l.to : l.from;
+                    const bool inside = o < m.nj && !reached[size_t(o)];
+                    valve = valve || ((l.kind == LinkKind::kPrv || l.kind == LinkKind::kPsv) &&
+                                      !m.Closed(l) && inside);
+                }
+            }
+            // A zone fed by its own inflows that asks water balances by itself, its heads
+            // referred to one of its junctions, unless a pressure valve stands open in it.
+            const char mark = asks && gives && !valve ? HydraulicModel::kBalancing : 1;
+            for (const int n : zone) {
+                zone_sum[size_t(n)] = sum;
+                EXPECT_EQ(int(m.cut_off[size_t(n)]), int(mark)) << At(t, m, n, true) << ": balancing or not";
+            }
         });
     }
     // Settled or not, no link that passes water one way only stands open carrying it
@@ -129,6 +148,13 @@ void CheckSolve(int64_t t, const HydraulicModel& m, const SolveOutcome& o, const
         // An unsettled solve must say so; it may leave links in a state it then warns about.
         return;
     }
+    // A settled pressure-driven supply lies within nothing and its demand: above its threshold
+    // a junction takes its demand, no more.
+    for (int n = 0; n < m.nj; ++n)
+        if (m.threshold[size_t(n)] > 1e-4 && m.demand[size_t(n)] > 0 && !m.cut_off[size_t(n)]) {
+            EXPECT_GE(m.supply[size_t(n)], 0.0) << At(t, m, n, true);
+            EXPECT_LE(m.supply[size_t(n)], m.demand[size_t(n)]) << At(t, m, n, true);
+        }
     // A settled solve meets the usual flow test at least: its last trial changed the flows
     // by no more than the accuracy's part of them, or by no more than the flow accuracy.
     EXPECT_LE(o.sum_dq, s.relative * o.sum_q + s.qacc) << "t=" << ClockText(t) << ": flows still moving";

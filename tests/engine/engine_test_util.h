@@ -213,6 +213,41 @@ struct MemoryRun {
     }
 };
 
+// Every junction's balance in every record, as the results give it: the flows of its links
+// (block 2) less what it consumes (block 7) within the flow accuracy `qacc` (m3/h), and its
+// balance error (block 9) as well; the float the record holds each flow in adds its rounding.
+// And what the reservoirs and tanks give out is what the junctions consume, within the flow
+// accuracy for each junction.
+inline void ExpectRecordsBalance(const Network& net, const MemoryRun& r, double qacc) {
+    for (size_t k = 0; k < r.records.size(); ++k) {
+        const std::vector<float>& rec = r.records[k];
+        std::vector<double> in(net.nodes.size(), 0.0), through(net.nodes.size(), 0.0);
+        for (size_t l = 0; l < net.links.size(); ++l) {
+            const double q = rec[LinkValue(r.nodes, r.links, 2, int(l))];
+            in[size_t(net.links[l].from)] -= q, in[size_t(net.links[l].to)] += q;
+            through[size_t(net.links[l].from)] += std::fabs(q),
+                through[size_t(net.links[l].to)] += std::fabs(q);
+        }
+        double given = 0, consumed = 0, all = 0;
+        for (int n = 0; n < int(net.nodes.size()); ++n) {
+            const double used = rec[NodeValue(r.nodes, 7, n)];
+            if (n >= net.junctions) {
+                given -= in[size_t(n)];
+                continue;
+            }
+            consumed += used;
+            all += through[size_t(n)];
+            const double tol = qacc + 4e-7 * (through[size_t(n)] + std::fabs(used));
+            EXPECT_NEAR(in[size_t(n)] - used, 0.0, tol)
+                << "junction " << net.nodes[size_t(n)].name << " at " << r.times[k] / 3600.0 << " h";
+            EXPECT_NEAR(rec[NodeValue(r.nodes, 9, n)], 0.0, tol)
+                << "balance error of " << net.nodes[size_t(n)].name << " at " << r.times[k] / 3600.0 << " h";
+        }
+        EXPECT_NEAR(given, consumed, qacc * net.junctions + 4e-7 * all)
+            << "at " << r.times[k] / 3600.0 << " h";
+    }
+}
+
 // Widens [*lo, *hi] to the lowest and highest of a whole block x[0 .. count-1], as the
 // results file's statistics take them.
 inline void BlockRange(const float* x, size_t count, float* lo, float* hi) {

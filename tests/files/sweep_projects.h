@@ -74,14 +74,7 @@ struct AwaitedMend {
     bool (*applies)(const LineCase& c, const std::string& changedLine);
 };
 inline const std::vector<AwaitedMend>& CasesAwaitingOtherMends() {
-    static const std::vector<AwaitedMend> mends = {
-        {"STF", LineChange::kCommentOver, "a control rule's comment beyond its 40 characters is cut",
-         [](const LineCase&, const std::string& line) {
-             std::string first = line.substr(0, line.find_first_of(" \t"));
-             for (char& ch : first) ch = char(std::toupper(static_cast<unsigned char>(ch)));
-             return first == "LINK" || first == "TANK" || first == "IF" || first == "AT";
-         }},
-    };
+    static const std::vector<AwaitedMend> mends = {};
     return mends;
 }
 // The mend the case waits for; nullptr when none.

@@ -173,10 +173,13 @@ inline std::string JudgeWorkbench(const LineCase& c, const SweepOutcome& o, cons
         ProofFault(c, saved, baseSaved, otherSaved).empty())
         return "";
     if (!o.told.empty()) {
-        if (o.told.size() != 1) return "told " + std::to_string(o.told.size()) + " times: " + Shown(o.told);
-        const std::string& message = o.told[0];
-        if (message.find(c.file) == std::string::npos || !NamesLine(message, c.toldLines))
-            return "told without naming its file and line: " + Shown(o.told);
+        // Once at its line; another message may tell what follows from it (a file the project
+        // then goes without), naming no line of the file.
+        std::size_t naming = 0;
+        for (const std::string& m : o.told)
+            naming += m.find(c.file) != std::string::npos && NamesLine(m, c.toldLines);
+        if (naming == 0) return "told without naming its file and line: " + Shown(o.told);
+        if (naming > 1) return "told " + std::to_string(naming) + " times: " + Shown(o.told);
         if (!keep) return "";
         for (const auto& [name, bytes] : before) {
             const auto now = o.after.find(name);

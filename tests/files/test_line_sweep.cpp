@@ -57,12 +57,15 @@ TEST_P(LineSweepTest, EveryLineIsReadOrToldAndKept) {
     SweepProject project = Project();
     const SweepFolder work;
     const fs::path& folder = work.Path();
-    // The sample's display settings as its first save writes them.
-    if (SweepFileOfKind(project, "SETTINGS").empty()) {
+    // The project's files as its first save writes them (the fixture is written by hand), with
+    // its display settings.
+    {
         WriteSweepFolder(folder, project);
         const SweepOutcome first = OpenAndSaveTwice(folder, project.proFile, ui_);
+        ASSERT_TRUE(first.told.empty() && first.atSave.empty()) << Shown(first.told) << Shown(first.atSave);
         for (const auto& [name, bytes] : first.after)
-            if (SweepKindOf(name, project.proFile) == "SETTINGS") project.files[name] = bytes;
+            if (project.files.count(name) || SweepKindOf(name, project.proFile) == "SETTINGS")
+                project.files[name] = bytes;
     }
     const std::string file = SweepFileOfKind(project, kind);
     ASSERT_FALSE(file.empty()) << project.name << " has no " << kind << " file";
@@ -107,10 +110,13 @@ TEST_P(LineSweepTest, EveryLineIsReadOrToldAndKept) {
     RecordProperty("cases", int(cases.size()));
 }
 
-// The sample and the fixture, each kind of file they hold.
+// The sample, each kind of file it holds, and the fixture's files that hold more than the
+// sample's (its other files are the sample's).
 const SweepEntry kEntries[] = {
-    {"Town", "PRO"}, {"Town", "BAS"}, {"Town", "XY"},  {"Town", "PXY"}, {"Town", "PAT"}, {"Town", "PHF"},
-    {"Town", "STF"}, {"Town", "WQI"}, {"Town", "BRK"}, {"Town", "CON"}, {"Town", "INI"}, {"Town", "SETTINGS"},
+    {"Town", "PRO"},  {"Town", "BAS"},       {"Town", "XY"},   {"Town", "PXY"},  {"Town", "PAT"},
+    {"Town", "PHF"},  {"Town", "STF"},       {"Town", "WQI"},  {"Town", "BRK"},  {"Town", "CON"},
+    {"Town", "INI"},  {"Town", "SETTINGS"},  {"Every", "PRO"}, {"Every", "STF"}, {"Every", "WQI"},
+    {"Every", "INI"}, {"Every", "SETTINGS"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Files, LineSweepTest, ::testing::ValuesIn(kEntries),

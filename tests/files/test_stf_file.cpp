@@ -200,13 +200,13 @@ TEST_F(StfFileTest, APipeTheBasicDataCloseIsWrittenOpenWhenOpened) {
 TEST_F(StfFileTest, RulesPressureAndOptions) {
     Density = 0.5f;
     Viscosity = 2e-6f;
-    ASSERT_TRUE(ReadStfFile({"[Controls]",
-                             "link p1 closed at time 2 day ; a comment that is longer than forty characters",
-                             "LINK P2 OPEN AT TIME 1:30", "LINK P3 OPEN AT TIME 90 MIN",
-                             "LINK P3 OPEN AT TIME 7200 SEC EXTRA",  // eight words: no unit, hours
-                             "[PRESSURE]", "GLOBAL abc ; no number", "n3 4", "[OPTIONS]", "headloss d-w2"}));
+    ASSERT_TRUE(
+        ReadStfFile({"[Controls]", "link p1 closed at time 2 day ; a comment of forty characters at most",
+                     "LINK P2 OPEN AT TIME 1:30", "LINK P3 OPEN AT TIME 90 MIN",
+                     "LINK P3 OPEN AT TIME 7200 SEC EXTRA",  // eight words: no unit, hours
+                     "[PRESSURE]", "GLOBAL abc ; no number", "n3 4", "[OPTIONS]", "headloss d-w2"}));
     EXPECT_EQ(Rule(1), "LINK P1 CLOSED AT TIME 2 DAY");
-    EXPECT_EQ(ControlRules(1).Comment.str(), "a comment that is longer than forty char");
+    EXPECT_EQ(ControlRules(1).Comment.Trimmed(), "a comment of forty characters at most");
     EXPECT_FLOAT_EQ(LastControlTime, 7200.0f);
     EXPECT_FLOAT_EQ(DefaultPressureThreshold, 0.0f);
     EXPECT_EQ(PressureSettings(1).NodeName.Trimmed(), "N3");
@@ -307,7 +307,12 @@ TEST_F(StfFileTest, RunTimeErrorsAreLineErrors) {
         {{"[OPTIONS]", "VISCOSITY 1E-6 " + comment81},
          "The comment of the line is longer than the 80 characters its field holds."},
         {{"[OPTIONS]", "[OPTIONS]"}, "This section is opened on an earlier line already."},
-        {{"[END]", "P1 CLOSED"}, "The data end at [END] on an earlier line: what follows it is not read."},
+        {{"[END]", "P1 CLOSED"},
+         "This line stands after [END], where the data of the file end: it is not read."},
+        // A flushing rule is written back as a control rule is: its numbers are held to the same.
+        {{"[FLUSH]", "LINK P1 OPEN AT TIME 1e400 HOURS"},
+         "A number of the line is beyond what its field can hold."},
+        {{"[FLUSH]", "LINK P1 OPEN IF NODE N1 ABOVE 1e400"}, "A word of the line is not a number."},
     };
     for (const auto& [lines, reason] : refused) {
         ui_.Clear();

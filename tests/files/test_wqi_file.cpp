@@ -228,11 +228,11 @@ TEST_F(WqiFileTest, RunTimeErrorsAreLineErrors) {
          "This keyword is on an earlier line of its section already; only one of them would be read."},
         {{"[QUALITY]", "N1 1 2"}, "The line does not have the number of words its section asks for."},
         {{"[QPATTERN]", "3 1 ; first", "3 2 ; second"},
-         "The pattern's comment is on an earlier line already."},
+         "This pattern has a comment on an earlier line already; it keeps one."},
         {{"[QPATTERN]", "3 1 ; " + std::string(81, 'c')},
          "The comment of the line is longer than the 80 characters its field holds."},
         {{"[QUALITY]", "N1 1", "[QUALITY]"}, "This section is opened on an earlier line already."},
-        {{"[END]", "N1 1"}, "The data end at [END] on an earlier line: what follows it is not read."},
+        {{"[END]", "N1 1"}, "This line stands after [END], where the data of the file end: it is not read."},
     };
     for (const auto& [lines, reason] : cases) {
         ui_.Clear();

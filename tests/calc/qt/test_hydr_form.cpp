@@ -27,6 +27,7 @@
 #include "calc/engine_run.h"
 #include "calc/qt/hydr_form.h"
 #include "files/project.h"
+#include "files/town_settings_variants.h"
 #include "model/model_test_util.h"
 #include "model/setting_values.h"
 #include "platform/fs.h"
@@ -223,6 +224,33 @@ TEST_F(HydrFormTest, SettingsTheFieldsCannotHoldAreToldAndTheDialogShowsWhatItWr
     StartFromMenu();
     EXPECT_EQ(ModalScript::Pending(), 0);
     EXPECT_TRUE(messages.empty());
+}
+
+// The sample's engine settings file with a keyword misspelt, given twice, or a line of no
+// meaning: Calculate > Start tells the line with its file and why, as the engine would
+// (tests/engine), and the file stays as it was until OK writes the dialog's fields.
+TEST_F(HydrFormTest, ALineTheEngineWouldRefuseIsToldWhenTheDialogOpens) {
+    for (const TownVariant& v : TownSettingsVariants()) {
+        if (std::string(v.file) != "QORSIM.INI") continue;
+        SCOPED_TRACE(v.what);
+        fs::copy_file(SampleProjectDir() / "QORSIM.INI", dir_ / "QORSIM.INI",
+                      fs::copy_options::overwrite_existing);
+        v.make(dir_);
+        const std::string before = ReadFileBytes(dir_ / "QORSIM.INI");
+        OpenProgram(dir_ / "TOWN.PRO");
+        ForgetToldSettings();
+        std::vector<std::string> messages;
+        PushMessageAnswer(messages);
+        ModalScript::PushReject();
+        StartFromMenu();
+        EXPECT_EQ(ModalScript::Pending(), 0);
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].rfind("Error in line " + std::to_string(v.line) + " of QORSIM.INI:\n", 0), 0u)
+            << messages[0];
+        EXPECT_NE(messages[0].find(v.told), std::string::npos) << messages[0];
+        EXPECT_EQ(ReadFileBytes(dir_ / "QORSIM.INI"), before);
+        main_.reset();
+    }
 }
 
 // Ctrl+V into a box of the dialog: the clipboard's text, its line end dropped.
@@ -626,7 +654,7 @@ TEST_F(HydrFormTest, OkRefusesAYearInWhichAGrowthMakesADemandNoNodeCanAsk) {
         messages[0],
         "The demand of J01 can reach 1.40703E+12 m3/h in 2026: 0.5 m3/h on average, times 1.7325 by its "
         "hour, day, correction and leakage patterns and times 1.62428E+12 by growth pattern 1 up to 2026. "
-        "A node can ask at most 1000000 m3/h: change the growth pattern or the year of the calculation.");
+        "A node's demand is at most 1000000 m3/h: change the growth pattern or the year of the calculation.");
 }
 
 TEST_F(HydrFormTest, CalculateStartRunsForAnyProjectAndFolderName) {

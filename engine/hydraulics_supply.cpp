@@ -1,0 +1,118 @@
+// The junctions' supplies in the hydraulic solver: the pressure-driven ones on their law,
+// fixed at all of their demand or at nothing where the law leaves them there, and every
+// junction's balance as the results give it.
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+#include "engine/hydraulics.h"
+
+namespace qorsim {
+
+namespace {
+constexpr double kPenalty = 1e8;  // slope of the supply law outside 0 .. demand, while it is free
+// Above the demand the wall is steeper than the law at the demand, 2 Pt / D, which a demand
+// of a few litres an hour makes steeper than kPenalty: a wall flatter than the law before it
+// sends Newton's steps from one side of the answer to the other for ever.
+double WallSlope(double d, double pt) {
+    return std::max(kPenalty, 4 * pt / d);
+}
+}  // namespace
+
+void HydraulicSolver::AssembleSupplies(bool matrix) {
+    HydraulicModel& m = *m_;
+    {
+        // A junction's supply is its demand, or nothing when it is cut off or isolated (the
+        // pressure-driven ones are made below).
+        double* diag = diag_.data();
+        double* rhs = rhs_.data();
+        const double* supply = m.supply.data();
+        for (int n = 0, nj = m.nj; n < nj; ++n) {
+            diag[n] = 0;
+            rhs[n] = -supply[n];
+        }
+    }
+    for (const int n : pdd_nodes_) {
+        if (m.cut_off[size_t(n)] || m.isolated[size_t(n)]) continue;
+        // Supply below the threshold: a virtual link to the ground level with
+        // h(q) = Pt (q/D)^2 on 0 .. D and steep walls outside, while the supply is free. Once
+        // a solve settled with it at a wall, it is fixed there (FixSupplies): all of the
+        // demand above the threshold, nothing below the ground.
+        const double d = m.demand[size_t(n)], pt = m.threshold[size_t(n)], q = m.supply[size_t(n)];
+        const char state = supply_state_[size_t(n)];
+        double p = 0, c = state == kSupplyAll ? d : 0.0;
+        if (state == kSupplyLaw) {
+            const double h = SupplyLoss(n, q);
+            const double g = q > d   ? WallSlope(d, pt)
+                             : q < 0 ? kPenalty
+                                     : std::max(2 * pt * q / (d * d), 2e-3 * pt / d);
+            p = matrix ? 1.0 / g : qpdd_p_[size_t(n)];
+            if (!matrix) keep_mismatch_ = std::max(keep_mismatch_, std::fabs(g * p - 1.0));
+            c = q - p * h;
+        }
+        // A kept factor holds the conductance of the state it was made with.
+        if (!matrix && (state == kSupplyLaw) != (qpdd_p_[size_t(n)] > 0)) keep_mismatch_ = INFINITY;
+        qpdd_p_[size_t(n)] = p;
+        qpdd_c_[size_t(n)] = c;
+        diag_[size_t(n)] = p;
+        rhs_[size_t(n)] = -c + p * m.ground[size_t(n)];
+    }
+}
+
+double HydraulicSolver::SupplyLoss(int n, double q) const {
+    const double d = m_->demand[size_t(n)], pt = m_->threshold[size_t(n)];
+    return q > d ? pt + WallSlope(d, pt) * (q - d) : q < 0 ? kPenalty * q : pt * (q / d) * (q / d);
+}
+
+double HydraulicSolver::SupplyLaw(int n, double pressure) const {
+    const double d = m_->demand[size_t(n)], pt = m_->threshold[size_t(n)];
+    return pressure <= 0 ? 0.0 : pressure >= pt ? d : d * std::sqrt(pressure / pt);
+}
+
+bool HydraulicSolver::FixSupplies() {
+    HydraulicModel& m = *m_;
+    bool fixed = false;
+    for (const int n : pdd_nodes_) {
+        if (m.cut_off[size_t(n)] || m.isolated[size_t(n)] || supply_state_[size_t(n)] != kSupplyLaw) continue;
+        const double q = m.supply[size_t(n)], d = m.demand[size_t(n)];
+        if (q < d && q > 0) continue;
+        supply_state_[size_t(n)] = q >= d ? kSupplyAll : kSupplyNone;
+        m.supply[size_t(n)] = q >= d ? d : 0.0;
+        fixed = true;
+    }
+    if (fixed) factor_current_ = false;
+    return fixed;
+}
+
+bool HydraulicSolver::BalanceHolds(double qacc) const {
+    const HydraulicModel& m = *m_;
+    const int nj = m.nj;
+    const double* net = balance_.data();
+    const double* supply = m.supply.data();
+    // A junction cut off or isolated has no supply and its links carry nothing: all are
+    // looked at, in one pass the compiler packs; only where one is off, the reasons.
+    double worst = 0;
+    for (int n = 0; n < nj; ++n) worst = std::max(worst, std::fabs(net[n] - supply[n]));
+    if (worst <= qacc) return true;
+    const double* head = m.head.data();
+    for (int n = 0; n < nj; ++n) {
+        if (std::fabs(net[n] - supply[n]) <= qacc) continue;
+        // A flow made from heads, c + p (H1 - H2), carries their rounding times p; what shut
+        // links and links held at a flow of their own let by is judged apart (Trickle).
+        double allowed = qacc;
+        for (int p = m.inc_start[size_t(n)]; p < m.inc_start[size_t(n) + 1]; ++p) {
+            const int k = m.inc_link[size_t(p)];
+            const LinkRt& l = m.links[size_t(k)];
+            const double dh = head[l.from] - head[l.to];
+            allowed += 4 * DBL_EPSILON * l.p * (std::fabs(head[l.from]) + std::fabs(head[l.to]));
+            if (l.shut) allowed += std::fabs(l.p * dh);
+            if (!l.shut && l.special == 3) allowed += std::fabs(l.p * (dh - fixed_from_[size_t(k)]));
+        }
+        if (!(std::fabs(net[n] - supply[n]) <= allowed)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace qorsim
