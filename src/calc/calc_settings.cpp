@@ -26,6 +26,7 @@
 #include "model/run_limits.h"
 #include "platform/app_info.h"
 #include "platform/fs.h"
+#include "platform/shown_text.h"
 #include "platform/text1252.h"
 #include "platform/ui_port.h"
 #include "resources/string_table.h"
@@ -71,7 +72,8 @@ std::string TwoLines(int32_t a, int32_t b) {
 // A character the name boxes refuse: the engine's settings file reads a name as one word
 // up to a blank, a tab, a comma or a ";".
 bool RefusedNameCharacter(char c) {
-    return (unsigned char)c < 0x20 || std::string_view("\" '<>/\\+=|*,;:").find(c) != std::string_view::npos;
+    return (unsigned char)c < 0x20 || c == 0x7F ||
+           std::string_view("\" '<>/\\+=|*,;:").find(c) != std::string_view::npos;
 }
 
 bool NameHoldsRefusedCharacter(const std::string& name) {
@@ -83,7 +85,7 @@ bool NameHoldsRefusedCharacter(const std::string& name) {
 bool NameTest(const std::string& base, const std::string& extension) {
     if (NameHoldsRefusedCharacter(base)) {
         std::string text = Str(2961);
-        text.replace(text.find("%Name"), 5, base + extension);
+        text.replace(text.find("%Name"), 5, ShownText(base + extension));
         MsgBox(text, vbCritical, DisplayName());
         return false;
     }
@@ -96,7 +98,9 @@ bool NameTest(const std::string& base, const std::string& extension) {
     const int fd =
         ::open(OsPath(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
     if (fd < 0) {
-        ShowErrorMessage(75, vbCritical, path);
+        // The real cause: a name too long for the disk is no file held by someone else.
+        MsgBox(QuotedText(base + extension) + " " + Str(2484) + " " + WriteFailureReason(errno) + ".",
+               vbCritical, DisplayName());
         return false;
     }
     ::close(fd);

@@ -8,6 +8,7 @@
 #include "model/model_state.h"
 #include "model/name_index.h"
 #include "model/run_errors.h"
+#include "platform/shown_text.h"
 #include "platform/text1252.h"
 #include "resources/string_table.h"
 #include "shell/main_logic.h"
@@ -96,7 +97,7 @@ bool ReadConversionFactor(const std::string& text, float& factor, std::string* w
     if (NarrowToSingle(value, factor)) return true;
     if (why) {
         *why = Str(2062);
-        why->replace(why->find("%1"), 2, "\"" + CleanString(text, false) + "\"");
+        why->replace(why->find("%1"), 2, QuotedText(CleanString(text, false)));
     }
     return false;
 }

@@ -16,6 +16,7 @@
 #include "model/name_index.h"
 #include "model/value_limits.h"
 #include "platform/regional.h"
+#include "platform/shown_text.h"
 #include "platform/text1252.h"
 #include "platform/ui_port.h"
 #include "resources/string_table.h"
@@ -209,7 +210,7 @@ clsError CheckControlLine(const std::string& ruleText, int32_t& badWord, bool si
 }
 
 std::string RuleRowRefusalText(int32_t row, const std::string& ruleText, const clsError& result) {
-    return StrFilled(2328, {std::to_string(row), TrimBlanks(ruleText), result.Description});
+    return StrFilled(2328, {std::to_string(row), ShownText(TrimBlanks(ruleText)), result.Description});
 }
 
 clsError CheckTimeControl(const std::string& ruleText, int32_t& badWord, bool silent) {

@@ -9,13 +9,14 @@
 
 #include "model/conversions.h"
 #include "model/fixed_string.h"
+#include "platform/shown_text.h"
 #include "resources/string_table.h"
 
 namespace pelmo {
 
 std::string SingleRefusal(std::string_view text, double value) {
     if (std::fabs(value) <= double(FLT_MAX)) return {};
-    return StrPlaced(2062, {{"%1", "\"" + TrimBlanks(text) + "\""}});
+    return StrPlaced(2062, {{"%1", QuotedText(TrimBlanks(text))}});
 }
 
 bool ReadTypedSingle(std::string_view text, float& value, std::string* why) {
@@ -43,7 +44,7 @@ std::string CellRefusalReason(GridCellKind kind, double min, double max, int32_t
 }
 
 std::string TypedRefusalText(const std::string& typed, const std::string& reason) {
-    return StrPlaced(2545, {{"%Text", typed}, {"%Why", reason}});
+    return StrPlaced(2545, {{"%Text", ShownText(typed)}, {"%Why", reason}});
 }
 
 std::string PlainCaption(std::string caption) {
@@ -54,7 +55,7 @@ std::string PlainCaption(std::string caption) {
 std::string BoxRefusalText(const std::string& caption, const std::string& typed, const std::string& reason) {
     std::string name = PlainCaption(caption);
     while (!name.empty() && (name.back() == ':' || name.back() == ' ')) name.pop_back();
-    return StrPlaced(2590, {{"%Name", name}, {"%Text", typed}, {"%Why", reason}});
+    return StrPlaced(2590, {{"%Name", name}, {"%Text", ShownText(typed)}, {"%Why", reason}});
 }
 
 std::string NoColumnReason() {
@@ -72,11 +73,13 @@ std::string PasteRefusalText(const PasteRefusal& r) {
                          {{"%Rows", std::to_string(r.rowsRefused)}, {"%Limit", std::to_string(r.rowLimit)}});
     if (r.cellsRefused > 0) {
         if (!text.empty()) text += "\r\n";
-        text += StrPlaced(2547, {{"%Cells", std::to_string(r.cellsRefused)},
-                                 {"%Text", r.firstText},
-                                 {"%Row", std::to_string(r.firstRow)},
-                                 {"%Col", std::to_string(r.firstCol)},
-                                 {"%Why", r.reason}});
+        // A reason that quotes the cell itself is not preceded by a second quote of it.
+        const bool quoted = r.reason.find(QuotedText(r.firstText)) != std::string::npos;
+        text += StrPlaced(quoted ? 873 : 2547, {{"%Cells", std::to_string(r.cellsRefused)},
+                                                {"%Text", ShownText(r.firstText)},
+                                                {"%Row", std::to_string(r.firstRow)},
+                                                {"%Col", std::to_string(r.firstCol)},
+                                                {"%Why", r.reason}});
     }
     return text;
 }

@@ -13,6 +13,7 @@
 #include "model/app_objects.h"
 #include "model/conversions.h"
 #include "model/model_state.h"
+#include "platform/shown_text.h"
 #include "platform/text1252.h"
 #include "platform/ui_port.h"
 #include "resources/string_table.h"
@@ -206,8 +207,8 @@ std::string ConLabelRefusal(const std::string& label) {
     if (!label.empty() && label.size() <= kMaxConLabelLength && oneWord && FirstNonCp1252Byte(label).empty())
         return {};
     std::string why = Str(2072);
-    for (const auto& [mark, value] :
-         {std::pair<const char*, std::string>{"%1", label}, {"%2", std::to_string(kMaxConLabelLength)}})
+    for (const auto& [mark, value] : {std::pair<const char*, std::string>{"%1", ShownText(label)},
+                                      {"%2", std::to_string(kMaxConLabelLength)}})
         if (const std::size_t at = why.find(mark); at != std::string::npos) why.replace(at, 2, value);
     return why;
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "model/value_limits.h"
+#include "platform/shown_text.h"
 #include "platform/text1252.h"
 #include "resources/string_table.h"
 
@@ -55,7 +56,7 @@ std::string ChemicalNameRefusal(std::string_view name) {
             oneWord = false;
     }
     if (oneWord && !IsListedWord(word, wqi_words::kAnalysisWords)) return {};
-    return StrFilled(2851, {std::string(word)});
+    return StrFilled(2851, {ShownText(word)});
 }
 
 std::string CommentRefusal(const std::string& caption, std::string_view text) {
@@ -65,7 +66,8 @@ std::string CommentRefusal(const std::string& caption, std::string_view text) {
 }
 
 std::string ElementNameRefusal(const std::string& name, bool node) {
-    if (!StorableElementName(name, node ? 16 : 15)) return StrPlaced(node ? 2645 : 2685, {{"%Name", name}});
+    if (!StorableElementName(name, node ? 16 : 15))
+        return StrPlaced(node ? 2645 : 2685, {{"%Name", ShownText(name)}});
     if (IsListedWord(name, {&stf_words::kGlobal, 1}) || IsListedWord(name, stf_words::kRuleWords))
         return StrPlaced(node ? 2852 : 2853, {{"%Name", name}});
     return {};

@@ -25,6 +25,7 @@
 #include "model/ranges.h"
 #include "model/setting_values.h"
 #include "model/value_limits.h"
+#include "platform/shown_text.h"
 #include "platform/text1252.h"
 #include "platform/ui_port.h"
 #include "resources/string_table.h"
@@ -151,7 +152,7 @@ bool TruthValue(const std::string& text) {
 std::string WithName(int32_t messageId, const std::string& placeholder, const std::string& name) {
     std::string text = Str(messageId);
     std::size_t at = text.find(placeholder);
-    if (at != std::string::npos) text.replace(at, placeholder.size(), TrimBlanks(name));
+    if (at != std::string::npos) text.replace(at, placeholder.size(), ShownText(TrimBlanks(name)));
     return text;
 }
 
@@ -166,8 +167,8 @@ float LimitedValue(const std::string& line, const char* tag, ValueField field, c
     // Checked as the field keeps it: 1E-46 is a Single's 0.
     if (number && WithinRange(field, v)) return float(StoredValue(field, v));
     std::string why = Str(2075);
-    for (const auto& [mark, fill] : {std::pair<const char*, std::string>{"%1", TrimBlanks(name)},
-                                     {"%2", text},
+    for (const auto& [mark, fill] : {std::pair<const char*, std::string>{"%1", ShownText(TrimBlanks(name))},
+                                     {"%2", ShownText(text)},
                                      {"%3", UCase(tag)},
                                      {"%4", number ? RangeRefusal(field, v, text) : RangeText(field)}})
         if (const std::size_t at = why.find(mark); at != std::string::npos) why.replace(at, 2, fill);
@@ -198,11 +199,7 @@ bool IsControl(char c) {
 // editors (ElementNameRefusal), so that the files hold it and read it back as a name.
 void CheckStorableName(const std::string& name, bool node) {
     // A control character would be cut, split or dropped by the section readers.
-    if (std::any_of(name.begin(), name.end(), IsControl)) {
-        std::string shown = name;
-        std::replace_if(shown.begin(), shown.end(), IsControl, '?');
-        throw PasteRefusal(WithName(2984, "%Name", shown));
-    }
+    if (std::any_of(name.begin(), name.end(), IsControl)) throw PasteRefusal(WithName(2984, "%Name", name));
     // A byte of another encoding would not come back as the same character.
     if (const std::string byte = FirstNonCp1252Byte(name); !byte.empty()) {
         std::string shown = name;

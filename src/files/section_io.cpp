@@ -382,7 +382,8 @@ struct PreparedFile {
     bool Copied() const { return viaLink || inPlace; }
 };
 
-// Why a write failed, by its errno, as the save's messages say it.
+}  // namespace
+
 std::string WriteFailureReason(int err) {
     switch (err) {
         case ENOENT:
@@ -410,6 +411,8 @@ std::string WriteFailureReason(int err) {
             return std::strerror(err);
     }
 }
+
+namespace {
 
 // The one message of a failed save: the file, what is wrong, and that nothing was replaced.
 void ReportWriteFailure(const std::string& name, const std::string& reason) {

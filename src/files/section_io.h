@@ -98,6 +98,10 @@ std::string LineErrorText(int32_t lineNumber, int32_t fileTextId, const std::str
 // ---------------------------------------------------------------------------------------
 // Writing
 
+// Why a file could not be written or made, by its errno, as the save's messages say it ("the
+// name is too long or not allowed").
+std::string WriteFailureReason(int err);
+
 // Appends one line with its CR LF end: the line end of every section file.
 inline void AppendLine(std::string& out, std::string_view line) {
     out.append(line);

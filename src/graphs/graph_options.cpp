@@ -16,6 +16,7 @@
 #include "model/conversions.h"
 #include "model/run_errors.h"
 #include "platform/fs.h"
+#include "platform/shown_text.h"
 #include "platform/text1252.h"
 #include "platform/ui_port.h"
 #include "resources/string_table.h"
@@ -48,7 +49,7 @@ BoxState ReadBox(const std::string& text, double& value, std::string* why = null
     if (std::fabs(value) > double(FLT_MAX)) {
         if (why) {
             *why = Str(2178);
-            why->replace(why->find("%1"), 2, "\"" + t + "\"");
+            why->replace(why->find("%1"), 2, QuotedText(t));
         }
         return BoxState::kRefused;
     }
@@ -268,7 +269,7 @@ std::string DataSetRefusalText(const DataSetParse& parse, const std::string& fil
                                    : f.fault == DataSetFault::kOneNumber ? 2245
                                                                          : 2266);
             Replace(line, "%Line", std::to_string(f.line));
-            Replace(line, "%Word", f.word);
+            Replace(line, "%Word", ShownText(f.word));
             text += "\r\n" + line;
         }
         if (parse.refused.size() > shown) {

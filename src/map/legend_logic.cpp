@@ -14,6 +14,7 @@
 #include "model/setting_values.h"
 #include "platform/fs.h"
 #include "platform/profile.h"
+#include "platform/shown_text.h"
 #include "resources/string_table.h"
 #include "shell/main_logic.h"
 
@@ -87,7 +88,7 @@ bool ReadLegendLimit(std::string_view text, float& value, std::string* why) {
         if (why) {
             *why = Str(2062);
             if (const std::size_t at = why->find("%1"); at != std::string::npos)
-                why->replace(at, 2, "\"" + TrimBlanks(text) + "\"");
+                why->replace(at, 2, QuotedText(TrimBlanks(text)));
         }
         return false;
     }

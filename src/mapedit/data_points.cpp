@@ -6,6 +6,7 @@
 
 #include "model/run_errors.h"
 #include "platform/fs.h"
+#include "platform/shown_text.h"
 #include "platform/ui_port.h"
 #include "resources/string_table.h"
 
@@ -125,7 +126,7 @@ bool ReadDataPoints(const std::string& fileName) {
         std::string why = Str(parse.errorNumber == kErrTypeMismatch ? 2785 : 2786);
         Replace(why, "%File", fileName);
         Replace(why, "%Line", std::to_string(parse.line));
-        Replace(why, "%Word", parse.word);
+        Replace(why, "%Word", ShownText(parse.word));
         Replace(why, "%Count", std::to_string(parse.numbers));
         Replace(why, "%Points", std::to_string(parse.points.size()));
         report(parse.errorNumber, why);

@@ -5,6 +5,7 @@
 #include "model/conversions.h"
 #include "model/model_state.h"
 #include "model/name_index.h"
+#include "platform/shown_text.h"
 #include "resources/string_table.h"
 
 namespace pelmo {
@@ -69,12 +70,12 @@ FindNames::Matches FindNames::Find(std::string_view text, std::size_t max) const
 
 std::string FindMatchesText(std::string_view text, const FindNames::Matches& matches) {
     if (text.empty() || !matches.names.empty()) return "";
-    if (matches.count == 0) return StrFilled(2807, {std::string(text)});
-    return StrFilled(2806, {std::to_string(matches.count), std::string(text)});
+    if (matches.count == 0) return StrFilled(2807, {ShownText(text)});
+    return StrFilled(2806, {std::to_string(matches.count), ShownText(text)});
 }
 
 std::string UnknownNameText(const std::string& text) {
-    return StrFilled(2808, {text});
+    return StrFilled(2808, {ShownText(text)});
 }
 
 FoundElement FindElementByName(const std::string& text) {

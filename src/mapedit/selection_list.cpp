@@ -8,6 +8,7 @@
 #include "model/model_state.h"
 #include "model/name_index.h"
 #include "model/sections.h"
+#include "platform/shown_text.h"
 #include "resources/string_table.h"
 
 namespace pelmo {
@@ -189,8 +190,7 @@ std::string PasteRefusalText(const PasteMarks& marks, std::size_t limit) {
         const std::size_t count = std::min<std::size_t>(marks.unknown.size(), 5);
         for (std::size_t k = 0; k < count; ++k) {
             if (k) shown += ", ";
-            // A name is shown as pasted, cut where it would make the message unreadable.
-            shown += "\"" + marks.unknown[k].substr(0, 40) + "\"";
+            shown += QuotedText(marks.unknown[k]);
         }
         if (marks.unknown.size() > count) shown += ", ...";
         text = Str(2788);

@@ -21,6 +21,7 @@
 #include "model/result_steps.h"
 #include "platform/bytes8.h"
 #include "platform/regional.h"
+#include "platform/shown_text.h"
 #include "platform/ui_port.h"
 #include "resources/string_table.h"
 
@@ -320,8 +321,7 @@ std::string AmbiguousReadings(std::string_view text) {
     double asGrouped = 0, asDecimal = 0;
     ParseTypedNumber(grouped, asGrouped);
     ParseTypedNumber(decimal, asDecimal);
-    return StrFilled(2950, {"\"" + std::string(text) + "\"", RegionalNumberText(asGrouped),
-                            RegionalNumberText(asDecimal)});
+    return StrFilled(2950, {QuotedText(text), RegionalNumberText(asGrouped), RegionalNumberText(asDecimal)});
 }
 }  // namespace
 
@@ -333,7 +333,7 @@ bool ReadTypedNumber(std::string_view text, double& value, std::string* why) {
         return true;
     }
     if (!why) return false;
-    const std::string quoted = "\"" + std::string(TrimBlanksView(text)) + "\"";
+    const std::string quoted = QuotedText(TrimBlanksView(text));
     std::string reason;
     switch (fault) {
         case TypedNumberFault::kEmpty:

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "model/app_objects.h"
+#include "platform/shown_text.h"
 #include "platform/ui_port.h"
 #include "resources/string_table.h"
 
@@ -126,7 +127,7 @@ int32_t ShowErrorMessage(int32_t errNumber, int32_t style, const std::string& te
             if (text.empty())
                 prompt = Str(1594) + ". " + Str(1595) + "\r\n";
             else
-                prompt = Str(1594) + ": " + " '" + text + "'. " + Str(1595) + "\r\n";
+                prompt = Str(1594) + ": " + " '" + ShownText(text) + "'. " + Str(1595) + "\r\n";
             prompt += Str(1596) + "\r\n" + Str(1597) + "\r\n" + Str(1598) + "\r\n" + Str(1599);
             break;
         case 53:
@@ -141,7 +142,7 @@ int32_t ShowErrorMessage(int32_t errNumber, int32_t style, const std::string& te
         case 70:
         case 75:
             prompt = Str(1175) + "\r\n" + Str(1176);
-            title = Str(1516) + ": " + text;
+            title = Str(1516) + ": " + ShownText(text);
             break;
         case 71:
             prompt = Str(1404);

@@ -12,6 +12,7 @@
 #include "model/conversions.h"
 #include "model/fixed_string.h"
 #include "model/model_state.h"
+#include "platform/shown_text.h"
 #include "resources/string_table.h"
 
 namespace pelmo {
@@ -317,9 +318,8 @@ std::string RangeRefusal(ValueField field, double value, std::string_view text) 
     const bool withinAsTyped = value <= r.high && (r.lowIncluded ? value >= r.low : value > r.low) &&
                                (!r.whole || value == std::floor(value));
     if (withinAsTyped && kept != value)
-        return StrFilled(2160,
-                         {"\"" + std::string(TrimBlanksView(text)) + "\"", RegionalNumberText(kept, 9)}) +
-               " " + RangeText(field);
+        return StrFilled(2160, {QuotedText(TrimBlanksView(text)), RegionalNumberText(kept, 9)}) + " " +
+               RangeText(field);
     return RangeText(field);
 }
 
@@ -347,6 +347,29 @@ FieldNumber ReadFieldNumber(ValueField field, std::string_view text, const std::
 std::string OutsideCodePageText(const std::string& caption, const std::string& character) {
     const std::string why = StrFilled(2069, {character});
     return caption.empty() ? why : caption + ": " + why;
+}
+
+std::string FirstControlCharacter(std::string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c == '\t') return Str(868);
+        if (c == '\r' || c == '\n') return Str(869);
+        if (c < 0x20 || c == 0x7F) {
+            char code[8];
+            std::snprintf(code, sizeof code, "U+%04X", unsigned(c));
+            return StrFilled(870, {code});
+        }
+    }
+    return {};
+}
+
+std::string ArrivedControlText(const std::string& caption, const std::string& character) {
+    const std::string why = StrFilled(871, {character});
+    return caption.empty() ? why : caption + ": " + why;
+}
+
+std::string ControlCellReason(const std::string& character) {
+    return StrFilled(872, {character});
 }
 
 bool StorableElementName(const std::string& name, std::size_t maxLength) {

@@ -135,6 +135,17 @@ FieldNumber ReadFieldNumber(ValueField field, std::string_view text, const std::
 // its code point ("U+0141"), refused in the field or box `caption` names.
 std::string OutsideCodePageText(const std::string& caption, const std::string& character);
 
+// The first control character of the text -- a tab, a line end, any other of U+0000-U+001F,
+// or DEL -- named as a message names it ("a tab", "a line end", "the control character
+// U+0001"); "" when the text holds none. No key types one into a box or a cell, and the
+// files would cut, split or drop it.
+std::string FirstControlCharacter(std::string_view text);
+// A control character (named by FirstControlCharacter) that a pasted or dropped text brings
+// into the box `caption` names: refused, nothing taken.
+std::string ArrivedControlText(const std::string& caption, const std::string& character);
+// Why a cell refuses a text holding a control character (named by FirstControlCharacter).
+std::string ControlCellReason(const std::string& character);
+
 // A name the section files keep as it is: 1 to maxLength characters, no blank, none of
 // " ' < > / \ + = | * , ; : . (the name box's refused characters: word and comment
 // separators, a point a reader takes for a number), no "[" (a section head) or control

@@ -10,6 +10,7 @@
 #include "model/fixed_string.h"
 #include "model/local_cfg.h"
 #include "model/setting_values.h"
+#include "model/value_limits.h"
 #include "platform/regional.h"
 #include "platform/ui_port.h"
 #include "resources/string_table.h"
@@ -71,6 +72,9 @@ std::string FileNameForbiddenChars(std::string_view text) {
     }
     std::string listed;
     for (const char c : refused) listed += (listed.empty() ? "" : " ") + std::string("\"") + c + "\"";
+    // No key types a control character, and a name holding one names a file no one can type.
+    if (const std::string control = FirstControlCharacter(text); !control.empty())
+        listed += (listed.empty() ? "" : " ") + control;
     return listed;
 }
 

@@ -47,7 +47,8 @@ void FilterFileNameKey(int16_t& keyAscii);  // all but the characters a file nam
 // The characters a file name cannot hold: a blank and " ' < > / \ + = | * , ; : .
 bool IsFileNameForbidden(int16_t key);
 // The characters of the text that a file-name box's key filter refuses, each once and quoted
-// (\";\" \" \"); "" when there are none.
+// (\";\" \" \"), and the first control character, named ("a tab"), which no key types;
+// "" when there are none.
 std::string FileNameForbiddenChars(std::string_view text);
 // Why a text pasted into a number box whose key filter takes a decimal mark (allowDecimal) and
 // a minus (allowNegative) or not cannot go in: no number as every window reads one, a

@@ -19,6 +19,7 @@
 #include "model/value_limits.h"
 #include "platform/fs.h"
 #include "platform/process.h"
+#include "platform/shown_text.h"
 #include "platform/ui_port.h"
 #include "resources/string_table.h"
 #include "shell/project_commands.h"
@@ -481,13 +482,13 @@ PageStore StoreLineWidthSettings(const LineWidthFields& f, SettingsWriter& out, 
     std::array<int32_t, 10> limits{};
     for (int32_t i = 0; i <= 10; ++i) {
         if (!Whole16(f.widths[std::size_t(i)], widths[std::size_t(i)])) {
-            TellRefusal(Replace1(Str(2866), f.widths[std::size_t(i)]), kLineWidthTitle);
+            TellRefusal(Replace1(Str(2866), ShownText(f.widths[std::size_t(i)])), kLineWidthTitle);
             return {13, kLineWidthFocusWidth0 + i};
         }
     }
     for (int32_t i = 0; i <= 9; ++i) {
         if (!Whole16(f.limits[std::size_t(i)], limits[std::size_t(i)])) {
-            TellRefusal(Replace1(Str(2866), f.limits[std::size_t(i)]), kLineWidthTitle);
+            TellRefusal(Replace1(Str(2866), ShownText(f.limits[std::size_t(i)])), kLineWidthTitle);
             return {13, kLineWidthFocusLimit0 + i};
         }
     }
@@ -590,7 +591,8 @@ std::string NamePrefixRefusal(const std::string& prefix, bool node) {
     // The first name the prefix gives a new element, as the map's add commands make it.
     const std::string first = TrimBlanks(prefix) + "001";
     const std::string why = ElementNameRefusal(first, node);
-    return why.empty() ? why : StrFilled(node ? 2188 : 2189, {prefix, first}) + "\r\n" + why;
+    return why.empty() ? why
+                       : StrFilled(node ? 2188 : 2189, {ShownText(prefix), ShownText(first)}) + "\r\n" + why;
 }
 
 PageStore StoreDefaultSettings(const DefaultsFields& f, SettingsWriter& out, bool checkOnly) {

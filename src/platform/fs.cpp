@@ -289,6 +289,34 @@ bool ReadFileContents(const std::string& path, std::string& bytes) {
     return true;
 }
 
+namespace {
+
+// The temporary file's name ReplaceFileContents writes beside the target: ".~NAME.XXXXXX".
+std::string TemporaryBeside(const std::string& target) {
+    const std::size_t slash = target.rfind('/');
+    return (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) + ".~" +
+           (slash == std::string::npos ? target : target.substr(slash + 1)) + ".XXXXXX";
+}
+
+}  // namespace
+
+int NewFileError(const std::string& path) {
+    if (path.empty()) return ENOENT;
+    const std::string os = OsPath(path);
+    struct stat st;
+    if (::lstat(os.c_str(), &st) == 0) return 0;
+    for (const std::string& made : {os, TemporaryBeside(os)}) {
+        const int fd = ::open(made.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            return errno;
+        }
+        ::close(fd);
+        ::unlink(made.c_str());
+    }
+    return 0;
+}
+
 bool ReplaceFileContents(const std::string& path, const std::string& bytes) {
     if (path.empty()) return false;
     std::string target = OsPath(path);
@@ -306,9 +334,7 @@ bool ReplaceFileContents(const std::string& path, const std::string& bytes) {
         if (!S_ISREG(st.st_mode)) return false;
         mode = st.st_mode & 07777;
     }
-    std::size_t slash = target.rfind('/');
-    std::string temp = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) + ".~" +
-                       (slash == std::string::npos ? target : target.substr(slash + 1)) + ".XXXXXX";
+    std::string temp = TemporaryBeside(target);
     int fd = ::mkstemp(temp.data());
     if (fd < 0) return false;
     bool ok = true;

@@ -76,4 +76,9 @@ RegularFile OpenRegularFile(const std::string& path, int flags, unsigned mode = 
 // then takes its place, so a failed write leaves the old file whole. A symbolic link is
 // followed, and an existing file keeps its permission bits. The folder must exist.
 bool ReplaceFileContents(const std::string& path, const std::string& bytes);
+// Whether ReplaceFileContents can make a new file at the path: the file and the temporary
+// file it writes first are each made there (empty) and removed again. 0 when both can be, or
+// when something of the file's name is there already; else the errno of the failure
+// (ENAMETOOLONG for a name the disk cannot make).
+int NewFileError(const std::string& path);
 }  // namespace pelmo

@@ -20,6 +20,7 @@ struct Entry {
 
 // One file of entries per area of the program; each line is {id, "Dutch", "English"}.
 const Entry kEntries[] = {
+#include "resources/strings_arrivals.inc"
 #include "resources/strings_calc.inc"
 #include "resources/strings_common.inc"
 #include "resources/strings_data.inc"

@@ -13,6 +13,7 @@
 #include "model/setting_values.h"
 #include "model/window_utils_logic.h"
 #include "platform/fs.h"
+#include "platform/shown_text.h"
 #include "platform/text1252.h"
 #include "resources/string_table.h"
 #include "shell/main_logic.h"
@@ -105,7 +106,7 @@ std::string NameBoxRefusal(int32_t kind, const std::string& text) {
     if (!IsBaseName(text)) return KindCaption(kind) + ": " + Str(1530);
     if (EqualsNoCase(text, BoxName(KindFileName(kind)))) return {};
     const std::string chars = FileNameForbiddenChars(text);
-    return chars.empty() ? std::string() : StrFilled(2183, {KindCaption(kind), text, chars});
+    return chars.empty() ? std::string() : StrFilled(2183, {KindCaption(kind), ShownText(text), chars});
 }
 
 std::string& KindFileName(int32_t kind) {

@@ -9,12 +9,14 @@
 #include "files/pro_file.h"
 #include "files/project.h"
 #include "files/read_back.h"
+#include "files/section_io.h"
 #include "model/app_objects.h"
 #include "model/conversions.h"
 #include "model/model_state.h"
 #include "model/run_errors.h"
 #include "platform/app_info.h"
 #include "platform/fs.h"
+#include "platform/shown_text.h"
 #include "platform/text1252.h"
 #include "platform/ui_port.h"
 #include "resources/string_table.h"
@@ -53,6 +55,18 @@ int32_t ChosenNamesRefusal(const ProjectDialogEntries& entries, std::string& mes
             message = Str(id);
             return kind;
         }
+    // The project file is written and the section files the folder lacks are made empty: a
+    // name the disk cannot make is refused before anything is written, with the reason.
+    const std::string folder = AppObject().Files().Path();
+    for (int32_t k = 0; k < kKindCount; ++k) {
+        const std::string name = TrimBlanks(entries.box[size_t(k)]);
+        if (name.empty() || SectionFileExists(folder, name + KindExtension(k))) continue;
+        if (const int err = NewFileError(JoinPath(folder, name + KindExtension(k))); err != 0) {
+            message = KindCaption(k) + ": " + QuotedText(name + KindExtension(k)) + " " + Str(2484) + " " +
+                      WriteFailureReason(err) + ".";
+            return k;
+        }
+    }
     return -1;
 }
 

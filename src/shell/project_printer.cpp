@@ -13,6 +13,7 @@
 #include "model/model_state.h"
 #include "model/setting_values.h"
 #include "platform/fs.h"
+#include "platform/shown_text.h"
 #include "platform/text1252.h"
 #include "platform/ui_port.h"
 #include "resources/string_table.h"
@@ -240,7 +241,7 @@ bool ReadCopiesText(const std::string& text, int16_t& copies, std::string& why) 
     }
     if (!(value >= 1 && value <= 32767) || value != std::floor(value)) {
         why = Str(2562);
-        why.replace(why.find("%1"), 2, "\"" + std::string(TrimBlanksView(text)) + "\"");
+        why.replace(why.find("%1"), 2, QuotedText(TrimBlanksView(text)));
         return false;
     }
     copies = int16_t(value);

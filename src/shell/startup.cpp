@@ -16,6 +16,7 @@
 #include "model/local_cfg.h"
 #include "platform/app_info.h"
 #include "platform/fs.h"
+#include "platform/shown_text.h"
 #include "platform/text1252.h"
 #include "platform/ui_port.h"
 #include "platform/varray.h"
@@ -52,7 +53,7 @@ void ReadLanguageSetting() {
     LanguageOffset = 3000;
     std::string message = Str(2251);
     const std::pair<const char*, std::string> fields[] = {
-        {"%Value", text.substr(0, 40)},
+        {"%Value", ShownText(text)},
         {"%File", JoinPath(GetLocalAppDir(), kConfigFileName)},
     };
     for (const auto& [key, with] : fields)

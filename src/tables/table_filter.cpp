@@ -4,6 +4,7 @@
 
 #include "model/conversions.h"
 #include "model/model_state.h"
+#include "platform/shown_text.h"
 #include "platform/text1252.h"
 #include "resources/string_table.h"
 #include "tables/result_tables.h"
@@ -138,7 +139,7 @@ std::string FilterValueRefusal(const std::string& value, const std::string& head
     if (ReadTypedNumber(value, v, &why)) {
         if (NarrowToSingle(v, single)) return {};
         why = Str(2062);
-        why.replace(why.find("%1"), 2, "\"" + TrimBlanks(value) + "\"");
+        why.replace(why.find("%1"), 2, QuotedText(TrimBlanks(value)));
     }
     std::string column = Str(2751);
     if (const std::size_t at = column.find("%2"); at != std::string::npos) column.replace(at, 2, heading);

@@ -9,6 +9,7 @@
 #include "model/conversions.h"
 #include "model/model_test_util.h"
 #include "platform/recording_ui.h"
+#include "platform/shown_text.h"
 #include "resources/string_table.h"
 #include "shell/shell_state.h"
 
@@ -247,6 +248,12 @@ TEST_F(PatternTables, GridRefusalTextsSayWhy) {
         PasteRefusalText(r),
         "Rows not pasted: 21 (the table holds no more than 99 rows).\r\n"
         "Pasted cells not taken: 2. The first, \"x\" in row 4, column 3: The table has no column there.");
+    // A reason that quotes the cell already is not preceded by a second quote of it.
+    r.rowsRefused = 0;
+    r.firstText = std::string(300, '9');
+    r.reason = QuotedText(r.firstText) + " is too large a number.";
+    EXPECT_EQ(PasteRefusalText(r), "Pasted cells not taken: 2. The first, in row 4, column 3: \"" +
+                                       std::string(80, '9') + "\x85\" is too large a number.");
 }
 
 TEST_F(PatternTables, GrowthRowsFollowTheDigitsOfTheUpperBound) {

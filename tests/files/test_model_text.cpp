@@ -415,7 +415,8 @@ TEST_F(ModelTextTest, RefusalsAndFailuresOfSingleElements) {
             "- V3: the value \"0\" of DIAMETER cannot be taken. Type a number above 0, up to 100000.",
             "- V4: the value \"\" of DIAMETER cannot be taken. Type a number above 0, up to 100000.",
             "- BIG: the value \"1e39\" of XCOORD cannot be taken. Type a number from -1E+10 to 1E+10.",
-            "- Name C?D cannot be kept in the files: at most 16 characters, no blank, comma, "
+            "- Name C\xB7"
+            "D cannot be kept in the files: at most 16 characters, no blank, comma, "
             "semicolon or [, not starting with $$.",
             "- HIGH: the value \"2000000\" of ZCOORD cannot be taken. Type a number from -100000 to 100000.",
             "- D1: the value \"1000\" of HOURPAT cannot be taken. Type a whole number from 0 to 999.",

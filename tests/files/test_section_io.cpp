@@ -157,8 +157,7 @@ TEST(SectionIo, ErrorMessageTextsByNumber) {
     ASSERT_EQ(ui.messages.size(), 6u);
     EXPECT_EQ(ui.messages[0].prompt, "File name not found.");
     EXPECT_EQ(ui.messages[0].title, "Pelmo");
-    EXPECT_EQ(ui.messages[1].prompt,
-              "Unable to write to file\r\nIt is read-only or openend by someone else.");
+    EXPECT_EQ(ui.messages[1].prompt, "Unable to write to file\r\nIt is read-only or opened by someone else.");
     EXPECT_EQ(ui.messages[1].title, "Error saving File: TOWN.BAS");
     EXPECT_TRUE(ui.messages[2].prompt.starts_with(
         "Pelmo cannot access the file:  '/x/y'. There are several possible reasons:\r\n- The file"));

@@ -138,6 +138,34 @@ TEST(SimpleKeyFilters, PassTheirCharactersOnly) {
     EXPECT_EQ(ui.beepCount, 5);
 }
 
+TEST(FileNameForbiddenCharsTest, ListsEachRefusedCharacterOnceAndNamesTheFirstControlCharacter) {
+    struct Case {
+        std::string text, listed;
+    } cases[] = {
+        {"TOWN", ""},
+        {"A;B;C", "\";\""},
+        {"A B:C", "\" \" \":\""},
+        {"A\tB", "a tab"},
+        {"A\r\nB", "a line end"},
+        {std::string("A\0B", 3), "the control character U+0000"},
+        {"A\x1F"
+         "B",
+         "the control character U+001F"},
+        {"A\x7F"
+         "B",
+         "the control character U+007F"},
+        {"A;\x01\tB", "\";\" the control character U+0001"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(FileNameForbiddenChars(c.text), c.listed) << c.text;
+    // Every byte: a control character is always named, any other only when a key refuses it.
+    for (int byte = 0; byte < 256; ++byte) {
+        const std::string text = "A" + std::string(1, char(byte)) + "B";
+        const bool control = byte < 0x20 || byte == 0x7F;
+        EXPECT_EQ(FileNameForbiddenChars(text).empty(), !control && !IsFileNameForbidden(int16_t(byte)))
+            << byte;
+    }
+}
+
 TEST(CaptionIdOfTagTest, OnlyWholeNumbersAboveZero) {
     EXPECT_EQ(CaptionIdOfTag("1547"), 1547);
     EXPECT_EQ(CaptionIdOfTag(""), 0);

@@ -165,3 +165,29 @@ TEST(Fs, NamesCrossToTheSystemAsUtf8) {
     EXPECT_EQ(FindFileNoCase(dir.string(), "caf\xE9.pro"), (dir / "Caf\xE9.PRO").string());
     EXPECT_EQ(FolderEntries(dir.string()), std::vector<std::string>{"Caf\xE9.PRO"});
 }
+
+TEST(Fs, NewFileErrorTellsANameTheDiskCannotMakeAndLeavesNothingBehind) {
+    const std::string base = MakeTempDir("newfile").string();
+    WriteFileBytes(base + "/THERE.WQI", "kept");
+    struct Case {
+        std::string name;
+        int error;
+    } cases[] = {
+        {"TOWN.WQI", 0},
+        {"THERE.WQI", 0},  // something of the name is there: nothing to make
+        {std::string(300, 'A') + ".WQI", ENAMETOOLONG},
+        // The name fits, but the temporary file written first (".~NAME.XXXXXX") would not.
+        {std::string(250, 'B') + ".WQI", ENAMETOOLONG},
+        {"missing/TOWN.WQI", ENOENT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.substr(0, 20));
+        EXPECT_EQ(NewFileError(base + "/" + c.name), c.error);
+    }
+    // The folder holds what it held: the probes are gone, the file there untouched.
+    std::vector<std::string> entries;
+    for (const auto& e : std::filesystem::directory_iterator(base))
+        entries.push_back(e.path().filename().string());
+    EXPECT_EQ(entries, std::vector<std::string>{"THERE.WQI"});
+    EXPECT_EQ(pelmo::test::ReadFileBytes(base + "/THERE.WQI"), "kept");
+}

@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "editors/grid_refusals.h"
 #include "editors/qt/editor_widgets.h"
 #include "files/project.h"
 #include "mapedit/control_rule_pick.h"
@@ -36,7 +37,9 @@
 #include "platform/qt/modal_script.h"
 #include "platform/qt/qtext.h"
 #include "platform/qt/spread_grid.h"
+#include "platform/qt/text_paste.h"
 #include "platform/qt/units.h"
+#include "platform/shown_text.h"
 #include "platform/text1252.h"
 #include "platform/ui_port.h"
 #include "resources/string_table.h"
@@ -265,6 +268,19 @@ void CtrlSetForm::BuildBuilder() {
     txtExample->setObjectName("txtExample");
     txtExample->setAcceptRichText(false);
     txtExample->setFixedHeight(fontMetrics().height() * 2 + 12);
+    // The example is one rule of one line, as its cell takes it: Tab moves on, and a paste
+    // or drop that would make it more than a rule's cell holds is refused.
+    txtExample->setTabChangesFocus(true);
+    SetBoxPasteCheck(txtExample, [](QWidget* box, const QString& pasted) {
+        const std::string after = FromQ(TextAfterPaste(box, pasted));
+        const std::string caption = PlainCaption(Str(119));
+        if (pasted.contains('\n')) return caption + ": " + Str(2071);
+        if (after.size() <= Fixed60::kWidth) return std::string();
+        std::string why = Str(2985);
+        if (const std::size_t at = why.find("%Rule"); at != std::string::npos)
+            why.replace(at, 5, ShownText(after));
+        return why;
+    });
     imgWarning = new QLabel(fraWizard);
     imgWarning->setObjectName("imgWarning");
     imgWarning->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(16, 16));
@@ -598,15 +614,24 @@ void CtrlSetForm::cmdInsert_Click() {
     const std::string rule = PreviewPlainText();
     if (rule.size() > Fixed60::kWidth) {
         std::string tip = Str(2985);
-        if (const std::size_t at = tip.find("%Rule"); at != std::string::npos) tip.replace(at, 5, rule);
+        if (const std::size_t at = tip.find("%Rule"); at != std::string::npos)
+            tip.replace(at, 5, ShownText(rule));
         imgWarning->setToolTip(ToQ(tip));
         imgWarning->setVisible(true);
         txtExample->setFocus();
         return;
     }
+    // The rule goes into its cell as a typed one would, or not at all: a ";" or a line end
+    // typed into the example is refused as the cell refuses it.
+    const std::string kept = RegionalRuleText(rule);
+    if (!Grid1->Fits(1, std::max(1, Grid1->ActiveRow()), kept)) {
+        if (Grid1->EditRefused) Grid1->EditRefused(1, std::max(1, Grid1->ActiveRow()), kept);
+        txtExample->setFocus();
+        return;
+    }
     AddRow();
     const int32_t row = Grid1->ActiveRow();
-    Grid1->SetText(1, row, RegionalRuleText(rule));
+    Grid1->SetText(1, row, kept);
     // The row that was active stays active, so the next insert lands below this one.
     Grid1->SetActiveCell(1, row + 1);
 }

@@ -61,6 +61,8 @@ namespace {
 // with it), or beyond what the cell takes.
 std::string ReasonOf(const SpreadGrid& grid, int32_t col, int32_t row, const std::string& text) {
     if (col > grid.MaxCols()) return NoColumnReason();
+    if (const std::string control = FirstControlCharacter(text); !control.empty())
+        return ControlCellReason(control);
     if (grid.CellRefusal)
         if (std::string why = grid.CellRefusal(col, row, text); !why.empty()) return why;
     const GridCellType t = grid.CellType(col, row);
@@ -69,9 +71,11 @@ std::string ReasonOf(const SpreadGrid& grid, int32_t col, int32_t row, const std
                                                      : GridCellKind::kText;
     // A cell of a row of the table of limits is told by the row, as its readers tell it.
     ValueField field{};
-    const std::string limits = kind != GridCellKind::kText && FieldOfRowName(t.row, field)
-                                   ? RangeText(field)
-                                   : CellRefusalReason(kind, t.min, t.max, t.maxLength);
+    const std::string limits =
+        kind != GridCellKind::kText && FieldOfRowName(t.row, field)
+            ? RangeText(field)
+            : CellRefusalReason(kind, t.min, t.max,
+                                t.maxLength > 0 ? t.maxLength : SpreadGrid::kLongestCellText);
     if (kind == GridCellKind::kText) return limits;
     // Grouping, a mark that may group or a number too large is said as well: the limits
     // alone would not tell it.

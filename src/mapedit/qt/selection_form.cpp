@@ -16,7 +16,9 @@
 #include "platform/qt/list_control.h"
 #include "platform/qt/modal_script.h"
 #include "platform/qt/qtext.h"
+#include "platform/qt/text_paste.h"
 #include "platform/qt/units.h"
+#include "platform/shown_text.h"
 #include "platform/ui_port.h"
 #include "resources/string_table.h"
 #include "shell/qt/mdi_main.h"
@@ -67,8 +69,9 @@ frmSelection::frmSelection(QWidget* parent) : QDialog(parent) {
     });
     connect(txtLookUpList, &QLineEdit::returnPressed, this, [this] { cmdSelect_Click(); });
     connect(mnuPasteItems, &QAction::triggered, this, [this] { PasteItems(); });
-    // A paste into the look-up box is a paste of names like the list's own.
-    txtLookUpList->installEventFilter(this);
+    // A paste or drop into the look-up box of several names is a paste of names like the
+    // list's own.
+    SetBoxPasteTaker(txtLookUpList, [this](const QString& pasted) { return PasteIntoLookUp(pasted); });
     fplItems->KeyDown = [this](int16_t& keyCode, int16_t shift) {
         if ((shift == 1 && keyCode == 45) || (shift == 2 && keyCode == 86)) {
             keyCode = 0;
@@ -130,8 +133,12 @@ void frmSelection::cmdSelect_Click() {
 }
 
 void frmSelection::PasteItems() {
+    PasteItems(Clipboard().GetText());
+}
+
+void frmSelection::PasteItems(const std::string& text) {
     typedPending_ = false;
-    const PasteMarks marks = MarksOfPaste(*lookUp_, Clipboard().GetText());
+    const PasteMarks marks = MarksOfPaste(*lookUp_, text);
     // Marks already there stay: a paste never takes a mark away.
     for (int32_t at : marks.marked) {
         fplItems->SetSelected(at, true);
@@ -141,37 +148,13 @@ void frmSelection::PasteItems() {
     if (!refused.empty()) MsgBox(refused, vbExclamation, DisplayName());
 }
 
-void frmSelection::PasteIntoLookUp() {
+bool frmSelection::PasteIntoLookUp(const QString& pasted) {
     // One name is typed into the box; several are marked as the list's Paste marks them.
-    const PastedNames pasted = SplitPastedNames(Clipboard().GetText(), 2);
-    if (pasted.names.size() + pasted.more <= 1) {
-        if (!pasted.names.empty()) txtLookUpList->insert(ToQ(pasted.names.front()));
-        return;
-    }
-    PasteItems();
-}
-
-bool frmSelection::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == txtLookUpList && event->type() == QEvent::KeyPress) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (key->matches(QKeySequence::Paste) ||
-            (key->key() == Qt::Key_Insert && key->modifiers() == Qt::ShiftModifier)) {
-            PasteIntoLookUp();
-            return true;
-        }
-    }
-    if (watched == txtLookUpList && event->type() == QEvent::ContextMenu) {
-        // The box's own menu, its Paste going the same way as the keys.
-        std::unique_ptr<QMenu> menu(txtLookUpList->createStandardContextMenu());
-        if (QAction* paste = menu->findChild<QAction*>("edit-paste")) {
-            paste->disconnect();
-            paste->setEnabled(txtLookUpList->isEnabled() && Clipboard().HasText());
-            connect(paste, &QAction::triggered, this, [this] { PasteIntoLookUp(); });
-        }
-        menu->exec(static_cast<QContextMenuEvent*>(event)->globalPos());
-        return true;
-    }
-    return QDialog::eventFilter(watched, event);
+    const std::string text = FromQ(pasted);
+    const PastedNames names = SplitPastedNames(text, 2);
+    if (names.names.size() + names.more <= 1) return false;
+    PasteItems(text);
+    return true;
 }
 
 bool frmSelection::TakeTypedName() {
@@ -182,7 +165,7 @@ bool frmSelection::TakeTypedName() {
     if (at < 0) {
         std::string text = Str(2240);
         const std::size_t place = text.find("%Name");
-        if (place != std::string::npos) text.replace(place, 5, typed.substr(0, 40));
+        if (place != std::string::npos) text.replace(place, 5, ShownText(typed));
         MsgBox(text, vbExclamation, DisplayName());
         txtLookUpList->selectAll();
         txtLookUpList->setFocus();

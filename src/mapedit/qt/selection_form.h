@@ -40,15 +40,15 @@ public:
     // Marks the items the clipboard's names stand for; names that stand for no item are
     // told in a message.
     void PasteItems();
+    void PasteItems(const std::string& text);
     void LookUpItem(const std::string& text);
-    // A paste into the look-up box: one name is typed into it, several are marked as the
-    // list's Paste marks them.
-    void PasteIntoLookUp();
+    // A paste or drop into the look-up box: several names are marked as the list's Paste
+    // marks them (true); one goes into the box as any box's paste does (false).
+    bool PasteIntoLookUp(const QString& pasted);
     const std::vector<std::string>& Items() const { return items_; }
 
 protected:
     void reject() override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void SetCaptions();

@@ -19,6 +19,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTextEdit>
 #include <QTimer>
@@ -32,6 +33,7 @@
 #include "model/value_limits.h"
 #include "platform/qt/key_press.h"
 #include "platform/qt/qtext.h"
+#include "platform/qt/text_paste.h"
 #include "platform/qt/units.h"
 #include "platform/text1252.h"
 #include "platform/ui_port.h"
@@ -325,111 +327,132 @@ void AttachKeyFilter(QLineEdit* box, void (*filter)(int16_t& keyAscii)) {
 
 namespace {
 
+const char* const kCaption = "pelmoCaption";
+
+// Whether the text holds a control character that the box takes from no key: in a one-line
+// box any, in a multi-line box any but a line end, and a tab where Tab moves the focus.
+std::string ControlNoKeyTypes(const QWidget* box, const std::string& text) {
+    const auto* plain = qobject_cast<const QPlainTextEdit*>(box);
+    const auto* rich = qobject_cast<const QTextEdit*>(box);
+    if (!plain && !rich) return FirstControlCharacter(text);
+    const bool tabTyped = plain ? !plain->tabChangesFocus() : !rich->tabChangesFocus();
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if ((u < 0x20 && u != '\n' && !(u == '\t' && tabTyped)) || u == 0x7F)
+            return FirstControlCharacter(std::string_view(&c, 1));
+    }
+    return {};
+}
+
+// The text boxes' own checks of a paste, for the one-line boxes made with a key filter or a
+// paste check of their own.
 class TextBoxGuard : public QObject {
 public:
-    TextBoxGuard(QLineEdit* box, std::string caption, std::function<std::string(const std::string&)> check)
-        : QObject(box), box_(box), caption_(std::move(caption)), check_(std::move(check)) {
+    TextBoxGuard(QLineEdit* box, std::function<std::string(const std::string&)> check)
+        : QObject(box), box_(box), check_(std::move(check)) {
         box->installEventFilter(this);
         box->setProperty(kPasteGuard, true);
         lastGood_ = box->text();
         connect(box, &QLineEdit::textChanged, this, [this](const QString& text) {
-            if (FirstOutsideCp1252(text.toStdString()).empty()) lastGood_ = text;
+            const std::string utf8 = text.toStdString();
+            if (FirstOutsideCp1252(utf8).empty() && FirstControlCharacter(utf8).empty()) lastGood_ = text;
         });
-        // Whatever way a character reached the box (a drop, an input method, the context
-        // menu's control characters), one the files cannot hold goes again.
+        // Whatever way a character reached the box (an input method, say), one the files cannot
+        // hold or no key types goes again.
         connect(box, &QLineEdit::textEdited, this, [this](const QString& text) {
-            const std::string outside = FirstOutsideCp1252(text.toStdString());
-            if (outside.empty()) return;
+            const std::string utf8 = text.toStdString();
+            std::string why;
+            if (const std::string outside = FirstOutsideCp1252(utf8); !outside.empty())
+                why = OutsideCodePageText(Caption(), outside);
+            else if (const std::string control = FirstControlCharacter(utf8); !control.empty())
+                why = ArrivedControlText(Caption(), control);
+            if (why.empty()) return;
             box_->setText(lastGood_);
-            QTimer::singleShot(0, this, [this, outside] { Tell(OutsideCodePageText(caption_, outside)); });
+            QTimer::singleShot(0, this, [why] { MsgBox(why, vbExclamation, AppObject().Name); });
         });
+        // What arrives by a paste or a drop: the checks of every box (text_paste.h), then the
+        // box's own on its whole text as the paste would leave it.
+        if (check_)
+            SetBoxPasteCheck(box, [this](QWidget* target, const QString& pasted) {
+                return check_(FromQ(TextAfterPaste(target, pasted)));
+            });
     }
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override {
-        switch (event->type()) {
-            case QEvent::KeyPress: {
-                auto* key = static_cast<QKeyEvent*>(event);
-                if (key->matches(QKeySequence::Paste)) {
-                    Paste(QClipboard::Clipboard);
-                    return true;
-                }
-                const std::string outside = FirstOutsideCp1252(key->text().toStdString());
-                if (outside.empty()) return false;
-                Tell(OutsideCodePageText(caption_, outside));
-                return true;
-            }
-            case QEvent::ContextMenu: {
-                // The box's own menu, its Paste going through the same checks.
-                QMenu* menu = box_->createStandardContextMenu();
-                menu->setAttribute(Qt::WA_DeleteOnClose);
-                if (auto* paste = menu->findChild<QAction*>("edit-paste")) {
-                    disconnect(paste, &QAction::triggered, nullptr, nullptr);
-                    connect(paste, &QAction::triggered, this, [this] { Paste(QClipboard::Clipboard); });
-                }
-                menu->popup(static_cast<QContextMenuEvent*>(event)->globalPos());
-                return true;
-            }
-            case QEvent::MouseButtonRelease:
-                if (static_cast<QMouseEvent*>(event)->button() == Qt::MiddleButton &&
-                    QGuiApplication::clipboard()->supportsSelection()) {
-                    Paste(QClipboard::Selection);
-                    return true;
-                }
-                return false;
-            default:
-                return false;
-        }
+        if (event->type() != QEvent::KeyPress) return false;
+        const std::string outside = FirstOutsideCp1252(static_cast<QKeyEvent*>(event)->text().toStdString());
+        if (outside.empty()) return false;
+        MsgBox(OutsideCodePageText(Caption(), outside), vbExclamation, AppObject().Name);
+        return true;
     }
 
 private:
-    void Tell(const std::string& text) { MsgBox(text, vbExclamation, AppObject().Name); }
-
-    void Paste(QClipboard::Mode mode) {
-        if (box_->isReadOnly() || !box_->isEnabled()) return;
-        QString pasted = QGuiApplication::clipboard()->text(mode);
-        // A copied cell or line brings its line end along.
-        while (pasted.endsWith('\n') || pasted.endsWith('\r')) pasted.chop(1);
-        if (pasted.contains('\n') || pasted.contains('\r')) return Tell(caption_ + ": " + Str(2071));
-        const std::string outside = FirstOutsideCp1252(pasted.toStdString());
-        if (!outside.empty()) return Tell(OutsideCodePageText(caption_, outside));
-        // What the key filter refuses typed is refused pasted.
-        if (box_->property(kKeyFilter).toInt() == kFileNameKeys)
-            if (const std::string chars = FileNameForbiddenChars(FromQ(pasted)); !chars.empty())
-                return Tell(caption_ + ": " + StrFilled(2182, {chars}));
-        // The box's text as the paste would leave it.
-        QString after = box_->text();
-        const int start = box_->hasSelectedText() ? box_->selectionStart() : box_->cursorPosition();
-        const int length = box_->hasSelectedText() ? int(box_->selectedText().size()) : 0;
-        after.replace(start, length, pasted);
-        if (after.size() > box_->maxLength()) {
-            std::string why = Str(2070);
-            ReplaceText(why, "%1", std::to_string(box_->maxLength()));
-            ReplaceText(why, "%2", std::to_string(after.size()));
-            return Tell(caption_ + ": " + why);
-        }
-        if (check_) {
-            const std::string why = check_(FromQ(after));
-            if (!why.empty()) return Tell(why);
-        }
-        box_->insert(pasted);
-    }
-
-    static void ReplaceText(std::string& text, const char* mark, const std::string& value) {
-        if (const std::size_t at = text.find(mark); at != std::string::npos) text.replace(at, 2, value);
-    }
+    std::string Caption() const { return FromQ(box_->property(kCaption).toString()); }
 
     QLineEdit* box_;
-    std::string caption_;
     std::function<std::string(const std::string&)> check_;
     QString lastGood_;
 };
+
+// A caption as the user reads it: no "&" of a mnemonic, no "..." of a dialog item, no ":".
+std::string PlainCaptionText(QString text) {
+    text.remove("[*]");
+    text.remove(QRegularExpression("&(?!&)"));
+    text.replace("&&", "&");
+    text = text.trimmed();
+    while (text.endsWith('.') || text.endsWith(':')) text.chop(1);
+    return FromQ(text.trimmed());
+}
+
+// The window a box is part of: a window of its own, or one of the main window's area.
+QWidget* WindowOfBox(QWidget* box) {
+    QWidget* w = box;
+    while (!w->isWindow() && w->parentWidget() && !qobject_cast<QMdiSubWindow*>(w->parentWidget()))
+        w = w->parentWidget();
+    return w;
+}
+
+// A box by the caption its guard was given, else by its label, else by its window.
+std::string BoxCaption(QWidget* box) {
+    if (const QVariant caption = box->property(kCaption); caption.isValid()) return FromQ(caption.toString());
+    QWidget* window = WindowOfBox(box);
+    for (QLabel* label : window->findChildren<QLabel*>())
+        if (label->buddy() == box) return PlainCaptionText(label->text());
+    return PlainCaptionText(window->windowTitle());
+}
 
 }  // namespace
 
 void GuardTextBox(QLineEdit* box, const std::string& caption,
                   std::function<std::string(const std::string& text)> check) {
-    new TextBoxGuard(box, caption, std::move(check));
+    box->setProperty(kCaption, ToQ(caption));
+    new TextBoxGuard(box, std::move(check));
+}
+
+std::string ArrivingTextRefusal(QWidget* box, const QString& pasted) {
+    const std::string utf8 = pasted.toStdString();
+    auto* line = qobject_cast<QLineEdit*>(box);
+    if (line && pasted.contains('\n')) return BoxCaption(box) + ": " + Str(2071);
+    if (const std::string control = ControlNoKeyTypes(box, utf8); !control.empty())
+        return ArrivedControlText(BoxCaption(box), control);
+    if (const std::string outside = FirstOutsideCp1252(utf8); !outside.empty())
+        return OutsideCodePageText(BoxCaption(box), outside);
+    if (!line) return {};
+    // What the key filter refuses typed is refused pasted.
+    if (line->property(kKeyFilter).toInt() == kFileNameKeys)
+        if (const std::string chars = FileNameForbiddenChars(FromQ(pasted)); !chars.empty())
+            return BoxCaption(box) + ": " + StrFilled(2182, {chars});
+    const qsizetype after = TextAfterPaste(box, pasted).size();
+    if (after > line->maxLength()) {
+        std::string why = Str(2070);
+        for (const auto& [mark, value] :
+             {std::pair<const char*, std::string>{"%1", std::to_string(line->maxLength())},
+              {"%2", std::to_string(after)}})
+            if (const std::size_t at = why.find(mark); at != std::string::npos) why.replace(at, 2, value);
+        return BoxCaption(box) + ": " + why;
+    }
+    return {};
 }
 
 namespace {

@@ -66,18 +66,23 @@ void AttachKeyFilter(QLineEdit* box, void (*filter)(int16_t& keyAscii));
 void TellRefusedKey(QLineEdit* box, int16_t typed, int16_t after, int32_t textId);
 inline constexpr int32_t kWholeNumberKeys = 2991, kNumberKeys = 2992, kFileNameKeys = 2993, kNameKeys = 2994;
 
-// What is typed and pasted into the box, beyond its key filter. A character without a
-// Windows-1252 form (the files hold no other), typed, pasted or given by an input method, is
-// refused with a message naming it. A paste (Ctrl+V, Shift+Insert, the context menu, the
-// middle button) is taken only when the box's whole text after it passes `check` ("" when
-// it is taken, else why not) and fits the box's length; otherwise it is refused with a
-// message saying why, and the box keeps its text. The key filter sees no paste key then, so
-// a box whose filter takes digits alone still takes a paste of digits. `caption` names the
-// box in the messages. Install it after the box's key filters.
-// A file-name box's paste is refused when it holds a character the box's key filter
-// refuses (FileNameForbiddenChars).
+// What is typed, pasted and dropped into the box, beyond its key filter. A character without
+// a Windows-1252 form (the files hold no other), or a control character, typed or given by an
+// input method, is refused with a message naming it. A paste or drop (every way of
+// platform/qt/text_paste.h) passes the checks of every box (ArrivingTextRefusal) and is then
+// taken only when the box's whole text after it passes `check` ("" when it is taken, else why
+// not); otherwise it is refused with a message saying why, and the box keeps its text. The
+// key filter sees no paste key, so a box whose filter takes digits alone still takes a paste
+// of digits. `caption` names the box in the messages. Install it after the box's key filters.
 void GuardTextBox(QLineEdit* box, const std::string& caption,
                   std::function<std::string(const std::string& text)> check = {});
+// What every text box refuses of a text pasted or dropped into it (the check of every box,
+// platform/qt/text_paste.h), as its keys would refuse it: a control character that no key
+// types there (in a one-line box also a line end, told as more than one line), a character
+// the files cannot hold (outside Windows-1252), a character a file-name box's key filter
+// refuses, and a one-line box's text beyond its length. Each refusal names the box: by the
+// caption its guard was given, else by its label, else by its window. "" takes the text.
+std::string ArrivingTextRefusal(QWidget* box, const QString& pasted);
 // Whether the box has a key filter of AttachKeyFilter or AttachNumericKeyFilter, and whether
 // it has the paste guard: a census finds a box with the one and not the other.
 bool HasKeyFilter(const QWidget* box);

@@ -16,6 +16,7 @@
 namespace pelmo {
 namespace {
 std::deque<ModalScript::Answer> answers;
+ModalScript::Answer unscriptedAnswer;
 std::vector<std::string> shown;
 int unscripted = 0;
 
@@ -61,7 +62,7 @@ int ExecModal(QDialog* dialog) {
         answers.pop_front();
     } else if (ModalScript::Unattended()) {
         ++unscripted;
-        answer = DefaultAnswer;
+        answer = unscriptedAnswer ? unscriptedAnswer : ModalScript::Answer(DefaultAnswer);
     }
     if (answer) {
         QPointer<QDialog> guarded(dialog);
@@ -116,6 +117,11 @@ int ModalScript::Pending() {
 void ModalScript::Clear() {
     answers.clear();
     unscripted = 0;
+    unscriptedAnswer = nullptr;
+}
+// KEEP-UNUSED: a test that walks every window answers its dialogs with it.
+void ModalScript::SetUnscriptedAnswer(Answer answer) {
+    unscriptedAnswer = std::move(answer);
 }
 int ModalScript::UnscriptedCount() {
     return unscripted;

@@ -34,7 +34,11 @@ public:
     static void PushFileName(const std::string& path);
 
     static int Pending();
+    // Clears the queue (and the answer below).
     static void Clear();
+    // The answer of a dialog nothing was queued for on a platform without a screen, in place of
+    // its default (a test that walks every window answers each as it comes); unset by Clear.
+    static void SetUnscriptedAnswer(Answer answer);
     // Dialogs answered on a platform without a screen because nothing was queued.
     static int UnscriptedCount();
     // The window titles of the latest modal dialogs shown (Windows-1252), for tests.

@@ -123,8 +123,9 @@ SpreadGrid::SpreadGrid(QWidget* parent) : QTableWidget(parent) {
     colFormats_.resize(1);
     connect(this, &QTableWidget::currentCellChanged, this,
             [this](int r, int c, int pr, int pc) { OnCurrentCellChanged(r, c, pr, pc); });
-    // Ctrl+V on a cell that takes text pastes, whatever a window's menu gives the key.
-    TakePasteKeys(this, [this] { return Editable(ActiveCol(), ActiveRow()); });
+    // Ctrl+V on the grid pastes, whatever a window's menu gives the key: into the cells that
+    // take text, and a grid that only shows values says that it took nothing.
+    TakePasteKeys(this);
 }
 
 // ---- Size
@@ -282,8 +283,14 @@ void SpreadGrid::ClearText(int32_t col, int32_t row, int32_t col2, int32_t row2)
 
 bool SpreadGrid::Fits(int32_t col, int32_t row, const std::string& text) const {
     const GridCellType t = CellType(col, row);
+    if (std::any_of(text.begin(), text.end(), [](char c) {
+            const auto u = static_cast<unsigned char>(c);
+            return u < 0x20 || u == 0x7F;
+        }))
+        return false;
     if (CellRefusal && !CellRefusal(col, row, text).empty()) return false;
-    if (t.type == kCellEdit) return t.maxLength <= 0 || int32_t(text.size()) <= t.maxLength;
+    if (t.type == kCellEdit)
+        return text.size() <= std::size_t(t.maxLength > 0 ? t.maxLength : kLongestCellText);
     if (t.type != kCellFloat && t.type != kCellInteger) return true;
     bool ok = true;
     FormatForCell(col, row, text, ok);

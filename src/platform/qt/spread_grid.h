@@ -28,7 +28,7 @@ enum : int32_t { kVAlignTop = 0, kVAlignBottom = 1, kVAlignCenter = 2 };
 
 struct GridCellType {
     int32_t type = kCellEdit;
-    int32_t maxLength = 0;  // edit cells: 0 for no limit
+    int32_t maxLength = 0;  // edit cells: 0 for the editor's own limit
     double min = -1e300;    // numeric cells
     double max = 1e300;
     int32_t decimals = 2;    // floating cells
@@ -40,6 +40,7 @@ struct GridCellType {
     // name (model/qt/number_rows.h); every number cell of a window has one.
     std::string row;
 
+    // maxLength 0: as long as the cell's editor takes (SpreadGrid::kLongestCellText).
     static GridCellType Edit(int32_t maxLength = 0);
     static GridCellType Float(double min, double max, int32_t decimals);
     static GridCellType Integer(double min, double max);
@@ -49,6 +50,10 @@ struct GridCellType {
 class SpreadGrid : public QTableWidget {
 public:
     explicit SpreadGrid(QWidget* parent = nullptr);
+
+    // The longest text a cell's editor takes typed (a one-line box's own limit), and so the
+    // longest a text cell of no length of its own takes pasted.
+    static constexpr int32_t kLongestCellText = 32767;
 
     // ---- Size
     int32_t MaxRows() const { return rowCount(); }
@@ -135,11 +140,15 @@ public:
     // different text pasted over one is refused); a cell that does not fit is left
     // unchanged. What was refused goes to PasteRefused.
     PasteOutcome ClipboardPaste();
+    // The same for a text that came another way (a cell editor's paste of several cells, a
+    // drop on it, the middle button).
+    PasteOutcome PasteText(const std::string& text);
     // The most rows a paste may grow the grid to; 0 (the default): a paste adds no rows.
     void SetPasteRowLimit(int32_t rows) { pasteRowLimit_ = rows; }
-    // Whether a text typed or pasted fits the cell: a number of the cell's kind within its
-    // limits in a number cell (read by ParseTypedNumber, as every window reads a number), no
-    // more than the cell's length in a text cell, and nothing CellRefusal refuses.
+    // Whether a text typed or pasted fits the cell: no control character (no key types one
+    // into a cell), a number of the cell's kind within its limits in a number cell (read by
+    // ParseTypedNumber, as every window reads a number), no more than the cell's length in a
+    // text cell, and nothing CellRefusal refuses.
     bool Fits(int32_t col, int32_t row, const std::string& text) const;
     // Ends the editing of a cell still open; false when what was typed was refused (the
     // refusal given through EditRefused and the cell edited again on that text).

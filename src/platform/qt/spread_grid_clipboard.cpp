@@ -64,10 +64,14 @@ void SpreadGrid::ClipboardCut() {
 }
 
 SpreadGrid::PasteOutcome SpreadGrid::ClipboardPaste() {
+    if (!Clipboard().HasText()) return {};
+    return PasteText(Clipboard().GetText());
+}
+
+SpreadGrid::PasteOutcome SpreadGrid::PasteText(const std::string& text) {
     PasteOutcome out;
-    if (!Clipboard().HasText()) return out;
     const int32_t col = std::max(ActiveCol(), 1), row = std::max(ActiveRow(), 1);
-    std::vector<std::string> rows = SplitClipRows(Clipboard().GetText());
+    std::vector<std::string> rows = SplitClipRows(text);
     // Empty lines at the end (a copied block's last line end) are no rows to paste.
     while (!rows.empty() && spread_grid::Trimmed(rows.back()).empty()) rows.pop_back();
     out.rowLimit = std::max(rowCount(), pasteRowLimit_);

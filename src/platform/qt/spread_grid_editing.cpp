@@ -10,21 +10,11 @@
 #include "platform/qt/qtext.h"
 #include "platform/qt/spread_grid.h"
 #include "platform/qt/spread_grid_parts.h"
+#include "platform/qt/text_paste.h"
 #include "platform/qt/units.h"
 #include "platform/ui_port.h"
 
 namespace pelmo {
-
-namespace {
-
-// Whether a clipboard text holds more than one line (a last line end alone makes none).
-bool HoldsSeveralLines(const std::string& text) {
-    std::vector<std::string> rows = SplitClipRows(text);
-    while (!rows.empty() && spread_grid::Trimmed(rows.back()).empty()) rows.pop_back();
-    return rows.size() > 1;
-}
-
-}  // namespace
 
 class SpreadGridDelegate : public QStyledItemDelegate {
 public:
@@ -43,16 +33,26 @@ public:
         OnKeyPress(editor, [grid](int16_t& key) {
             if (grid->KeyPress) grid->KeyPress(key);
         });
-        // Lines pasted into a cell being edited would be joined into one text without a word:
-        // they are pasted into the grid instead, one row a line, as Ctrl+V on the grid does.
-        OnKeyDown(editor, [grid](int16_t& key, int16_t shift) {
-            const bool paste = (key == 'V' && shift == 2) || (key == 45 && shift == 1);
-            if (!paste || !HoldsSeveralLines(Clipboard().GetText())) return;
-            key = 0;
-            QTimer::singleShot(0, grid, [grid] {
-                grid->ConfirmEdits();
-                grid->ClipboardPaste();
-            });
+        // What a paste or a drop brings into the cell being edited is checked as the cell
+        // checks a typed text. Several cells (lines, or cells by tabs) would be joined into one
+        // text: they go into the grid instead, a row a line and a cell a tab, as Ctrl+V on the
+        // grid pastes them.
+        SetBoxPasteTaker(editor, [grid, editor, col, row](const QString& pasted) {
+            if (pasted.contains('\n') || pasted.contains('\t')) {
+                const std::string block = FromQ(pasted);
+                QTimer::singleShot(0, grid, [grid, block] {
+                    grid->ConfirmEdits();
+                    grid->PasteText(block);
+                });
+                return true;
+            }
+            const std::string after = FromQ(TextAfterPaste(editor, pasted));
+            if (grid->Fits(col, row, after)) return false;
+            if (grid->EditRefused)
+                grid->EditRefused(col, row, after);
+            else
+                pelmo::Beep();
+            return true;
         });
         editor->setProperty("startText", ToQ(grid_->Text(col, row)));
         if (grid_->EditMode) grid_->EditMode(col, row, 1, false);

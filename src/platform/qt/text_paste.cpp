@@ -5,14 +5,17 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDropEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QTextEdit>
+#include <QTimer>
 
-#include "platform/qt/qtext.h"
 #include "platform/ui_port.h"
 
 namespace pelmo {
@@ -24,22 +27,33 @@ TextPasteCheck& Check() {
     return check;
 }
 
-// The multi-line box an event is meant for: the box itself (keys) or its viewport (the
-// mouse and the context menu).
-QAbstractScrollArea* TextBoxOf(QObject* object) {
+std::function<QString()>& SelectionSource() {
+    static std::function<QString()> source;
+    return source;
+}
+
+bool HasSelection() {
+    return QGuiApplication::clipboard()->supportsSelection() || SelectionSource();
+}
+
+bool MultiLine(const QWidget* widget) {
+    return qobject_cast<const QPlainTextEdit*>(widget) || qobject_cast<const QTextEdit*>(widget);
+}
+
+// The box an event is meant for: a one-line box itself, a multi-line box itself (keys) or its
+// viewport (the mouse, a drop and the context menu).
+QWidget* TextBoxOf(QObject* object) {
     auto* widget = qobject_cast<QWidget*>(object);
     if (!widget) return nullptr;
-    if (qobject_cast<QPlainTextEdit*>(widget) || qobject_cast<QTextEdit*>(widget))
-        return static_cast<QAbstractScrollArea*>(widget);
+    if (qobject_cast<QLineEdit*>(widget) || MultiLine(widget)) return widget;
     auto* area = qobject_cast<QAbstractScrollArea*>(widget->parentWidget());
-    if (area && area->viewport() == widget &&
-        (qobject_cast<QPlainTextEdit*>(area) || qobject_cast<QTextEdit*>(area)))
-        return area;
+    if (area && area->viewport() == widget && MultiLine(area)) return area;
     return nullptr;
 }
 
 bool Editable(QWidget* box) {
     if (!box->isEnabled()) return false;
+    if (auto* line = qobject_cast<QLineEdit*>(box)) return !line->isReadOnly();
     if (auto* plain = qobject_cast<QPlainTextEdit*>(box)) return !plain->isReadOnly();
     if (auto* rich = qobject_cast<QTextEdit*>(box)) return !rich->isReadOnly();
     return false;
@@ -57,18 +71,25 @@ void SetCursor(QWidget* box, const QTextCursor& cursor) {
         static_cast<QTextEdit*>(box)->setTextCursor(cursor);
 }
 
-QTextCursor CursorAt(QWidget* box, const QPoint& viewportPoint) {
-    if (auto* plain = qobject_cast<QPlainTextEdit*>(box)) return plain->cursorForPosition(viewportPoint);
-    return static_cast<QTextEdit*>(box)->cursorForPosition(viewportPoint);
+// The cursor put where the mouse points, in the box's own coordinates (a multi-line box's
+// viewport's).
+void PlaceCursorAt(QWidget* box, const QPoint& at) {
+    if (auto* line = qobject_cast<QLineEdit*>(box)) {
+        line->setCursorPosition(line->cursorPositionAt(at));
+    } else if (auto* plain = qobject_cast<QPlainTextEdit*>(box)) {
+        plain->setTextCursor(plain->cursorForPosition(at));
+    } else if (auto* rich = qobject_cast<QTextEdit*>(box)) {
+        rich->setTextCursor(rich->cursorForPosition(at));
+    }
 }
 
-QMenu* StandardMenu(QWidget* box, const QPoint& viewportPoint) {
-    if (auto* plain = qobject_cast<QPlainTextEdit*>(box))
-        return plain->createStandardContextMenu(viewportPoint);
-    return static_cast<QTextEdit*>(box)->createStandardContextMenu(viewportPoint);
+QMenu* StandardMenu(QWidget* box, const QPoint& at) {
+    if (auto* line = qobject_cast<QLineEdit*>(box)) return line->createStandardContextMenu();
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(box)) return plain->createStandardContextMenu(at);
+    return static_cast<QTextEdit*>(box)->createStandardContextMenu(at);
 }
 
-// A box's own check, a child of the box.
+// A check or a taker of one box, a child of the box.
 class BoxPasteCheck : public QObject {
 public:
     BoxPasteCheck(QWidget* box, TextPasteCheck check) : QObject(box), check(std::move(check)) {
@@ -76,6 +97,65 @@ public:
     }
     TextPasteCheck check;
 };
+class BoxPasteTaker : public QObject {
+public:
+    BoxPasteTaker(QWidget* box, std::function<bool(const QString&)> take)
+        : QObject(box), take(std::move(take)) {
+        setObjectName("BoxPasteTaker");
+    }
+    std::function<bool(const QString&)> take;
+};
+
+// The text as the box takes it: line ends as LF; a one-line box's without those that end it.
+QString AsTheBoxTakesIt(QWidget* box, QString text) {
+    text.replace("\r\n", "\n");
+    text.replace('\r', '\n');
+    if (qobject_cast<QLineEdit*>(box))
+        while (text.endsWith('\n')) text.chop(1);
+    return text;
+}
+
+// The menu's Paste: named so in a multi-line box's menu; a one-line box's (Qt 6.4) is known
+// by its caption alone, which Qt makes from the same translation.
+QAction* PasteItemOf(QMenu* menu) {
+    if (auto* paste = menu->findChild<QAction*>("edit-paste")) return paste;
+    const QString caption = QLineEdit::tr("&Paste");
+    for (QAction* item : menu->actions())
+        if (item->text() == caption || item->text().startsWith(caption + '\t')) return item;
+    return nullptr;
+}
+
+void ShowMenu(QWidget* box, const QPoint& at, const QPoint& globalAt) {
+    QMenu* menu = StandardMenu(box, at);
+    if (!menu) return;
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    // The box's own menu, its Paste going the same way as the keys; no item inserts a
+    // Unicode control character (the only items with a menu of their own).
+    for (QAction* item : menu->actions())
+        if (item->menu()) menu->removeAction(item);
+    if (QAction* paste = PasteItemOf(menu)) {
+        QObject::disconnect(paste, &QAction::triggered, nullptr, nullptr);
+        QPointer<QWidget> target(box);
+        QObject::connect(paste, &QAction::triggered, menu, [target] {
+            if (target) PasteIntoTextBox(target);
+        });
+    }
+    menu->popup(globalAt);
+}
+
+// A drop's text goes in once the drop itself has been answered: a message of refusal must not
+// hold up the program that dragged it.
+void TakeDrop(QWidget* box, QDropEvent* drop, const QPoint& at) {
+    const QString text = drop->mimeData()->text();
+    drop->setDropAction(Qt::CopyAction);
+    drop->accept();
+    QPointer<QWidget> target(box);
+    QTimer::singleShot(0, box, [target, text, at] {
+        if (!target || !Editable(target)) return;
+        PlaceCursorAt(target, at);
+        TakeArrivingText(target, text);
+    });
+}
 
 class TextBoxPaste : public QObject {
 public:
@@ -86,51 +166,46 @@ protected:
         switch (event->type()) {
             case QEvent::KeyPress:
                 if (!static_cast<QKeyEvent*>(event)->matches(QKeySequence::Paste)) return false;
-                if (QAbstractScrollArea* box = TextBoxOf(watched)) {
+                if (QWidget* box = TextBoxOf(watched)) {
                     PasteIntoTextBox(box);
                     return true;
                 }
                 return false;
             case QEvent::ContextMenu:
-                if (QAbstractScrollArea* box = TextBoxOf(watched)) {
+                if (QWidget* box = TextBoxOf(watched)) {
                     auto* menuEvent = static_cast<QContextMenuEvent*>(event);
-                    ShowMenu(box, box->viewport()->mapFromGlobal(menuEvent->globalPos()),
-                             menuEvent->globalPos());
+                    const QWidget* place =
+                        MultiLine(box) ? static_cast<QAbstractScrollArea*>(box)->viewport() : box;
+                    ShowMenu(box, place->mapFromGlobal(menuEvent->globalPos()), menuEvent->globalPos());
                     return true;
                 }
                 return false;
             case QEvent::MouseButtonRelease: {
                 // X11's paste of the selection by the middle button.
                 auto* mouse = static_cast<QMouseEvent*>(event);
-                if (mouse->button() != Qt::MiddleButton || !QGuiApplication::clipboard()->supportsSelection())
-                    return false;
-                QAbstractScrollArea* box = TextBoxOf(watched);
-                if (!box || watched != box->viewport()) return false;
+                if (mouse->button() != Qt::MiddleButton || !HasSelection()) return false;
+                QWidget* box = TextBoxOf(watched);
+                if (!box || (MultiLine(box) && watched == box)) return false;
                 if (Editable(box)) {
-                    SetCursor(box, CursorAt(box, mouse->position().toPoint()));
+                    PlaceCursorAt(box, mouse->position().toPoint());
                     PasteIntoTextBox(box, true);
                 }
+                return true;
+            }
+            case QEvent::Drop: {
+                auto* drop = static_cast<QDropEvent*>(event);
+                QWidget* box = TextBoxOf(watched);
+                if (!box || (MultiLine(box) && watched == box) || !drop->mimeData()->hasText()) return false;
+                if (!Editable(box)) {
+                    drop->ignore();
+                    return true;
+                }
+                TakeDrop(box, drop, drop->position().toPoint());
                 return true;
             }
             default:
                 return false;
         }
-    }
-
-private:
-    static void ShowMenu(QAbstractScrollArea* box, const QPoint& at, const QPoint& globalAt) {
-        QMenu* menu = StandardMenu(box, at);
-        if (!menu) return;
-        menu->setAttribute(Qt::WA_DeleteOnClose);
-        // The box's own menu, its Paste going the same way as the keys.
-        if (auto* paste = menu->findChild<QAction*>("edit-paste")) {
-            QObject::disconnect(paste, &QAction::triggered, nullptr, nullptr);
-            QPointer<QAbstractScrollArea> target(box);
-            QObject::connect(paste, &QAction::triggered, menu, [target] {
-                if (target) PasteIntoTextBox(target);
-            });
-        }
-        menu->popup(globalAt);
     }
 };
 
@@ -144,6 +219,10 @@ void InstallTextBoxPaste() {
     app->installEventFilter(filter);
 }
 
+void SetSelectionSource(std::function<QString()> source) {
+    SelectionSource() = std::move(source);
+}
+
 void SetTextPasteCheck(TextPasteCheck check) {
     Check() = std::move(check);
 }
@@ -153,25 +232,56 @@ void SetBoxPasteCheck(QWidget* box, TextPasteCheck check) {
     new BoxPasteCheck(box, std::move(check));
 }
 
+void SetBoxPasteTaker(QWidget* box, std::function<bool(const QString&)> take) {
+    delete box->findChild<BoxPasteTaker*>("BoxPasteTaker", Qt::FindDirectChildrenOnly);
+    new BoxPasteTaker(box, std::move(take));
+}
+
+QString TextAfterPaste(QWidget* box, const QString& pasted) {
+    if (auto* line = qobject_cast<QLineEdit*>(box)) {
+        QString after = line->text();
+        const int start = line->hasSelectedText() ? line->selectionStart() : line->cursorPosition();
+        const int length = line->hasSelectedText() ? int(line->selectedText().size()) : 0;
+        return after.replace(start, length, pasted);
+    }
+    if (!MultiLine(box)) return pasted;
+    const QTextCursor cursor = CursorOf(box);
+    QString after = qobject_cast<QPlainTextEdit*>(box) ? static_cast<QPlainTextEdit*>(box)->toPlainText()
+                                                       : static_cast<QTextEdit*>(box)->toPlainText();
+    return after.replace(cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart(), pasted);
+}
+
 bool PasteIntoTextBox(QWidget* box, bool selection) {
     if (!box || !Editable(box)) return false;
-    QString pasted =
-        QGuiApplication::clipboard()->text(selection ? QClipboard::Selection : QClipboard::Clipboard);
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    const QString pasted = !selection                       ? clipboard->text(QClipboard::Clipboard)
+                           : clipboard->supportsSelection() ? clipboard->text(QClipboard::Selection)
+                           : SelectionSource()              ? SelectionSource()()
+                                                            : QString();
     if (pasted.isEmpty()) return false;
-    // Lines as the box holds them: a CR LF or a CR of another program's text is one line end.
-    pasted.replace("\r\n", "\n");
-    pasted.replace('\r', '\n');
+    return TakeArrivingText(box, pasted);
+}
+
+bool TakeArrivingText(QWidget* box, QString text) {
+    if (!box || !Editable(box) || text.isEmpty()) return false;
+    text = AsTheBoxTakesIt(box, text);
+    if (const auto* taker = box->findChild<BoxPasteTaker*>("BoxPasteTaker", Qt::FindDirectChildrenOnly))
+        if (taker->take && taker->take(text)) return false;
     const auto* own = box->findChild<BoxPasteCheck*>("BoxPasteCheck", Qt::FindDirectChildrenOnly);
     const TextPasteCheck* checks[] = {&Check(), own ? &own->check : nullptr};
     for (const TextPasteCheck* check : checks) {
         if (!check || !*check) continue;
-        if (const std::string why = (*check)(box, pasted); !why.empty()) {
+        if (const std::string why = (*check)(box, text); !why.empty()) {
             MsgBox(why, vbExclamation, "");
             return false;
         }
     }
+    if (auto* line = qobject_cast<QLineEdit*>(box)) {
+        line->insert(text);
+        return true;
+    }
     QTextCursor cursor = CursorOf(box);
-    cursor.insertText(pasted);
+    cursor.insertText(text);
     SetCursor(box, cursor);
     if (auto* plain = qobject_cast<QPlainTextEdit*>(box))
         plain->ensureCursorVisible();

@@ -4,7 +4,6 @@
 #include <QAction>
 #include <QKeyEvent>
 #include <QKeySequence>
-#include <QLabel>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPointer>
@@ -15,12 +14,11 @@
 #include <exception>
 
 #include "model/app_objects.h"
+#include "model/qt/window_utils.h"
 #include "model/run_errors.h"
-#include "model/value_limits.h"
 #include "platform/qt/qtext.h"
 #include "platform/qt/text_drag.h"
 #include "platform/qt/text_paste.h"
-#include "platform/text1252.h"
 #include "platform/ui_port.h"
 #include "resources/string_table.h"
 
@@ -65,23 +63,13 @@ void ShowFault(const std::string& text) {
     }
 }
 
-// A multi-line box by its label, else by its window.
-std::string BoxCaption(QWidget* box) {
-    for (QLabel* label : box->window()->findChildren<QLabel*>())
-        if (label->buddy() == box) return Caption(label->text());
-    return Caption(box->window()->windowTitle());
-}
-
 }  // namespace
 
 PelmoApplication::PelmoApplication(int& argc, char** argv) : QApplication(argc, argv) {
-    // Every multi-line box pastes the clipboard's text, never its MIME data, and refuses a
-    // character the project's files cannot hold, as the one-line boxes do.
+    // Every box takes a paste or a drop one way, the clipboard's text and never its MIME data,
+    // and refuses what its keys would refuse.
     InstallTextBoxPaste();
-    SetTextPasteCheck([](QWidget* box, const QString& pasted) {
-        const std::string outside = FirstOutsideCp1252(pasted.toStdString());
-        return outside.empty() ? std::string() : OutsideCodePageText(BoxCaption(box), outside);
-    });
+    SetTextPasteCheck(ArrivingTextRefusal);
     // And no box starts a drag of its text.
     InstallTextDragGuard();
 }

@@ -158,6 +158,11 @@ bool DataTableModel::WriteText(const QModelIndex& index, const QString& typed, s
         why = OutsideCodePageText("", outside);
         return false;
     }
+    // No key types a control character into a cell; the files would cut, split or drop it.
+    if (const std::string control = FirstControlCharacter(typed.toStdString()); !control.empty()) {
+        why = ControlCellReason(control);
+        return false;
+    }
     const std::string text = FromQ(typed);
     // Text that did not change leaves the value as it was (no rounding through the display).
     if (text == TextOf(rs.Value(record, index.column()))) return true;

@@ -707,28 +707,48 @@ TEST_F(HydrFormTest, CalculateStartRunsForAnyProjectAndFolderName) {
 
 TEST_F(HydrFormTest, AResultsNameTheEngineCannotTakeIsRefusedNamingIt) {
     OpenProgram(dir_ / "TOWN.PRO");
-    std::vector<std::string> messages;
-    ModalScript::Push([&](QDialog* d) {
-        auto* form = qobject_cast<HydrForm*>(d);
-        ASSERT_NE(form, nullptr);
-        form->Option1[0]->click();
-        form->HStart->setText("0");
-        form->HFinish->setText("24");
-        form->Boutput->setText("two words");  // pasted: the keys themselves are refused
-        ModalScript::Push([&](QDialog* box) {
-            messages.push_back(FromQ(box->property("text").toString()));
-            box->accept();
+    const struct {
+        std::string name;  // pasted: the keys themselves are refused
+        std::string said;  // what the refusal says of it
+    } cases[] = {
+        {"two words", "two words.OUT"},
+        {"A\tB",
+         "The name A\xB7"
+         "B.OUT cannot be used"},
+        {"A\x7F"
+         "B",
+         "The name A\xB7"
+         "B.OUT cannot be used"},
+        // A name the disk cannot make is told with that reason, not as a file someone holds.
+        {std::string(300, 'X'),
+         "\"" + std::string(80, 'X') + "\x85\" could not be written: the name is too long or not allowed."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.said);
+        std::vector<std::string> messages;
+        ModalScript::Push([&](QDialog* d) {
+            auto* form = qobject_cast<HydrForm*>(d);
+            ASSERT_NE(form, nullptr);
+            form->Option1[0]->click();
+            form->HStart->setText("0");
+            form->HFinish->setText("24");
+            form->Boutput->setText(ToQ(c.name));
+            ModalScript::Push([&](QDialog* box) {
+                messages.push_back(FromQ(box->property("text").toString()));
+                box->accept();
+            });
+            form->OK->click();
+            EXPECT_TRUE(form->isVisible());
+            EXPECT_EQ(Text(form->Boutput), c.name);
+            form->Cancel->click();
         });
-        form->OK->click();
-        EXPECT_TRUE(form->isVisible());
-        EXPECT_EQ(Text(form->Boutput), "two words");
-        form->Cancel->click();
-    });
-    StartFromMenu();
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_NE(messages[0].find("two words.OUT"), std::string::npos) << messages[0];
-    EXPECT_FALSE(fs::exists(dir_ / "QORSIM.INI"));
-    EXPECT_EQ(AppObject().Status, 1);
+        StartFromMenu();
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_NE(messages[0].find(c.said), std::string::npos) << messages[0];
+        EXPECT_EQ(messages[0].find("openend"), std::string::npos) << messages[0];
+        EXPECT_FALSE(fs::exists(dir_ / "QORSIM.INI"));
+        EXPECT_EQ(AppObject().Status, 1);
+    }
 }
 
 // What stands under the results' name is told before the question to overwrite it: a folder is

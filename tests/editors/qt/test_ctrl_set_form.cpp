@@ -32,6 +32,7 @@
 #include "platform/qt/spread_grid.h"
 #include "platform/regional.h"
 #include "shell/project_commands.h"
+#include "support/arriving_text.h"
 
 using namespace pelmo;
 namespace fs = std::filesystem;
@@ -200,7 +201,7 @@ TEST_F(CtrlSetFormTest, LinesPastedIntoACellBeingEditedFillOneRowEach) {
         TypeKeys(grid, 1, 4, "link", false);
         QLineEdit* editor = OpenEditorOf(grid);
         ASSERT_TRUE(editor);
-        Clipboard().SetText("LINK P12 CLOSED AT TIME 8 HOURS\r\nLINK NOPIPE OPEN AT TIME 9 HOURS\r\n");
+        test::SetClipboardText("LINK P12 CLOSED AT TIME 8 HOURS\r\nLINK NOPIPE OPEN AT TIME 9 HOURS\r\n");
         test::SendKey(editor, Qt::Key_V, QString(QChar(22)), Qt::ControlModifier);
         OpenEditorOf(grid);
         EXPECT_EQ(grid->Text(1, 4), "LINK P12 CLOSED AT TIME 8 HOURS");
@@ -621,16 +622,13 @@ TEST_F(CtrlSetFormTest, ASemicolonIsRefusedInARuleAndACommentKeepsItsCase) {
         TypeKeys(grid, 1, 6, "", false);
         QLineEdit* editor = OpenEditorOf(grid);
         ASSERT_TRUE(editor);
-        // The editor's own paste reads the system's clipboard.
+        // The editor's own paste reads the system's clipboard, and is refused as the key is.
         Clipboard().SetText("LINK P12 CLOSED AT TIME 15 HOURS ; y");
         QGuiApplication::clipboard()->setText("LINK P12 CLOSED AT TIME 15 HOURS ; y");
-        test::SendKey(editor, Qt::Key_V, QString(QChar(22)), Qt::ControlModifier);
         ExpectMessage();
+        test::SendKey(editor, Qt::Key_V, QString(QChar(22)), Qt::ControlModifier);
+        EXPECT_EQ(FromQ(editor->text()), "");
         Key(editor, Qt::Key_Return);
-        editor = OpenEditorOf(grid);
-        ASSERT_TRUE(editor);
-        EXPECT_EQ(FromQ(editor->text()), "LINK P12 CLOSED AT TIME 15 HOURS ; y");
-        Key(editor, Qt::Key_Escape);
         OpenEditorOf(grid);
         EXPECT_EQ(grid->Text(1, 6), "");
         form.OK->click();
@@ -700,38 +698,36 @@ TEST_F(CtrlSetFormTest, ANumberThatMayBeGroupedIsRefusedInARule) {
 // OK pressed while a rule cell is still being edited on a text the cell refuses (a pasted
 // ";"): the refusal is told, OK is refused, and the cell is edited again on what was typed,
 // whether the press moved the focus out of the cell first (a mouse click) or not (a key).
-TEST_F(CtrlSetFormTest, OkWhileARefusedRuleIsBeingEditedIsRefusedAndKeepsTheText) {
-    StartWorkbench();
-    ASSERT_TRUE(main_);
-    const std::string typed = "LINK P12 CLOSED AT TIME 12 HOURS ; x";
+TEST_F(CtrlSetFormTest, APasteTheRuleCellRefusesIsRefusedAtOnceAndOkTakesWhatWasTyped) {
+    const std::string typed = "LINK P12 CLOSED AT TIME 12 HOURS";
     for (bool focusFirst : {true, false}) {
         SCOPED_TRACE(focusFirst ? "focus moved to OK" : "OK clicked");
+        main_.reset();
+        CopySample(focusFirst ? "controls-focus" : "controls-click");
+        StartWorkbench();
+        ASSERT_TRUE(main_);
         messages_.clear();
         OpenEditor([&](CtrlSetForm& form) {
             SpreadGrid* grid = form.Grid1;
-            TypeKeys(grid, 1, 4, "", false);
+            TypeKeys(grid, 1, 4, "link p12 closed at time 12 hours", false);
             QLineEdit* editor = OpenEditorOf(grid);
             ASSERT_TRUE(editor);
-            QGuiApplication::clipboard()->setText(ToQ(typed));
-            test::SendKey(editor, Qt::Key_V, QString(QChar(22)), Qt::ControlModifier);
-            ASSERT_EQ(FromQ(editor->text()), typed);
+            // The paste is checked as the ";" key is: refused, the editor keeps what was typed.
+            QGuiApplication::clipboard()->setText(" ; x");
             ExpectMessage();
+            test::SendKey(editor, Qt::Key_V, QString(QChar(22)), Qt::ControlModifier);
+            EXPECT_EQ(FromQ(editor->text()), typed);
             if (focusFirst) {
                 form.OK->setFocus();
                 QCoreApplication::processEvents();
             }
             form.OK->click();
-            EXPECT_TRUE(form.isVisible());
-            editor = OpenEditorOf(grid);
-            ASSERT_TRUE(editor);
-            EXPECT_EQ(FromQ(editor->text()), typed);
-            Key(editor, Qt::Key_Escape);
-            OpenEditorOf(grid);
-            form.Cancel->click();
+            EXPECT_FALSE(form.isVisible());
         });
         ASSERT_EQ(messages_.size(), 1u);
         EXPECT_NE(messages_[0].find("A rule holds no \";\""), std::string::npos) << messages_[0];
-        EXPECT_EQ(ControlRules.UBound(), 3);
-        EXPECT_FALSE(ProjectModified);
+        ASSERT_EQ(ControlRules.UBound(), 4);
+        EXPECT_EQ(Rule(4), typed);
+        EXPECT_TRUE(ProjectModified);
     }
 }

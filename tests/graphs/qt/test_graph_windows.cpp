@@ -42,6 +42,7 @@
 #include "shell/qt/form_windows.h"
 #include "shell/qt/page_setup_form.h"
 #include "shell/shell_state.h"
+#include "support/arriving_text.h"
 #include "support/test_env.h"
 #include "tables/qt/result_grid.h"
 #include "tables/qt/table_form.h"
@@ -183,7 +184,7 @@ TEST_F(GraphWindowsTest, ANameTypedOrPastedInTheListIsTakenOnOk) {
          {}},
         {"several names pasted into the box",
          [this](frmSelection& list) {
-             Clipboard().SetText("J05\r\nJ06\r\nnope\r\n");
+             test::SetClipboardText("J05\r\nJ06\r\nnope\r\n");
              ExpectMessage();
              PressKey(list.txtLookUpList, Qt::Key_V, Qt::ControlModifier);
              EXPECT_TRUE(list.txtLookUpList->text().isEmpty());
@@ -193,7 +194,7 @@ TEST_F(GraphWindowsTest, ANameTypedOrPastedInTheListIsTakenOnOk) {
          {"1 pasted names belong to no element of the list and were not marked: \"nope\""}},
         {"one name pasted into the box is typed there",
          [](frmSelection& list) {
-             Clipboard().SetText("J10");
+             test::SetClipboardText("J10");
              PressKey(list.txtLookUpList, Qt::Key_Insert, Qt::ShiftModifier);
              EXPECT_EQ(FromQ(list.txtLookUpList->text()), "J10");
              list.OK->click();

@@ -87,7 +87,8 @@ protected:
     }
     // The three ways, first on an empty clipboard, then with two lines on it: an editable box
     // takes the text at its cursor each time, a read-only one never changes.
-    void ExpectPastes(QAbstractScrollArea* box, bool editable, const std::string& where) {
+    void ExpectPastes(QAbstractScrollArea* box, bool editable, const std::string& where,
+                      const QString& pasted = "first line\r\nsecond") {
         SCOPED_TRACE(where);
         ASSERT_TRUE(box);
         const QString before = TextOf(box);
@@ -97,12 +98,12 @@ protected:
         EXPECT_FALSE(ContextMenuPaste(box));
         EXPECT_EQ(TextOf(box), before);
 
-        PutOnClipboard("first line\r\nsecond");
+        PutOnClipboard(pasted);
         Key(box, Qt::Key_V, Qt::ControlModifier);
         Key(box, Qt::Key_Insert, Qt::ShiftModifier);
         EXPECT_EQ(asked_, 0) << "the paste read the clipboard's formats";
         EXPECT_EQ(ContextMenuPaste(box), editable);
-        const QString once = "first line\nsecond";
+        const QString once = QString(pasted).replace("\r\n", "\n");
         EXPECT_EQ(TextOf(box), editable ? before + once + once + once : before);
     }
     int asked_ = 0;
@@ -132,7 +133,8 @@ TEST_F(TextBoxPasteTest, TheControlRulePreviewAndAReportPasteTheSameWay) {
         auto* form = dynamic_cast<CtrlSetForm*>(d);
         ASSERT_NE(form, nullptr);
         form->txtExample->clear();
-        ExpectPastes(form->txtExample, true, "control rule text");
+        // The preview holds one rule of one line.
+        ExpectPastes(form->txtExample, true, "control rule text", "LINK P1 ");
         form->Cancel->click();
     });
     Choose("mnuEdit", "mnuEditControls");

@@ -134,7 +134,7 @@ TEST_F(DataFormKeysTest, CtrlVPastesInTheGridAndMovesANodeOnTheMap) {
     ASSERT_EQ(messages_.size(), 1u);
     EXPECT_EQ(messages_[0],
               "Rows not pasted: 1 (the table holds no more than " + std::to_string(last + 1) +
-                  " rows).\nPasted cells not taken: 1. The first, \"1.250\" in row " + std::to_string(last) +
+                  " rows).\nPasted cells not taken: 1. The first, in row " + std::to_string(last) +
                   ", column 4: \"1.250\" can be read as 1250 or as 1,25: type the number you mean.\nType a "
                   "number above 0, up to 100000.");
     EXPECT_EQ(Cell(w, last - 1, kPipeLength).substr(0, 2), "90");

@@ -1,0 +1,135 @@
+#pragma once
+// The ways a text reaches a box, as a user gives it, for the window tests: the paste keys,
+// the context menu's Paste, the middle button (X11's selection) and a drop from another program.
+#include <QAbstractScrollArea>
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <string>
+
+#include "platform/clipboard.h"
+#include "platform/qt/qtext.h"
+#include "platform/qt/text_paste.h"
+
+namespace pelmo::test {
+
+enum class Arrival { kPasteKeys, kContextMenu, kMiddleButton, kDrop };
+inline constexpr Arrival kEveryArrival[] = {Arrival::kPasteKeys, Arrival::kContextMenu,
+                                            Arrival::kMiddleButton, Arrival::kDrop};
+inline const char* ArrivalName(Arrival way) {
+    switch (way) {
+        case Arrival::kPasteKeys:
+            return "paste keys";
+        case Arrival::kContextMenu:
+            return "context menu";
+        case Arrival::kMiddleButton:
+            return "middle button";
+        default:
+            return "drop";
+    }
+}
+
+// The text on the clipboard, the system's and the program's port alike.
+inline void SetClipboardText(const std::string& text) {
+    QGuiApplication::clipboard()->setText(ToQ(text));
+    Clipboard().SetText(text);
+}
+
+// The widget that takes the mouse and the drops of a box: a multi-line box's viewport.
+inline QWidget* MousePlaceOf(QWidget* box) {
+    if (qobject_cast<QPlainTextEdit*>(box) || qobject_cast<QTextEdit*>(box))
+        return static_cast<QAbstractScrollArea*>(box)->viewport();
+    return box;
+}
+
+// Ctrl+V on the widget.
+inline void PressPasteKeys(QWidget* target) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier, QString(QChar(0x16)));
+    QApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_V, Qt::ControlModifier, QString(QChar(0x16)));
+    QApplication::sendEvent(target, &release);
+    QCoreApplication::processEvents();
+}
+
+// The context menu a right click on the box opens, its Paste chosen: named so in a
+// multi-line box's menu, known by its caption in a one-line box's. False when the menu held
+// no Paste.
+inline bool ContextMenuPaste(QWidget* box) {
+    QWidget* place = MousePlaceOf(box);
+    const QPoint at(2, 2);
+    QContextMenuEvent e(QContextMenuEvent::Mouse, at, place->mapToGlobal(at));
+    QApplication::sendEvent(place, &e);
+    bool chosen = false;
+    for (QMenu* menu : box->findChildren<QMenu*>()) {
+        if (!menu->isVisible()) continue;
+        QAction* paste = menu->findChild<QAction*>("edit-paste");
+        for (QAction* item : menu->actions())
+            if (!paste && item->text().startsWith(QLineEdit::tr("&Paste"))) paste = item;
+        if (paste) {
+            paste->trigger();
+            chosen = true;
+        }
+        menu->close();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return chosen;
+}
+
+// A click of the middle button at the top left of the box, the selection holding the text
+// (off screen, where the system keeps no selection, through the paste filter's stand-in).
+inline void MiddleButtonPaste(QWidget* box, const std::string& text) {
+    const QString q = ToQ(text);
+    SetSelectionSource([q] { return q; });
+    QWidget* place = MousePlaceOf(box);
+    const QPointF at(1, 1), global = place->mapToGlobal(at);
+    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::MiddleButton, Qt::MiddleButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(place, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::MiddleButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(place, &release);
+    QCoreApplication::processEvents();
+    SetSelectionSource({});
+}
+
+// A drop of the text at the top left of the widget, as from another program; false when the
+// widget refuses the drag, so that nothing is dropped.
+inline bool DropText(QWidget* target, const std::string& text) {
+    QMimeData data;
+    data.setText(ToQ(text));
+    const QPoint at(1, 1);
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &move);
+    if (!enter.isAccepted() || !move.isAccepted()) return false;
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    QCoreApplication::processEvents();
+    return true;
+}
+
+// The text given to the box one way (the clipboard set for a paste); false when it did not
+// arrive (a refused drag, a menu without Paste).
+inline bool GiveText(QWidget* box, const std::string& text, Arrival way) {
+    if (way == Arrival::kDrop) return DropText(MousePlaceOf(box), text);
+    if (way == Arrival::kMiddleButton) {
+        MiddleButtonPaste(box, text);
+        return true;
+    }
+    SetClipboardText(text);
+    if (way == Arrival::kContextMenu) return ContextMenuPaste(box);
+    PressPasteKeys(box);
+    return true;
+}
+
+}  // namespace pelmo::test
