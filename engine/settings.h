@@ -33,7 +33,8 @@ struct EngineSettings {
 inline constexpr int kMostSegments = 60000;
 
 // Seconds of a value with its unit word: SEC, MIN, HOURS, DAY (and HOUR, HR, UUR, DAG,
-// MINUTE(S), SECOND(S)); any other word, or none, counts as hours.
+// MINUTE(S), SECOND(S)); none counts as hours. (A line with any other word is refused as the
+// file is read: files/engine_ini_lines.h.)
 int64_t UnitSeconds(double value, const std::string& unit);
 
 // Reads the text of the file. False on a line that cannot be read, with its number and a

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "files/engine_ini_lines.h"
 #include "files/section_io.h"
 #include "files/section_text.h"
 #include "model/app_objects.h"
@@ -53,11 +54,17 @@ std::string EngineUnitWord(const std::string& comboText, const TimeUnitNames& na
 }
 
 std::string UnitNameOfWord(const std::string& word, const TimeUnitNames& names) {
-    const std::string w = UCase(word);
-    if (w == "SEC") return names.second;
-    if (w == "MIN") return names.minute;
-    if (w == "DAY") return names.day;
-    return names.hour;
+    // The engine's reckoning of the word (SECONDS is seconds to it too).
+    switch (EngineIniUnitSeconds(word)) {
+        case 1:
+            return names.second;
+        case 60:
+            return names.minute;
+        case 86400:
+            return names.day;
+        default:
+            return names.hour;
+    }
 }
 
 std::string EngineNumberText(const std::string& fieldText) {
@@ -212,28 +219,18 @@ int32_t WriteEngineIni(const std::string& fileName, const std::string& mode, con
 
 namespace {
 
-// One read of QORSIM.INI's lines into the dialog's fields: a function for the lines of each
-// section. A value the dialog's field cannot hold (a time beyond 0 .. 32767 of its unit,
-// trials beyond 1 .. 32767, an accuracy that is no Single above 0, a whole number beyond an
-// Integer) is told once, and the field keeps what it showed: the dialog shows what its OK
-// will write.
+// One read of QORSIM.INI's lines into the dialog's fields, each line judged as the engine
+// judges it (files/engine_ini_lines.h): the lines it refuses are told in one message, naming
+// each line and why, and leave their fields as they were. A value the dialog's field cannot
+// hold though the engine takes it (a whole number beyond an Integer) is told once, and the
+// field keeps what it showed: the dialog shows what its OK will write.
 class EngineIniReader {
 public:
     EngineIniReader(EngineIniFields& f, const TimeUnitNames& names) : f_(f), names_(names) {}
-    // 0, or 1 after a line error, which has been told.
+    // 0, or 1 after lines refused, which have been told.
     int32_t Read(const std::vector<std::string>& lines);
 
 private:
-    enum : int32_t { kGeneral = 1, kSolution = 2, kReport = 3, kQtimes = 4, kEnd = -1 };
-    // The section a head opens, kEnd for "[End", 0 for a word that is no head.
-    static int32_t SectionOfHead(const std::string& first);
-    // The line error: the file and the line named; the fields keep what the lines before gave.
-    static int32_t LineError(const std::vector<std::string>& lines, std::size_t i);
-
-    void GeneralLine(const std::string& key, const VArray<std::string>& w, int32_t count);
-    void ReportLine(const std::string& key, const VArray<std::string>& w, int32_t count);
-    void QtimesLine(const std::string& key, const VArray<std::string>& w, int32_t count);
-
     void Take(std::string& field, const std::string& text, const std::string& key, double low, double high,
               bool whole);
     // By the limits the engine reads the file with (model/run_limits.h): an accuracy a normal
@@ -242,127 +239,95 @@ private:
         const RunLimit& r = RunLimitOf(limits);
         Take(field, text, key, r.lowIncluded ? r.low : FLT_MIN, r.high, r.whole);
     }
-    void Time(std::string& field, const std::string& text, const std::string& key) {
-        Take(field, text, key, 0, RunLimitOf(RunField::kTime).high, true);
+    void Time(std::string& field, const EngineIniLine& line, std::string* unitCombo) {
+        Take(field, line.words[line.words.size() - (line.unit.empty() ? 1 : 2)], line.key, 0,
+             RunLimitOf(RunField::kTime).high, true);
+        if (unitCombo && !line.unit.empty()) *unitCombo = UnitNameOfWord(line.unit, names_);
     }
     void Whole(std::string& field, const std::string& text, const std::string& key) {
         Take(field, text, key, INT16_MIN, INT16_MAX, true);
     }
+    void Line(const EngineIniLine& line);
 
     EngineIniFields& f_;
     const TimeUnitNames& names_;
-    int32_t section_ = kGeneral;
+    IniSection section_ = IniSection::kGeneral;
+    int32_t lineNumber_ = 0;  // of the line read
 };
 
 void EngineIniReader::Take(std::string& field, const std::string& text, const std::string& key, double low,
                            double high, bool whole) {
     static const char* const kSectionNames[] = {"", "General", "Solution", "Report", "Qtimes"};
-    const SettingKey where{"QORSIM.INI", kSectionNames[section_], key};
-    if (text.empty() || SettingHolds(where, text, low, high, whole, field)) field = text;
+    const SettingKey where{"QORSIM.INI", kSectionNames[int32_t(section_)], key, lineNumber_};
+    // The number in the regional form the field shows, as every file's tokenizer gives it.
+    std::string shown = text;
+    if (text.find('.') != std::string::npos) {
+        VArray<std::string> words;
+        int32_t count = 0;
+        std::string comment;
+        SplitLine(text, words, count, comment, false);
+        if (count == 1) shown = words[1];
+    }
+    if (shown.empty() || SettingHolds(where, shown, low, high, whole, field)) field = shown;
 }
 
-int32_t EngineIniReader::SectionOfHead(const std::string& first) {
-    if (WordHasHead(first, "[General")) return kGeneral;
-    if (WordHasHead(first, "[Solution")) return kSolution;
-    if (WordHasHead(first, "[Report")) return kReport;
-    if (WordHasHead(first, "[Qtimes") || WordHasHead(first, "[Reliability")) return kQtimes;
-    if (WordHasHead(first, "[End")) return kEnd;
-    return 0;
-}
-
-int32_t EngineIniReader::LineError(const std::vector<std::string>& lines, std::size_t i) {
+int32_t EngineIniReader::Read(const std::vector<std::string>& lines) {
+    EngineIniLines judged;
+    std::vector<int32_t> refusedNumbers;
+    std::vector<std::string> refusedLines, reasons;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const EngineIniLine line = judged.Next(lines[i]);
+        if (line.kind == EngineIniLine::Kind::kEnd) break;
+        if (!line.refusal.empty()) {
+            refusedNumbers.push_back(int32_t(i + 1));
+            refusedLines.push_back(lines[i]);
+            reasons.push_back(line.refusal);
+            continue;
+        }
+        section_ = line.section;
+        lineNumber_ = int32_t(i + 1);
+        if (line.kind == EngineIniLine::Kind::kData) Line(line);
+    }
+    if (refusedNumbers.empty()) return 0;
     SetProgressVisible(false, "");
-    std::string file = Str(2181);
-    file.replace(file.find("%1"), 2, "QORSIM.INI");
     Ui().SetMousePointer(vbDefault);
-    MsgBox(Str(1661) + ShortNumberText(int32_t(i + 1)) + " " + file + "\r\n" + lines[i],
-           vbOKOnly | vbExclamation, DisplayName());
+    // Told once, as every setting a file cannot give: the dialog opened again says nothing more.
+    const std::string text = RefusedLinesText("QORSIM.INI", refusedNumbers, refusedLines, reasons);
+    if (FirstTimeTold(text)) MsgBox(text, vbOKOnly | vbExclamation, DisplayName());
     SetStatusText(Str(1440), 0);
     return 1;
 }
 
-int32_t EngineIniReader::Read(const std::vector<std::string>& lines) {
-    VArray<std::string> w;
-    int32_t count = 0;
-    std::string comment;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const std::string& line = lines[i];
-        // A number word beyond a Double cannot be split: that line's error.
-        try {
-            SplitLine(line, w, count, comment, false);
-        } catch (const std::exception&) {
-            return LineError(lines, i);
-        }
-        if (count == 0) continue;
-        const std::string& first = w[1];
-        const int32_t head = SectionOfHead(first);
-        if (head == kEnd) break;
-        if (head != 0) {
-            section_ = head;
-            continue;
-        }
-        const std::string key = UCase(first);
-        if (section_ == kGeneral) {
-            GeneralLine(key, w, count);
-        } else if (section_ == kSolution && count >= 3) {
-            // The hydraulics line: the dialog takes its names from the project.
-        } else if (section_ == kReport && count >= 2) {
-            ReportLine(key, w, count);
-        } else if (section_ == kQtimes && count >= 2) {
-            QtimesLine(key, w, count);
-        } else {
-            // The file named, not the water-quality options' caption.
-            return LineError(lines, i);
-        }
-    }
-    return 0;
-}
-
-void EngineIniReader::GeneralLine(const std::string& key, const VArray<std::string>& w, int32_t count) {
+void EngineIniReader::Line(const EngineIniLine& line) {
+    const std::string& key = line.key;
+    const std::vector<std::string>& w = line.words;
     if (key == "START" || key == "STOP") {
-        Time(key == "START" ? f_.HStart : f_.HFinish, w[2], key);
-        if (count == 3) f_.combo[1] = UnitNameOfWord(w[3], names_);
+        Time(key == "START" ? f_.HStart : f_.HFinish, line, &f_.combo[1]);
     } else if (key == "YEAR") {
-        Limited(f_.HYear, w[2], key, RunField::kYear);
+        Limited(f_.HYear, w[1], key, RunField::kYear);
     } else if (key == "TIMESTEP") {
-        Time(f_.HHStep, w[2], key);
-        if (count == 3) f_.combo[3] = UnitNameOfWord(w[3], names_);
+        Time(f_.HHStep, line, &f_.combo[3]);
     } else if (key == "TRIALS") {
-        Limited(f_.MaxIt, w[2], key, RunField::kTrials);
+        Limited(f_.MaxIt, w[1], key, RunField::kTrials);
     } else if (key == "ACCURACY") {
-        Limited(f_.Qacc, w[2], key, RunField::kAccuracy);
-        Limited(f_.Hacc, w[3], key, RunField::kAccuracy);
-    }
-}
-
-void EngineIniReader::ReportLine(const std::string& key, const VArray<std::string>& w, int32_t count) {
-    if (key == "STATUS") {
-        const std::string v = UCase(w[2]);
-        if (v == "NO") f_.statusInfo = 0;
-        if (v == "YES") f_.statusInfo = 1;
-        if (v == "FULL") f_.statusInfo = 2;
+        Limited(f_.Qacc, w[1], key, RunField::kAccuracy);
+        if (w.size() > 2) Limited(f_.Hacc, w[2], key, RunField::kAccuracy);
+    } else if (key == "STATUS") {
+        f_.statusInfo = line.name == "NO" ? 0 : line.name == "YES" ? 1 : 2;
     } else if (key == "PAGESIZE") {
-        Whole(f_.PagSize, w[2], key);
-    } else if (key == "REPORT") {
-        const std::string which = UCase(w[2]);
-        if (which == "START") {
-            Time(f_.RStart, w[3], "REPORT START");
-            if (count == 4) f_.combo[4] = UnitNameOfWord(w[4], names_);
-        } else if (which == "TIMESTEP") {
-            Time(f_.RStep, w[3], "REPORT TIMESTEP");
-            if (count == 4) f_.combo[5] = UnitNameOfWord(w[4], names_);
-        }
-    }
-}
-
-void EngineIniReader::QtimesLine(const std::string& key, const VArray<std::string>& w, int32_t count) {
-    if (key == "QUALITY" || key == "MINIMUM") {
-        std::string& field = key == "QUALITY" ? f_.TimeStp : f_.MinRtime;
-        Time(field, count >= 3 ? w[3] : std::string(), key + " " + UCase(w[2]));
-        if (count == 4) f_.combo[key == "QUALITY" ? 6 : 7] = UnitNameOfWord(w[4], names_);
+        Whole(f_.PagSize, w[1], key);
+    } else if (key == "REPORT START") {
+        Time(f_.RStart, line, &f_.combo[4]);
+    } else if (key == "REPORT TIMESTEP") {
+        Time(f_.RStep, line, &f_.combo[5]);
+    } else if (key == "QUALITY TIMESTEP") {
+        Time(f_.TimeStp, line, &f_.combo[6]);
+    } else if (key == "MINIMUM TRAVELTIME") {
+        Time(f_.MinRtime, line, &f_.combo[7]);
     } else if (key == "SEGMENTS") {
-        Limited(f_.MaxSeg, w[2], key, RunField::kSegments);
+        Limited(f_.MaxSeg, w[1], key, RunField::kSegments);
     }
+    // The hydraulics and results files' names: the dialog takes them from the project.
 }
 
 }  // namespace

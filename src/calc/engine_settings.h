@@ -40,7 +40,8 @@ int32_t UnitSeconds(const std::string& comboText, const TimeUnitNames& names);
 // The unit word of the engine's files for a list text: "SEC", "MIN", "HOURS" or "DAY"; ""
 // when the text names none of the four units.
 std::string EngineUnitWord(const std::string& comboText, const TimeUnitNames& names);
-// The list text for a unit word read from the file: SEC, MIN, HOURS, DAY; any other word
+// The list text for a unit word read from the file, as the engine reckons the word
+// (files/engine_ini_lines.h: SEC, MIN, HOURS, DAY and their other spellings); any other word
 // gives the hour.
 std::string UnitNameOfWord(const std::string& word, const TimeUnitNames& names);
 
@@ -63,8 +64,10 @@ void BuildEngineIniText(const EngineIniFields& fields, const TimeUnitNames& name
 int32_t WriteEngineIni(const std::string& fileName, const std::string& mode, const EngineIniFields& fields,
                        bool* writeFailed = nullptr);
 
-// Reads the file's text into the fields: 0 after the end or "[End", 1 after a line error,
-// which has been shown ("Error in line"). Fields the file does not name keep their texts.
+// Reads the file's text into the fields: 0 after the end or "[End", 1 when lines were
+// refused as the engine refuses them (files/engine_ini_lines.h), told in one message ("Error
+// in line", each line and why); their fields, and those the file does not name, keep their
+// texts.
 int32_t ReadEngineIni(const std::string& text, EngineIniFields& fields, const TimeUnitNames& names);
 // The same on clsFiles.Path + "qorsim.ini" (found without regard to case); nothing and 0
 // when there is no such file.

@@ -106,6 +106,8 @@ inline constexpr SectionHead kHeads[] = {{"[Qoptions", kOptions},
 inline constexpr std::string_view kAnalysisWords[] = {"NONE", "CHEMICAL", "AGE", "TRACE"};
 inline constexpr std::string_view kReactionWords[] = {"DIFFUSITY", "GLOBAL", "BULK",
                                                       "WALL",      "TANK",   "LIMITING"};
+// The second word of the LIMITING line.
+inline constexpr std::string_view kLimitingWords[] = {"POTENTIAL"};
 }  // namespace wqi_words
 
 // ---- What a box may take

@@ -2,11 +2,14 @@
 
 #include <cfloat>
 #include <cmath>
+#include <functional>
 #include <utility>
 
 #include "files/file_numbers.h"
 #include "files/file_paths.h"
+#include "files/project_settings_lines.h"
 #include "files/section_io.h"
+#include "files/section_text.h"
 #include "model/app_objects.h"
 #include "model/conversions.h"
 #include "model/model_state.h"
@@ -82,6 +85,7 @@ std::vector<std::string> ListWords(const std::string& value) {
 void ReadColors(const SettingKey& where, const std::string& value, const std::array<int32_t, 10>& defaults,
                 VArray<int32_t>& colors) {
     const std::vector<std::string> words = ListWords(value);
+    if (!value.empty() && words.size() != 10) TellUnusableSetting(where, value, "10 colours", "");
     if (colors.UBound() < 9) colors.ReDim(0, 9);
     for (int32_t i = 0; i <= 9; ++i) {
         const int32_t def = defaults[std::size_t(i)];
@@ -98,12 +102,15 @@ PeriodSwitches ReadPeriodSwitches(const std::string& path) {
     PeriodSwitches read;
     if (!FileExists(path)) return read;
     const std::string file = BareFileName(path);
+    std::vector<std::string> lines;
+    ReadSectionLines(path, lines);
+    const ProjectSettingsLines judged(lines);
     for (auto [key, target] :
          {std::pair{"PERIODCTRL", &read.periodControl}, std::pair{"SKIPNULL", &read.skipNullPeriods}}) {
         const int32_t def = *target;
         const std::string v = CleanString(profile::GetString(path, kPeriod, key, def ? "1" : "0"), false);
-        if (!v.empty())
-            *target = SettingWhole(SettingKey{file, kPeriod, key}, v, def, INT16_MIN, INT16_MAX) == 1;
+        const SettingKey where{file, kPeriod, key, judged.LineOf(kPeriod, key)};
+        if (!v.empty()) *target = SettingWhole(where, v, def, INT16_MIN, INT16_MAX) == 1;
     }
     return read;
 }
@@ -143,6 +150,28 @@ std::vector<ProjectSettingValue> ProjectSettingValues(const ProjectViewSettings&
     return values;
 }
 
+namespace {
+
+// A settings file read with lines or values its reader could not take (told as it was read):
+// a save keeps it as it stands until what the save would write changes.
+struct KeptSettingsFile {
+    std::string path;
+    std::string writes;  // what the save would write right after the read
+};
+KeptSettingsFile& KeptSettings() {
+    static KeptSettingsFile kept;
+    return kept;
+}
+
+std::string SettingWrites(const ProjectViewSettings& view) {
+    std::string writes;
+    for (const ProjectSettingValue& v : ProjectSettingValues(view))
+        writes += std::string(v.section) + "\n" + v.key + "=" + v.value + "\n";
+    return writes;
+}
+
+}  // namespace
+
 void SaveProjectSettings(const ProjectViewSettings& view, bool projectSave) {
     if (AppObject().Status == 0) return;
     if (AppObject().Files().PROfile.empty()) {
@@ -150,6 +179,11 @@ void SaveProjectSettings(const ProjectViewSettings& view, bool projectSave) {
         return;
     }
     const std::string path = ProjectSettingsPath();
+    KeptSettingsFile& kept = KeptSettings();
+    if (kept.path == path) {
+        if (SettingWrites(view) == kept.writes) return;
+        kept = KeptSettingsFile{};
+    }
     const bool period = projectSave && ControlsLoaded;
     for (const ProjectSettingValue& v : ProjectSettingValues(view))
         if (v.section == kMap || period) profile::WriteString(path, v.section, v.key, v.value);
@@ -204,22 +238,56 @@ bool LoadProjectFileSettings(ProjectViewSettings& view) {
     auto get = [&path](const char* section, const char* key, const char* def) {
         return profile::GetString(path, section, key, def);
     };
-    // A value the file cannot give is told once (naming the file and the key) and the
-    // default taken: the rest of the settings are read all the same.
+    // A line no key reads is told with its line; a value the file cannot give is told once
+    // (naming the file, the line and the key) and the default taken: the rest of the settings
+    // are read all the same. Either way a save keeps the file as it stands until what it
+    // would write changes.
     const std::string file = BareFileName(path);
-    auto where = [&file](const char* section, const std::string& key) {
-        return SettingKey{file, section, key};
+    std::vector<std::string> lines;
+    ReadSectionLines(path, lines);
+    const ProjectSettingsLines judged(lines);
+    auto where = [&file, &judged](const char* section, const std::string& key) {
+        return SettingKey{file, section, key, judged.LineOf(section, key)};
     };
+    const int64_t unusableBefore = UnusableSettingCount();
+    if (!judged.Faults().empty()) {
+        std::vector<int32_t> numbers;
+        std::vector<std::string> texts, reasons;
+        for (const SettingsLineFault& f : judged.Faults()) {
+            numbers.push_back(f.line);
+            texts.push_back(f.text);
+            reasons.push_back(ReasonText(f.reason));
+        }
+        Ui().SetMousePointer(vbDefault);
+        MsgBox(RefusedLinesText(file, numbers, texts, reasons), vbExclamation, DisplayName());
+    }
+    struct NoteKept {
+        const std::string& path;
+        const ProjectViewSettings& view;
+        bool whole;
+        int64_t unusableBefore;
+        ~NoteKept() {
+            if (!whole || UnusableSettingCount() != unusableBefore)
+                KeptSettings() = KeptSettingsFile{path, SettingWrites(view)};
+        }
+    } noteKept{path, view, judged.Faults().empty(), unusableBefore};
+    if (KeptSettings().path != path) KeptSettings() = KeptSettingsFile{};
     try {
         for (auto [key, target] :
              {std::pair{"NodeLegend", &view.nodeLegend}, std::pair{"LinkLegend", &view.linkLegend}}) {
             // -1 shows the legend, 0 hides it; any other value of an Integer changes nothing,
             // one beyond it is told.
             const std::string v = get(kMap, key, "0");
-            if (!IsSettingNumber(v)) continue;
+            if (!IsSettingNumber(v)) {
+                TellUnusableSetting(where(kMap, key), v, "-1 (shown) or 0 (hidden)", *target ? "-1" : "0");
+                continue;
+            }
             const double n = SettingNumber(where(kMap, key), v, 1, INT16_MIN, INT16_MAX);
             if (n == -1) *target = true;
             if (n == 0) *target = false;
+            // Another number would be written back as the legend's state: it says nothing.
+            if (n != -1 && n != 0)
+                TellUnusableSetting(where(kMap, key), v, "-1 (shown) or 0 (hidden)", *target ? "-1" : "0");
         }
         ReadColors(where(kMap, "NodeColors"), get(kMap, "NodeColors", ""), view.defaultColors,
                    NodeLegendColors);
@@ -236,7 +304,10 @@ bool LoadProjectFileSettings(ProjectViewSettings& view) {
             const std::string v = get(kMap, name, "");
             if (v.empty()) continue;
             const std::vector<std::string> words = ListWords(v);
-            if (words.size() != 9) continue;
+            if (words.size() != 9) {
+                TellUnusableSetting(where(kMap, name), v, "9 class limits", "");
+                continue;
+            }
             for (int32_t cls = 1; cls <= 9; ++cls)
                 StoredLimit(*k, cls) = SettingSingle(where(kMap, name), words[std::size_t(cls - 1)],
                                                      StoredLimit(*k, cls), -FLT_MAX, FLT_MAX);
@@ -246,6 +317,9 @@ bool LoadProjectFileSettings(ProjectViewSettings& view) {
         const double ratio =
             SettingNumber(where(kMap, "AspRatio"), get(kMap, "AspRatio", "1"), 1, -DBL_MAX, DBL_MAX);
         view.aspectRatio = ratio == 0 || ratio > 100 || ratio < -100 ? 1 : ratio;
+        if (view.aspectRatio != ratio)
+            TellUnusableSetting(where(kMap, "AspRatio"), get(kMap, "AspRatio", "1"),
+                                "a ratio from -100 to 100, not 0", "1");
         const PeriodSwitches period = ReadPeriodSwitches(path);
         PeriodControl = period.periodControl;
         SkipNullPeriods = period.skipNullPeriods;

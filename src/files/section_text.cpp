@@ -53,6 +53,12 @@ bool SectionLineReader::Next() {
     return false;
 }
 
+bool SectionLineReader::WordsAfterEnd() {
+    while (NextLine())
+        if (Count() > 0 && SectionOf(Word(1), heads_) != kEndHead) return true;
+    return false;
+}
+
 bool SectionLineReader::EndWhole(int32_t* reason) {
     if (head_ != kEndHead) return true;
     if (!HeadInFull(Line(), kEndWritten)) {
@@ -133,6 +139,21 @@ PatternRuns CountPatternRuns(const std::vector<std::string>& lines, std::span<co
         throw;
     }
     return runs;
+}
+
+std::string RefusedLinesText(const std::string& fileName, const std::vector<int32_t>& lineNumbers,
+                             const std::vector<std::string>& lines, const std::vector<std::string>& reasons) {
+    constexpr std::size_t kShown = 5;
+    std::string text;
+    for (std::size_t i = 0; i < lineNumbers.size() && i < kShown; ++i) {
+        std::string reason = reasons[i];
+        if (!reason.empty() && reason[0] >= 'a' && reason[0] <= 'z') reason[0] = char(reason[0] - 'a' + 'A');
+        if (i > 0) text += "\r\n\r\n";
+        text += Str(1661) + ShortNumberText(lineNumbers[i]) + " " + StrFilled(2181, {fileName}) + "\r\n" +
+                ShownLine(lines[i]) + "\r\n" + EndSentence(reason);
+    }
+    if (lineNumbers.size() > kShown) text += "\r\n...";
+    return text;
 }
 
 std::string ReasonText(int32_t reasonId) {

@@ -48,6 +48,9 @@ public:
     bool Next();
     // The next line whatever it holds (Head() is then kNoHead). False at the end of the lines.
     bool NextLine();
+    // After Next() gave false at an end mark: true when a later line holds words other than
+    // another end mark (the reader then stands on it). A save writes nothing after the mark.
+    bool WordsAfterEnd();
 
     int Head() const { return head_; }
     // After Next() gave false: true when the lines ran out, or the end mark is written in full
@@ -141,6 +144,16 @@ enum : int32_t {
     kReasonListedTwice = 1876,
     kReasonSectionsBlocked = 1875,
     kReasonElementTwice = 1873,
+    kReasonNotOpenOrClosed = 2021,
+    kReasonHeadLossWord = 2022,
+    kReasonUnitsNotSi = 2023,
+    kReasonKeywordTwice = 2024,
+    kReasonStatusTwice = 2025,
+    kReasonUnitWord = 2027,
+    kReasonStatusWord = 2028,
+    kReasonGlobalReaction = 2029,
+    kReasonSectionTwice = 2030,
+    kReasonNoSuchLine = 2032,
     kReasonHeadNotInFull = 2090,
     kReasonAfterEnd = 2091,
     kReasonComment80 = 2092,
@@ -156,6 +169,9 @@ enum : int32_t {
     kReasonFileCommentTwice = 2105,
     kReasonNoRows = 2106,
 };
+// The comments the controls and water-quality files keep hold this many characters (the
+// rules' own hold fewer).
+inline constexpr std::size_t kCommentWidth = 80;
 // The reason of a value outside its field's range (model/value_limits.h): the field, and
 // what it takes. Told by ReasonText.
 inline constexpr int32_t kReasonFieldRange = 0x10000;
@@ -244,6 +260,11 @@ std::string LineRefusalText(int32_t lineNumber, int32_t errorInLineId, int32_t f
                             const std::string& fileName, std::string_view line, int32_t reasonId);
 void ReportLineRefusal(int32_t lineNumber, int32_t errorInLineId, int32_t fileTextId,
                        const std::string& fileName, std::string_view line, int32_t reasonId);
+// One message for the lines of a settings file its reader refused (the first few, each with
+// its number, the line and why, a reason's first letter made a capital): "Error in line 3 of
+// QORSIM.INI:", the line, the reason.
+std::string RefusedLinesText(const std::string& fileName, const std::vector<int32_t>& lineNumbers,
+                             const std::vector<std::string>& lines, const std::vector<std::string>& reasons);
 
 // Tells the user in a message box that the section file fileName could not be read, with err
 // and bad as ReadSectionText gives them: a zero byte or a line too long as the error of that

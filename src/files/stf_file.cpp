@@ -10,6 +10,7 @@
 #include <functional>
 #include <iterator>
 #include <stdexcept>
+#include <unordered_set>
 #include <vector>
 
 #include "files/bas_checks.h"
@@ -49,9 +50,14 @@ bool IsKeyword(std::string_view word, std::string_view keyword) {
 // The kept [INITIAL] lines a message lists.
 constexpr std::size_t kShownKeptLines = 10;
 
+// The status a setting word gives; 0 for a word that is neither OPEN nor CLOSED (the save
+// would write OPEN for it, or nothing).
 int32_t StatusOf(std::string_view word) {
-    return IsKeyword(word, "CLOSED") ? kStatusClosed : kStatusOpen;
+    return IsKeyword(word, "CLOSED") ? kStatusClosed : IsKeyword(word, "OPEN") ? kStatusOpen : 0;
 }
+
+// The words a head-loss line may give, in the order of their codes.
+constexpr std::string_view kHeadLossWords[] = {"H-W", "D-W1", "D-W2", "C-M"};
 
 // Rule text into text: every word followed by one blank, upper-cased. The buffer is the
 // caller's, kept from rule to rule.
@@ -64,11 +70,11 @@ void RuleTextOf(const SectionLineReader& in, std::string& text) {
     text = UpperName(text);
 }
 
-int32_t HeadLossCode(const std::string& word) {
-    if (word == "H-W") return 0;
-    if (word == "D-W2") return 2;
-    if (word == "C-M") return 3;
-    return 1;  // "D-W1" and any other word
+// The code of a head-loss word; -1 for a word of none (the save would write D-W1 for it).
+int32_t HeadLossCode(std::string_view word) {
+    for (std::size_t i = 0; i < std::size(kHeadLossWords); ++i)
+        if (IsKeyword(word, kHeadLossWords[i])) return int32_t(i);
+    return -1;
 }
 
 void StoreOptionComment(int32_t index, std::string_view comment) {
@@ -96,11 +102,25 @@ private:
     int32_t OptionsLine(std::string_view comment, std::string_view first);
     bool Refuse(int32_t reason);
 
+    // Throws (the line refused) when the key was given on an earlier line of its section: the
+    // save would write one of them.
+    void Once(std::string_view key) {
+        if (!keys_.insert(std::to_string(section_) + " " + UCase(std::string(key))).second)
+            throw LineRefused(kReasonKeywordTwice);
+    }
+    // Throws when the comment would not fit the field that keeps it.
+    void Fits(std::string_view comment) const {
+        if (RTrim(comment).size() > kCommentWidth) throw LineRefused(kReasonComment80);
+    }
+
     SectionLineReader in_;
     int section_ = kInitial;
     int16_t records_ = 0;  // one counter for the rule, flushing-rule and pressure sections
     std::string keptLines_;
-    std::string text_;  // a rule's text
+    std::string text_;                      // a rule's text
+    std::unordered_set<std::string> keys_;  // section and key of the lines read
+    std::unordered_set<int> heads_;         // the sections opened
+    std::vector<bool> statusSet_;           // per link: its status given on a line
 };
 
 bool StfReader::Refuse(int32_t reason) {
@@ -115,6 +135,8 @@ bool StfReader::Read() {
     try {
         while (in_.Next()) {
             if (in_.Head() != kNoHead) {
+                // A section opened again would number its records from 0 over those read.
+                if (!heads_.insert(in_.Head()).second) return Refuse(kReasonSectionTwice);
                 section_ = in_.Head();
                 if (section_ == kRules || section_ == kPressure) records_ = 0;
                 continue;
@@ -143,6 +165,7 @@ bool StfReader::Read() {
             }
             if (refusal != 0) return Refuse(refusal);
         }
+        if (in_.WordsAfterEnd()) return Refuse(kReasonAfterEnd);
     } catch (const std::exception& e) {
         return Refuse(RefusalReason(e));
     }
@@ -150,17 +173,21 @@ bool StfReader::Read() {
 }
 
 int32_t StfReader::InitialLine(int32_t count, std::string_view first) {
-    bool applied = false;
-    if (count == 2) {
-        int32_t link = FindLinkIndex(first);
-        applied = link > 0;
-        if (applied) LinkStatus(link) = StatusOf(in_.Word(2));
-    } else if (count == 3) {
-        int32_t from = FindLinkIndex(first), to = FindLinkIndex(in_.Word(2));
-        applied = from > 0 && to > 0 && from < to;
-        if (applied) {
-            int32_t status = StatusOf(in_.Word(3));
-            for (int32_t k = from; k <= to; ++k) LinkStatus(k) = status;
+    // A link, or the first and last of a range, and OPEN or CLOSED.
+    if (count > 3) return kReasonWordCount;
+    const int32_t status = StatusOf(in_.Word(count));
+    if (status == 0) return kReasonNotOpenOrClosed;
+    int32_t from = FindLinkIndex(first), to = from;
+    if (count == 3) to = FindLinkIndex(in_.Word(2));
+    const bool applied = from > 0 && to > 0 && (count == 2 || from < to);
+    if (applied) {
+        // Each link's status once: the save writes one status per link.
+        if (statusSet_.size() <= std::size_t(to)) statusSet_.resize(std::size_t(LinkCount) + 1);
+        for (int32_t k = from; k <= to; ++k)
+            if (statusSet_[std::size_t(k)]) return kReasonStatusTwice;
+        for (int32_t k = from; k <= to; ++k) {
+            statusSet_[std::size_t(k)] = true;
+            LinkStatus(k) = status;
         }
     }
     // A line that sets nothing (a link the network lacks) is kept as it is, for the save to
@@ -179,7 +206,8 @@ int32_t StfReader::RuleLine(int32_t count, std::string_view comment) {
     ++records_;
     VArray<ControlRecord>& rules = section_ == kRules ? ControlRules : FlushRules;
     rules.ReDimPreserve(records_);
-    if (section_ == kRules && IsKeyword(in_.Word(5), "TIME")) {
+    // A flushing rule's time is checked as a control rule's: the save writes both back.
+    if (IsKeyword(in_.Word(5), "TIME")) {
         const std::string_view timeWord = in_.Word(6);
         float time = timeWord.find(':') != std::string_view::npos ? TimeToHours(timeWord) : in_.Single(6);
         if (count == 7) {
@@ -194,7 +222,7 @@ int32_t StfReader::RuleLine(int32_t count, std::string_view comment) {
         // A time beyond any clock cannot be run, nor one before the run begins.
         if (!(std::fabs(time) <= kMaxRuleHours)) return kReasonRuleTime;
         if (time < 0) return kReasonRuleBeforeStart;
-        if (time > LastControlTime) LastControlTime = time;
+        if (section_ == kRules && time > LastControlTime) LastControlTime = time;
     }
     // A number the calculation does not take is the line's error, told with its row (the
     // flushing rules are neither calculated nor written back).
@@ -221,6 +249,12 @@ int32_t StfReader::RuleLine(int32_t count, std::string_view comment) {
     // The rule field would cut a longer rule and change what it says.
     RuleTextOf(in_, text_);
     if (std::string_view(text_).find_last_not_of(' ') + 1 > Fixed60::kWidth) return kReasonRuleTooLong;
+    // A number the save could not write back (beyond a Double) would stop every save.
+    try {
+        (void)RuleTextToPoint(text_);
+    } catch (const std::exception&) {
+        return kReasonNotANumber;
+    }
     // The comment's field keeps 40 characters: a longer one would be cut at the next save.
     if (!CommentFits(comment, Fixed40::kWidth)) return kReasonComment40;
     rules(records_).RuleText = text_;
@@ -229,7 +263,11 @@ int32_t StfReader::RuleLine(int32_t count, std::string_view comment) {
 }
 
 int32_t StfReader::PressureLine(std::string_view comment, std::string_view first) {
+    // A node, or GLOBAL for every node, and the threshold.
+    if (in_.Count() != 2) return kReasonWordCount;
     if (IsKeyword(first, kGlobal)) {
+        Once(first);
+        Fits(comment);
         // A word that is no number gives 0, as the safe conversion gives it.
         DefaultPressureThreshold = IsRegionalNumber(in_.Word(2))
                                        ? in_.Limited(2, ValueField::kPressureThreshold)
@@ -239,6 +277,9 @@ int32_t StfReader::PressureLine(std::string_view comment, std::string_view first
         if (records_ == INT16_MAX) throw std::overflow_error("Overflow");
         ++records_;
         PressureSettings.ReDimPreserve(records_);
+        // A name the field would cut, or one given twice, would not come back from a save.
+        if (first.size() > Fixed16::kWidth) return kReasonNameTooLong;
+        Once(first);
         PressureSettings(records_).NodeName = UCase(first);
         PressureSettings(records_).Setting = in_.Limited(2, ValueField::kPressureThreshold);
     }
@@ -246,16 +287,27 @@ int32_t StfReader::PressureLine(std::string_view comment, std::string_view first
 }
 
 int32_t StfReader::OptionsLine(std::string_view comment, std::string_view first) {
+    // Each option once, with its words and no more: the save writes what the model holds.
     const std::string key = UCase(CleanString(first, false));
+    const bool gravity = key == "SPECIFIC";
+    if (key != "UNITS" && key != "HEADLOSS" && key != "VISCOSITY" &&
+        !(gravity && IsKeyword(in_.Word(2), "GRAVITY")))
+        return kReasonNoSuchLine;
+    if (in_.Count() != (gravity ? 3 : 2)) return kReasonWordCount;
+    Once(key);
+    Fits(comment);
     if (key == "UNITS") {
+        if (!IsKeyword(in_.Word(2), "SI")) return kReasonUnitsNotSi;
         StoreOptionComment(0, comment);
     } else if (key == "HEADLOSS") {
-        HeadLossFormula = HeadLossCode(UCase(CleanString(in_.Word(2), false)));
+        const int32_t code = HeadLossCode(in_.Word(2));
+        if (code < 0) return kReasonHeadLossWord;
+        HeadLossFormula = code;
         StoreOptionComment(1, comment);
-    } else if (key == "SPECIFIC") {
+    } else if (gravity) {
         Density = in_.Limited(3, ValueField::kSpecificGravity);
         StoreOptionComment(2, comment);
-    } else if (key == "VISCOSITY") {
+    } else {
         Viscosity = in_.Limited(2, ValueField::kViscosity);
         StoreOptionComment(3, comment);
     }

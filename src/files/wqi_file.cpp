@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "files/file_keywords.h"
@@ -102,10 +103,22 @@ private:
         if (!names.insert(UCase(TrimBlanks(name))).second) throw LineRefused(kReasonElementTwice);
     }
 
+    // Throws when the keyword was given on an earlier line of its section: the save would
+    // write one of them.
+    void OnceKey(int section, std::string_view key) {
+        if (!keys_.insert(std::to_string(section) + " " + UCase(std::string(key))).second)
+            throw LineRefused(kReasonKeywordTwice);
+    }
+
     SectionLineReader in_;
     PatternRunStore<float> patterns_;
     clsSettings& settings_ = AppObject().Settings();
-    std::unordered_set<std::string> initial_, bulk_, wall_, tank_, sources_;
+    std::unordered_set<std::string> initial_, bulk_, wall_, tank_, sources_, keys_;
+    std::unordered_set<int> heads_;  // the sections opened
+public:
+    // Each concentration pattern's comment, from the line that gives it (the store takes each
+    // line's, an empty one too).
+    std::unordered_map<int16_t, std::string> patternComments;
 };
 
 bool WqiReader::Refuse(int32_t reason) {
@@ -120,6 +133,8 @@ bool WqiReader::Read() {
     try {
         while (in_.Next()) {
             if (in_.Head() != kNoHead) {
+                // A section opened again: its lines would be taken as a second of each.
+                if (!heads_.insert(in_.Head()).second) return Refuse(kReasonSectionTwice);
                 section = in_.Head();
                 continue;
             }
@@ -147,6 +162,7 @@ bool WqiReader::Read() {
             }
             if (refusal != 0) return Refuse(refusal);
         }
+        if (in_.WordsAfterEnd()) return Refuse(kReasonAfterEnd);
     } catch (const std::exception& e) {
         return Refuse(RefusalReason(e));
     }
@@ -157,6 +173,7 @@ int32_t WqiReader::OptionsLine(int32_t count, std::string_view comment, std::str
     // A line the writer cannot write back (another kind's head, three or more words) is no
     // analysis: the file is of another kind.
     if (count > 2 || first.find('[') != std::string_view::npos) return kReasonOtherKind;
+    OnceKey(kOptions, "analysis");
     if (count == 1) {
         const std::string word = UCase(first);
         if (word == "NONE") {
@@ -185,6 +202,7 @@ int32_t WqiReader::OptionsLine(int32_t count, std::string_view comment, std::str
 }
 
 int32_t WqiReader::QualityLine(std::string_view comment, std::string_view first) {
+    if (in_.Count() != 2) return kReasonWordCount;
     Once(initial_, first);
     InitialQuality& entry = AddEntry(InitialQualities);
     entry.NodeName = NameOfField(first);
@@ -195,24 +213,30 @@ int32_t WqiReader::QualityLine(std::string_view comment, std::string_view first)
 
 int32_t WqiReader::ReactionLine(std::string_view comment, std::string_view first) {
     const std::string key = UCase(first);
+    // Each line with its words and no more, each global value once: the save writes what the
+    // model holds.
+    const bool named = key == "BULK" || key == "WALL" || key == "TANK";
+    if (key != "DIFFUSITY" && key != "GLOBAL" && key != "LIMITING" && !named) return kReasonUnknownReaction;
+    if (in_.Count() != (key == "DIFFUSITY" ? 2 : 3)) return kReasonWordCount;
     if (key == "DIFFUSITY") {
+        OnceKey(kReactions, key);
         Diffusivity = in_.Limited(2, ValueField::kDiffusivity);
         DiffusivityComment = comment;
     } else if (key == "GLOBAL") {
+        // Another word is no reaction: taking it for both coefficients of 1 would make a
+        // decaying chemical grow.
         const std::string which = UCase(in_.Word(2));
+        if (which != "BULK" && which != "WALL") return kReasonGlobalReaction;
+        OnceKey(kReactions, key + " " + which);
         if (which == "BULK") {
             GlobalBulkCoeff = in_.Limited(3, ValueField::kQualityValue);
             GlobalBulkComment = comment;
-        } else if (which == "WALL") {
+        } else {
             GlobalWallCoeff = in_.Limited(3, ValueField::kQualityValue);
             GlobalWallComment = comment;
-        } else {
-            GlobalBulkCoeff = 1;
-            GlobalWallCoeff = 1;
-            GlobalBulkComment = Str(1775);
-            GlobalWallComment = Str(1775);
         }
-    } else if (key == "BULK" || key == "WALL" || key == "TANK") {
+    } else if (named) {
+        if (RTrim(comment).size() > kCommentWidth) return kReasonComment80;
         VArray<ReactionRecord>& table = key == "BULK"   ? BulkReactions
                                         : key == "WALL" ? WallReactions
                                                         : TankReactions;
@@ -221,21 +245,21 @@ int32_t WqiReader::ReactionLine(std::string_view comment, std::string_view first
         entry.ElementName = NameOfField(in_.Word(2));
         entry.Coefficient = in_.Limited(3, ValueField::kQualityValue);
         entry.Comment = comment;
-    } else if (key == "LIMITING") {
+    } else {
+        if (!IsListedWord(in_.Word(2), kLimitingWords)) return kReasonNoSuchLine;
+        OnceKey(kReactions, key);
         // -99 sets none.
         const float limit = in_.Single(3);
         if (limit != -99 && !WithinRange(ValueField::kLimitingPotential, limit))
             throw LineRefused(FieldRangeReason(ValueField::kLimitingPotential));
         LimitingPotential = limit;
         LimitingPotentialComment = comment;
-    } else {
-        // A reaction the writer does not know would be lost on the next save.
-        return kReasonUnknownReaction;
     }
     return 0;
 }
 
 int32_t WqiReader::SourceLine(int32_t count, std::string_view comment, std::string_view first) {
+    if (count > 3) return kReasonWordCount;
     Once(sources_, first);
     QualitySource& entry = AddEntry(QualitySources);
     entry.NodeName = NameOfField(first);
@@ -249,7 +273,11 @@ int32_t WqiReader::PatternLine(int32_t count, std::string_view comment) {
     const int16_t number = in_.Integer(1);
     // The writer passes over slots numbered 0 (free slots of the editor).
     if (number == 0) return kReasonNumberZero;
+    // One comment a pattern, on any of its lines: the save writes it on the last.
+    if (RTrim(comment).size() > kCommentWidth) return kReasonComment80;
     patterns_.Line(in_, number, count, comment);
+    if (!RTrim(comment).empty() && !patternComments.try_emplace(number, comment).second)
+        return kReasonCommentTwice;
     return 0;
 }
 
@@ -266,6 +294,11 @@ bool ReadWqiFile(const std::vector<std::string>& lines) {
     LimitingPotential = -99;
     WqiReader reader(lines, slots);
     if (!reader.Read()) return false;
+    for (int32_t slot = 1; slot <= ConcPatternNumbers.UBound(); ++slot) {
+        const auto given = reader.patternComments.find(int16_t(RoundHalfEven(ConcPatternNumbers(slot))));
+        if (given != reader.patternComments.end() && ConcPatternLengths(slot) > 0)
+            ConcPatternComments(slot) = given->second;
+    }
     SetProgressVisible(false, "");
     Ui().SetMousePointer(vbDefault);
     return true;

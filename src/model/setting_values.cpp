@@ -21,6 +21,11 @@ std::set<std::string>& Told() {
     return told;
 }
 
+int64_t& UnusableCount() {
+    static int64_t count = 0;
+    return count;
+}
+
 // A bound as the message shows it: whole numbers as they are, others with up to 7 digits.
 std::string BoundText(double value) {
     if (std::abs(value) < 1e15 && value == std::floor(value)) return RegionalNumberText(value, 15);
@@ -83,7 +88,8 @@ std::string UnusableSettingText(const SettingKey& where, std::string_view text, 
     // A long value is shown by its start.
     std::string shown(text.substr(0, 60));
     if (text.size() > 60) shown += "...";
-    std::string place = where.file + ": ";
+    std::string place =
+        where.file + (where.line > 0 ? " " + LCase(Str(2527)) + " " + std::to_string(where.line) : "") + ": ";
     if (!where.section.empty()) place += "[" + where.section + "] ";
     place += where.key + " = " + shown;
     std::string message = place + "\r\n" + EndSentence(Str(2610) + " " + std::string(expected)) + "\r\n";
@@ -93,11 +99,20 @@ std::string UnusableSettingText(const SettingKey& where, std::string_view text, 
 
 void TellUnusableSetting(const SettingKey& where, std::string_view text, std::string_view expected,
                          std::string_view def) {
+    ++UnusableCount();
     const std::string told =
         UCase(where.file + "\n" + where.section + "\n" + where.key + "\n" + std::string(text));
     if (!Told().insert(told).second) return;
     Ui().SetMousePointer(vbDefault);
     MsgBox(UnusableSettingText(where, text, expected, def), vbExclamation, DisplayName());
+}
+
+bool FirstTimeTold(const std::string& text) {
+    return Told().insert("\x01" + text).second;
+}
+
+int64_t UnusableSettingCount() {
+    return UnusableCount();
 }
 
 // KEEP-UNUSED: test fixtures forget which settings were already reported.

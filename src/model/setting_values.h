@@ -16,6 +16,7 @@ struct SettingKey {
     std::string file;     // the file's name as the message shows it ("pelmo.cfg", "TOWN.ini")
     std::string section;  // "" for none
     std::string key;
+    int32_t line = 0;  // the key's line in the file (from 1), named in the message; 0: none
 };
 
 // The one reading of a "True / False / number" setting: "True" or "False" in any case, or a
@@ -38,6 +39,13 @@ std::string UnusableSettingText(const SettingKey& where, std::string_view text, 
                                 std::string_view def);
 // Forgets what has been told, so that it is told again (a test, a new start).
 void ForgetToldSettings();
+// True the first time the text is given (as TellUnusableSetting tells each setting once):
+// a reader tells a message whose text it gives here only when true. ForgetToldSettings
+// forgets them too.
+bool FirstTimeTold(const std::string& text);
+// How many times a value was found that cannot be used, told or not (a reader compares the
+// count before and after it reads a file: the file was not read whole when it grew).
+int64_t UnusableSettingCount();
 
 // True when the text is a number within low .. high (whole: rounded half to even first),
 // its value then in *value; else (a text that is no number too) told (def: what is taken

@@ -9,6 +9,7 @@
 #include "calc/calc_test_util.h"
 #include "calc/engine_settings.h"
 #include "model/model_test_util.h"
+#include "model/setting_values.h"
 #include "platform/recording_ui.h"
 
 namespace pelmo::test {
@@ -239,10 +240,15 @@ TEST_F(EngineSettingsTest, ReaderSectionsKeysAndLineErrors) {
          [](const EngineIniFields& f) { EXPECT_EQ(f.HStart, "3"); }},
         {"three words there are ignored", "[Solution]\r\nHYDRAULICS SAVE X.HBI\r\n", 0, nullptr},
         {"[Reliability] lines count as quality settings",
-         "[RELIABILITY]\r\nQUALITY TIMESTEP 7 SEC\r\nMINIMUM TRAVELTIME\r\nSEGMENTS 12\r\n", 0,
+         "[RELIABILITY]\r\nQUALITY TIMESTEP 7 SECONDS\r\nSEGMENTS 12\r\n", 0,
          [](const EngineIniFields& f) {
              EXPECT_EQ(f.TimeStp, "7");
              EXPECT_EQ(f.combo[6], "sec");
+             EXPECT_EQ(f.MaxSeg, "12");
+         }},
+        {"a time line without its time is refused; the lines after it are read",
+         "[QTIMES]\r\nMINIMUM TRAVELTIME\r\nSEGMENTS 12\r\n", 1,
+         [](const EngineIniFields& f) {
              EXPECT_EQ(f.MinRtime, "");
              EXPECT_EQ(f.MaxSeg, "12");
          }},
@@ -253,12 +259,15 @@ TEST_F(EngineSettingsTest, ReaderSectionsKeysAndLineErrors) {
              EXPECT_EQ(f.RStart, "4");
              EXPECT_EQ(f.combo[4], "old");  // no unit word: the list keeps its text
          }},
-        {"an unknown status word changes nothing; an unknown unit reads as hours",
-         "[REPORT]\r\nSTATUS MAYBE\r\nREPORT TIMESTEP 2 FORTNIGHT\r\n", 0,
+        {"an unknown status word and an unknown unit are refused, as the engine refuses them",
+         "[REPORT]\r\nSTATUS MAYBE\r\nREPORT TIMESTEP 2 FORTNIGHT\r\n", 1,
          [](const EngineIniFields& f) {
              EXPECT_EQ(f.statusInfo, 1);
-             EXPECT_EQ(f.combo[5], "hr");
+             EXPECT_EQ(f.RStep, "");
          }},
+        {"a key given twice, a misspelt key and a line of no meaning are refused",
+         "[GENERAL]\r\nSTOP 24\r\nSTOP 48\r\nSTOPP 48 HOURS\r\nthe end\r\n", 1,
+         [](const EngineIniFields& f) { EXPECT_EQ(f.HFinish, "24"); }},
         {"[End stops the reading", "[GENERAL]\r\nYEAR 1999\r\n[END]\r\nYEAR 2001\r\n[SOLUTION]\r\nX\r\n", 0,
          [](const EngineIniFields& f) { EXPECT_EQ(f.HYear, "1999"); }},
         {"a one-word line in [REPORT] is a line error", "[REPORT]\r\nPAGESIZE\r\n", 1, nullptr},
@@ -267,6 +276,7 @@ TEST_F(EngineSettingsTest, ReaderSectionsKeysAndLineErrors) {
         EngineIniFields f;
         f.combo[4] = "old";
         ui_.Clear();
+        ForgetToldSettings();
         EXPECT_EQ(ReadEngineIni(c.text, f, names), c.result) << c.what;
         if (c.check) c.check(f);
         EXPECT_EQ(ui_.messages.size(), c.result == 1 ? 1u : 0u) << c.what;
@@ -274,9 +284,26 @@ TEST_F(EngineSettingsTest, ReaderSectionsKeysAndLineErrors) {
     }
     EngineIniFields f;
     ui_.Clear();
+    ForgetToldSettings();
     ReadEngineIni("[GENERAL]\r\nSTART 3\r\n[SOLUTION]\r\nHYDRAULICS\r\n", f, names);
     ASSERT_EQ(ui_.messages.size(), 1u);
-    EXPECT_EQ(ui_.messages[0].prompt, "Error in line 4 of QORSIM.INI:\r\nHYDRAULICS");
+    // Told once: read again, the file says nothing more.
+    ReadEngineIni("[GENERAL]\r\nSTART 3\r\n[SOLUTION]\r\nHYDRAULICS\r\n", f, names);
+    ASSERT_EQ(ui_.messages.size(), 1u);
+    EXPECT_EQ(
+        ui_.messages[0].prompt,
+        "Error in line 4 of QORSIM.INI:\r\nHYDRAULICS\r\nThe line does not have the number of words its "
+        "section asks for.");
+    // Every line refused in one message, each with why, in the engine's words.
+    ui_.Clear();
+    ReadEngineIni("[GENERAL]\r\nSTOP 24\r\nSTOP 48\r\nSTOPP 48 HOURS\r\nSTART -1\r\n", f, names);
+    ASSERT_EQ(ui_.messages.size(), 1u);
+    EXPECT_EQ(
+        ui_.messages[0].prompt,
+        "Error in line 3 of QORSIM.INI:\r\nSTOP 48\r\nThis keyword is on an earlier line of its section "
+        "already; only one of them would be read.\r\n\r\nError in line 4 of QORSIM.INI:\r\n"
+        "STOPP 48 HOURS\r\nThe program does not know this line.\r\n\r\nError in line 5 of QORSIM.INI:\r\n"
+        "START -1\r\nA time from 0 to 32767 of its unit is expected.");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "calc/results_engine_util.h"
 #include "engine/run.h"
 #include "files/section_test_util.h"
+#include "files/town_settings_variants.h"
 #include "files/town_variants.h"
 
 namespace fs = std::filesystem;
@@ -31,6 +32,30 @@ TEST(EngineReadsWhole, TheEngineRefusesTheLinesTheOpenTells) {
         EXPECT_EQ(status != qorsim::kRunOk, v.engineRefuses) << report;
         if (!v.engineRefuses || v.line == 0) continue;
         // The cause first, then the file's line, as the open names them.
+        const std::size_t error = report.find("*** ERROR " + std::string(v.file) + ": ");
+        ASSERT_NE(error, std::string::npos) << report;
+        EXPECT_NE(report.find(v.told, error), std::string::npos) << report;
+        EXPECT_NE(report.find("Error in line " + std::to_string(v.line) + " of ", error), std::string::npos)
+            << report;
+    }
+}
+
+// The controls, water-quality and engine settings lines the workbench refuses (the engine
+// settings file in the calculation dialog): the engine refuses each at the same file and line,
+// in the same words.
+TEST(EngineReadsWhole, TheEngineRefusesTheSettingsLinesTheWorkbenchRefuses) {
+    for (const TownVariant& v : TownSettingsVariants()) {
+        SCOPED_TRACE(v.what);
+        const fs::path folder = CopySample("engine-settings");
+        v.make(folder);
+        std::string report;
+        EXPECT_NE(RunTown(folder, &report), qorsim::kRunOk) << report;
+        if (std::string(v.file) == "QORSIM.INI") {
+            EXPECT_NE(report.find("QORSIM.INI line " + std::to_string(v.line) + ": " + v.told),
+                      std::string::npos)
+                << report;
+            continue;
+        }
         const std::size_t error = report.find("*** ERROR " + std::string(v.file) + ": ");
         ASSERT_NE(error, std::string::npos) << report;
         EXPECT_NE(report.find(v.told, error), std::string::npos) << report;

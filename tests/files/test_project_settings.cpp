@@ -194,6 +194,20 @@ TEST_F(SectionFileTest, ProjectSettingsRefuseMalformedValues) {
     EXPECT_DOUBLE_EQ(view.aspectRatio, 1.0);
     EXPECT_EQ(PeriodControl, 0);
     EXPECT_EQ(SkipNullPeriods, 1);  // missing key
+    // Each told once, naming the file, its line and the key; a save keeps the file as it is.
+    const std::vector<std::string> told = {"NET.ini line 2: [Map] NodeLegend = yes",
+                                           "NET.ini line 4: [Map] NodeColors = 1,2,3,4,5,6,7,8,9,10,11,12",
+                                           "NET.ini line 3: [Map] LinkColors = 1,2,3,4,5,6,7,8,9",
+                                           "NET.ini line 5: [Map] NodeScaleGrade = 1,2,3,4,5,6,7,8",
+                                           "NET.ini line 6: [Map] LinkScaleFlow = 12,5 1 2 3 4 5 6 7 8",
+                                           "NET.ini line 7: [Map] AspRatio = 150"};
+    ASSERT_EQ(ui_.messages.size(), told.size()) << ui_.AllPrompts();
+    for (std::size_t i = 0; i < told.size(); ++i)
+        EXPECT_EQ(ui_.messages[i].prompt.rfind(told[i] + "\r\n", 0), 0u) << ui_.messages[i].prompt;
+    const std::string bytes = FileBytes("NET.ini");
+    SaveProjectSettings(view, true);
+    EXPECT_EQ(FileBytes("NET.ini"), bytes);
+    ui_.Clear();
     AppObject().Files().PROfile = "";
     SaveProjectSettings(view, false);
     ASSERT_EQ(ui_.messages.size(), 1u);

@@ -134,9 +134,8 @@ TEST_F(StfFileTest, ShortLinesInEverySectionAreRefused) {
 }
 
 TEST_F(StfFileTest, InitialStatus) {
-    // Unknown links, a reversed range and lines of four words are passed over.
-    ASSERT_TRUE(ReadStfFile(
-        {"[init]", "P1 SHUT", "P3 P1 CLOSED", "PX CLOSED", "P1 P2 P3 CLOSED", "x[INITIAL]", "p2 closed"}));
+    // Unknown links and a reversed range set nothing (they are kept, below).
+    ASSERT_TRUE(ReadStfFile({"x[INITIAL]", "P1 open", "P3 P1 CLOSED", "PX CLOSED", "p2 closed"}));
     EXPECT_EQ(TakeStf().status, (std::vector<int32_t>{3, 2, 3, 3}));
     // A range takes every link stored from the first to the last.
     ASSERT_TRUE(ReadStfFile({"P1 PU1 CLOSED"}));
@@ -147,8 +146,7 @@ TEST_F(StfFileTest, InitialStatus) {
 // are kept as they stand, told of once, and written back by the save as long as they still
 // set nothing; a link of such a name added since takes the status the network gives it.
 TEST_F(StfFileTest, InitialLinesThatSetNothingAreKeptToldOfAndWrittenBack) {
-    const std::vector<std::string> kept = {"P3 P1 CLOSED", "PX CLOSED ; gone since", "P1 P2 P3 CLOSED",
-                                           "PY  OPEN"};
+    const std::vector<std::string> kept = {"P3 P1 CLOSED", "PX CLOSED ; gone since", "PY  OPEN"};
     std::vector<std::string> lines = {"[INITIAL]", "P1 CLOSED"};
     lines.insert(lines.end(), kept.begin(), kept.end());
     WriteFileBytes(PathOf("NET.STF"), CrLf(lines));
@@ -158,7 +156,7 @@ TEST_F(StfFileTest, InitialLinesThatSetNothingAreKeptToldOfAndWrittenBack) {
     EXPECT_EQ(ui_.messages[0].prompt,
               "Lines of the controls file name links that are not in the network; they are kept as they "
               "stand:\r\nNET.STF:\r\nLine 3: P3 P1 CLOSED\r\nLine 4: PX CLOSED ; gone "
-              "since\r\nLine 5: P1 P2 P3 CLOSED\r\nLine 6: PY  OPEN");
+              "since\r\nLine 5: PY  OPEN");
     EXPECT_EQ(ui_.messages[0].style, vbExclamation);
 
     // P2 renamed to PX: the kept line about PX would now close it, so it goes; the others stay.
@@ -170,14 +168,13 @@ TEST_F(StfFileTest, InitialLinesThatSetNothingAreKeptToldOfAndWrittenBack) {
     };
     EXPECT_TRUE(has("P1  CLOSED "));
     EXPECT_TRUE(has("P3 P1 CLOSED"));
-    EXPECT_TRUE(has("P1 P2 P3 CLOSED"));
     EXPECT_TRUE(has("PY  OPEN"));
     EXPECT_FALSE(has("PX CLOSED ; gone since"));
     // Read again, the same lines are kept.
     LinkNames(2) = "P2";
     ui_.Clear();
     ASSERT_TRUE(ReadProjectFile());
-    EXPECT_EQ(StfKeptInitialLines, (std::vector<std::string>{"P3 P1 CLOSED", "P1 P2 P3 CLOSED", "PY  OPEN"}));
+    EXPECT_EQ(StfKeptInitialLines, (std::vector<std::string>{"P3 P1 CLOSED", "PY  OPEN"}));
     EXPECT_EQ(TakeStf().status, (std::vector<int32_t>{2, 3, 3, 3}));
 }
 
@@ -203,17 +200,17 @@ TEST_F(StfFileTest, APipeTheBasicDataCloseIsWrittenOpenWhenOpened) {
 TEST_F(StfFileTest, RulesPressureAndOptions) {
     Density = 0.5f;
     Viscosity = 2e-6f;
-    ASSERT_TRUE(ReadStfFile(
-        {"[Controls]", "link p1 closed at time 2 day ; a comment of forty characters at most",
-         "LINK P2 OPEN AT TIME 1:30", "LINK P3 OPEN AT TIME 90 MIN",
-         "LINK P3 OPEN AT TIME 7200 SEC EXTRA",  // eight words: no unit, hours
-         "[PRESSURE]", "GLOBAL abc ; no number", "n3 4", "[OPTIONS]", "HEADLOSS XYZ", "OTHER 1"}));
+    ASSERT_TRUE(
+        ReadStfFile({"[Controls]", "link p1 closed at time 2 day ; a comment of forty characters at most",
+                     "LINK P2 OPEN AT TIME 1:30", "LINK P3 OPEN AT TIME 90 MIN",
+                     "LINK P3 OPEN AT TIME 7200 SEC EXTRA",  // eight words: no unit, hours
+                     "[PRESSURE]", "GLOBAL abc ; no number", "n3 4", "[OPTIONS]", "headloss d-w2"}));
     EXPECT_EQ(Rule(1), "LINK P1 CLOSED AT TIME 2 DAY");
     EXPECT_EQ(ControlRules(1).Comment.Trimmed(), "a comment of forty characters at most");
     EXPECT_FLOAT_EQ(LastControlTime, 7200.0f);
     EXPECT_FLOAT_EQ(DefaultPressureThreshold, 0.0f);
     EXPECT_EQ(PressureSettings(1).NodeName.Trimmed(), "N3");
-    EXPECT_EQ(HeadLossFormula, 1);
+    EXPECT_EQ(HeadLossFormula, 2);
     // No line for them: they keep their values.
     EXPECT_FLOAT_EQ(Density, 0.5f);
     EXPECT_FLOAT_EQ(Viscosity, 2e-6f);
@@ -228,9 +225,11 @@ TEST_F(StfFileTest, RulesPressureAndOptions) {
     ASSERT_TRUE(
         ReadStfFile({"[CONTROLS]", "link p1 closed at time 90 mIn", "link p1 closed at time 60 sec"}));
     EXPECT_FLOAT_EQ(LastControlTime, 1.5f);
-    ASSERT_TRUE(ReadStfFile({"[CONTROLS]", "LINK P2 OPEN AT TIME 1:30", "[END]", "LINK P1 OPEN AT TIME 9"}));
+    // The data end at [END]; a rule after it is no rule of the file (told, below).
+    ASSERT_FALSE(ReadStfFile({"[CONTROLS]", "LINK P2 OPEN AT TIME 1:30", "[END]", "LINK P1 OPEN AT TIME 9"}));
     EXPECT_FLOAT_EQ(LastControlTime, 1.5f);
     EXPECT_EQ(ControlRules.UBound(), 1);
+    ui_.Clear();
 
     // A link name with a point is read as a number by the tokenizer.
     ASSERT_TRUE(ReadStfFile({"[CONTROLS]", "LINK P.1 OPEN AT TIME 1"}));
@@ -258,7 +257,7 @@ TEST_F(StfFileTest, RunTimeErrorsAreLineErrors) {
         {{"[CONTROLS]", "LINK P1 OPEN AT TIME 2000000000 DAY"}, time},
         {{"[CONTROLS]", "LINK PUMPSTATIONNORTH CLOSED IF NODE RESERVOIRNORTH1 ABOVE 5.5"},
          "The rule is longer than the 60 characters its field holds."},
-        {{"[OPTIONS]", "SPECIFIC GRAVITY"}, noNumber},
+        {{"[OPTIONS]", "SPECIFIC GRAVITY x"}, noNumber},
         {{"[OPTIONS]", "VISCOSITY x"}, noNumber},
         // A condition's value: in either order of the rule, a Double or refused.
         {{"[CONTROLS]", "LINK P1 OPEN IF NODE N1 BELOW 1e400"}, beyond},
@@ -272,6 +271,60 @@ TEST_F(StfFileTest, RunTimeErrorsAreLineErrors) {
         EXPECT_EQ(ui_.messages[0].prompt,
                   "Error in line 2 of controls file NET.STF:\r\n" + lines.back() + "\r\n" + reason);
     }
+    // A line a save would not write back as it stands: a word of no meaning at its place, a
+    // status, keyword, node or section given twice, a comment or name beyond its field, a line
+    // after the end mark.
+    const std::string comment81 = "; " + std::string(81, 'c');
+    const std::vector<std::pair<std::vector<std::string>, std::string>> refused = {
+        {{"[INITIAL]", "P1 SHUT"}, "The setting of the line is neither OPEN nor CLOSED."},
+        {{"[INITIAL]", "PRV1 25"}, "The setting of the line is neither OPEN nor CLOSED."},
+        {{"[INITIAL]", "P1 P2 P3 CLOSED"},
+         "The line does not have the number of words its section asks for."},
+        {{"P2 CLOSED", "P2 OPEN"},
+         "The initial status of this link is on an earlier line already; the calculation would use only one "
+         "of them."},
+        {{"P1 P3 CLOSED", "P2 OPEN"},
+         "The initial status of this link is on an earlier line already; the calculation would use only one "
+         "of them."},
+        {{"[PRESSURE DEPENDENCE]", "GLOBAL 0", "GLOBAL 1"},
+         "This keyword is on an earlier line of its section already; only one of them would be read."},
+        {{"[PRESSURE DEPENDENCE]", "N1 2", "n1 3"},
+         "This keyword is on an earlier line of its section already; only one of them would be read."},
+        {{"[PRESSURE DEPENDENCE]", "GLOBAL 0 " + comment81},
+         "The comment of the line is longer than the 80 characters its field holds."},
+        {{"[PRESSURE DEPENDENCE]", "NODE_NAME_OF_17_C 2"},
+         "A name of the line is longer than the 16 characters its field holds."},
+        {{"[PRESSURE DEPENDENCE]", "N1 2 3"},
+         "The line does not have the number of words its section asks for."},
+        {{"[OPTIONS]", "HEADLOSS D-W1", "HEADLOSS H-W"},
+         "This keyword is on an earlier line of its section already; only one of them would be read."},
+        {{"[OPTIONS]", "HEADLOS H-W"}, "The program does not know this line."},
+        {{"[OPTIONS]", "HEADLOSS D-1"},
+         "The head-loss formula of the line is none of H-W, D-W1, D-W2 and C-M."},
+        {{"[OPTIONS]", "UNITS US"},
+         "The program calculates in SI units only: the units of the line are not SI."},
+        {{"[OPTIONS]", "SPECIFIC GRAVITI 1"}, "The program does not know this line."},
+        {{"[OPTIONS]", "VISCOSITY 1E-6 " + comment81},
+         "The comment of the line is longer than the 80 characters its field holds."},
+        {{"[OPTIONS]", "[OPTIONS]"}, "This section is opened on an earlier line already."},
+        {{"[END]", "P1 CLOSED"},
+         "This line stands after [END], where the data of the file end: it is not read."},
+        // A flushing rule is written back as a control rule is: its numbers are held to the same.
+        {{"[FLUSH]", "LINK P1 OPEN AT TIME 1e400 HOURS"},
+         "A number of the line is beyond what its field can hold."},
+        {{"[FLUSH]", "LINK P1 OPEN IF NODE N1 ABOVE 1e400"}, "A word of the line is not a number."},
+    };
+    for (const auto& [lines, reason] : refused) {
+        ui_.Clear();
+        EXPECT_FALSE(ReadStfFile(lines)) << lines.back();
+        ASSERT_EQ(ui_.messages.size(), 1u) << lines.back();
+        EXPECT_EQ(ui_.messages[0].prompt, "Error in line " + std::to_string(lines.size()) +
+                                              " of controls file NET.STF:\r\n" + lines.back() + "\r\n" +
+                                              reason);
+    }
+    // After the end mark another end mark, or no words, is no line of data.
+    EXPECT_TRUE(ReadStfFile({"[OPTIONS]", "HEADLOSS H-W", "[END]", "", "; notes", "[END]"}));
+
     // A rule of exactly sixty characters is whole in its field.
     const std::string sixty = "LINK PUMPSTATIONNORTH CLOSED IF NODE RESERVOIRNORTH ABOVE 55";
     ASSERT_EQ(sixty.size(), 60u);

@@ -163,18 +163,18 @@ TEST_F(WqiFileTest, AnalysisOptions) {
 }
 
 TEST_F(WqiFileTest, ReactionsSourcesAndPatterns) {
-    ASSERT_TRUE(ReadText({"[REACTIONS]", "GLOBAL BULK -0.5", "GLOBAL X ; reset", "[SOURCES]", "N1 2",
-                          "[QPATTERN]", "3 1.0 1.2", "3 0.8 ; end of 3", "4 2", "5 5", "[END]", "9 9"}));
-    EXPECT_FLOAT_EQ(GlobalBulkCoeff, 1.0f);
-    EXPECT_FLOAT_EQ(GlobalWallCoeff, 1.0f);
-    EXPECT_EQ(GlobalBulkComment, "Set to 1");
-    EXPECT_EQ(GlobalWallComment, "Set to 1");
+    ASSERT_TRUE(ReadText({"[REACTIONS]", "GLOBAL BULK -0.5", "global wall -.2 ; wall", "[SOURCES]", "N1 2",
+                          "[QPATTERN]", "3 1.0 1.2 ; three", "3 0.8", "4 2", "5 5", "[END]", "[END]"}));
+    EXPECT_FLOAT_EQ(GlobalBulkCoeff, -0.5f);
+    EXPECT_FLOAT_EQ(GlobalWallCoeff, -0.2f);
+    EXPECT_EQ(GlobalWallComment, "wall");
     EXPECT_EQ(QualitySources(1).PatternNumber, 0);
     // Lines 3, 3 make one pattern of three; 4 starts slot 2; 5 starts slot 3.
     EXPECT_EQ(ConcPatternCount, 3);
     EXPECT_EQ(ConcPatternLengths(1), 3);
     EXPECT_FLOAT_EQ(ConcPatternValues(1, 3), 0.8f);
-    EXPECT_EQ(ConcPatternComments(1).Trimmed(), "end of 3");
+    // The pattern's comment from the line that gives it, the first or the last.
+    EXPECT_EQ(ConcPatternComments(1).Trimmed(), "three");
     EXPECT_FLOAT_EQ(ConcPatternNumbers(2), 4.0f);
     EXPECT_FLOAT_EQ(ConcPatternNumbers(3), 5.0f);
     // The diffusivity starts at its default on every read.
@@ -192,7 +192,7 @@ TEST_F(WqiFileTest, RunTimeErrorsAreLineErrors) {
         "This number is on an earlier line of its kind already; the calculation would use only one of them.";
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
         {{"[QUALITY]", "N1 abc"}, noNumber},
-        {{"[REACTIONS]", "GLOBAL BULK"}, noNumber},  // the value is an empty word
+        {{"[REACTIONS]", "GLOBAL BULK x"}, noNumber},
         {{"[QPATTERN]", "0 1.0"}, "The number at the start of the line may not be 0."},
         // A concentration pattern's multiplier as the window's grid takes it.
         {{"[QPATTERN]", "1 1.0 3.4E+38"},
@@ -214,6 +214,25 @@ TEST_F(WqiFileTest, RunTimeErrorsAreLineErrors) {
          "A name of the line is longer than the 16 characters its field holds."},
         {{"[SOURCES]", "N12345678901234567 1"},
          "A name of the line is longer than the 16 characters its field holds."},
+        // A line a save would not write back as it stands.
+        {{"[REACTIONS]", "GLOBAL WAL -.1"}, "The global reaction of the line is neither BULK nor WALL."},
+        {{"[REACTIONS]", "GLOBAL X"}, "The line does not have the number of words its section asks for."},
+        {{"[REACTIONS]", "GLOBAL BULK -.5", "GLOBAL BULK -.7"},
+         "This keyword is on an earlier line of its section already; only one of them would be read."},
+        {{"[REACTIONS]", "DIFFUSITY 1E-9", "diffusity 2E-9"},
+         "This keyword is on an earlier line of its section already; only one of them would be read."},
+        {{"[REACTIONS]", "LIMITING POTENTIALL 2"}, "The program does not know this line."},
+        {{"[REACTIONS]", "WALL P1 -.2 ; " + std::string(81, 'c')},
+         "The comment of the line is longer than the 80 characters its field holds."},
+        {{"[QOPTIONS]", "CHLORINE", "AGE"},
+         "This keyword is on an earlier line of its section already; only one of them would be read."},
+        {{"[QUALITY]", "N1 1 2"}, "The line does not have the number of words its section asks for."},
+        {{"[QPATTERN]", "3 1 ; first", "3 2 ; second"},
+         "This pattern has a comment on an earlier line already; it keeps one."},
+        {{"[QPATTERN]", "3 1 ; " + std::string(81, 'c')},
+         "The comment of the line is longer than the 80 characters its field holds."},
+        {{"[QUALITY]", "N1 1", "[QUALITY]"}, "This section is opened on an earlier line already."},
+        {{"[END]", "N1 1"}, "This line stands after [END], where the data of the file end: it is not read."},
     };
     for (const auto& [lines, reason] : cases) {
         ui_.Clear();

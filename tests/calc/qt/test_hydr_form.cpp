@@ -27,6 +27,7 @@
 #include "calc/engine_run.h"
 #include "calc/qt/hydr_form.h"
 #include "files/project.h"
+#include "files/town_settings_variants.h"
 #include "model/model_test_util.h"
 #include "model/setting_values.h"
 #include "platform/fs.h"
@@ -179,18 +180,18 @@ TEST_F(HydrFormTest, SettingsTheFieldsCannotHoldAreToldAndTheDialogShowsWhatItWr
                    "[GENERAL]\r\nSTART 1e400 HOURS\r\nSTOP 86400 SEC\r\nTRIALS 99999\r\nACCURACY nan .02\r\n"
                    "[REPORT]\r\nPAGESIZE 60\r\n");
     std::vector<std::string> messages;
-    for (int i = 0; i < 4; ++i) PushMessageAnswer(messages);
+    PushMessageAnswer(messages);
     bool shown = false;
     ModalScript::Push([&](QDialog* d) {
         auto* form = qobject_cast<HydrForm*>(d);
         ASSERT_NE(form, nullptr);
         shown = true;
-        // Each field keeps what it showed: that is what OK writes.
+        // Each field of a refused line keeps what it showed: that is what OK writes.
         EXPECT_EQ(Text(form->HStart), "");
         EXPECT_EQ(Text(form->HFinish), "");
         EXPECT_EQ(Text(form->MaxIt), "40");
         EXPECT_EQ(Text(form->Qacc), "0.01");
-        EXPECT_EQ(Text(form->Hacc), "0.02");
+        EXPECT_EQ(Text(form->Hacc), "0.01");
         EXPECT_EQ(Text(form->PagSize), "60");
         // A time typed beyond the field is refused with the reason; nothing ends.
         form->Option1[0]->click();
@@ -206,15 +207,15 @@ TEST_F(HydrFormTest, SettingsTheFieldsCannotHoldAreToldAndTheDialogShowsWhatItWr
     StartFromMenu();
     EXPECT_TRUE(shown);
     EXPECT_EQ(ModalScript::Pending(), 0);
-    ASSERT_EQ(messages.size(), 5u);
-    EXPECT_EQ(messages[0],
-              "QORSIM.INI: [General] START = 1e400\nThis value cannot be used: a number from 0 to 32767 is "
-              "expected.\nThe field is left empty.");
-    EXPECT_EQ(messages[1].rfind("QORSIM.INI: [General] STOP = 86400\n", 0), 0u) << messages[1];
-    EXPECT_EQ(messages[2].rfind("QORSIM.INI: [General] TRIALS = 99999\n", 0), 0u) << messages[2];
-    EXPECT_NE(messages[2].find("40 is taken instead."), std::string::npos) << messages[2];
-    EXPECT_EQ(messages[3].rfind("QORSIM.INI: [General] ACCURACY = nan\n", 0), 0u) << messages[3];
-    EXPECT_EQ(messages[4], "through: A time must be a whole number from 0 to 32767 of its unit.");
+    // The lines the engine would refuse, in one message, each with why in the engine's words.
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(
+        messages[0],
+        "Error in line 2 of QORSIM.INI:\nSTART 1e400 HOURS\nA time from 0 to 32767 of its unit is expected."
+        "\n\nError in line 3 of QORSIM.INI:\nSTOP 86400 SEC\nA time from 0 to 32767 of its unit is "
+        "expected.\n\nError in line 4 of QORSIM.INI:\nTRIALS 99999\nA number of trials from 1 to 32767 is "
+        "expected.\n\nError in line 5 of QORSIM.INI:\nACCURACY nan .02\nA number is expected.");
+    EXPECT_EQ(messages[1], "through: A time must be a whole number from 0 to 32767 of its unit.");
     EXPECT_TRUE(DialogCancelled);
     EXPECT_TRUE(main_->menuBar()->isEnabled());
     // Told once: the dialog opened again says nothing.
@@ -223,6 +224,33 @@ TEST_F(HydrFormTest, SettingsTheFieldsCannotHoldAreToldAndTheDialogShowsWhatItWr
     StartFromMenu();
     EXPECT_EQ(ModalScript::Pending(), 0);
     EXPECT_TRUE(messages.empty());
+}
+
+// The sample's engine settings file with a keyword misspelt, given twice, or a line of no
+// meaning: Calculate > Start tells the line with its file and why, as the engine would
+// (tests/engine), and the file stays as it was until OK writes the dialog's fields.
+TEST_F(HydrFormTest, ALineTheEngineWouldRefuseIsToldWhenTheDialogOpens) {
+    for (const TownVariant& v : TownSettingsVariants()) {
+        if (std::string(v.file) != "QORSIM.INI") continue;
+        SCOPED_TRACE(v.what);
+        fs::copy_file(SampleProjectDir() / "QORSIM.INI", dir_ / "QORSIM.INI",
+                      fs::copy_options::overwrite_existing);
+        v.make(dir_);
+        const std::string before = ReadFileBytes(dir_ / "QORSIM.INI");
+        OpenProgram(dir_ / "TOWN.PRO");
+        ForgetToldSettings();
+        std::vector<std::string> messages;
+        PushMessageAnswer(messages);
+        ModalScript::PushReject();
+        StartFromMenu();
+        EXPECT_EQ(ModalScript::Pending(), 0);
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].rfind("Error in line " + std::to_string(v.line) + " of QORSIM.INI:\n", 0), 0u)
+            << messages[0];
+        EXPECT_NE(messages[0].find(v.told), std::string::npos) << messages[0];
+        EXPECT_EQ(ReadFileBytes(dir_ / "QORSIM.INI"), before);
+        main_.reset();
+    }
 }
 
 // Ctrl+V into a box of the dialog: the clipboard's text, its line end dropped.

@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 
+#include "files/town_settings_variants.h"
 #include "files/town_variants.h"
 #include "model/model_state.h"
 #include "model/name_index.h"
@@ -49,6 +50,28 @@ protected:
         Choose("mnuFile", "mnuFileSave");
         ModalScript::Clear();
     }
+    // A copy of the sample with the variant's fault: the open tells that file and line once, and
+    // two saves keep every file byte for byte.
+    void ToldOnceAndKept(const test::TownVariant& variant) {
+        dir_ = SampleCopy("told");
+        variant.make(dir_);
+        const std::map<std::string, std::string> before = Files(dir_);
+        Open();
+        ASSERT_EQ(AppObject().Status, 1) << Messages();
+        ASSERT_GE(messages_.size(), 1u) << Messages();
+        EXPECT_EQ(messages_[0].rfind("Error in line " + std::to_string(variant.line) + " of ", 0), 0u)
+            << messages_[0];
+        EXPECT_NE(messages_[0].find(std::string(variant.file) + ":\n"), std::string::npos) << messages_[0];
+        EXPECT_NE(messages_[0].find(variant.told), std::string::npos) << messages_[0];
+        EXPECT_EQ(messages_.size(), 1u) << Messages();
+        for (int save = 1; save <= 2; ++save) {
+            Save();
+            EXPECT_FALSE(ProjectModified) << Messages();
+            for (const auto& [name, bytes] : before)
+                EXPECT_EQ(test::ReadFileBytes(dir_ / name), bytes) << name;
+        }
+        main_.reset();
+    }
 };
 
 // The cases of the readers' own lines, as the issue of each file tells them.
@@ -64,28 +87,22 @@ TEST_F(OpenToldLinesTest, EachLineIsToldOnceAtItsFileAndLineAndEverySaveKeepsThe
                                  "a rule comment of 53 characters"};
     for (const char* what : cases) {
         SCOPED_TRACE(what);
-        dir_ = SampleCopy("told");
         const test::TownVariant* variant = nullptr;
         static const std::vector<test::TownVariant> variants = test::TownVariants();
         for (const test::TownVariant& v : variants)
             if (std::string(v.what) == what) variant = &v;
         ASSERT_NE(variant, nullptr);
-        variant->make(dir_);
-        const std::map<std::string, std::string> before = Files(dir_);
-        Open();
-        ASSERT_EQ(AppObject().Status, 1) << Messages();
-        ASSERT_GE(messages_.size(), 1u) << Messages();
-        EXPECT_EQ(messages_[0].rfind("Error in line " + std::to_string(variant->line) + " of ", 0), 0u)
-            << messages_[0];
-        EXPECT_NE(messages_[0].find(std::string(variant->file) + ":\n"), std::string::npos) << messages_[0];
-        EXPECT_NE(messages_[0].find(variant->told), std::string::npos) << messages_[0];
-        EXPECT_EQ(messages_.size(), 1u) << Messages();
-        for (int save = 1; save <= 2; ++save) {
-            Save();
-            EXPECT_FALSE(ProjectModified) << Messages();
-            for (const auto& [name, bytes] : before) EXPECT_EQ(test::ReadFileBytes(dir_ / name), bytes) << name;
-        }
-        main_.reset();
+        ToldOnceAndKept(*variant);
+    }
+}
+
+// A controls or water-quality line given twice, misspelt or of no meaning: told at its file
+// and line, the file kept as it stands (the engine refuses the same lines, tests/engine).
+TEST_F(OpenToldLinesTest, ControlsAndQualityLinesAreToldOnceAndEverySaveKeepsTheFiles) {
+    for (const test::TownVariant& v : test::TownSettingsVariants()) {
+        if (std::string(v.file) == "QORSIM.INI") continue;  // read by the calculation dialog
+        SCOPED_TRACE(v.what);
+        ToldOnceAndKept(v);
     }
 }
 

@@ -78,12 +78,12 @@ TEST_F(SettingsFilesTest, AProjectIniItCannotHoldOpensWithTheDefaultsAndTheRestO
     StartOn(dir_ / "TOWN.PRO");
     ModalScript::Clear();
     ASSERT_EQ(AppObject().Status, 1) << Messages();
-    EXPECT_EQ(Told("TOWN.ini: [Map] NodeLegend = 99999999999\n"), 1) << Messages();
-    EXPECT_EQ(Told("TOWN.ini: [Map] NodeColors = 1e400\n"), 1) << Messages();
-    EXPECT_EQ(Told("TOWN.ini: [Map] NodeColors = nan\n"), 1) << Messages();
-    EXPECT_EQ(Told("TOWN.ini: [Map] NodeColors = -1\n"), 1) << Messages();
-    EXPECT_EQ(Told("TOWN.ini: [Map] AspRatio = 1e400\n"), 1) << Messages();
-    EXPECT_EQ(Told("TOWN.ini: [Map] NodeScalePressure = 1e39\n"), 1) << Messages();
+    EXPECT_EQ(Told("TOWN.ini line 2: [Map] NodeLegend = 99999999999\n"), 1) << Messages();
+    EXPECT_EQ(Told("TOWN.ini line 3: [Map] NodeColors = 1e400\n"), 1) << Messages();
+    EXPECT_EQ(Told("TOWN.ini line 3: [Map] NodeColors = nan\n"), 1) << Messages();
+    EXPECT_EQ(Told("TOWN.ini line 3: [Map] NodeColors = -1\n"), 1) << Messages();
+    EXPECT_EQ(Told("TOWN.ini line 5: [Map] AspRatio = 1e400\n"), 1) << Messages();
+    EXPECT_EQ(Told("TOWN.ini line 6: [Map] NodeScalePressure = 1e39\n"), 1) << Messages();
     EXPECT_EQ(messages_.size(), 6u) << Messages();
     // The values it could hold are taken, the others keep their defaults.
     const ProjectViewSettings& view = ProjectView();

@@ -1,0 +1,355 @@
+#pragma once
+// Every line of a project's files, changed the ways a hand or another program changes a line:
+// the line twice, the line twice with another value, a word with a letter lost or added, a
+// line of no meaning before and after it, a stray section head after it, a comment or a name
+// one character over its field, a number negated and a number beyond any Double. Each change
+// says which lines a message about it may name, and what a save must show when the open took
+// it without a word: that the change is held (the saved file differs from the one saved from
+// the file as it was, the changed word or comment is in it) or, for a section head, that it
+// changed nothing. The workbench's sweep (tests/files) and the engine's (tests/engine) read
+// the same cases.
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pelmo::test {
+
+enum class LineChange {
+    kTwice,
+    kTwiceOtherValue,
+    kLetterLost,
+    kLetterAdded,
+    kNoMeaningBefore,
+    kNoMeaningAfter,
+    kStrayHead,
+    kCommentOver,
+    kNameOver,
+    kNegated,
+    kHuge,
+};
+
+inline const char* ChangeName(LineChange c) {
+    switch (c) {
+        case LineChange::kTwice:
+            return "twice";
+        case LineChange::kTwiceOtherValue:
+            return "twice with another value";
+        case LineChange::kLetterLost:
+            return "a letter lost";
+        case LineChange::kLetterAdded:
+            return "a letter added";
+        case LineChange::kNoMeaningBefore:
+            return "a line of no meaning before";
+        case LineChange::kNoMeaningAfter:
+            return "a line of no meaning after";
+        case LineChange::kStrayHead:
+            return "a stray head after";
+        case LineChange::kCommentOver:
+            return "a comment over its field";
+        case LineChange::kNameOver:
+            return "a name over its field";
+        case LineChange::kNegated:
+            return "a number negated";
+        case LineChange::kHuge:
+            return "a number of 1e400";
+    }
+    return "?";
+}
+
+// What a save of a project opened without a word must show for the change to count as read.
+enum class SilentProof {
+    kDiffers,          // the saved file differs from the one saved from the file as it was
+    kDiffersFromBoth,  // ... and from the one saved with the line changed in place (otherText)
+    kKept,             // the saved file holds `kept` (a word, or a comment's text)
+    kSame,             // the saved file is the one saved from the file as it was (a head)
+    kTold,             // none: the change must be told (a settings file's save keeps every line
+                       // where it stands, so a line no key reads would stay unread)
+};
+
+struct LineCase {
+    std::string file;  // the file's name in the project folder
+    int line = 0;      // the line changed, from 1, in the file as it was
+    LineChange change = LineChange::kTwice;
+    int word = 0;                // the word changed (from 1); 0 for the whole line
+    std::string text;            // the whole file with the change
+    std::vector<int> toldLines;  // the lines of `text` a message about the change may name
+    SilentProof proof = SilentProof::kDiffers;
+    std::string kept;       // kKept
+    std::string otherText;  // kDiffersFromBoth
+    std::string Name() const {
+        return file + " line " + std::to_string(line) + ", " + ChangeName(change) +
+               (word > 0 ? " (word " + std::to_string(word) + ")" : "");
+    }
+};
+
+// How the lines of a file are read: section files split their words at blanks and keep a
+// comment after ";"; settings files (key=value, lists with commas) also at "=" and ","; a
+// project file's ";" line is its title, data as much as a name.
+struct SweepStyle {
+    bool settingsWords = false;
+    bool titleLines = false;
+};
+
+// The comment widths a change goes one over: the narrowest comment field and the widest.
+inline constexpr int kCommentWidths[] = {40, 80};
+// A name one character over the 16 a name field holds.
+inline constexpr std::size_t kNameOverWidth = 17;
+inline constexpr const char* kNoMeaningLine = "ZQX WVK QJX ZZT";
+inline constexpr const char* kStrayHeadLine = "[DRAFT] version 2";
+
+namespace sweep_detail {
+
+struct Word {
+    std::size_t at, size;
+};
+
+inline bool IsLetter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// A word the files' readers take for a number: all of it read as a finite Double.
+inline bool IsNumberWord(std::string_view word, double* value = nullptr) {
+    if (word.empty() || word.size() > 60) return false;
+    const std::string text(word);
+    char* end = nullptr;
+    const double v = std::strtod(text.c_str(), &end);
+    if (end != text.c_str() + text.size() || !std::isfinite(v)) return false;
+    if (text.find_first_of("xXnNiI") != std::string::npos) return false;  // hex, nan, inf
+    if (value) *value = v;
+    return true;
+}
+
+inline std::vector<std::string> SplitLines(const std::string& text, std::string& end, bool& lastEnded) {
+    end = text.find("\r\n") != std::string::npos ? "\r\n" : "\n";
+    std::vector<std::string> lines;
+    std::string line;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\r' || c == '\n') {
+            lines.push_back(line);
+            line.clear();
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        } else {
+            line += c;
+        }
+    }
+    lastEnded = line.empty();
+    if (!line.empty()) lines.push_back(line);
+    return lines;
+}
+
+inline std::string Join(const std::vector<std::string>& lines, const std::string& end, bool lastEnded) {
+    std::string out;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        out += lines[i];
+        if (i + 1 < lines.size() || lastEnded) out += end;
+    }
+    return out;
+}
+
+// The part of the line that holds data: before its ";" (a settings file's ";" begins a comment
+// line only); the whole title line of a project file.
+inline std::size_t DataEnd(const std::string& line, const SweepStyle& style) {
+    if (style.titleLines && !line.empty() && line[0] == ';') return line.size();
+    if (style.settingsWords) {
+        const std::size_t first = line.find_first_not_of(" \t");
+        return first != std::string::npos && line[first] == ';' ? 0 : line.size();
+    }
+    const std::size_t semi = line.find(';');
+    return semi == std::string::npos ? line.size() : semi;
+}
+
+inline std::vector<Word> Words(const std::string& line, std::size_t dataEnd, const SweepStyle& style) {
+    std::vector<Word> words;
+    const std::string separators = style.settingsWords ? " \t=," : " \t";
+    std::size_t i = 0;
+    while (i < dataEnd) {
+        while (i < dataEnd && separators.find(line[i]) != std::string::npos) ++i;
+        const std::size_t from = i;
+        while (i < dataEnd && separators.find(line[i]) == std::string::npos) ++i;
+        if (i > from) words.push_back({from, i - from});
+    }
+    return words;
+}
+
+// Another value of the line: its last number changed, else its last word taken for another
+// of the words that may stand there; "" when neither.
+inline std::string OtherValueLine(const std::string& line, const std::vector<Word>& words) {
+    for (std::size_t k = words.size(); k-- > 0;) {
+        const std::string word = line.substr(words[k].at, words[k].size);
+        double v = 0;
+        if (!IsNumberWord(word, &v)) continue;
+        char text[64];
+        std::snprintf(text, sizeof text, "%.9g", v == 0 ? 1.0 : v * 2 + (v == std::floor(v) ? 0 : 0.5));
+        std::string other = line;
+        other.replace(words[k].at, words[k].size, text);
+        return other;
+    }
+    static const std::pair<const char*, const char*> kOthers[] = {
+        {"OPEN", "CLOSED"}, {"CLOSED", "OPEN"}, {"D-W1", "H-W"},     {"H-W", "D-W1"}, {"D-W2", "H-W"},
+        {"C-M", "H-W"},     {"YES", "NO"},      {"NO", "YES"},       {"FULL", "NO"},  {"CHLORINE", "AGE"},
+        {"AGE", "NONE"},    {"NONE", "AGE"},    {"CHEMICAL", "AGE"}, {"ON", "OFF"},   {"OFF", "ON"},
+    };
+    if (words.empty()) return "";
+    std::string last = line.substr(words.back().at, words.back().size);
+    for (char& c : last)
+        if (c >= 'a' && c <= 'z') c = char(c - 32);
+    for (const auto& [from, to] : kOthers)
+        if (last == from) {
+            std::string other = line;
+            other.replace(words.back().at, words.back().size, to);
+            return other;
+        }
+    return "";
+}
+
+}  // namespace sweep_detail
+
+// Every case of every data line of the file (a line with a word outside its comment; a
+// project file's title line).
+inline std::vector<LineCase> LineCases(const std::string& file, const std::string& text,
+                                       const SweepStyle& style = {}) {
+    using namespace sweep_detail;
+    std::string end;
+    bool lastEnded = true;
+    const std::vector<std::string> lines = SplitLines(text, end, lastEnded);
+    std::vector<LineCase> cases;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        const std::size_t dataEnd = DataEnd(line, style);
+        const std::vector<Word> words = Words(line, dataEnd, style);
+        if (words.empty()) continue;
+        const int n = int(i) + 1;
+        const bool head = line[words[0].at] == '[';
+        auto add = [&](LineChange change, int word, std::vector<std::string> changed, std::vector<int> told,
+                       SilentProof proof, std::string kept = "", std::string otherText = "") {
+            LineCase c;
+            c.file = file;
+            c.line = n;
+            c.change = change;
+            c.word = word;
+            c.text = Join(changed, end, lastEnded);
+            c.toldLines = std::move(told);
+            c.proof = proof;
+            c.kept = std::move(kept);
+            c.otherText = std::move(otherText);
+            cases.push_back(std::move(c));
+        };
+        auto inserted = [&](std::size_t at, const std::string& extra) {
+            std::vector<std::string> changed = lines;
+            changed.insert(changed.begin() + std::ptrdiff_t(at), extra);
+            return changed;
+        };
+        auto replaced = [&](const std::string& with) {
+            std::vector<std::string> changed = lines;
+            changed[i] = with;
+            return changed;
+        };
+
+        // A settings file's save keeps every line where it stands: a line read by no key, or
+        // a key given again, must be told.
+        const bool strict = style.settingsWords;
+        auto proof = [strict](SilentProof p) { return strict ? SilentProof::kTold : p; };
+        add(LineChange::kTwice, 0, inserted(i + 1, line), {n, n + 1},
+            proof(head ? SilentProof::kSame : SilentProof::kDiffers));
+        if (const std::string other = OtherValueLine(line, words); !other.empty())
+            add(LineChange::kTwiceOtherValue, 0, inserted(i + 1, other), {n, n + 1},
+                proof(SilentProof::kDiffersFromBoth), "", Join(replaced(other), end, lastEnded));
+        add(LineChange::kNoMeaningBefore, 0, inserted(i, kNoMeaningLine), {n}, proof(SilentProof::kKept),
+            "ZQX");
+        add(LineChange::kNoMeaningAfter, 0, inserted(i + 1, kNoMeaningLine), {n + 1},
+            proof(SilentProof::kKept), "ZQX");
+        add(LineChange::kStrayHead, 0, inserted(i + 1, kStrayHeadLine), {n + 1}, proof(SilentProof::kKept),
+            "[DRAFT]");
+
+        // A comment where the line holds one (a title line is all comment).
+        const bool title = style.titleLines && line[0] == ';';
+        if (title || (!style.settingsWords && dataEnd < line.size())) {
+            for (const int width : kCommentWidths) {
+                std::string comment = "Comment of " + std::to_string(width + 1) + " characters ";
+                comment.resize(std::size_t(width + 1), '-');
+                const std::string changed = title ? ";" + comment : line.substr(0, dataEnd) + "; " + comment;
+                add(LineChange::kCommentOver, 0, replaced(changed), {n}, SilentProof::kKept, comment);
+            }
+        }
+        if (title) continue;
+
+        for (std::size_t k = 0; k < words.size(); ++k) {
+            const std::string word = line.substr(words[k].at, words[k].size);
+            const int w = int(k) + 1;
+            auto withWord = [&](const std::string& other) {
+                std::string changed = line;
+                changed.replace(words[k].at, words[k].size, other);
+                return replaced(changed);
+            };
+            double value = 0;
+            if (IsNumberWord(word, &value)) {
+                if (value != 0)
+                    add(LineChange::kNegated, w, withWord(word[0] == '-' ? word.substr(1) : "-" + word), {n},
+                        SilentProof::kDiffers);
+                add(LineChange::kHuge, w, withWord("1e400"), {n}, SilentProof::kKept, "1e400");
+                continue;
+            }
+            std::size_t last = word.size();
+            while (last > 0 && !IsLetter(word[last - 1])) --last;
+            if (last == 0) continue;
+            const SilentProof wordProof = proof(head ? SilentProof::kSame : SilentProof::kKept);
+            std::string lost = word;
+            lost.erase(last - 1, 1);
+            bool lostHasLetter = false;
+            for (const char c : lost) lostHasLetter = lostHasLetter || IsLetter(c);
+            if (lostHasLetter) add(LineChange::kLetterLost, w, withWord(lost), {n}, wordProof, lost);
+            std::string added = word;
+            added.insert(last, 1, word[last - 1]);
+            add(LineChange::kLetterAdded, w, withWord(added), {n}, wordProof, added);
+            if (!head && word.size() < kNameOverWidth) {
+                std::string longer = word;
+                longer.resize(kNameOverWidth, 'X');
+                add(LineChange::kNameOver, w, withWord(longer), {n}, proof(SilentProof::kKept), longer);
+            }
+        }
+    }
+    return cases;
+}
+
+// True when the text holds the word standing alone (bounded by blanks, line ends, ";", "=",
+// "," or the text's ends), compared without regard to ASCII case; a text with a blank is
+// looked for as it stands.
+inline bool HoldsWord(std::string_view text, std::string_view word) {
+    auto upper = [](char c) { return c >= 'a' && c <= 'z' ? char(c - 32) : c; };
+    auto bound = [](char c) {
+        return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == ';' || c == '=' || c == ',';
+    };
+    const bool plain = word.find(' ') != std::string_view::npos;
+    for (std::size_t at = 0; at + word.size() <= text.size(); ++at) {
+        bool same = true;
+        for (std::size_t k = 0; k < word.size() && same; ++k) same = upper(text[at + k]) == upper(word[k]);
+        if (!same) continue;
+        if (plain) return true;
+        const bool before = at == 0 || bound(text[at - 1]);
+        const bool after = at + word.size() == text.size() || bound(text[at + word.size()]);
+        if (before && after) return true;
+    }
+    return false;
+}
+
+// True when the message names one of the lines as "line N" (any case, blanks between).
+inline bool NamesLine(const std::string& message, const std::vector<int>& lines) {
+    for (const int n : lines) {
+        const std::string number = std::to_string(n);
+        for (std::size_t at = 0; (at = message.find("ine", at)) != std::string::npos; at += 3) {
+            if (at == 0 || (message[at - 1] != 'l' && message[at - 1] != 'L')) continue;
+            std::size_t p = at + 3;
+            if (p >= message.size() || message[p] != ' ') continue;
+            while (p < message.size() && message[p] == ' ') ++p;
+            if (message.compare(p, number.size(), number) != 0) continue;
+            const std::size_t after = p + number.size();
+            if (after == message.size() || message[after] < '0' || message[after] > '9') return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace pelmo::test
