@@ -5,6 +5,7 @@
 
 #include "engine/report.h"
 #include "model/curve_shape.h"
+#include "model/value_limits.h"
 
 namespace qorsim {
 
@@ -266,7 +267,8 @@ std::string CurveShapeFault(const Curve& curve, bool pump, double most) {
     if (f.kind == pelmo::CurveShapeFault::kBeyond)
         return ", " + std::string(curve.points ? "point " : "row ") + std::to_string(f.row) + ": its " +
                (pump ? "head" : "loss") + " reaches " + NumberText(f.h) + " m at " + flow(f.q) +
-               ", beyond the " + NumberText(most) + " m a curve may give";
+               ", beyond what a curve may give (" +
+               pelmo::CrossedLimitWords(pelmo::ValueField::kCurveValue, f.h) + " m)";
     if (f.kind == pelmo::CurveShapeFault::kWrongWay)
         return ": its " + std::string(pump ? "head rises" : "loss falls") + " from " + NumberText(f.h0) +
                " m at " + flow(f.q0) + " to " + NumberText(f.h1) + " m at " + flow(f.q1) +

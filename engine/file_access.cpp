@@ -98,7 +98,7 @@ bool ReservedFile::Open(const std::string& path, size_t room, std::string* why) 
     if (fd_ < 0) return false;
     // Blocks taken without a byte of content; where the file system cannot, the write at the
     // end takes its chance.
-    ::fallocate(fd_, FALLOC_FL_KEEP_SIZE, 0, off_t(room));
+    if (room > 0) ::fallocate(fd_, FALLOC_FL_KEEP_SIZE, 0, off_t(room));
     return true;
 }
 
@@ -115,10 +115,15 @@ bool ReservedFile::Write(const std::string& text, std::string* why) {
     // The room beyond the text is given back.
     ok = ok && ::ftruncate(fd_, off_t(text.size())) == 0;
     int error = ok ? 0 : errno;
-    if (::close(fd_) != 0 && ok) ok = false, error = errno;
-    fd_ = -1;
-    if (!ok) *why = Failure("could not be written", error ? error : EIO);
-    return ok;
+    // A second descriptor's close tells what the file system only writes at a close (NFS),
+    // while this one stays open for a text written over this one.
+    if (const int second = ok ? ::dup(fd_) : -1; second >= 0 && ::close(second) != 0)
+        ok = false, error = errno;
+    if (ok) return true;
+    // Shrinking takes no room: whatever was written goes.
+    ::ftruncate(fd_, 0);
+    *why = Failure("could not be written", error ? error : EIO);
+    return false;
 }
 
 int OpenToRead(const std::string& os, std::string* why) {

@@ -28,7 +28,9 @@ int OpenToWrite(const std::string& path, std::string* why);
 // A small file written whole as the run ends (its status file), whose room is taken when it is
 // opened: a disk that fills during the run still leaves the room to say how the run ended
 // (where the file system takes room ahead of the data, as ext4, XFS and tmpfs do). It stays
-// empty until it is written.
+// empty until it is written, and it is held open until it goes out of scope, so that a text
+// written over an earlier one (a run that failed after it said it succeeded) needs no new
+// open that could fail.
 class ReservedFile {
 public:
     ReservedFile() = default;
@@ -38,8 +40,9 @@ public:
     // Opens `path` (OpenToWrite) and takes the room of `room` bytes; false, with the reason in
     // *why, when it cannot be opened.
     bool Open(const std::string& path, size_t room, std::string* why);
-    // The file's text, written over whole, and the file closed; false, with the reason in *why
-    // ("could not be written (No space left on device)"), when it could not be.
+    // The file's text, written over whole; false, with the reason in *why ("could not be
+    // written (No space left on device)"), when it could not be, and then the file is left
+    // empty: no part of this text or an earlier one stays to be read as the outcome.
     bool Write(const std::string& text, std::string* why);
 
 private:

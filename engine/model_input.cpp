@@ -11,6 +11,7 @@
 
 #include "files/bas_file.h"
 #include "files/file_paths.h"
+#include "files/model_arrays.h"
 #include "files/pat_file.h"
 #include "files/phf_file.h"
 #include "files/pro_file.h"
@@ -433,6 +434,7 @@ Curve CurveOf(const pelmo::PumpCurve& c, ModelInputIssues* issues, const char* w
     curve.number = c.CurveNumber;
     const std::string type = pelmo::UCase(c.CurveType.Trimmed());
     const int rows = std::clamp(PatternNumberOfText(c.RowCount.Trimmed()), 0, int(c.Column1.size()));
+    curve.rows.reserve(size_t(rows));
     if (type == "P") {
         curve.points = true;
         for (int r = 0; r < rows; ++r) {
@@ -816,8 +818,9 @@ void ReleaseModelArrays() {
     auto release = [](auto& a) { ReleaseModel(a); };
     pelmo::ForEachNodeArray(release);
     pelmo::ForEachLinkArray(release);
-    release(pelmo::NodeDemands);
-    release(pelmo::CoordRecords);
+    // Every other array of the model too (the curves' fixed rows, the patterns, the rules):
+    // the clearing below only makes them small, keeping their room.
+    pelmo::ForEachErasedArray(release);
     pelmo::ResetModelState();
 }
 

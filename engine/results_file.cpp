@@ -51,7 +51,10 @@ std::FILE* CreateTemporary(const std::string& temp, std::string* why) {
         return nullptr;
     }
     std::FILE* f = ::fdopen(fd, "wb");
-    if (!f) ::close(fd);
+    if (!f) {
+        NoteFailure(why);
+        ::close(fd);
+    }
     return f;
 }
 
@@ -168,9 +171,10 @@ bool WriteWindows::Start(std::FILE* f, long long from, size_t span) {
     held_from_ = from;
     base_ = from - from % (long long)kWindow;
     // Room for what of the first window stands before `from`, or for the part of a window
-    // left over from the last stretch, and two stretches; and a window more, so that what is
-    // left over moves to the buffer's start only every third stretch or so.
-    size_ = span > 0 ? 2 * kWindow + 2 * span : 0;
+    // left over from the last stretch, and a stretch: what is left over moves to the buffer's
+    // start before each stretch that would not fit behind it, less than a window's bytes, where
+    // a room of more stretches would hold as many bytes again through the whole run.
+    size_ = span > 0 ? kWindow + span : 0;
     buffer_.reset(size_ > 0 ? new char[size_] : nullptr);
     span_ = span;
     return true;
@@ -649,7 +653,10 @@ bool HbiWriter::Open(const std::string& path, const Network& net, const EngineSe
     // The most a record takes: every junction's consumption and every link's status.
     state_bytes_ = kHbiRecordHead + 4 * (nn + nl) + 8 * nt + 4 * (nn - nt) + 12 * nl;
     ok = ok && windows_.Start(f_, end_, state_bytes_ <= WriteWindows::kLongestHeld ? state_bytes_ : 0);
-    if (!ok) Abort();
+    if (!ok) {
+        NoteFailure(&failure_);
+        Abort();
+    }
     return ok;
 }
 

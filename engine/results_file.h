@@ -51,8 +51,9 @@ class WriteWindows {
 public:
     static constexpr size_t kWindow = 65536;
     // The longest stretch held past a window: a record or state up to this size is held
-    // whole until it is complete; a longer one is written piece by piece at once.
-    static constexpr size_t kLongestHeld = 262144;
+    // whole until it is complete; a longer one is written piece by piece at once, in pieces
+    // large enough that holding it would save the system little and cost its size in memory.
+    static constexpr size_t kLongestHeld = kWindow;
     // The file's bytes from `from` on go through here (those before are written already),
     // held up to `span` bytes past the window that holds the first byte not yet written; a
     // span of 0 holds nothing (each Put is written at once).

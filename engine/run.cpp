@@ -238,13 +238,13 @@ std::string InParentheses(const std::string& failure) {
 // the file size) ends the run with its reason, and neither file is left behind; else the
 // results file is written to its end, still under its temporary name. Gives the status.
 int CompleteFiles(Report& rep, const RunFiles& files, const std::string& out_path,
-                  const std::string& hbi_file, OutWriter& out, HbiWriter& hbi, bool ok, int solves,
+                  const std::string& hbi_path, OutWriter& out, HbiWriter& hbi, bool ok, int solves,
                   int iterations) {
     if (!ok) {
         if (!out.Failure().empty())
             rep.Error("cannot write the results file " + out_path + InParentheses(out.Failure()));
         else if (!hbi.Failure().empty() && rep.Errors() == 0)
-            rep.Error("cannot write the hydraulics file " + hbi_file + InParentheses(hbi.Failure()));
+            rep.Error("cannot write the hydraulics file " + hbi_path + InParentheses(hbi.Failure()));
         out.Abort();
         hbi.Abort();
         if (rep.Errors() == 0) rep.Error("the results file could not be written");
@@ -292,8 +292,8 @@ int RunEngine(Network net, const EngineSettings& settings, const RunFiles& files
     const bool out_open = out.Open(out_path, net, h);
     HbiWriter hbi;
     const bool save = s.calculate_hydraulics && !h.hbi_file.empty();
-    const bool hbi_open =
-        !out_open || !save || hbi.Open(pelmo::JoinPath(files.directory, h.hbi_file), net, s);
+    const std::string hbi_path = save ? pelmo::JoinPath(files.directory, h.hbi_file) : "";
+    const bool hbi_open = !out_open || !save || hbi.Open(hbi_path, net, s);
     Simulation sim(net, s, &rep);
     if (!s.calculate_hydraulics) sim.UseHydraulics(&used);
     if (!sim.Prepare(out_open && hbi_open ? &net : nullptr))
@@ -303,25 +303,27 @@ int RunEngine(Network net, const EngineSettings& settings, const RunFiles& files
         return EndRun(rep, files, s.page_size, kRunFailed);
     }
     if (!hbi_open) {
-        rep.Error("cannot write the hydraulics file " + h.hbi_file + InParentheses(hbi.Failure()));
+        // The results file begun goes first: what it holds is let go before the report is written.
+        out.Abort();
+        rep.Error("cannot write the hydraulics file " + hbi_path + InParentheses(hbi.Failure()));
         return EndRun(rep, files, s.page_size, kRunFailed);
     }
     bool ok =
         sim.Run(out, save ? Simulation::StateSink([&](const HydraulicState& st) { return hbi.State(st); })
                           : Simulation::StateSink());
     if (ok && save && !hbi.Finish()) {
-        rep.Error("cannot write the hydraulics file " + h.hbi_file + InParentheses(hbi.Failure()));
+        rep.Error("cannot write the hydraulics file " + hbi_path + InParentheses(hbi.Failure()));
         ok = false;
     }
     const int status =
-        CompleteFiles(rep, files, out_path, h.hbi_file, out, hbi, ok, sim.Solves(), sim.Iterations());
+        CompleteFiles(rep, files, out_path, hbi_path, out, hbi, ok, sim.Solves(), sim.Iterations());
     // The hydraulics file first: the results file is what tells a run that succeeded.
     auto commit = [&]() -> std::string {
         if (save && !hbi.Commit())
-            return "cannot write the hydraulics file " + h.hbi_file + InParentheses(hbi.Failure());
+            return "cannot write the hydraulics file " + hbi_path + InParentheses(hbi.Failure());
         if (out.Commit()) return "";
         std::error_code ec;
-        if (save) std::filesystem::remove(pelmo::OsPath(pelmo::JoinPath(files.directory, h.hbi_file)), ec);
+        if (save) std::filesystem::remove(pelmo::OsPath(hbi_path), ec);
         return "cannot write the results file " + out_path + InParentheses(out.Failure());
     };
     return EndRun(rep, files, s.page_size, status, commit);
@@ -471,6 +473,18 @@ void TellFailure(const Report& report, const std::string& report_path) {
     std::fprintf(stderr, "qorsim: the run failed; the report is %s\n", report_path.c_str());
 }
 
+// A run refused before it could write its report still says so in its status file, where one
+// can be written: an earlier run's "status 0" left there would tell it succeeded.
+void TellRefusedRun(const std::vector<std::string>& args, const std::string& dir, const std::string& log_path,
+                    const std::string& why) {
+    ReservedFile log;
+    if (!log.Open(log_path, 0, nullptr)) return;
+    Report report;
+    report.Error(why);
+    std::string unwritten;
+    log.Write(StatusFileText(args, dir, report, 0, kRunInputError, 0), &unwritten);
+}
+
 }  // namespace
 
 int RunProgram(const std::vector<std::string>& args) {
@@ -485,16 +499,17 @@ int RunProgram(const std::vector<std::string>& args) {
     const fs::path dir = project.parent_path();
     const std::string report_path = InProjectFolder(args, 2, "$", dir);
     const std::string log_path = InProjectFolder(args, 3, "$$", dir);
-    if (!fs::is_directory(dir, ec)) {
-        std::fprintf(stderr, "qorsim: the project folder %s does not exist\n", dir.string().c_str());
-        return kRunInputError;
-    }
     // The report and the log are looked at before anything is read: a FIFO or a device under
     // either name would hold the run for ever, and a file the user may not write stays. Without
     // a report the run is not made; a log that cannot be written is an error in the report.
-    if (const std::string why = CannotWrite(report_path, false); !why.empty()) {
-        std::fprintf(stderr, "qorsim: the report %s %s; the run is not made: name another report file\n",
-                     report_path.c_str(), why.c_str());
+    std::string refused;
+    if (!fs::is_directory(dir, ec))
+        refused = "the project folder " + dir.string() + " does not exist";
+    else if (const std::string why = CannotWrite(report_path, false); !why.empty())
+        refused = "the report " + report_path + " " + why + "; the run is not made: name another report file";
+    if (!refused.empty()) {
+        std::fprintf(stderr, "qorsim: %s\n", refused.c_str());
+        TellRefusedRun(args, dir.string(), log_path, refused);
         return kRunInputError;
     }
     // The status file takes its room now: a disk the run fills still lets it say how it ended.

@@ -65,8 +65,10 @@ std::string StatusFileText(const std::vector<std::string>& args, const std::stri
 // status (RunStatus). "--help" and
 // "--version" print the usage or the version and write no file; any other word that
 // begins with "-" is refused with the short usage and nothing is written. A report that is
-// no regular file the user may write is refused on the console before anything is read; a
-// log likewise, in the report.
+// no regular file the user may write (or a project folder that is gone) is refused on the
+// console before anything is read, and the status file, where it can be written, says so
+// ("status 1" and the error), so that no earlier run's "status 0" stays; a log that cannot be
+// written is refused in the report.
 int RunProgram(const std::vector<std::string>& args);
 
 }  // namespace qorsim

@@ -145,9 +145,14 @@ void Simulation::CheckDemandsAsFormed() {
     const double largest = demand_->Largest(&node);
     const double most = pelmo::RangeOf(pelmo::ValueField::kDemand).high;
     if (node < 0 || largest <= most) return;
-    report_->Error("node " + net_.nodes[size_t(node)].name + ": its demand can reach " + NumberText(largest) +
-                   " m3/h (" + demand_->FactorsText(node, nullptr) + "), beyond the " + NumberText(most) +
-                   " m3/h a node can ask");
+    // An inflow reaches below the lowest demand: the sign of the node's averages together.
+    double sum = 0;
+    for (const DemandCategory& c : net_.nodes[size_t(node)].demands) sum += c.average;
+    const double reach = sum < 0 ? -largest : largest;
+    report_->Error("node " + net_.nodes[size_t(node)].name + ": its demand can reach " + NumberText(reach) +
+                   " m3/h (" + demand_->FactorsText(node, nullptr) +
+                   "), beyond what a node's demand can be (" +
+                   pelmo::CrossedLimitWords(pelmo::ValueField::kDemand, reach) + " m3/h)");
 }
 
 void Simulation::PrepareNodes() {

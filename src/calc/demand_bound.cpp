@@ -77,7 +77,7 @@ FormedDemand LargestFormedDemand(int32_t year) {
         if (!NodeKinds.InRange(n) || NodeKinds(n) != 0 || !NodeDemandCounts.InRange(n)) continue;
         FormedDemand here;
         here.node = n;
-        double category = -1;
+        double category = -1, sum = 0;
         for (int32_t c = 1; c <= std::min(NodeDemandCounts(n), NodeDemands.UBound(1)); ++c) {
             const NodeDemand& d = NodeDemands(c, n);
             const double patterns =
@@ -88,6 +88,7 @@ FormedDemand LargestFormedDemand(int32_t year) {
             const double growth = GrowthFactor(PatternOf(d.GrowthPattern), year);
             const double asks = std::fabs(double(d.AvgDemand)) * patterns * growth;
             here.most += asks;
+            sum += d.AvgDemand;
             if (asks > category) {
                 category = asks;
                 here.average = d.AvgDemand;
@@ -96,6 +97,7 @@ FormedDemand LargestFormedDemand(int32_t year) {
                 here.growthPattern = growth != 1.0 ? PatternOf(d.GrowthPattern) : 0;
             }
         }
+        here.inflow = sum < 0;
         // A demand that is no number goes first: it is beyond every limit.
         if (!(here.most <= largest.most)) largest = here;
     }
@@ -107,12 +109,14 @@ std::string FormedDemandRefusal(int32_t year) {
     const double most = RangeOf(ValueField::kDemand).high;
     if (d.node == 0 || d.most <= most) return "";
     auto number = [](double v) { return RegionalNumberText(v, 6); };
+    // An inflow reaches below the lowest demand, as the engine tells it.
+    const double reach = d.inflow ? -d.most : d.most;
+    const std::string limit = CrossedLimitText(ValueField::kDemand, reach);
     if (d.growthPattern != 0)
-        return StrFilled(2943, {NodeNames(d.node), number(d.most), std::to_string(year), number(d.average),
-                                number(d.patterns), number(d.growth), std::to_string(d.growthPattern),
-                                RegionalNumberText(most, 7)});
-    return StrFilled(2944, {NodeNames(d.node), number(d.most), number(d.average), number(d.patterns),
-                            RegionalNumberText(most, 7)});
+        return StrFilled(2943,
+                         {NodeNames(d.node), number(reach), std::to_string(year), number(d.average),
+                          number(d.patterns), number(d.growth), std::to_string(d.growthPattern), limit});
+    return StrFilled(2944, {NodeNames(d.node), number(reach), number(d.average), number(d.patterns), limit});
 }
 
 }  // namespace pelmo

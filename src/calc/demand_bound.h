@@ -16,6 +16,7 @@ struct FormedDemand {
     // factors together, the growth factor and the growth pattern's number (0: none).
     double average = 0, patterns = 1, growth = 1;
     int32_t growthPattern = 0;
+    bool inflow = false;  // its averages sum below 0: it gives water, and reaches below 0
 };
 FormedDemand LargestFormedDemand(int32_t year);
 

@@ -342,9 +342,10 @@ RefusedCurve FirstUnsolvableEditCurve() {
             const CurveShapeFault f = FindCurveShapeFault(rows, points, hydrant, most);
             const std::string name = CurveName(kind, EditCurveNumber(kind, i));
             if (f.kind == CurveShapeFault::kBeyond)
-                return {kind, i,
-                        StrFilled(hydrant ? 2947 : 2945,
-                                  {name, std::to_string(f.row), number(f.h), number(f.q), number(most)})};
+                return {
+                    kind, i,
+                    StrFilled(hydrant ? 2947 : 2945, {name, std::to_string(f.row), number(f.h), number(f.q),
+                                                      CrossedLimitText(ValueField::kCurveValue, f.h)})};
             if (f.kind == CurveShapeFault::kWrongWay)
                 return {kind, i,
                         StrFilled(hydrant ? 2948 : 2946,

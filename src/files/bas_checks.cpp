@@ -6,6 +6,7 @@
 #include "files/section_io.h"
 #include "files/section_text.h"
 #include "model/conversions.h"
+#include "model/model_state.h"
 #include "model/name_index.h"
 #include "model/value_limits.h"
 #include "platform/bytes8.h"
@@ -120,6 +121,11 @@ int32_t CheckLinkFields(const LineWords& words, int32_t count) {
 }
 int32_t CheckValveFields(const LineWords& words, int32_t count) {
     return ValveFields(words, count);
+}
+
+bool PipeStartsClosed(double diameter, int32_t kind) {
+    return diameter <= 1 && WithinRange(ValueField::kPipeDiameter, diameter) &&
+           (kind == kLinkPipe || kind == kLinkClosablePipe);
 }
 
 int32_t ValveKindOfWord(std::string_view word) {

@@ -31,6 +31,11 @@ int32_t CheckPipeFields(const LineWords& words, int32_t count, double* numbers =
 int32_t CheckLinkFields(const LineWords& words, int32_t count);
 int32_t CheckValveFields(const LineWords& words, int32_t count);
 
+// Whether the basic data give a pipe of this diameter and kind (model_state.h) the closed
+// status: a plain or closable pipe of 1 mm or less. A diameter its field refuses gives none:
+// its line was told, and the controls file would otherwise gain or lose a status for it.
+bool PipeStartsClosed(double diameter, int32_t kind);
+
 // True when the word holds a "[" (a section head's first word): the usual word of up to
 // 16 bytes is looked at in words of eight bytes, as every line's first word is.
 inline bool WordHoldsBracket(std::string_view word) {

@@ -28,8 +28,9 @@ enum : int32_t {
 // only "[END]" ends the data. An element whose
 // end nodes or coordinates cannot be found, or a link whose name is beyond the 16 characters
 // of the name fields, is not kept, so the arrays always hold whole elements; the link index
-// is built whenever reading reaches the end.
-int32_t ReadBasFile(const std::string& fileName);
+// is built whenever reading reaches the end. `quietly`: every problem goes on without a
+// message, as after a No (a save reading back a file it keeps as it is, to read it as the open did).
+int32_t ReadBasFile(const std::string& fileName, bool quietly = false);
 
 // Writes the network through tempName (normally "~TMP.BAS"), backup "BAS.BAK". False after a
 // reported failure, which leaves the previous file in place.

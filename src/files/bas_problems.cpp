@@ -16,8 +16,13 @@ namespace pelmo {
 
 namespace {
 
-std::vector<std::pair<int32_t, std::string>>& Changes() {
-    static std::vector<std::pair<int32_t, std::string>> changes;
+using LineChanges = std::vector<std::pair<int32_t, std::string>>;
+LineChanges& Changes() {
+    static LineChanges changes;
+    return changes;
+}
+LineChanges& XyChanges() {
+    static LineChanges changes;
     return changes;
 }
 
@@ -87,7 +92,8 @@ std::string BasProblemText(const BasProblemFacts& f) {
             break;
     }
     if (f.lineNo <= 0) return message;
-    const std::string at = LineErrorText(f.lineNo, 1665, files.BASfile, std::string(f.line));
+    const std::string at = f.xy ? LineErrorText(f.lineNo, 1666, files.XYfile, std::string(f.line))
+                                : LineErrorText(f.lineNo, 1665, files.BASfile, std::string(f.line));
     return message.empty() ? at : at + "\r\n" + message;
 }
 
@@ -98,6 +104,7 @@ std::string BasProblemTitle(const BasProblemFacts& f) {
 
 void ClearBasReadChanges() {
     Changes().clear();
+    XyChanges().clear();
     LinksLeftOut().clear();
     LinksNamedTwice() = false;
 }
@@ -122,8 +129,13 @@ void NoteBasReadChange(int32_t lineNo, const std::string& change) {
     Changes().emplace_back(lineNo, change);
 }
 
-std::string BasReadChangesText() {
-    std::vector<std::pair<int32_t, std::string>> changes = Changes();
+void NoteXyReadChange(int32_t lineNo, const std::string& change) {
+    XyChanges().emplace_back(lineNo, change);
+}
+
+namespace {
+
+std::string ChangesText(LineChanges changes) {
     std::stable_sort(changes.begin(), changes.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     std::string text;
@@ -132,6 +144,16 @@ std::string BasReadChangesText() {
     if (changes.size() > kChangesListed)
         text += "; " + StrFilled(1891, {std::to_string(changes.size() - kChangesListed)});
     return text;
+}
+
+}  // namespace
+
+std::string BasReadChangesText() {
+    return ChangesText(Changes());
+}
+
+std::string XyReadChangesText() {
+    return ChangesText(XyChanges());
 }
 
 std::vector<std::string> BasFileLines() {

@@ -27,6 +27,8 @@ struct BasProblemFacts {
     bool tankSection = false;  // the node named twice is a reservoir's
     // A link's end node is no node of the file (not one left out for want of coordinates).
     bool endNotInFile = false;
+    // The line told is one of the coordinates file's.
+    bool xy = false;
 };
 // The message (without the closing question) and the title of its box.
 std::string BasProblemText(const BasProblemFacts& facts);
@@ -36,6 +38,10 @@ std::string BasProblemTitle(const BasProblemFacts& facts);
 // line ("1e39 becomes 0", "node J01 is left out"), noted as the read meets it.
 void ClearBasReadChanges();
 void NoteBasReadChange(int32_t lineNo, const std::string& change);
+// The same for the coordinates file, which the basic-data reader reads with it.
+void NoteXyReadChange(int32_t lineNo, const std::string& change);
+std::string XyReadChangesText();
+
 // The links the last read left out (upper-cased names): a file naming one of them tells no
 // fault of its own, as the read has told why the link is not there.
 void NoteBasLinkLeftOut(const std::string& name);

@@ -1,5 +1,6 @@
 #include "files/brk_file.h"
 
+#include <algorithm>
 #include <unordered_set>
 
 #include "files/bas_problems.h"
@@ -23,7 +24,64 @@ namespace pelmo {
 
 namespace {
 const std::string kRule = ";" + std::string(72, '=');
+
+// A closable pipe listed under a section's line, where it was read.
+struct SectionValveLine {
+    int32_t item = 0;  // the section's entry
+    int32_t number = 0;
+    std::string name;
+};
+// The closable pipes the last ReadBrkItems read under its section lines.
+std::vector<SectionValveLine>& ValveLines() {
+    static std::vector<SectionValveLine> lines;
+    return lines;
 }
+
+bool RefuseBrkLine(int32_t lineNumber, const std::string& line, int32_t reason) {
+    SetProgressVisible(false, "");
+    ReportLineRefusal(lineNumber, 1661, 1669, AppObject().Files().BRKfile, line, reason);
+    SetStatusText(Str(1663), 1);
+    return false;
+}
+
+// The closable pipes that bound the section holding the pipe, as the sections last determined
+// give them; none when they cannot be found.
+std::vector<std::string> SectionValves(const std::string& pipe) {
+    std::vector<std::string> names;
+    if (!Model || !Model->Links().Exists(pipe)) return names;
+    LabelCollection& ends = Model->Links().Item(pipe)->Nodes();
+    if (ends.Count() < 1) return names;
+    const std::string section = Model->Sections().GetSectionName(ends.Item(1));
+    if (section.empty()) return names;
+    for (const auto& c : Model->Sections().Item(section)->Connections())
+        names.push_back(CleanString(c->Label(), false));
+    return names;
+}
+
+// Each closable pipe listed under a section's line is one the section has, once: another
+// would be passed over by the analysis and lost at the next save. (Those not listed are the
+// sections' own, which the save writes.)
+bool SectionValvesListed(const std::vector<std::string>& lines) {
+    int32_t item = 0;
+    std::vector<std::string> valves;
+    std::unordered_set<std::string> listed;
+    for (const SectionValveLine& v : ValveLines()) {
+        if (v.item != item) {
+            item = v.item;
+            valves = SectionValves(CleanString(ReliabilityItems(item).Name.str(), false));
+            listed.clear();
+        }
+        if (valves.empty()) continue;  // the sections could not be laid out: nothing to judge by
+        const std::string& line = lines[std::size_t(v.number - 1)];
+        const bool known = std::any_of(valves.begin(), valves.end(),
+                                       [&](const std::string& name) { return EqualsNoCase(name, v.name); });
+        if (!known) return RefuseBrkLine(v.number, line, kReasonNotOfSection);
+        if (!listed.insert(UCase(v.name)).second) return RefuseBrkLine(v.number, line, kReasonListedTwice);
+    }
+    return true;
+}
+
+}  // namespace
 
 bool ReadBrkItems(const std::vector<std::string>& lines) {
     Ui().SetMousePointer(vbHourglass);
@@ -36,25 +94,31 @@ bool ReadBrkItems(const std::vector<std::string>& lines) {
     const int32_t total = int32_t(lines.size());
     // The closable pipes of a section follow its line, one a line: the writer makes them from
     // the network's sections, the reader passes over them.
-    bool valves = false;
+    bool valves = false, ended = false;
     std::unordered_set<std::string> listed;
-    auto refuse = [&](int32_t lineNumber, const std::string& line, int32_t reason) {
-        SetProgressVisible(false, "");
-        ReportLineRefusal(lineNumber, 1661, 1669, AppObject().Files().BRKfile, line, reason);
-        SetStatusText(Str(1663), 1);
-        return false;
-    };
+    ValveLines().clear();
+    const auto refuse = RefuseBrkLine;
     for (int32_t lineNumber = 1; lineNumber <= total; ++lineNumber) {
         SetProgressValue(lineNumber, total);
         const std::string& line = lines[std::size_t(lineNumber - 1)];
         SplitLine(line, words, count, comment, false);
         if (count == 0) continue;
-        if (WordHasHead(words(1), kBrkHead)) {
+        // What stands after the end mark is no data of the file: the save would leave it out.
+        if (ended) return refuse(lineNumber, line, kReasonAfterEnd);
+        const bool head = WordHasHead(words(1), kBrkHead);
+        ended = !head && WordHasHead(words(1), kEndMark);
+        if (head || ended) {
+            // A head the reader takes by its start, written otherwise, a save writes in full.
+            if (head ? !HeadInFull(line, kBrkHeadsInFull[0]) && !HeadInFull(line, kBrkHeadsInFull[1])
+                     : !HeadInFull(line, kEndWritten))
+                return refuse(lineNumber, line, kReasonHeadNotInFull);
             valves = false;
             continue;
         }
-        if (WordHasHead(words(1), kEndMark)) break;
-        if (count == 1 && valves) continue;
+        if (count == 1 && valves) {
+            ValveLines().push_back({ReliabilityItemCount, lineNumber, CleanString(words(1), false)});
+            continue;
+        }
         const std::string kind = UCase(words(1));
         // Any other line would be lost at the next save.
         if (count != 2 || (kind != "PIPE" && kind != "SECTION"))
@@ -95,8 +159,9 @@ bool ReadBrkItems(const std::vector<std::string>& lines) {
 bool ReadBrkFile(const std::vector<std::string>& lines) {
     if (!ReadBrkItems(lines)) return false;
     // The sections are laid out only where there are links of one name each.
-    if (!LinkIndexSharesKeys()) DetermineSections();
-    return true;
+    if (LinkIndexSharesKeys()) return true;
+    DetermineSections();
+    return SectionValvesListed(lines);
 }
 
 bool ReadBrkFile() {
@@ -136,12 +201,12 @@ bool WriteBrkFile(const std::string& tempName) {
         if (ends.Count() < 1) continue;
         const std::string section = Model->Sections().GetSectionName(ends.Item(1));
         if (section.empty()) continue;
-        ColConnection& connections = Model->Sections().Item(section)->Connections();
-        if (connections.Count() == 0) {
+        const std::vector<std::string> valves = SectionValves(name);
+        if (valves.empty()) {
             MsgBox(Str(2405) + ": " + name, vbOKOnly, AppObject().Name);
             continue;
         }
-        for (const auto& c : connections) AppendLine(out, "  " + CleanString(c->Label(), false));
+        for (const std::string& valve : valves) AppendLine(out, "  " + valve);
     }
     AppendLine(out, "");
     AppendLine(out, "[END]");

@@ -40,6 +40,96 @@ void ResetContourLines() {
 
 }  // namespace
 
+namespace {
+
+// A polyline's start: "*", its colour, shown or not, its label. 0, or why the line is refused
+// (the polyline it began is then taken back).
+int32_t StartLine(const VArray<std::string>& words, int32_t count) {
+    const int32_t k = ++ContourLineCount;
+    ContourLines.ReDimPreserve(k);
+    ContourLine& c = ContourLines(k);
+    c.Points.ReDim(0, 0);
+    c.Visible = true;
+    c.ColorCode = 0;
+    c.Label = std::to_string(k);
+    int32_t refusal = 0;
+    // A colour that is no number or beyond a Long is the line's error.
+    try {
+        if (count >= 2) c.ColorCode = WordToLong(words(2));
+    } catch (const std::exception& e) {
+        refusal = RefusalReason(e);
+    }
+    // Shown or not: another word would be written back as OFF.
+    if (refusal == 0 && count >= 3 && !EqualsNoCase(words(3), "ON") && !EqualsNoCase(words(3), "OFF"))
+        refusal = kReasonUnknownLine;
+    if (refusal != 0) {
+        ContourLines.ReDimPreserve(--ContourLineCount);
+        return refusal;
+    }
+    if (count >= 3) c.Visible = EqualsNoCase(words(3), "ON");
+    if (count >= 4 && !words(4).empty()) c.Label = words(4);
+    return 0;
+}
+
+// A point of the polyline read last (the first polyline when none began yet). 0, or why the
+// line is refused.
+int32_t AddPoint(const VArray<std::string>& words, int32_t& points) {
+    // The writer marks a break in a line with an X beyond kConLargestX, written as "*": a point
+    // read with such an X would come back as a new line; a value beyond a Single would come
+    // back as 0. A point is what the polylines grid takes.
+    double x = 0, y = 0;
+    try {
+        x = PointValue(words(1));
+        y = PointValue(words(2));
+    } catch (const std::exception& e) {
+        return RefusalReason(e);
+    }
+    if (!WithinRange(ValueField::kPolylineCoordinate, x) || !WithinRange(ValueField::kPolylineCoordinate, y))
+        return FieldRangeReason(ValueField::kPolylineCoordinate);
+    if (ContourLineCount == 0) {
+        ContourLineCount = 1;
+        ContourLines.ReDim(0, 1);
+        ContourLines(0).Points.ReDim(0, 0);
+        ContourLines(1).Points.ReDim(0, 0);
+    }
+    ContourLine& c = ContourLines(ContourLineCount);
+    ++points;
+    c.Points.ReDimPreserve(points);
+    c.Points(points).X = x;
+    c.Points(points).Y = y;
+    return 0;
+}
+
+// One line's words and comment: 0, or why the line is refused. `ended`: the end mark was read.
+int32_t ConLine(const std::string& line, const VArray<std::string>& words, int32_t count,
+                const std::string& comment, bool& ended, int32_t& points) {
+    // What stands after the end mark is no data of the file: the save would leave it out.
+    if (ended) return count == 0 ? 0 : kReasonAfterEnd;
+    // The file keeps one comment of its own: a second would be lost at the next save.
+    if (!comment.empty() && !IsHeadingComment(comment)) {
+        if (!PolylineFileComment.empty() && RTrim(PolylineFileComment) != RTrim(comment))
+            return kReasonFileCommentTwice;
+        PolylineFileComment = comment;
+    }
+    if (count == 0) return 0;
+    const bool head = WordHasHead(words(1), kConHead);
+    ended = !head && WordHasHead(words(1), kEndMark);
+    if (head || ended) {
+        // A head the reader takes by its start, written otherwise, a save writes in full.
+        return HeadInFull(line, head ? kConWritten : kEndWritten) ? 0 : kReasonHeadNotInFull;
+    }
+    if (count > 4) return kReasonWordCount;
+    if (words(1) == "*") {
+        points = 0;
+        return StartLine(words, count);
+    }
+    // A line is a polyline's start or a point: any other would be passed over, and lost at
+    // the next save.
+    return count == 2 ? AddPoint(words, points) : kReasonUnknownLine;
+}
+
+}  // namespace
+
 int32_t ReadConFile() {
     const clsFiles& files = AppObject().Files();
     if (!SectionFileExists(files.Path(), files.CONfile)) return 0;
@@ -53,86 +143,28 @@ int32_t ReadConFile() {
     std::string comment;
     ResetContourLines();
     ContourLineCount = 0;
+    PolylineFileComment.clear();
     int32_t points = 0;
     int32_t lineNo = 0;
+    bool ended = false;
     SetStatusText(Str(1826), 0);
     for (const std::string& line : lines) {
         ++lineNo;
         SetProgressValue(lineNo, total);
         comment.clear();
+        int32_t refusal = 0;
         try {
             SplitLine(line, words, count, comment, false);
         } catch (const std::exception&) {
-            // A number word beyond a Double: the line's error.
+            refusal = kReasonBeyondField;  // a number word beyond a Double
+        }
+        if (refusal == 0) refusal = ConLine(line, words, count, comment, ended, points);
+        if (refusal != 0) {
+            // The line the file does not keep as it stands: told, and the file not read whole.
             SetProgressVisible(false, "");
             Ui().SetMousePointer(vbDefault);
-            ReportLineRefusal(lineNo, 1083, 1770, files.CONfile, line, kReasonBeyondField);
+            ReportLineRefusal(lineNo, 1083, 1770, files.CONfile, line, refusal);
             return kConFileBadLine;
-        }
-        if (!comment.empty() && !IsHeadingComment(comment)) PolylineFileComment = comment;
-        if (count == 0) continue;
-        if (WordHasHead(words(1), kConHead)) continue;
-        if (count > 4) {
-            SetProgressVisible(false, "");
-            Ui().SetMousePointer(vbDefault);
-            ReportLineRefusal(lineNo, 1083, 1770, files.CONfile, line, kReasonWordCount);
-            return kConFileBadLine;
-        }
-        if (words(1) == "*") {
-            const int32_t k = ++ContourLineCount;
-            ContourLines.ReDimPreserve(k);
-            ContourLine& c = ContourLines(k);
-            c.Points.ReDim(0, 0);
-            c.Visible = true;
-            c.ColorCode = 0;
-            c.Label = std::to_string(k);
-            if (count >= 2) {
-                // A colour that is no number or beyond a Long is the line's error.
-                try {
-                    c.ColorCode = WordToLong(words(2));
-                } catch (const std::exception& e) {
-                    ContourLines.ReDimPreserve(--ContourLineCount);
-                    SetProgressVisible(false, "");
-                    Ui().SetMousePointer(vbDefault);
-                    ReportLineRefusal(lineNo, 1083, 1770, files.CONfile, line, RefusalReason(e));
-                    return kConFileBadLine;
-                }
-            }
-            if (count >= 3) c.Visible = EqualsNoCase(words(3), "ON");
-            if (count >= 4 && !words(4).empty()) c.Label = words(4);
-            points = 0;
-        } else if (count == 2) {
-            // The writer marks a break in a line with an X beyond kConLargestX, written as "*":
-            // a point read with such an X would come back as a new line; a value beyond a
-            // Single would come back as 0. A point is what the polylines grid takes.
-            int32_t refusal = FieldRangeReason(ValueField::kPolylineCoordinate);
-            double x = 0, y = 0;
-            try {
-                x = PointValue(words(1));
-                y = PointValue(words(2));
-                if (WithinRange(ValueField::kPolylineCoordinate, x) &&
-                    WithinRange(ValueField::kPolylineCoordinate, y))
-                    refusal = 0;
-            } catch (const std::exception& e) {
-                refusal = RefusalReason(e);
-            }
-            if (refusal != 0) {
-                SetProgressVisible(false, "");
-                Ui().SetMousePointer(vbDefault);
-                ReportLineRefusal(lineNo, 1083, 1770, files.CONfile, line, refusal);
-                return kConFileBadLine;
-            }
-            if (ContourLineCount == 0) {
-                ContourLineCount = 1;
-                ContourLines.ReDim(0, 1);
-                ContourLines(0).Points.ReDim(0, 0);
-                ContourLines(1).Points.ReDim(0, 0);
-            }
-            ContourLine& c = ContourLines(ContourLineCount);
-            ++points;
-            c.Points.ReDimPreserve(points);
-            c.Points(points).X = x;
-            c.Points(points).Y = y;
         }
     }
     SetProgressVisible(false, "");

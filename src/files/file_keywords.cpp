@@ -1,6 +1,8 @@
 // The section files' own words and marks, and the checks of what is typed for them.
 #include "files/file_keywords.h"
 
+#include <algorithm>
+
 #include "model/value_limits.h"
 #include "platform/text1252.h"
 #include "resources/string_table.h"
@@ -11,6 +13,25 @@ bool IsListedWord(std::string_view word, std::span<const std::string_view> words
     for (std::string_view listed : words)
         if (EqualsNoCase(word, listed)) return true;
     return false;
+}
+
+bool HeadInFull(std::string_view line, std::string_view written) {
+    const std::size_t end = std::min(line.find(';'), line.size());
+    std::string words;
+    for (std::size_t i = 0; i < end;) {
+        if (line[i] == ' ' || line[i] == '\t') {
+            ++i;
+            continue;
+        }
+        if (!words.empty()) words += ' ';
+        for (; i < end && line[i] != ' ' && line[i] != '\t'; ++i) words += line[i];
+    }
+    return EqualsNoCase(words, written);
+}
+
+bool CommentFits(std::string_view comment, std::size_t width) {
+    const std::size_t last = comment.find_last_not_of(' ');
+    return last == std::string_view::npos || last < width;
 }
 
 std::string TitleLineRefusal(int32_t line, std::string_view text) {

@@ -22,6 +22,17 @@ inline constexpr char kHeadMark = '[';
 // A word of a list, compared without regard to case (the lists are upper-case ASCII).
 bool IsListedWord(std::string_view word, std::span<const std::string_view> words);
 
+// The end mark as the writers write it.
+inline constexpr std::string_view kEndWritten = "[END]";
+// True when the line is the head as its file's writer writes it ("[PIPES]"): its words before
+// the comment, joined by one blank, compared without regard to case. A reader finds a head by
+// its prefix, so "[PIPES", "[PIPE]" or "[PIPESX]" open the section too, and a save would write
+// the head in full: such a head is told.
+bool HeadInFull(std::string_view line, std::string_view written);
+// True when a comment, without the blanks it ends with (which no writer keeps), fits a field of
+// `width` characters: a longer one would be cut where the reader keeps it.
+bool CommentFits(std::string_view comment, std::size_t width);
+
 // ---- Basic data (BAS)
 namespace bas_words {
 enum : int { kTitle = 1, kConsumption, kTanks, kPipes, kPumps, kHydrants, kValves };
@@ -30,6 +41,9 @@ inline constexpr SectionHead kHeads[] = {{"[Titl", kTitle}, {"[Cons", kConsumpti
                                          {"[Valv", kValves}};
 // A node or link whose name begins so is passed over by the reader.
 inline constexpr std::string_view kPassedOver = "$$";
+// The heads as the writer writes them, by section.
+inline constexpr std::string_view kWritten[] = {"",        "[TITLE]", "[CONSUMPTION]", "[TANKS]",
+                                                "[PIPES]", "[PUMPS]", "[HYDRANTS]",    "[VALVES]"};
 }  // namespace bas_words
 
 // ---- Coordinates (XY), link bends (PXY), polylines (CON), pipe break list (BRK)
@@ -37,6 +51,12 @@ inline constexpr const char* kXyHead = "[Coor";
 inline constexpr const char* kPxyHead = "[Poly";
 inline constexpr const char* kConHead = "[LINE";
 inline constexpr const char* kBrkHead = "[RELI";
+inline constexpr std::string_view kXyWritten = "[COORDINATES]";
+inline constexpr std::string_view kPxyWritten = "[POLYLINES]";
+inline constexpr std::string_view kConWritten = "[LINE]";
+inline constexpr std::string_view kBrkWritten = "[RELIABILTY]";  // as the program has always spelt it
+// The reliability file's head in full: as written, or spelt right (a save spells it as written).
+inline constexpr std::string_view kBrkHeadsInFull[] = {kBrkWritten, "[RELIABILITY]"};
 
 // ---- Patterns (PAT)
 namespace pat_words {
@@ -46,12 +66,15 @@ enum : int { kTimes = 1, kHourPatterns = 2, kDayFactors = 3, kLeakage = 4, kCorr
 inline constexpr SectionHead kHeads[] = {{"[Times", kTimes},           {"[Patterns", kHourPatterns},
                                          {"[Dayfactors", kDayFactors}, {"[Leakage", kLeakage},
                                          {"[Correction", kCorrection}, {"[Relative", kGrowth}};
+inline constexpr std::string_view kWritten[] = {
+    "", "[TIMES]", "[PATTERNS]", "[DAYFACTORS]", "[LEAKAGE]", "[CORRECTION]", "", "[RELATIVE GROWTH]"};
 }  // namespace pat_words
 
 // ---- Pump and hydrant library (PHF)
 namespace phf_words {
 enum : int { kPumps = 1, kHydrants = 2, kTanks = 3 };
 inline constexpr SectionHead kHeads[] = {{"[PUMP", kPumps}, {"[HYDRANT", kHydrants}, {"[TDATA", kTanks}};
+inline constexpr std::string_view kWritten[] = {"", "[PUMP CURVE]", "[HYDRANT CURVE]", "[TDATA]"};
 }  // namespace phf_words
 
 // ---- Controls (STF)

@@ -98,14 +98,20 @@ std::string NetworkFileUnreadable() {
 
 std::string MissingReferencesText(const UnreadAtOpen& unread) {
     const clsFiles& files = AppObject().Files();
-    // Each file that lacks what is named, with the elements that name it.
+    // Each file that lacks what is named (its heading), with the elements that name it.
     std::vector<std::pair<std::string, std::vector<std::string>>> lacking;
-    if (!unread.library) {
-        lacking.push_back({files.PHFfile, {}});
+    auto lacks = [&lacking](const std::string& file) {
+        lacking.push_back({StrFilled(1878, {BareFileName(file)}), {}});
+    };
+    if (unread.noLibrary) {
+        lacking.push_back({Str(2100), {}});
+        AddMissing(ReferencesOf(SectionKind::kBas), lacking.back().second);
+    } else if (!unread.library) {
+        lacks(files.PHFfile);
         AddMissing(ReferencesOf(SectionKind::kBas), lacking.back().second);
     }
     if (!unread.patterns) {
-        lacking.push_back({files.PATfile, {}});
+        lacks(files.PATfile);
         for (const auto& [key, named] : PatternsNamed()) {
             if (PatternHeld(key.first, key.second)) continue;
             const HeldElement junction{kHeldNodeLabel - kNodeJunction, named.first, {}};
@@ -118,14 +124,14 @@ std::string MissingReferencesText(const UnreadAtOpen& unread) {
         }
     }
     if (!unread.quality) {
-        lacking.push_back({files.BASfile, {}});
+        lacks(files.BASfile);
         AddMissing(ReferencesOf(SectionKind::kWqi), lacking.back().second);
     }
     std::string text;
     std::size_t listed = 0, left = 0;
-    for (const auto& [file, lines] : lacking) {
+    for (const auto& [heading, lines] : lacking) {
         if (lines.empty()) continue;
-        text += (text.empty() ? "" : "\r\n") + StrFilled(1878, {BareFileName(file)});
+        text += (text.empty() ? "" : "\r\n") + heading;
         for (const std::string& line : lines) {
             if (listed++ < kListed)
                 text += "\r\n   " + line;

@@ -91,6 +91,9 @@ private:
     int32_t FactorLine(int32_t count, std::string_view comment);
     int32_t GrowthLine(int32_t count, std::string_view comment);
 
+    // True when a comment fits the field of 80 characters an entry keeps it in.
+    static bool FitsComment(std::string_view comment) { return CommentFits(comment, Fixed80::kWidth); }
+
     // Throws when number n was given before in the section's kind (the later would replace
     // the earlier without a word, and a save keep one).
     static void Once(std::vector<bool>& given, int32_t n) {
@@ -119,6 +122,7 @@ private:
     SectionLineReader in_;
     PatternRunStore<int32_t> hourPatterns_;
     int state_ = kTimes;
+    bool timeStepRead_ = false;
     int16_t highest_ = 0;
     int growthToggle_ = 0;
     // A growth entry's years line whose percentages line has not come yet.
@@ -138,6 +142,8 @@ bool PatReader::Read() {
         while (in_.Next()) {
             if (in_.Head() != kNoHead) {
                 if (YearlessEntryLeft()) return RefuseYearless();
+                // A head the reader takes by its start, written otherwise, a save writes in full.
+                if (!HeadInFull(in_.Line(), kWritten[in_.Head()])) return Refuse(kReasonHeadNotInFull);
                 waitingLine_ = 0;
                 state_ = in_.Head();
                 highest_ = 0;
@@ -150,10 +156,12 @@ bool PatReader::Read() {
             if (refusal == kWaitingYearless) return RefuseYearless();
             if (refusal != 0) return Refuse(refusal);
         }
+        if (YearlessEntryLeft()) return RefuseYearless();
+        // What follows the data: the end mark written in full, nothing after it.
+        if (int32_t reason = 0; !in_.EndWhole(&reason)) return Refuse(reason);
     } catch (const std::exception& e) {
         return Refuse(RefusalReason(e));
     }
-    if (YearlessEntryLeft()) return RefuseYearless();
     return true;
 }
 
@@ -176,9 +184,12 @@ int32_t PatReader::DataLine(int32_t count, std::string_view comment) {
 }
 
 int32_t PatReader::TimesLine(int32_t count, std::string_view comment) {
-    if (count < 3) return kReasonWordCount;
+    if (count < 3 || count > 4) return kReasonWordCount;
     // The time step is the one line of the section: another would be lost at the next save.
-    if (UCase(in_.Word(2)) != "TIMESTEP") return kReasonUnknownLine;
+    if (UCase(in_.Word(1)) != "PATTERN" || UCase(in_.Word(2)) != "TIMESTEP") return kReasonUnknownLine;
+    if (timeStepRead_) return kReasonTimeStepTwice;
+    timeStepRead_ = true;
+    if (!FitsComment(comment)) return kReasonComment80;
     // Whole units above 0, as the patterns window takes them: half an hour would be rounded to
     // another step, and 0 or below taken as an hour.
     const double step = in_.Double(3);
@@ -221,6 +232,7 @@ int32_t PatReader::DayFactorsLine(int32_t count, std::string_view comment) {
     if (n > INT16_MAX) throw std::overflow_error("Overflow");
     if (n < 1) throw LineRefused(kReasonNumberBelowOne);
     Once(days_, n);
+    if (!FitsComment(comment)) return kReasonComment80;
     if (n > DayPatternValues.UBound(2)) {
         DayPatternValues.ReDimPreserve(7, n);
         DayPatternNumbers.ReDimPreserve(n);
@@ -249,6 +261,7 @@ int32_t PatReader::FactorLine(int32_t count, std::string_view comment) {
     int32_t n = in_.Long(1);
     if (n < 1) throw LineRefused(kReasonNumberBelowOne);  // never written back
     Once(state_ == kLeakage ? leakage_ : correction_, n);
+    if (!FitsComment(comment)) return kReasonComment80;
     records(n).Value = in_.Limited(2, ValueField::kPatternValue);
     records(n).Comment = comment;
     defined(n) = 1;
@@ -265,6 +278,7 @@ int32_t PatReader::GrowthLine(int32_t count, std::string_view comment) {
     ++growthToggle_;
     if (growthToggle_ == 1) {
         Once(growth_, n);
+        if (!FitsComment(comment)) return kReasonComment80;
         for (int32_t i = 1; i <= count - 1; ++i) {
             // 0 gives no year.
             const int32_t year = in_.Long(i + 1);

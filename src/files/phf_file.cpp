@@ -48,7 +48,10 @@ void ReadCurveRows(SectionLineReader& in, PumpCurve* curve, int16_t rows, int32_
     int32_t row = 0;
     for (int16_t taken = 0; taken < rows;) {
         if (!in.NextLine()) throw PhfLineError{kReasonCurveEnds};
-        if (in.Count() < minWords) continue;
+        if (in.Count() == 0) continue;
+        // A line of other words where a row belongs (a head, a curve's own line, a note) would be
+        // passed over by the calculation and lost at the next save.
+        if (in.Count() != minWords) throw PhfLineError{kReasonWordCount};
         ++taken;
         if (!curve) continue;
         if (row >= int32_t(curve->Column1.size())) throw PhfLineError{kReasonTooManyRows};
@@ -101,8 +104,9 @@ std::string CurveRowHeadRefusal(bool hydrant, int32_t number, int32_t row, bool 
     const CurveShapeFault f = FindCurveShapeFault({{qmin, qmax, a, b, c}}, points, hydrant, most);
     if (f.kind != CurveShapeFault::kBeyond) return {};
     auto text = [](double v) { return RegionalNumberText(v, 7); };
-    return StrFilled(hydrant ? 2947 : 2945, {Str(hydrant ? 1015 : 1011) + " " + std::to_string(number),
-                                             std::to_string(row), text(f.h), text(f.q), text(most)});
+    return StrFilled(hydrant ? 2947 : 2945,
+                     {Str(hydrant ? 1015 : 1011) + " " + std::to_string(number), std::to_string(row),
+                      text(f.h), text(f.q), CrossedLimitText(ValueField::kCurveValue, f.h)});
 }
 
 TankTableFault FindTankTableFault(const float* levels, const float* volumes, int32_t points) {
@@ -170,6 +174,8 @@ bool PhfReader::Read() {
         while (in_.Next()) {
             if (in_.Head() != kNoHead) {
                 EndTankTable();
+                // A head the reader takes by its start, written otherwise, a save writes in full.
+                if (!HeadInFull(in_.Line(), kWritten[in_.Head()])) throw PhfLineError{kReasonHeadNotInFull};
                 state_ = in_.Head();
                 continue;
             }
@@ -183,6 +189,8 @@ bool PhfReader::Read() {
                 throw PhfLineError{kReasonWordCount};
         }
         EndTankTable();
+        // What follows the data: the end mark written in full, nothing after it.
+        if (int32_t reason = 0; !in_.EndWhole(&reason)) throw PhfLineError{reason};
     } catch (const PhfLineError& e) {
         ReportPhfLineError(lines_, in_, e);
         return false;
@@ -215,9 +223,13 @@ void PhfReader::CurveLine() {
     curves.ReDimPreserve(counter);
     PumpCurve& curve = curves(counter);
     curve.CurveNumber = in_.Long(1);
+    // The number a pump or hydrant names its curve by, as the curve window takes it.
+    if (!WithinRange(ValueField::kCurveNumber, in_.Double(1)))
+        throw PhfLineError{FieldRangeReason(ValueField::kCurveNumber)};
     if (!(state_ == kPumps ? pumpNumbers_ : hydrantNumbers_).insert(curve.CurveNumber).second)
         throw PhfLineError{kReasonNumberTwice};
     curve.CurveType = in_.Word(2);
+    if (!CommentFits(in_.Comment(), Fixed80::kWidth)) throw PhfLineError{kReasonComment80};
     curve.Comment = in_.Comment();
     const int16_t rows = in_.Integer(3);
     // The count is kept in two characters: a longer word ("1.5" for 2 rows) is kept as the
@@ -227,6 +239,8 @@ void PhfReader::CurveLine() {
     // The row count is kept as two characters: a longer count could not be written back as
     // read; a points curve needs two rows.
     if (const int32_t refusal = CurveRowsRefusal(false, type == "P", rows)) throw PhfLineError{refusal};
+    // A count below 0 reads no row, and the rows there are would be read as what they are not.
+    if (rows < 0) throw PhfLineError{kReasonNoRows};
     if (type == "QH") {
         ReadCurveRows(in_, &curve, rows, 5, state_ == kHydrants);
     } else if (type == "P") {
@@ -249,6 +263,7 @@ void PhfReader::TankLine() {
         ++tanks_;
         TankCurves.ReDimPreserve(tanks_);
         TankCurves(tanks_).TankCurveNumber = number;
+        if (!CommentFits(in_.Comment(), Fixed80::kWidth)) throw PhfLineError{kReasonComment80};
         TankCurves(tanks_).Comment = in_.Comment();
         TankCurves(tanks_).RowCount = 0;
     }

@@ -468,7 +468,8 @@ bool OpenNetworkFiles() {
     if (InputErrorsLogged) {
         const std::string changes = BasReadChangesText();
         NoteUnread(SectionKind::kBas, false, changes.empty() ? Str(2474) : changes);
-        NoteUnread(SectionKind::kXy, false, Str(2474));
+        const std::string xyChanges = XyReadChangesText();
+        NoteUnread(SectionKind::kXy, false, xyChanges.empty() ? Str(2474) : xyChanges);
     }
     for (const std::string& name :
          {files.BASfile, files.XYfile, files.XYfile.empty() ? std::string() : PxyFileName(files.XYfile)})
@@ -544,6 +545,10 @@ void OpenOptionalFiles() {
     if (OptionalFilePresent(SectionKind::kBrk)) {
         OpenBrkFile();
         NoteOptionalRead(SectionKind::kBrk, BrkFileLoaded);
+        // Its sections' closable pipes come from the network: laid out on a network read in
+        // part, they would replace the file's own at the next save. Kept with the network.
+        if (BrkFileLoaded && Unread(SectionKind::kBas).failed && !Unread(SectionKind::kBrk).failed)
+            NoteUnread(SectionKind::kBrk, false, Str(2474));
     }
     // An empty selection: nothing of the previous project's stays.
     if (!BrkFileLoaded) {
@@ -600,7 +605,9 @@ void OpenProject() {
     if (const std::string missing =
             MissingReferencesText({named.PHFfile.empty() || Unread(SectionKind::kPhf).failed,
                                    named.PATfile.empty() || Unread(SectionKind::kPat).failed,
-                                   named.WQIfile.empty() || Unread(SectionKind::kWqi).failed});
+                                   named.WQIfile.empty() || Unread(SectionKind::kWqi).failed,
+                                   // One named and missing was told as the project file was read.
+                                   named.PHFfile.empty() && !Unread(SectionKind::kPhf).failed});
         !missing.empty()) {
         Ui().SetMousePointer(vbDefault);
         MsgBox(missing, vbExclamation, DisplayName());

@@ -82,8 +82,9 @@ void OpenProject();
 // were written (ProjectModified then false unless the user kept changes unsaved).
 bool SaveProject();
 
-// The temporary names a save writes the files under before they take their own ("~TMP.BAS"
-// ...), compared without regard to case: what one cut short leaves is the program's own.
+// The shared temporary names that saves of earlier versions wrote the files under ("~TMP.BAS"
+// ...), compared without regard to case: what one cut short leaves is the program's own. (A
+// save now writes under the project's own names, files/save_journal.h.)
 bool IsSaveTemporaryName(const std::string& name);
 
 // The section files of a project, in the order a save takes them.

@@ -314,7 +314,9 @@ bool ReadBack::Read() {
     const clsFiles& names = AppObject().Files();
     AppObject().Status = 1;
     if (!names.BASfile.empty()) {
-        const int32_t r = ReadBasFile(names.BASfile);
+        // A network kept as it is on disk is read as the open read it, past the problems it told.
+        const ReadBackFile* bas = Of(files_, false, SectionKind::kBas);
+        const int32_t r = ReadBasFile(names.BASfile, bas && !bas->judged);
         // Read: also with links of one name (kept, and told at every open) or without a node
         // placed (a network without nodes).
         const bool whole = r == kBasReadOk || r == kBasReadDuplicateLink || r == kBasReadNoCoordinates;

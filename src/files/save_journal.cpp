@@ -1,301 +1,473 @@
-// The journal of a save, and the mending of a save cut short at the next open of the project.
+// The journal of a save: its marks, its names, its text and how it is read and written.
 #include "files/save_journal.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
-#include "files/section_io.h"
-#include "model/app_objects.h"
-#include "model/run_errors.h"
 #include "platform/fs.h"
 #include "platform/process.h"
 #include "platform/text1252.h"
-#include "platform/ui_port.h"
 #include "resources/string_table.h"
 
 namespace pelmo {
 
 namespace {
 
-constexpr std::string_view kHead = "PELMO SAVE JOURNAL 1";
+constexpr std::string_view kHead = "PELMO SAVE JOURNAL 2";
 constexpr std::string_view kJournalEnding = ".SAVING";
+// The kinds of file a save writes, by their extension (the project file's among them).
+constexpr std::string_view kSectionExts[] = {"PRO", "BAS", "XY",  "PXY", "PAT",
+                                             "STF", "WQI", "BRK", "PHF", "CON"};
+// The stems of the kinds' shared backups ("BAS.BAK" ...).
+constexpr std::string_view kBackupStems[] = {"BAS", "XY",  "PXY", "PAT",    "STF",
+                                             "WQI", "BRK", "PHF", "CONTOUR"};
+constexpr std::string_view kTags[] = {"TMP", "OLD", "BAKOLD", "COPY"};
 
-// A path in the journal: a name alone for a file of the journal's own folder (so that a folder
-// moved as a whole keeps its journal true); tabs, line ends and "%" as "%XX".
-std::string PathField(const std::string& path, const std::string& folder) {
-    const std::string shown = !path.empty() && FolderOfPath(path) == folder ? NameOfPath(path) : path;
-    std::string out;
-    for (const char c : shown) {
-        if (c == '%' || c == '\t' || c == '\r' || c == '\n') {
-            char hex[4];
-            std::snprintf(hex, sizeof hex, "%%%02X", unsigned(static_cast<unsigned char>(c)));
-            out += hex;
-        } else {
-            out += c;
+// SHA-256 (FIPS 180-4), fed in pieces.
+class Sha256 {
+public:
+    void Add(const unsigned char* p, std::size_t n) {
+        length_ += n;
+        while (n > 0) {
+            const std::size_t take = std::min(n, sizeof block_ - used_);
+            std::memcpy(block_ + used_, p, take);
+            used_ += take;
+            p += take;
+            n -= take;
+            if (used_ == sizeof block_) {
+                Compress(block_);
+                used_ = 0;
+            }
         }
     }
-    return out;
+    std::array<uint8_t, 32> Sum() {
+        const uint64_t bits = length_ * 8;
+        const unsigned char one = 0x80, zero = 0;
+        Add(&one, 1);
+        while (used_ != 56) Add(&zero, 1);
+        unsigned char end[8];
+        for (int i = 0; i < 8; ++i) end[i] = static_cast<unsigned char>(bits >> (56 - 8 * i));
+        Add(end, 8);
+        std::array<uint8_t, 32> out{};
+        for (int i = 0; i < 32; ++i)
+            out[std::size_t(i)] = static_cast<uint8_t>(h_[i / 4] >> (24 - 8 * (i % 4)));
+        return out;
+    }
+
+private:
+    static uint32_t Rot(uint32_t x, int n) { return (x >> n) | (x << (32 - n)); }
+    void Compress(const unsigned char* b) {
+        static constexpr uint32_t k[64] = {
+            0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5,
+            0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe, 0x9bdc06a7, 0xc19bf174,
+            0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc, 0x2de92c6f, 0x4a7484aa, 0x5cb0a9dc, 0x76f988da,
+            0x983e5152, 0xa831c66d, 0xb00327c8, 0xbf597fc7, 0xc6e00bf3, 0xd5a79147, 0x06ca6351, 0x14292967,
+            0x27b70a85, 0x2e1b2138, 0x4d2c6dfc, 0x53380d13, 0x650a7354, 0x766a0abb, 0x81c2c92e, 0x92722c85,
+            0xa2bfe8a1, 0xa81a664b, 0xc24b8b70, 0xc76c51a3, 0xd192e819, 0xd6990624, 0xf40e3585, 0x106aa070,
+            0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
+            0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2};
+        uint32_t w[64];
+        for (int i = 0; i < 16; ++i)
+            w[i] = uint32_t(b[4 * i]) << 24 | uint32_t(b[4 * i + 1]) << 16 | uint32_t(b[4 * i + 2]) << 8 |
+                   uint32_t(b[4 * i + 3]);
+        for (int i = 16; i < 64; ++i) {
+            const uint32_t s0 = Rot(w[i - 15], 7) ^ Rot(w[i - 15], 18) ^ (w[i - 15] >> 3);
+            const uint32_t s1 = Rot(w[i - 2], 17) ^ Rot(w[i - 2], 19) ^ (w[i - 2] >> 10);
+            w[i] = w[i - 16] + s0 + w[i - 7] + s1;
+        }
+        uint32_t v[8];
+        std::copy(h_, h_ + 8, v);
+        for (int i = 0; i < 64; ++i) {
+            const uint32_t s1 = Rot(v[4], 6) ^ Rot(v[4], 11) ^ Rot(v[4], 25);
+            const uint32_t t1 = v[7] + s1 + ((v[4] & v[5]) ^ (~v[4] & v[6])) + k[i] + w[i];
+            const uint32_t s0 = Rot(v[0], 2) ^ Rot(v[0], 13) ^ Rot(v[0], 22);
+            const uint32_t t2 = s0 + ((v[0] & v[1]) ^ (v[0] & v[2]) ^ (v[1] & v[2]));
+            std::copy_backward(v, v + 7, v + 8);
+            v[4] += t1;
+            v[0] = t1 + t2;
+        }
+        for (int i = 0; i < 8; ++i) h_[i] += v[i];
+    }
+    uint32_t h_[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
+                      0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
+    unsigned char block_[64] = {};
+    std::size_t used_ = 0;
+    uint64_t length_ = 0;
+};
+
+ContentMark MarkOf(ContentMark::Kind kind, std::string_view bytes) {
+    Sha256 sha;
+    sha.Add(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    return {kind, bytes.size(), sha.Sum()};
 }
 
-std::string PathOfField(std::string_view field, const std::string& folder) {
-    std::string path;
-    for (std::size_t i = 0; i < field.size(); ++i) {
-        if (field[i] == '%' && i + 2 < field.size()) {
-            auto digit = [](char c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; };
-            path += char(digit(field[i + 1]) * 16 + digit(field[i + 2]));
-            i += 2;
-        } else {
-            path += field[i];
-        }
-    }
-    if (path.empty() || path.find('/') != std::string::npos) return path;
-    return JoinPath(folder, path);
+bool SameAscii(std::string_view a, std::string_view b) {
+    return EqualsNoCaseAscii(std::string(a), std::string(b));
 }
+
+std::string UpperAscii(std::string_view text) {
+    std::string upper(text);
+    for (char& c : upper)
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    return upper;
+}
+
+bool EndsWithNoCase(std::string_view text, std::string_view end) {
+    return text.size() >= end.size() && SameAscii(text.substr(text.size() - end.size()), end);
+}
+
+bool IsSectionExt(std::string_view ext) {
+    return std::any_of(std::begin(kSectionExts), std::end(kSectionExts),
+                       [&](std::string_view e) { return SameAscii(e, ext); });
+}
+
+std::string_view ExtOf(std::string_view name) {
+    const std::size_t dot = name.rfind('.');
+    return dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
+}
+
+// ---------------------------------------------------------------------------------------
+// The text
 
 std::string MarkField(const ContentMark& m) {
-    char text[96];
-    if (!m.present) return "-";
-    if (m.bySum)
-        std::snprintf(text, sizeof text, "s:%llu:%016llx", static_cast<unsigned long long>(m.size),
-                      static_cast<unsigned long long>(m.sum));
-    else
-        std::snprintf(text, sizeof text, "i:%llu:%llu:%llu", static_cast<unsigned long long>(m.size),
-                      static_cast<unsigned long long>(m.device), static_cast<unsigned long long>(m.inode));
+    if (!m.present()) return "-";
+    std::string text = m.kind == ContentMark::Kind::kLink ? "l:" : "b:";
+    text += std::to_string(m.size) + ":";
+    static constexpr char hex[] = "0123456789abcdef";
+    for (const uint8_t b : m.sum) {
+        text += hex[b >> 4];
+        text += hex[b & 15];
+    }
     return text;
 }
 
 bool MarkOfField(std::string_view field, ContentMark& m) {
     m = ContentMark();
     if (field == "-") return true;
-    const std::string text(field);
-    unsigned long long a = 0, b = 0, c = 0;
-    if (std::sscanf(text.c_str(), "s:%llu:%llx", &a, &b) == 2 && text[0] == 's') {
-        m = {true, true, a, b, 0, 0};
-        return true;
+    if (field.size() < 2 + 1 + 1 + 64 || field[1] != ':' || (field[0] != 'b' && field[0] != 'l'))
+        return false;
+    m.kind = field[0] == 'l' ? ContentMark::Kind::kLink : ContentMark::Kind::kBytes;
+    const std::string_view size = field.substr(2, field.size() - 2 - 1 - 64);
+    if (field[field.size() - 65] != ':' || size.empty() || size.size() > 20 ||
+        (size.size() > 1 && size[0] == '0'))
+        return false;
+    const auto [end, ec] = std::from_chars(size.data(), size.data() + size.size(), m.size);
+    if (ec != std::errc() || end != size.data() + size.size()) return false;
+    const std::string_view sum = field.substr(field.size() - 64);
+    for (std::size_t i = 0; i < 32; ++i) {
+        auto digit = [](char c) {
+            return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+        };
+        const int hi = digit(sum[2 * i]), lo = digit(sum[2 * i + 1]);
+        if (hi < 0 || lo < 0) return false;
+        m.sum[i] = uint8_t(hi * 16 + lo);
     }
-    if (std::sscanf(text.c_str(), "i:%llu:%llu:%llu", &a, &b, &c) == 3 && text[0] == 'i') {
-        m = {true, false, a, 0, b, c};
-        return true;
-    }
-    return false;
+    return true;
 }
 
-std::vector<std::string_view> Fields(std::string_view line) {
-    std::vector<std::string_view> fields;
+std::vector<std::string_view> Split(std::string_view text, char at) {
+    std::vector<std::string_view> parts;
     std::size_t start = 0;
     while (true) {
-        const std::size_t tab = line.find('\t', start);
-        fields.push_back(
-            line.substr(start, tab == std::string_view::npos ? std::string_view::npos : tab - start));
-        if (tab == std::string_view::npos) break;
-        start = tab + 1;
+        const std::size_t end = text.find(at, start);
+        parts.push_back(
+            text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+        if (end == std::string_view::npos) return parts;
+        start = end + 1;
     }
-    return fields;
 }
 
-struct Journal {
-    std::string session;
-    std::vector<JournalEntry> entries;
-    bool whole = false;  // read to its end line: the save had begun writing its files
-};
+// A name as a message shows it: its control characters as "?", at most 60 characters.
+std::string ShownName(std::string_view name) {
+    std::string shown;
+    for (const char c : name.substr(0, 60)) shown += static_cast<unsigned char>(c) < 32 || c == 127 ? '?' : c;
+    return name.size() > 60 ? shown + "..." : shown;
+}
 
-// The journal's lines: the head, the session of the saving program, one line per file, the end.
-bool ReadJournal(const std::string& path, Journal& journal) {
-    std::string text;
-    if (!ReadFileContents(path, text)) return false;
-    const std::string folder = FolderOfPath(path);
-    const std::vector<std::string_view> lines = SplitTextLineViews(text);
-    if (lines.empty() || lines[0] != kHead) return false;
-    // Only lines ended by a line end count: a line cut short by the end of the program is none.
-    const std::size_t complete = text.empty() || text.back() == '\n' ? lines.size() : lines.size() - 1;
-    for (std::size_t i = 1; i < complete; ++i) {
-        const std::vector<std::string_view> f = Fields(lines[i]);
-        if (f[0] == "session" && f.size() == 2) {
-            journal.session = std::string(f[1]);
-        } else if (f[0] == "file" && f.size() == 13) {
-            JournalEntry e;
-            std::string* paths[] = {&e.target,      &e.temp,        &e.backup,
-                                    &e.backupStash, &e.targetStash, &e.backupCopy};
-            for (std::size_t k = 0; k < 6; ++k) *paths[k] = PathOfField(f[1 + k], folder);
-            e.inPlace = f[7] == "1";
-            e.copied = f[8] == "1";
-            e.makeBackup = f[9] == "1";
-            if (!MarkOfField(f[10], e.fresh) || !MarkOfField(f[11], e.previous) ||
-                !MarkOfField(f[12], e.previousBackup))
-                return false;
-            journal.entries.push_back(std::move(e));
-        } else if (f[0] == "end") {
-            journal.whole = true;
-        } else {
-            return false;
-        }
+// The roles of a line's names, in the order of its fields.
+enum class Role { kTarget, kTemp, kBackup, kBackupStash, kTargetStash, kBackupCopy };
+
+bool IsBackupName(std::string_view name) {
+    if (!EndsWithNoCase(name, ".BAK")) return false;
+    const std::string_view stem = name.substr(0, name.size() - 4);
+    if (std::any_of(std::begin(kBackupStems), std::end(kBackupStems),
+                    [&](std::string_view s) { return SameAscii(s, stem); }))
+        return true;
+    return stem.find('.') != std::string_view::npos && IsSectionExt(ExtOf(stem)) &&
+           !SameAscii(ExtOf(stem), "PRO");
+}
+
+// Why the name cannot stand in its role in the journal of that project file ("" when it can).
+std::string NameRefusal(std::string_view name, Role role, std::string_view proName, std::string_view project,
+                        std::size_t line) {
+    const std::string number = std::to_string(line), shown = ShownName(name);
+    if (name.find('/') != std::string_view::npos || name.find('\\') != std::string_view::npos ||
+        name.find("..") != std::string_view::npos)
+        return StrFilled(923, {number, shown});
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(name[i]);
+        if (c < 32 || c == 127) return StrFilled(932, {number});
+        if (c == '%' && i + 2 < name.size() && std::isxdigit(static_cast<unsigned char>(name[i + 1])) &&
+            std::isxdigit(static_cast<unsigned char>(name[i + 2])))
+            return StrFilled(931, {number, shown});
     }
-    return true;
-}
-
-bool Exists(const std::string& path) {
-    struct stat st;
-    return !path.empty() && ::lstat(OsPath(path).c_str(), &st) == 0;
-}
-
-bool Move(const std::string& from, const std::string& to) {
-    return ::rename(OsPath(from).c_str(), OsPath(to).c_str()) == 0;
-}
-
-// Removes a file of the save when it holds what the save put there (never anything else).
-void RemoveIfHolding(const std::string& path, const ContentMark& mark) {
-    if (FileHolds(path, mark)) ::unlink(OsPath(path).c_str());
-}
-
-// Removes a file the save made, whatever it holds now (a file it was cut short writing).
-void RemoveMade(const std::string& path) {
-    struct stat st;
-    if (!path.empty() && ::lstat(OsPath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode))
-        ::unlink(OsPath(path).c_str());
-}
-
-bool CopyInto(const std::string& target, const std::string& from) {
-    std::string bytes;
-    int err = 0;
-    return ReadFileContents(from, bytes) && WriteFileInPlace(target, bytes, err);
-}
-
-// Whether the save of the file can be carried through: its new contents are in place, or
-// whole beside it, and what the file held is there for its backup.
-bool CanComplete(const JournalEntry& e) {
-    // The previous file still stands under its name (it may hold the same bytes as the new one).
-    if (!e.copied && e.previous.present && FileHolds(e.target, e.previous))
-        return FileHolds(e.temp, e.fresh) || (!e.makeBackup && FileHolds(e.target, e.fresh));
-    if (!FileHolds(e.target, e.fresh) && !FileHolds(e.temp, e.fresh)) return false;
-    return !e.makeBackup || !e.previous.present || FileHolds(e.backup, e.previous) ||
-           (e.copied && FileHolds(e.backupCopy, e.previous));
-}
-
-// The save carried through: every file holds its new contents, its backup what the file held.
-bool Forward(const JournalEntry& e) {
-    if (!e.copied && e.previous.present && FileHolds(e.target, e.previous)) {
-        // The new file takes the place of the previous one, which becomes the backup.
-        if (FileHolds(e.temp, e.fresh)) {
-            if (e.makeBackup && !Move(e.target, e.backup)) return false;
-            if (!Move(e.temp, e.target)) return false;
-        } else if (e.makeBackup || !FileHolds(e.target, e.fresh)) {
-            return false;
-        }
-    } else {
-        if (e.makeBackup && e.copied && e.previous.present && !FileHolds(e.backup, e.previous) &&
-            FileHolds(e.backupCopy, e.previous) && !Move(e.backupCopy, e.backup))
-            return false;
-        if (!FileHolds(e.target, e.fresh)) {
-            if (!FileHolds(e.temp, e.fresh)) return false;
-            if (e.inPlace ? !CopyInto(e.target, e.temp) : !Move(e.temp, e.target)) return false;
-        }
-    }
-    if (!FileHolds(e.target, e.fresh) ||
-        (e.makeBackup && e.previous.present && !FileHolds(e.backup, e.previous)))
-        return false;
-    RemoveIfHolding(e.temp, e.fresh);
-    RemoveIfHolding(e.backupCopy, e.previous);
-    RemoveIfHolding(e.targetStash, e.previous);
-    RemoveIfHolding(e.backupStash, e.previousBackup);
-    return true;
-}
-
-// The save undone: every file and backup as before it.
-bool Backward(const JournalEntry& e) {
-    if (e.previous.present) {
-        if (!FileHolds(e.target, e.previous)) {
-            bool back = false;
-            for (const std::string* from : {&e.targetStash, &e.backupCopy, &e.backup}) {
-                if (!FileHolds(*from, e.previous)) continue;
-                // A file written in place gets its contents back in place; its copies stay where
-                // they are until it holds them.
-                back = e.inPlace ? CopyInto(e.target, *from) : Move(*from, e.target);
-                break;
-            }
-            if (!back) return false;
-        }
-    } else if (FileHolds(e.target, e.fresh)) {
-        ::unlink(OsPath(e.target).c_str());
-    }
-    if (e.previousBackup.present) {
-        if (!FileHolds(e.backup, e.previousBackup) &&
-            (!FileHolds(e.backupStash, e.previousBackup) || !Move(e.backupStash, e.backup)))
-            return false;
-    } else if (e.makeBackup) {
-        RemoveIfHolding(e.backup, e.previous);
-    }
-    if (e.previous.present ? !FileHolds(e.target, e.previous)
-                           : Exists(e.target) && FileHolds(e.target, e.fresh))
-        return false;
-    RemoveMade(e.temp);
-    RemoveMade(e.backupCopy);
-    RemoveIfHolding(e.targetStash, e.previous);
-    RemoveIfHolding(e.backupStash, e.previousBackup);
-    return true;
-}
-
-// The name of a file as the message gives it: bare in the project folder, else whole.
-std::string Shown(const std::string& path, const std::string& folder) {
-    return FolderOfPath(path) == folder ? NameOfPath(path) : path;
-}
-
-// The lines of a file that could not be mended: where its new and its previous contents are.
-std::string NotMendedLine(const JournalEntry& e, const std::string& folder) {
-    std::vector<std::string> where;
-    for (const std::string* path : {&e.temp, &e.target})
-        if (FileHolds(*path, e.fresh)) {
-            where.push_back(StrFilled(2814, {Shown(*path, folder)}));
+    bool fits = name.size() <= 255 && IsWindowsFileName(std::string(name));
+    switch (role) {
+        case Role::kTarget:
+            fits = fits && IsSectionExt(ExtOf(name)) &&
+                   (!SameAscii(ExtOf(name), "PRO") || SameAscii(name, proName));
             break;
-        }
-    for (const std::string* path : {&e.target, &e.targetStash, &e.backupCopy, &e.backup})
-        if (e.previous.present && FileHolds(*path, e.previous)) {
-            where.push_back(StrFilled(2815, {Shown(*path, folder)}));
+        case Role::kBackup:
+            fits = fits && IsBackupName(name);
             break;
+        case Role::kTemp:
+            fits = fits && IsSaveFileName(name, project, SaveFileTag::kTemp);
+            break;
+        case Role::kBackupStash:
+            fits = fits && IsSaveFileName(name, project, SaveFileTag::kOldBackup);
+            break;
+        case Role::kTargetStash:
+            fits = fits && IsSaveFileName(name, project, SaveFileTag::kOld);
+            break;
+        case Role::kBackupCopy:
+            fits = fits && IsSaveFileName(name, project, SaveFileTag::kCopy);
+            break;
+    }
+    return fits ? std::string() : StrFilled(924, {number, shown});
+}
+
+// Whether the entry's names and marks fit together as a save makes them.
+bool EntryHolds(const JournalEntry& e) {
+    using K = ContentMark::Kind;
+    if (e.fresh.kind != K::kBytes || e.previous.kind == K::kLink) return false;
+    if (e.viaLink != (e.temp.empty()) || (e.viaLink && (e.inPlace || !e.targetStash.empty()))) return false;
+    if (e.makeBackup && e.backup.empty()) return false;
+    if (!e.backupStash.empty() && (!e.previousBackup.present() || !e.makeBackup)) return false;
+    if (e.previousBackup.present() && e.backupStash.empty()) return false;
+    if (!e.targetStash.empty() && !e.previous.present()) return false;
+    if (!e.backupCopy.empty() && (!e.previous.present() || !(e.inPlace || e.viaLink))) return false;
+    return !e.inPlace || e.previous.present();
+}
+
+// One "file" line's fields after the word; "" and the entry, or why not.
+std::string ReadEntry(const std::vector<std::string_view>& f, std::string_view proName,
+                      std::string_view project, std::size_t line, JournalEntry& e) {
+    const std::string number = std::to_string(line);
+    if (f.size() != 12) return StrFilled(925, {number});
+    std::string* names[] = {&e.target, &e.temp, &e.backup, &e.backupStash, &e.targetStash, &e.backupCopy};
+    for (std::size_t k = 0; k < 6; ++k) {
+        *names[k] = std::string(f[1 + k]);
+        if (names[k]->empty() && k != 0) continue;
+        if (std::string why = NameRefusal(f[1 + k], Role(k), proName, project, line); !why.empty())
+            return why;
+    }
+    if ((f[7] != "move" && f[7] != "inplace" && f[7] != "link") || (f[8] != "0" && f[8] != "1"))
+        return StrFilled(925, {number});
+    e.inPlace = f[7] == "inplace";
+    e.viaLink = f[7] == "link";
+    e.makeBackup = f[8] == "1";
+    if (!MarkOfField(f[9], e.fresh) || !MarkOfField(f[10], e.previous) ||
+        !MarkOfField(f[11], e.previousBackup) || !EntryHolds(e))
+        return StrFilled(925, {number});
+    return "";
+}
+
+// Every name of the journal once (in any case), and none the journal's own.
+std::string NamesOnce(const SaveJournal& journal, std::string_view journalName) {
+    std::vector<std::string> seen = {UpperAscii(std::string(journalName))};
+    for (std::size_t i = 0; i < journal.entries.size(); ++i) {
+        const JournalEntry& e = journal.entries[i];
+        for (const std::string* name :
+             {&e.target, &e.temp, &e.backup, &e.backupStash, &e.targetStash, &e.backupCopy}) {
+            if (name->empty()) continue;
+            const std::string upper = UpperAscii(*name);
+            if (std::find(seen.begin(), seen.end(), upper) != seen.end())
+                return StrFilled(929, {std::to_string(i + 3), ShownName(*name)});
+            seen.push_back(upper);
         }
-    std::string line = "\r\n   " + Shown(e.target, folder);
-    for (std::size_t i = 0; i < where.size(); ++i) line += (i == 0 ? ": " : ", ") + where[i];
-    return line;
+    }
+    return "";
 }
 
 }  // namespace
 
+// ---------------------------------------------------------------------------------------
+
 ContentMark MarkOfBytes(std::string_view bytes) {
-    // Eight bytes at a time, each step mixed through a multiplication: quick, and for the files
-    // of a save as good as a cryptographic sum at telling contents apart.
-    uint64_t h = 0x9E3779B97F4A7C15ull ^ bytes.size();
-    const char* p = bytes.data();
-    std::size_t n = bytes.size();
-    for (; n >= 8; p += 8, n -= 8) {
-        uint64_t w;
-        std::memcpy(&w, p, 8);
-        h = (h ^ w) * 0xFF51AFD7ED558CCDull;
-        h ^= h >> 29;
+    return MarkOf(ContentMark::Kind::kBytes, bytes);
+}
+
+ContentMark MarkOfLinkText(std::string_view text) {
+    return MarkOf(ContentMark::Kind::kLink, text);
+}
+
+ContentMark MarkOfOpenFile(int fd) {
+    Sha256 sha;
+    uint64_t size = 0;
+    constexpr std::size_t kPiece = std::size_t(1) << 20;
+    const std::unique_ptr<unsigned char[]> buffer(new unsigned char[kPiece]);
+    while (true) {
+        const ssize_t n = ::read(fd, buffer.get(), kPiece);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return {};
+        if (n == 0) break;
+        sha.Add(buffer.get(), std::size_t(n));
+        size += uint64_t(n);
     }
-    uint64_t last = 0;
-    std::memcpy(&last, p, n);
-    h = (h ^ last ^ (uint64_t(n) << 56)) * 0xC4CEB9FE1A85EC53ull;
-    h ^= h >> 32;
-    return {true, true, bytes.size(), h, 0, 0};
+    return {ContentMark::Kind::kBytes, size, sha.Sum()};
 }
 
 ContentMark MarkOfFile(const std::string& path) {
     struct stat st;
-    if (path.empty() || ::lstat(OsPath(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
-    return {true, false, uint64_t(st.st_size), 0, uint64_t(st.st_dev), uint64_t(st.st_ino)};
+    if (path.empty() || ::lstat(OsPath(path).c_str(), &st) != 0) return {};
+    if (S_ISLNK(st.st_mode)) {
+        std::string text(std::size_t(st.st_size) + 1, '\0');
+        const ssize_t n = ::readlink(OsPath(path).c_str(), text.data(), text.size());
+        if (n < 0 || std::size_t(n) >= text.size()) return {};
+        text.resize(std::size_t(n));
+        return MarkOfLinkText(text);
+    }
+    if (!S_ISREG(st.st_mode)) return {};
+    const RegularFile file = OpenRegularFile(path, O_RDONLY | O_NOFOLLOW);
+    if (file.fd < 0) return {};
+    const ContentMark mark = MarkOfOpenFile(file.fd);
+    ::close(file.fd);
+    return mark;
 }
 
-bool FileHolds(const std::string& path, const ContentMark& mark) {
-    if (!mark.present) return false;
-    const ContentMark here = MarkOfFile(path);
-    if (!here.present || here.size != mark.size) return false;
-    if (!mark.bySum) return here.device == mark.device && here.inode == mark.inode;
-    std::string bytes;
-    return ReadFileContents(path, bytes) && MarkOfBytes(bytes).sum == mark.sum;
+std::string SaveFileName(std::string_view project, std::string_view ext, SaveFileTag tag, int number) {
+    std::string name =
+        "~" + std::string(project) + "." + std::string(ext) + "." + std::string(kTags[int(tag)]);
+    return number > 0 ? name + std::to_string(number) : name;
+}
+
+bool IsSaveFileName(std::string_view name, std::string_view project, SaveFileTag tag) {
+    if (name.size() < project.size() + 2 || name[0] != '~' ||
+        !SameAscii(name.substr(1, project.size()), project) || name[project.size() + 1] != '.')
+        return false;
+    const std::string_view rest = name.substr(project.size() + 2);
+    const std::size_t dot = rest.find('.');
+    if (dot == std::string_view::npos || !IsSectionExt(rest.substr(0, dot))) return false;
+    std::string_view end = rest.substr(dot + 1);
+    const std::string_view word = kTags[int(tag)];
+    if (end.substr(0, word.size()) != word) return false;
+    end.remove_prefix(word.size());
+    if (end.size() > 6 || (!end.empty() && end[0] == '0')) return false;
+    return std::all_of(end.begin(), end.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::string ProjectOfJournal(std::string_view journalName) {
+    std::string_view name = journalName;
+    if (EndsWithNoCase(name, kJournalEnding)) name.remove_suffix(kJournalEnding.size());
+    if (EndsWithNoCase(name, ".PRO")) name.remove_suffix(4);
+    return std::string(name);
+}
+
+std::string SaveJournalText(const SaveJournal& journal) {
+    std::string text = std::string(kHead) + "\n";
+    text += "session\t" + journal.session + "\n";
+    for (const JournalEntry& e : journal.entries) {
+        text += "file";
+        for (const std::string* p :
+             {&e.target, &e.temp, &e.backup, &e.backupStash, &e.targetStash, &e.backupCopy})
+            text += "\t" + *p;
+        text += std::string("\t") +
+                (e.viaLink   ? "link"
+                 : e.inPlace ? "inplace"
+                             : "move") +
+                "\t" + (e.makeBackup ? "1" : "0");
+        for (const ContentMark* m : {&e.fresh, &e.previous, &e.previousBackup}) text += "\t" + MarkField(*m);
+        text += "\n";
+    }
+    if (journal.whole) text += "end\n";
+    return text;
+}
+
+std::optional<SaveJournal> ParseSaveJournal(std::string_view text, std::string_view journalName,
+                                            std::string& why) {
+    why.clear();
+    if (text.size() > kMaxJournalBytes) {
+        why = Str(926);
+        return std::nullopt;
+    }
+    const std::string proName = std::string(journalName.substr(
+        0, EndsWithNoCase(journalName, kJournalEnding) ? journalName.size() - kJournalEnding.size()
+                                                       : journalName.size()));
+    const std::string project = ProjectOfJournal(journalName);
+    std::vector<std::string_view> lines = Split(text, '\n');
+    // The last piece has no line end: empty for a journal written whole, else a line the end of
+    // the program cut short, which counts for nothing.
+    const std::string_view cut = lines.back();
+    lines.pop_back();
+    if (lines.size() > kMaxJournalFiles + 3) {
+        why = Str(926);
+        return std::nullopt;
+    }
+    if (lines.empty() || lines[0] != kHead) {
+        why = Str(927);
+        return std::nullopt;
+    }
+    SaveJournal journal;
+    for (std::size_t i = 1; i < lines.size() && why.empty(); ++i) {
+        const std::vector<std::string_view> f = Split(lines[i], '\t');
+        const std::string number = std::to_string(i + 1);
+        if (journal.whole) {
+            why = StrFilled(925, {number});
+        } else if (i == 1) {
+            const bool plain = std::all_of(lines[i].begin(), lines[i].end(), [](char c) {
+                return (static_cast<unsigned char>(c) >= 32 && c != 127) || c == '\t';
+            });
+            if (f[0] != "session" || f.size() != 2 || !plain || f[1].size() > 300)
+                why = StrFilled(925, {number});
+            journal.session = f.size() == 2 ? std::string(f[1]) : std::string();
+        } else if (f[0] == "file") {
+            JournalEntry e;
+            why = ReadEntry(f, proName, project, i + 1, e);
+            journal.entries.push_back(std::move(e));
+        } else if (lines[i] == "end") {
+            journal.whole = true;
+        } else {
+            why = StrFilled(925, {number});
+        }
+    }
+    if (why.empty() && journal.whole && !cut.empty())
+        why = StrFilled(925, {std::to_string(lines.size() + 1)});
+    if (why.empty()) why = NamesOnce(journal, journalName);
+    if (!why.empty()) return std::nullopt;
+    return journal;
+}
+
+std::optional<SaveJournal> ReadSaveJournal(const std::string& path, std::string& why) {
+    const RegularFile file = OpenRegularFile(path, O_RDONLY | O_NOFOLLOW);
+    if (file.fd < 0) {
+        why = file.notRegular || errno == ELOOP ? Str(928) : StrFilled(930, {std::strerror(errno)});
+        return std::nullopt;
+    }
+    // One byte over the longest journal tells one too long without reading it all.
+    std::string text(kMaxJournalBytes + 1, '\0');
+    std::size_t got = 0;
+    while (got < text.size()) {
+        const ssize_t n = ::read(file.fd, text.data() + got, text.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n < 0) why = StrFilled(930, {std::strerror(errno)});
+            break;
+        }
+        got += std::size_t(n);
+    }
+    ::close(file.fd);
+    if (!why.empty()) return std::nullopt;
+    text.resize(got);
+    return ParseSaveJournal(text, NameOfPath(path), why);
 }
 
 std::string FolderOfPath(const std::string& path) {
@@ -313,28 +485,20 @@ std::string SaveJournalPath(const std::string& projectPath) {
 }
 
 bool IsSaveJournalName(std::string_view name) {
-    return name.size() > kJournalEnding.size() &&
-           EqualsNoCaseAscii(std::string(name.substr(name.size() - kJournalEnding.size())),
-                             std::string(kJournalEnding));
+    return name.size() > kJournalEnding.size() && EndsWithNoCase(name, kJournalEnding);
 }
 
-bool WriteSaveJournal(const std::string& path, const std::vector<JournalEntry>& entries, int& err) {
-    const std::string folder = FolderOfPath(path);
-    std::string text = std::string(kHead) + "\n";
-    text += "session\t" + PathField(ThisProcessSession(), "") + "\n";
-    for (const JournalEntry& e : entries) {
-        text += "file";
-        for (const std::string* p :
-             {&e.target, &e.temp, &e.backup, &e.backupStash, &e.targetStash, &e.backupCopy})
-            text += "\t" + PathField(*p, folder);
-        text += std::string("\t") + (e.inPlace ? "1" : "0") + "\t" + (e.copied ? "1" : "0") + "\t" +
-                (e.makeBackup ? "1" : "0");
-        for (const ContentMark* m : {&e.fresh, &e.previous, &e.previousBackup}) text += "\t" + MarkField(*m);
-        text += "\n";
+bool WriteSaveJournal(const std::string& path, const SaveJournal& journal, int& err, std::string& refusal) {
+    const std::string text = SaveJournalText(journal);
+    // What the next open could not read, or would read otherwise, is no journal to rely on.
+    const std::optional<SaveJournal> back = ParseSaveJournal(text, NameOfPath(path), refusal);
+    if (!back || *back != journal) {
+        if (refusal.empty()) refusal = StrFilled(925, {"1"});
+        return false;
     }
-    text += "end\n";
-    // A FIFO of the journal's name would hold a plain open for ever: refused as not a file.
-    const RegularFile file = OpenRegularFile(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW);
+    // Never over another file of that name (another save's journal), nor through a link; a FIFO
+    // of the name would hold a plain open for ever.
+    const RegularFile file = OpenRegularFile(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW);
     if (file.fd < 0) {
         err = file.notRegular ? EINVAL : errno;
         return false;
@@ -343,7 +507,7 @@ bool WriteSaveJournal(const std::string& path, const std::vector<JournalEntry>& 
         ::unlink(OsPath(path).c_str());
         return false;
     }
-    SyncFolder(folder);
+    SyncFolder(FolderOfPath(path));
     return true;
 }
 
@@ -416,71 +580,38 @@ void SaveStep() {
     if (SaveStepHook()) SaveStepHook()(saveStep);
 }
 
-void MendUnfinishedSave(const std::string& projectPath) {
-    const std::string folder = FolderOfPath(projectPath), project = NameOfPath(projectPath);
-    // Named as the save named the project, which may differ in case from the name opened.
-    const std::string path = FindFileNoCase(folder, NameOfPath(SaveJournalPath(projectPath)));
-    struct stat st;
-    if (path.empty() || ::lstat(OsPath(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
-    // Another user's save is theirs to complete: their files are not renamed or written here.
-    if (const std::string owner = OtherUsersFile(path); !owner.empty()) {
-        Ui().SetMousePointer(vbDefault);
-        MsgBox(StrFilled(2979, {project, owner, NameOfPath(path)}), vbExclamation, DisplayName());
-        return;
-    }
-    Journal journal;
-    if (!ReadJournal(path, journal)) {
-        Ui().SetMousePointer(vbDefault);
-        MsgBox(StrFilled(2816, {project, NameOfPath(path)}), vbExclamation, DisplayName());
-        return;
-    }
-    // A save that still runs, in another window of the program, finishes its own work.
-    if (!journal.session.empty() && journal.session != ThisProcessSession() &&
-        SessionRunning(journal.session))
-        return;
-    // Completed when every new file is whole, else undone; a journal cut short was written before
-    // any file was.
-    bool forward = journal.whole && !journal.entries.empty();
-    bool replaced = false;
-    for (const JournalEntry& e : journal.entries) {
-        forward = forward && CanComplete(e);
-        replaced = replaced || (e.previous.present ? !FileHolds(e.target, e.previous) : Exists(e.target));
-    }
-    std::string names, notMended;
-    if (forward) {
-        for (const JournalEntry& e : journal.entries) {
-            if (!Forward(e)) notMended += NotMendedLine(e, folder);
-            names += "\r\n   " + Shown(e.target, folder);
-        }
-    } else {
-        for (auto e = journal.entries.rbegin(); e != journal.entries.rend(); ++e) {
-            if (!Backward(*e)) notMended += NotMendedLine(*e, folder);
-            names = "\r\n   " + Shown(e->target, folder) + names;
-        }
-    }
-    for (const JournalEntry& e : journal.entries)
-        if (FolderOfPath(e.target) != folder) SyncFolder(FolderOfPath(e.target));
-    SyncFolder(folder);
-    // What could not be mended is looked at again at the next open.
-    if (notMended.empty()) RemoveSaveJournal(path);
-    std::string message = StrFilled(forward ? 2809 : replaced ? 2810 : 2811, {project}) + names;
-    if (!notMended.empty()) message += "\r\n\r\n" + StrFilled(2812, {NameOfPath(path)}) + notMended;
-    Ui().SetMousePointer(vbDefault);
-    MsgBox(message, notMended.empty() ? vbInformation : vbExclamation, DisplayName());
-}
-
 std::optional<std::vector<std::string>> FilesNamedBySaveJournals(const std::string& folder) {
     std::vector<std::string> named;
     for (const std::string& name : FolderEntries(folder)) {
         if (!IsSaveJournalName(name)) continue;
-        Journal journal;
-        if (!ReadJournal(JoinPath(folder, name), journal)) return std::nullopt;
-        for (const JournalEntry& e : journal.entries)
+        std::string why;
+        const std::optional<SaveJournal> journal = ReadSaveJournal(JoinPath(folder, name), why);
+        if (!journal) return std::nullopt;
+        for (const JournalEntry& e : journal->entries)
             for (const std::string* p :
                  {&e.target, &e.temp, &e.backup, &e.backupStash, &e.targetStash, &e.backupCopy})
-                if (!p->empty()) named.push_back(*p);
+                if (!p->empty()) named.push_back(JoinPath(folder, *p));
     }
     return named;
+}
+
+std::string SaveBlockedBy(const std::string& journalPath, const std::vector<std::string>& names) {
+    const std::string folder = FolderOfPath(journalPath), own = NameOfPath(journalPath);
+    const std::string proName = own.substr(0, own.size() - std::min(own.size(), kJournalEnding.size()));
+    for (const std::string& name : FolderEntries(folder)) {
+        if (!IsSaveJournalName(name)) continue;
+        if (SameAscii(name, own)) return StrFilled(933, {proName, name});
+        // A journal that cannot be read is never acted on: it needs nothing.
+        std::string why;
+        const std::optional<SaveJournal> journal = ReadSaveJournal(JoinPath(folder, name), why);
+        if (!journal) continue;
+        for (const JournalEntry& e : journal->entries)
+            for (const std::string* p :
+                 {&e.target, &e.temp, &e.backup, &e.backupStash, &e.targetStash, &e.backupCopy})
+                for (const std::string& mine : names)
+                    if (!p->empty() && SameAscii(*p, mine)) return StrFilled(934, {proName, name, mine});
+    }
+    return "";
 }
 
 }  // namespace pelmo

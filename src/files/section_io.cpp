@@ -16,11 +16,13 @@
 #include <new>
 #include <utility>
 
+#include "files/file_paths.h"
 #include "files/save_journal.h"
 #include "model/app_objects.h"
 #include "model/conversions.h"
 #include "platform/bytes8.h"
 #include "platform/fs.h"
+#include "platform/process.h"
 #include "platform/text1252.h"
 #include "platform/ui_port.h"
 #include "resources/string_table.h"
@@ -321,13 +323,12 @@ bool IsFolder(const std::string& path) {
     return ::stat(path.empty() ? "." : OsPath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// A name in the folder that no file has and that this save has not chosen already:
-// ".~" + base + "." + tag, numbered when taken.
-std::string FreeName(const std::string& folder, const std::string& base, const char* tag,
-                     std::vector<std::string>& chosen) {
+// A name of the save's own files (files/save_journal.h) in the folder that no file has and
+// that this save has not chosen already: never a file of someone else's.
+std::string FreeName(const std::string& folder, const std::string& project, const std::string& ext,
+                     SaveFileTag tag, std::vector<std::string>& chosen) {
     for (int n = 0;; ++n) {
-        const std::string path =
-            JoinPath(folder, ".~" + base + "." + tag + (n == 0 ? std::string() : std::to_string(n)));
+        const std::string path = JoinPath(folder, SaveFileName(project, ext, tag, n));
         struct stat st;
         if (std::find(chosen.begin(), chosen.end(), path) != chosen.end()) continue;
         // A name the folder cannot hold is given as it is: its use fails and is reported.
@@ -356,6 +357,7 @@ bool WriteNewFile(const std::string& path, const std::string& contents, int mode
 struct PreparedFile {
     std::string temp;    // the new contents, written
     std::string target;  // where they go (a link followed)
+    std::string named;   // the file's name in the folder (the link itself for a link)
     bool targetExists = false;
     bool viaLink = false;
     // The file has other names (hard links): its new contents are written into it, so that
@@ -449,7 +451,7 @@ bool FindTarget(const SectionFileWrite& w, PreparedFile& p, std::string& shown) 
         struct stat st;
         if (Lstat(found, st)) exists = true;
     }
-    p.target = found;
+    p.target = p.named = found;
     if (exists) {
         struct stat st;
         if (!Lstat(found, st)) return fail(errno);
@@ -477,9 +479,82 @@ bool FindTarget(const SectionFileWrite& w, PreparedFile& p, std::string& shown) 
     return true;
 }
 
+// The names of the save's own files for the file: its new contents beside the file they
+// replace, and where the previous file and backup are kept meanwhile. With a journal they are
+// the project's (`project`); without one the temporary file is tempName, and any other name
+// is the file's own. False after a reported failure.
+bool ChooseSaveNames(const SectionFileWrite& w, PreparedFile& p, std::vector<std::string>& chosen,
+                     const std::string& project) {
+    const std::string ext =
+        GetFileExtension(w.tempName).empty() ? GetFileExtension(w.fileName) : GetFileExtension(w.tempName);
+    const std::string owner = project.empty() ? StripPath(w.fileName, true) : project;
+    const std::string targetFolder = FolderOfPath(p.target);
+    if (p.Copied() || !project.empty()) {
+        p.temp = FreeName(p.Copied() ? targetFolder : w.folder, owner, ext, SaveFileTag::kTemp, chosen);
+    } else {
+        bool tempExists = false;
+        const std::string temp = ExistingOrExact(w.folder, w.tempName, tempExists);
+        struct stat st;
+        // A temporary file left behind goes; anything else of that name is the user's and stays.
+        if (tempExists && Lstat(temp, st) && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
+            ReportNotRegular(BareFileName(temp));
+            return false;
+        }
+        if (tempExists && ::unlink(OsPath(temp).c_str()) != 0) {
+            ReportWriteFailure(w.fileName, WriteFailureReason(errno));
+            return false;
+        }
+        p.temp = temp;
+    }
+    if (p.Copied() && p.targetExists) {
+        // The file stays where it is: the backup is a copy of what it held.
+        errno = 0;
+        if (!ReadFileContents(p.target, p.previous)) {
+            ReportWriteFailure(w.fileName, WriteFailureReason(errno ? errno : EIO));
+            return false;
+        }
+        // A file written in place has its previous contents on disk until it is whole again.
+        if (p.makeBackup || p.inPlace)
+            p.backupCopy = FreeName(w.folder, owner, ext, SaveFileTag::kCopy, chosen);
+    }
+    if (p.makeBackup && p.backupExists)
+        p.backupStash = FreeName(w.folder, owner, ext, SaveFileTag::kOldBackup, chosen);
+    if (p.targetExists && !p.inPlace && !(!p.Copied() && p.makeBackup))
+        p.targetStash = FreeName(targetFolder, owner, ext, SaveFileTag::kOld, chosen);
+    return true;
+}
+
+// What the journal says of the file: the names in its folder, and the marks of the bytes of
+// the new contents, the previous file and the previous backup. A file reached through a link
+// is named by the link; the names beside the file it leads to are not the journal's.
+bool NoteJournal(const SectionFileWrite& w, PreparedFile& p) {
+    auto bare = [](const std::string& path) { return path.empty() ? std::string() : NameOfPath(path); };
+    JournalEntry& j = p.journal;
+    j.target = bare(p.viaLink ? p.named : p.target);
+    j.temp = p.viaLink ? std::string() : bare(p.temp);
+    j.backup = bare(p.backup);
+    j.backupStash = bare(p.backupStash);
+    j.targetStash = p.viaLink ? std::string() : bare(p.targetStash);
+    j.backupCopy = bare(p.backupCopy);
+    j.inPlace = p.inPlace && !p.viaLink;
+    j.viaLink = p.viaLink;
+    j.makeBackup = p.makeBackup;
+    j.fresh = MarkOfBytes(w.contents);
+    if (p.targetExists) j.previous = p.Copied() ? MarkOfBytes(p.previous) : MarkOfFile(p.target);
+    if (p.makeBackup && p.backupExists) j.previousBackup = MarkOfFile(p.backup);
+    // A previous file or backup that could not be read whole has no mark to be known by.
+    if ((p.targetExists && !j.previous.present()) ||
+        (p.makeBackup && p.backupExists && !j.previousBackup.present())) {
+        ReportWriteFailure(w.fileName, WriteFailureReason(EIO));
+        return false;
+    }
+    return true;
+}
+
 // Every name the file's way into place takes, and what the journal must know of it, before
 // anything is written; false after a reported failure.
-bool Plan(const SectionFileWrite& w, PreparedFile& p, std::vector<std::string>& chosen) {
+bool Plan(const SectionFileWrite& w, PreparedFile& p, std::vector<std::string>& chosen,
+          const std::string& project) {
     // The name the messages give: the file's, and for a link where it leads.
     std::string shown = w.fileName;
     auto fail = [&](int e) {
@@ -505,40 +580,7 @@ bool Plan(const SectionFileWrite& w, PreparedFile& p, std::vector<std::string>& 
         }
         p.makeBackup = p.targetExists && !(w.keepBackup && p.backupExists);
     }
-    // The new contents, beside the file they replace.
-    if (p.Copied()) {
-        p.temp = FreeName(FolderOfPath(p.target), NameOfPath(p.target), "new", chosen);
-    } else {
-        bool tempExists = false;
-        const std::string temp = ExistingOrExact(w.folder, w.tempName, tempExists);
-        struct stat st;
-        // A temporary file left behind goes; anything else of that name is the user's and stays.
-        if (tempExists && Lstat(temp, st) && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
-            ReportNotRegular(BareFileName(temp));
-            return false;
-        }
-        if (tempExists && ::unlink(OsPath(temp).c_str()) != 0) return fail(errno);
-        p.temp = temp;
-    }
-    if (p.Copied() && p.targetExists) {
-        // The file stays where it is: the backup is a copy of what it held.
-        errno = 0;
-        if (!ReadFileContents(p.target, p.previous)) return fail(errno ? errno : EIO);
-        // A file written in place has its previous contents on disk until it is whole again.
-        if (p.makeBackup || p.inPlace)
-            p.backupCopy = FreeName(w.folder, p.makeBackup ? w.backupName : w.fileName, "new", chosen);
-    }
-    if (p.makeBackup && p.backupExists) p.backupStash = FreeName(w.folder, w.backupName, "old", chosen);
-    if (p.targetExists && !p.inPlace && !(!p.Copied() && p.makeBackup))
-        p.targetStash = FreeName(FolderOfPath(p.target), NameOfPath(p.target), "old", chosen);
-    JournalEntry& j = p.journal;
-    j = {p.target,     p.temp,    p.backup,   p.backupStash, p.targetStash,
-         p.backupCopy, p.inPlace, p.Copied(), p.makeBackup,  MarkOfBytes(w.contents),
-         {},           {}};
-    // What a copy holds is told by its bytes; a file only renamed is told by itself.
-    if (p.targetExists) j.previous = p.Copied() ? MarkOfBytes(p.previous) : MarkOfFile(p.target);
-    if (p.makeBackup && p.backupExists) j.previousBackup = MarkOfFile(p.backup);
-    return true;
+    return ChooseSaveNames(w, p, chosen, project) && NoteJournal(w, p);
 }
 
 // Written whole before anything is replaced: a write that fails (a full disk, a limit on the
@@ -581,7 +623,9 @@ bool PutInPlace(PreparedFile& p, const SectionFileWrite& w, int& err) {
             if (!Rename(p.target, p.backup)) return failed();
         } else {
             // Without a backup the file keeps its name until the new one takes it.
-            p.stashLinked = !copied && ::link(OsPath(p.target).c_str(), OsPath(p.targetStash).c_str()) == 0;
+            // (Also for a file reached through a link, which is then never missing either.)
+            p.stashLinked = (!copied || p.viaLink) &&
+                            ::link(OsPath(p.target).c_str(), OsPath(p.targetStash).c_str()) == 0;
             if (!p.stashLinked && !Rename(p.target, p.targetStash)) return failed();
         }
     }
@@ -665,6 +709,25 @@ bool PutAllInPlace(const std::vector<SectionFileWrite>& writes, std::vector<Prep
     return true;
 }
 
+// Writes the journal of the prepared files; false after a reported failure.
+bool WriteJournal(const std::string& path, const std::vector<PreparedFile>& prepared) {
+    SaveJournal journal{ThisProcessSession(), {}, true};
+    for (const PreparedFile& p : prepared) journal.entries.push_back(p.journal);
+    int err = 0;
+    std::string refusal;
+    SaveStep();
+    if (WriteSaveJournal(path, journal, err, refusal)) return true;
+    if (refusal.empty()) {
+        ReportWriteFailure(NameOfPath(path), WriteFailureReason(err));
+    } else {
+        Ui().SetMousePointer(vbDefault);
+        const std::string name = NameOfPath(path);
+        MsgBox(StrFilled(937, {name.substr(0, name.size() - std::min<std::size_t>(name.size(), 7)), refusal}),
+               vbExclamation, DisplayName());
+    }
+    return false;
+}
+
 }  // namespace
 
 SectionWriteCapture::SectionWriteCapture() : outer_(ActiveCapture()) {
@@ -677,21 +740,26 @@ SectionWriteCapture::~SectionWriteCapture() {
 
 bool SaveSectionFiles(const std::vector<SectionFileWrite>& writes, const std::string& journal) {
     StartSaveSteps();
-    std::vector<PreparedFile> prepared(writes.size());
-    std::vector<std::string> chosen;
-    for (std::size_t i = 0; i < writes.size(); ++i)
-        if (!Plan(writes[i], prepared[i], chosen)) return false;
-    // The journal first: from here on a save cut short is mended at the next open.
+    // Not while a save of this project cut short is unmended, nor over a file that another
+    // project's unfinished save still needs.
     if (!journal.empty()) {
-        std::vector<JournalEntry> entries;
-        for (const PreparedFile& p : prepared) entries.push_back(p.journal);
-        int err = 0;
-        SaveStep();
-        if (!WriteSaveJournal(journal, entries, err)) {
-            ReportWriteFailure(NameOfPath(journal), WriteFailureReason(err));
+        std::vector<std::string> names;
+        for (const SectionFileWrite& w : writes)
+            for (const std::string* name : {&w.fileName, &w.backupName})
+                if (!name->empty()) names.push_back(*name);
+        if (const std::string blocked = SaveBlockedBy(journal, names); !blocked.empty()) {
+            Ui().SetMousePointer(vbDefault);
+            MsgBox(blocked, vbExclamation, DisplayName());
             return false;
         }
     }
+    const std::string project = journal.empty() ? std::string() : ProjectOfJournal(NameOfPath(journal));
+    std::vector<PreparedFile> prepared(writes.size());
+    std::vector<std::string> chosen;
+    for (std::size_t i = 0; i < writes.size(); ++i)
+        if (!Plan(writes[i], prepared[i], chosen, project)) return false;
+    // The journal first: from here on a save cut short is mended at the next open.
+    if (!journal.empty() && !WriteJournal(journal, prepared)) return false;
     // What is not in place is not wanted: the temporary files and backup copies go.
     bool kept = false;
     auto removeLeftovers = [&] {

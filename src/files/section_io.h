@@ -117,8 +117,9 @@ std::string NameThenNumber(std::string_view name, std::size_t width, std::string
 // The text without its trailing blanks.
 std::string RTrim(std::string_view text);
 
-// One section file as a save writes it: contents go to fileName in the folder through
-// tempName (normally "~TMP." plus the extension), the previous file becoming backupName
+// One section file as a save writes it: contents go to fileName in the folder through a
+// temporary file (tempName, normally "~TMP." plus the extension; with a journal the project's
+// own "~TOWN.BAS.TMP", its extension taken from tempName), the previous file becoming backupName
 // (the kind's one backup, such as "PAT.BAK"; "" for none). Names are bare names; an existing
 // file is found without regard to case and keeps the case it has on disk. A section file
 // that is a symbolic link is written through to the file it names (the link stays; the
@@ -140,7 +141,10 @@ struct SectionFileWrite {
 // in place puts every previous file and backup back. False after a reported failure.
 // With a journal's path (files/save_journal.h), the journal lists every file before the
 // first is written and goes once all are in place, so that a save cut short by the end of
-// the program is completed or undone at the next open.
+// the program is completed or undone at the next open; every name the save makes is then the
+// project's own, chosen among the names no file has. Such a save is refused (told) while a
+// save of the project cut short is unmended, or when it would replace a file that another
+// project's unfinished save still needs.
 bool SaveSectionFiles(const std::vector<SectionFileWrite>& writes, const std::string& journal = "");
 
 // The save step of every section writer: SaveSectionFiles of that one file; while a

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "files/file_keywords.h"
 #include "files/file_numbers.h"
 #include "files/file_paths.h"
 #include "files/section_io.h"
@@ -50,6 +51,23 @@ bool SectionLineReader::Next() {
         return head_ != kEndHead;
     }
     return false;
+}
+
+bool SectionLineReader::EndWhole(int32_t* reason) {
+    if (head_ != kEndHead) return true;
+    if (!HeadInFull(Line(), kEndWritten)) {
+        *reason = kReasonHeadNotInFull;
+        return false;
+    }
+    while (lineNumber_ < int32_t(lines_.size())) {
+        ++lineNumber_;
+        words_.Split(Line());
+        if (words_.Count() > 0 || words_.Failed()) {
+            *reason = kReasonAfterEnd;
+            return false;
+        }
+    }
+    return true;
 }
 
 const std::string& SectionLineReader::Line() const {

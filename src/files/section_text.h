@@ -50,6 +50,11 @@ public:
     bool NextLine();
 
     int Head() const { return head_; }
+    // After Next() gave false: true when the lines ran out, or the end mark is written in full
+    // and no line after it holds words; else false, with the line at fault current (an end mark
+    // written otherwise, the first line after it) and its reason in *reason (kReasonHeadNotInFull,
+    // kReasonAfterEnd): a save would not write it as it stands.
+    bool EndWhole(int32_t* reason);
     int32_t LineNumber() const { return lineNumber_; }  // from 1; every line read counts once
     const std::string& Line() const;                    // as read
     // Word i (1 .. Count) as SplitLine's words(i); empty text for any other i.
@@ -136,6 +141,20 @@ enum : int32_t {
     kReasonListedTwice = 1876,
     kReasonSectionsBlocked = 1875,
     kReasonElementTwice = 1873,
+    kReasonHeadNotInFull = 2090,
+    kReasonAfterEnd = 2091,
+    kReasonComment80 = 2092,
+    kReasonComment40 = 2093,
+    kReasonTitleTooLong = 2094,
+    kReasonTooManyTitleLines = 2095,
+    kReasonCoordinatesTwice = 2096,
+    kReasonNoSuchNode = 2097,
+    kReasonNotOfSection = 2099,
+    kReasonTimeStepTwice = 2101,
+    kReasonRuleBeforeStart = 2102,
+    kReasonCommentTwice = 2104,
+    kReasonFileCommentTwice = 2105,
+    kReasonNoRows = 2106,
 };
 // The reason of a value outside its field's range (model/value_limits.h): the field, and
 // what it takes. Told by ReasonText.
@@ -145,6 +164,12 @@ inline int32_t FieldRangeReason(ValueField field) {
 }
 // The text of a reason: its string, or a field's name and what it takes.
 std::string ReasonText(int32_t reasonId);
+
+// The text without the blanks it ends with, as a view of it.
+inline std::string_view RTrimmedView(std::string_view text) {
+    const std::size_t last = text.find_last_not_of(' ');
+    return last == std::string_view::npos ? std::string_view() : text.substr(0, last + 1);
+}
 
 // A line a reader refuses, with the string id of the reason its message gives (0: none).
 class LineRefused : public std::runtime_error {
@@ -182,11 +207,18 @@ public:
             numbers_(slot_) = number;
             step_ = 0;
         }
+        // A pattern keeps one comment, from whichever of its lines gives it: a field too short
+        // for it, or a second one, would be lost at the next save.
+        if (const std::string_view kept = RTrimmedView(comment); !kept.empty()) {
+            if (kept.size() > FixedString<80>::kWidth) throw LineRefused(kReasonComment80);
+            const std::string before = comments_(slot_).Trimmed();
+            if (!before.empty() && before != kept) throw LineRefused(kReasonCommentTwice);
+            comments_(slot_) = kept;
+        }
         for (int32_t i = 2; i <= count; ++i) {
             const float value = in.Limited(i, ValueField::kPatternValue);
             ++step_;
             values_.Extend(slot_, step_) = value;
-            comments_(slot_) = comment;
             lengths_(slot_) = step_;
         }
         previous_ = number;

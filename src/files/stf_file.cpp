@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "files/bas_checks.h"
 #include "files/file_keywords.h"
 #include "files/file_numbers.h"
 #include "files/section_io.h"
@@ -190,8 +191,9 @@ int32_t StfReader::RuleLine(int32_t count, std::string_view comment) {
             else if (IsKeyword(unit, "SEC"))
                 time /= 3600;
         }
-        // A time beyond any clock cannot be run.
+        // A time beyond any clock cannot be run, nor one before the run begins.
         if (!(std::fabs(time) <= kMaxRuleHours)) return kReasonRuleTime;
+        if (time < 0) return kReasonRuleBeforeStart;
         if (time > LastControlTime) LastControlTime = time;
     }
     // A number the calculation does not take is the line's error, told with its row (the
@@ -219,6 +221,8 @@ int32_t StfReader::RuleLine(int32_t count, std::string_view comment) {
     // The rule field would cut a longer rule and change what it says.
     RuleTextOf(in_, text_);
     if (std::string_view(text_).find_last_not_of(' ') + 1 > Fixed60::kWidth) return kReasonRuleTooLong;
+    // The comment's field keeps 40 characters: a longer one would be cut at the next save.
+    if (!CommentFits(comment, Fixed40::kWidth)) return kReasonComment40;
     rules(records_).RuleText = text_;
     rules(records_).Comment = comment;
     return 0;
@@ -640,8 +644,7 @@ namespace {
 // True when the basic-data reader gives link k the closed status: a pipe or closable pipe of
 // diameter 1 or less, opened only by its line in [INITIAL].
 bool StartsClosed(int32_t k) {
-    return LinkDiameters.InRange(k) && LinkDiameters(k) <= 1 &&
-           (LinkKinds(k) == kLinkPipe || LinkKinds(k) == kLinkClosablePipe);
+    return LinkDiameters.InRange(k) && PipeStartsClosed(LinkDiameters(k), LinkKinds(k));
 }
 
 // The link named so, 0 when none (looked for without the index, which may be older than the

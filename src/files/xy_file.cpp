@@ -26,11 +26,30 @@ namespace {
 const std::string kRule50 = ";" + std::string(50, '=');
 const std::string kRule40 = ";" + std::string(40, '=');
 
+std::vector<XyLineToTell>& LinesToTell() {
+    static std::vector<XyLineToTell> lines;
+    return lines;
+}
+std::vector<int32_t>& RecordLines() {
+    static std::vector<int32_t> lines;
+    return lines;
+}
+
 }  // namespace
+
+const std::vector<XyLineToTell>& XyLinesToTell() {
+    return LinesToTell();
+}
+
+const std::vector<int32_t>& CoordRecordLines() {
+    return RecordLines();
+}
 
 bool ReadXYFile() {
     CoordRecordCount = 0;
     CoordRecords.ReDim(1, 0);
+    LinesToTell().clear();
+    RecordLines().clear();
     SetStatusText(Str(1852), 0);
     const clsFiles& files = AppObject().Files();
     SectionText text;
@@ -48,8 +67,9 @@ bool ReadXYFile() {
     LineWords words;
     int32_t lineNo = 0;
     // The line each record was read from, for a message about it later.
-    std::vector<int32_t> recordLines;
+    std::vector<int32_t>& recordLines = RecordLines();
     recordLines.reserve(lines.size());
+    bool ended = false;
     auto failAt = [&](int32_t number, std::string_view line, int32_t reason) {
         ReportLineRefusal(number, 1661, 1666, files.XYfile, line, reason);
         return false;
@@ -61,12 +81,22 @@ bool ReadXYFile() {
         words.Split(line);
         const int32_t count = words.Count();
         if (count == 0) continue;
+        // What stands after the end mark is no data of the file: the save would leave it out.
+        if (ended) {
+            LinesToTell().push_back({lineNo, kReasonAfterEnd});
+            continue;
+        }
         // A number word beyond a Double, wherever it stands, makes the line bad.
         if (words.Failed()) return fail(line, kReasonBeyondField);
         const std::string_view name = words.Text(1);
         if (WordHoldsBracket(name)) {
-            if (WordHasHead(name, kXyHead)) continue;
-            if (WordHasHead(name, kEndMark)) break;
+            const bool head = WordHasHead(name, kXyHead);
+            ended = !head && WordHasHead(name, kEndMark);
+            if (head || ended) {
+                if (!HeadInFull(line, head ? kXyWritten : kEndWritten))
+                    LinesToTell().push_back({lineNo, kReasonHeadNotInFull});
+                continue;
+            }
         }
         if (count < 3) return fail(line, kReasonWordCount);
         ++CoordRecordCount;
@@ -202,7 +232,7 @@ void ReadPxyFile() {
     const int32_t total = int32_t(text.lines.size());
     LineWords words;
     int32_t lineNo = 0;
-    bool inSection = false;
+    bool inSection = false, ended = false;
     auto fail = [&](std::string_view line, int32_t reason) {
         SetProgressVisible(false, "");
         ReportLineRefusal(lineNo, 1661, 1666, PxyFileName(files.XYfile), line, reason);
@@ -216,12 +246,17 @@ void ReadPxyFile() {
         if (words.Failed()) return fail(line, kReasonBeyondField);
         const int32_t count = words.Count();
         if (count == 0) continue;
+        // What stands after the end mark is no data of the file: the save would leave it out.
+        if (ended) return fail(line, kReasonAfterEnd);
         const std::string_view name = words.Text(1);
-        if (WordHasHead(name, kPxyHead)) {
-            inSection = true;
+        const bool head = WordHasHead(name, kPxyHead);
+        ended = !head && WordHasHead(name, kEndMark);
+        if (head || ended) {
+            // A head the reader takes by its start, written otherwise, a save writes in full.
+            if (!HeadInFull(line, head ? kPxyWritten : kEndWritten)) return fail(line, kReasonHeadNotInFull);
+            inSection = inSection || head;
             continue;
         }
-        if (WordHasHead(name, kEndMark)) break;
         if (!inSection) return fail(line, kReasonOtherKind);
         if (count < 3) return fail(line, kReasonWordCount);
         if (name.size() > 16) return fail(line, kReasonNameTooLong);

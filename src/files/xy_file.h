@@ -1,7 +1,9 @@
 #pragma once
 // The coordinates file (.XY) and its companion, the PXY polylines file (named like the
 // coordinates file with the extension PXY).
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace pelmo {
 
@@ -11,6 +13,17 @@ namespace pelmo {
 // ground level lie beyond what a node may hold (model/value_limits.h), and one whose name an
 // earlier line has with other values.
 bool ReadXYFile();
+// What the last ReadXYFile read that a save would not write as it stands, for the basic-data
+// reader to tell with its own problems (the network's two files are kept or written together):
+// a head not written in full, a line after the end mark (each a line number and the reason, a
+// string id of files/section_text.h); and the line each coordinate record was read from
+// (record r at r - 1), so that a record no node takes can be told at its line.
+struct XyLineToTell {
+    int32_t number = 0;
+    int32_t reason = 0;
+};
+const std::vector<XyLineToTell>& XyLinesToTell();
+const std::vector<int32_t>& CoordRecordLines();
 // The coordinates file read before the basic data: ReadXYFile, after telling a file the
 // folder lacks (with the project file's lines that named none it can use), and telling once a
 // file that places no node at all. False when the open stops there (told).

@@ -39,6 +39,16 @@ bool HeadIs(const std::string& word, const char* head) {
     return UCase(word).find(head) != std::string::npos;
 }
 
+// Whether a curve's number word of the library ("1", "001", "1.0") is the number, as the
+// library's reader and the calculation read it.
+bool SameCurveNumber(const std::string& word, int32_t number) {
+    try {
+        return WordToLong(word) == number;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 // The library's lines with their words, read one after the other; every line counts.
 class LibraryLines {
 public:
@@ -143,8 +153,7 @@ struct LibraryCurve {
 
 // Looks the curve up in the library's pump (or hydrant) section. False after a line of the
 // wrong form was reported; throws when the library cannot be read.
-bool FindLibraryCurve(std::vector<std::string> fileLines, const std::string& number, bool wantPump,
-                      LibraryCurve& curve) {
+bool FindLibraryCurve(std::vector<std::string> fileLines, int32_t number, bool wantPump, LibraryCurve& curve) {
     LibraryLines lines(std::move(fileLines));
     bool pumpSection = true;
     while (!curve.found && lines.Next()) {
@@ -166,7 +175,7 @@ bool FindLibraryCurve(std::vector<std::string> fileLines, const std::string& num
         }
         const bool wanted = pumpSection == wantPump;
         const int32_t rows = wanted && !wantPump ? WordToInteger(lines.Word(3)) : SafeCInt(lines.Word(3));
-        if (!wanted || !EqualsNoCase(first, number)) {
+        if (!wanted || !SameCurveNumber(first, number)) {
             lines.Skip(rows);
             continue;
         }
@@ -295,7 +304,7 @@ CurveOutcome InitPumpCurve2(GraphData& g, int32_t curveNumber) {
     SetStatusText(Str(1114), 0);
     LibraryCurve curve;
     try {
-        if (!FindLibraryCurve(std::move(fileLines), std::to_string(curveNumber), wantPump, curve)) {
+        if (!FindLibraryCurve(std::move(fileLines), curveNumber, wantPump, curve)) {
             g.PointCount = 0;
             return CurveOutcome::kNotShown;
         }
@@ -378,7 +387,6 @@ void ReadTankLevelRange(GraphData& g, int32_t curveNumber) {
     g.TankLevelMin = 1E10f;
     g.TankLevelMax = -1E10f;
     SetStatusText(Str(1114), 0);
-    const std::string number = std::to_string(curveNumber);
     try {
         LibraryLines lines(std::move(fileLines));
         bool tanks = false;
@@ -396,7 +404,7 @@ void ReadTankLevelRange(GraphData& g, int32_t curveNumber) {
             }
             if (tanks && lines.Count() == 3) {
                 skip = SafeCInt(lines.Word(3));
-                if (EqualsNoCase(first, number)) {
+                if (SameCurveNumber(first, curveNumber)) {
                     const float level = WordToSingle(lines.Word(3));
                     g.TankLevelMin = std::min(g.TankLevelMin, level);
                     g.TankLevelMax = std::max(g.TankLevelMax, level);

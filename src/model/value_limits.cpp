@@ -1,10 +1,13 @@
 #include "model/value_limits.h"
 
+#include <array>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <utility>
+#include <vector>
 
 #include "model/conversions.h"
 #include "model/fixed_string.h"
@@ -18,7 +21,7 @@ namespace {
 constexpr double kSingle = double(FLT_MAX);
 
 // One entry per ValueField, in its order: low, high, low included, whole, kept as a Single.
-const ValueRange kRanges[] = {
+constexpr ValueRange kRanges[] = {
     {-1E10, 1E10, true, false, false},  // coordinate (m): beyond, the map's sums lose the metre
     {-1E5, 1E5, true, false, false},    // ground level (m)
     {-1E6, 1E6, true, false, true},     // demand (m3/h): a large city's whole supply at one node
@@ -26,16 +29,21 @@ const ValueRange kRanges[] = {
     {0, 1E5, false, false, true},       // pipe diameter (mm): the engine takes none of 0 or below
     {0, 1E6, false, false, true},       // pipe length (m)
     {0, 1E4, false, false, true},       // pipe roughness (mm, or a C or n factor)
-    {0, 1E6, true, false, true},        // local loss coefficient
-    {0, 1E5, false, false, true},       // valve diameter (mm)
-    {-1E10, 1E10, true, false, true},   // throttle valve setting: its coefficient may be large
-    {-1E5, 1E5, true, false, true},     // reservoir level (m)
-    {0, 1E5, false, false, true},       // reservoir diameter (m)
-    {0, 1E10, true, false, true},       // reservoir volume (m3)
-    {-1E5, 1E5, true, false, true},     // pressure threshold (m; below 0: the general one)
-    {0, 1E6, true, false, true},        // initial quality: mg/l, hours or percent
-    {-1E6, 1E6, true, false, true},     // source concentration, reaction coefficient
-    {1900, 3000, true, true, false},    // growth year: a Long, the years the growth grid takes
+    // A local-loss coefficient: a nearly shut valve is modelled by one in the millions. Up to
+    // 1E10 the engine solves it even where all of a district's water must pass it; far beyond,
+    // the drop that asks outgrows what the heads hold to their accuracy.
+    {0, 1E10, true, false, true},
+    {0, 1E5, false, false, true},  // valve diameter (mm)
+    // A throttle valve's setting, its loss coefficient, as large as a local loss's; below 0 it
+    // is taken as 0.
+    {-1E10, 1E10, true, false, true},
+    {-1E5, 1E5, true, false, true},   // reservoir level (m)
+    {0, 1E5, false, false, true},     // reservoir diameter (m)
+    {0, 1E10, true, false, true},     // reservoir volume (m3)
+    {-1E5, 1E5, true, false, true},   // pressure threshold (m; below 0: the general one)
+    {0, 1E6, true, false, true},      // initial quality: mg/l, hours or percent
+    {-1E6, 1E6, true, false, true},   // source concentration, reaction coefficient
+    {1900, 3000, true, true, false},  // growth year: a Long, the years the growth grid takes
     // A growth percentage: -100 ends the demand; above, 25 % over the 300 years between the
     // earliest planning year and the latest calculation year keeps a growth factor below
     // 1E30, so that the largest demand stays a finite Single. What it makes of a demand by the
@@ -48,8 +56,11 @@ const ValueRange kRanges[] = {
     {0, 1E-2, false, false, true},
     {0, 1E-3, true, false, true},  // diffusivity (m2/s; 0: the usual 1.21E-9)
     {0, 1E6, true, false, true},   // limiting concentration (mg/l)
-    // A pump's relative speed (1 full speed, 0 off): its head grows with the square of it.
-    {0, 10, true, false, false},
+    // A pump's relative speed (1 full speed, 0 off): its head grows with the square of it. At
+    // 100 times its speed the highest head a curve may give (1E6 m) becomes 1E10 m, which the
+    // solver still settles to a tenth of a millimetre; far beyond, the heads lose that in the
+    // rounding.
+    {0, 100, true, false, false},
     {-1E10, 1E10, true, false, false},  // a rule's number for another link: 0 closes it
     {1E-7, 1E4, true, false, false},    // a percentage rule's share (%)
     {-1E10, 1E10, true, false, true},   // a pattern's multiplier or factor
@@ -85,6 +96,22 @@ const ValueRange kRanges[] = {
     {-DBL_MAX, DBL_MAX, true, false, false},  // filter value: any Double
 };
 static_assert(sizeof kRanges / sizeof kRanges[0] == std::size_t(kValueFieldCount));
+
+// The limits as each field holds them, so that a limit typed as it is (0.001 in a Single,
+// which holds 0.00100000005) is taken: narrowed once, when the program is built.
+struct HeldRange {
+    double low, high;
+};
+constexpr double Held(const ValueRange& r, double limit) {
+    return r.single ? double(float(limit)) : limit;
+}
+constexpr auto MakeHeld() {
+    std::array<HeldRange, kValueFieldCount> held{};
+    for (std::size_t f = 0; f < held.size(); ++f)
+        held[f] = {Held(kRanges[f], kRanges[f].low), Held(kRanges[f], kRanges[f].high)};
+    return held;
+}
+constexpr std::array<HeldRange, kValueFieldCount> kHeld = MakeHeld();
 
 const char* const kFieldNames[] = {"coordinate",
                                    "ground level",
@@ -154,11 +181,9 @@ double StoredValue(ValueField field, double value) {
 bool WithinRange(ValueField field, double value) {
     const ValueRange& r = RangeOf(field);
     const double v = StoredValue(field, value);
-    // The limits as the field holds them too: a limit typed as it is (0.001 in a Single, which
-    // holds 0.00100000005) is taken.
-    const double low = StoredValue(field, r.low), high = StoredValue(field, r.high);
-    if (!(v <= high)) return false;
-    if (r.lowIncluded ? !(v >= low) : !(v > low)) return false;
+    const HeldRange& held = kHeld[std::size_t(field)];
+    if (!(v <= held.high)) return false;
+    if (r.lowIncluded ? !(v >= held.low) : !(v > held.low)) return false;
     return !r.whole || v == std::floor(v);
 }
 
@@ -171,6 +196,63 @@ std::string RangeWords(ValueField field) {
     };
     return std::string(r.whole ? "a whole number " : "a number ") + (r.lowIncluded ? "from " : "above ") +
            number(r.low) + (r.lowIncluded ? " to " : ", up to ") + number(r.high);
+}
+
+int32_t CrossedLimit(ValueField field, double value) {
+    const ValueRange& r = RangeOf(field);
+    // As the field keeps it, or as it is: a value made from others (a curve's head at a flow)
+    // may lie beyond a limit by less than a Single tells.
+    const double v = StoredValue(field, value), high = StoredValue(field, r.high),
+                 low = StoredValue(field, r.low);
+    if (v > high || value > r.high) return 1;
+    if (r.lowIncluded ? v < low || value < r.low : v <= low || value <= r.low) return -1;
+    return 0;
+}
+
+namespace {
+// The crossed limit's wording (at most, at least, above; both limits where the value crossed
+// neither), from `put`, which words a string id's text with its numbers.
+std::string CrossedLimitWith(ValueField field, double value,
+                             const std::function<std::string(int32_t, std::vector<double>)>& put) {
+    const ValueRange& r = RangeOf(field);
+    switch (CrossedLimit(field, value)) {
+        case 1:
+            return put(1954, {r.high});
+        case -1:
+            return put(r.lowIncluded ? 1955 : 1956, {r.low});
+        default:
+            return put(r.lowIncluded ? 1957 : 1958, {r.low, r.high});
+    }
+}
+}  // namespace
+
+std::string CrossedLimitText(ValueField field, double value) {
+    const bool whole = RangeOf(field).whole;
+    return CrossedLimitWith(field, value, [whole](int32_t id, const std::vector<double>& limits) {
+        auto number = [whole](double limit) { return RegionalNumberText(limit, whole ? 15 : 7); };
+        return StrFilled(id, {number(limits.front()), number(limits.back())});
+    });
+}
+
+std::string CrossedLimitWords(ValueField field, double value) {
+    const bool whole = RangeOf(field).whole;
+    return CrossedLimitWith(field, value, [whole](int32_t id, const std::vector<double>& limits) {
+        char low[32], high[32];
+        std::snprintf(low, sizeof low, whole ? "%.15g" : "%.7g", limits.front());
+        std::snprintf(high, sizeof high, whole ? "%.15g" : "%.7g", limits.back());
+        switch (id) {
+            case 1954:
+                return std::string("at most ") + high;
+            case 1955:
+                return std::string("at least ") + low;
+            case 1956:
+                return std::string("above ") + low;
+            case 1957:
+                return std::string("from ") + low + " to " + high;
+            default:
+                return std::string("above ") + low + ", up to " + high;
+        }
+    });
 }
 
 const char* FieldName(ValueField field) {

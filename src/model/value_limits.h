@@ -92,6 +92,17 @@ std::string RangeText(ValueField field);
 std::string RangeRefusal(ValueField field, double value, std::string_view text);
 // What the field takes, in the engine's report: "a number above 0, up to 100000".
 std::string RangeWords(ValueField field);
+// The limit of the field's range a value lies beyond, as the field keeps it: -1 below its low
+// (or at a low the range does not take), 1 above its high, 0 for neither (within it, no
+// number, a fraction in a field of whole numbers). Every message that names one limit names
+// this one, so that a value far below the range is not told the range's top.
+int32_t CrossedLimit(ValueField field, double value);
+// That limit worded for a message (the regional decimal symbol in its number): "at most
+// 1000000", "at least -1000000", "above 0"; both limits where the value crossed neither
+// ("from -1000000 to 1000000").
+std::string CrossedLimitText(ValueField field, double value);
+// The same in the engine's report's words and numbers ("at least -1000000").
+std::string CrossedLimitWords(ValueField field, double value);
 // The field's name in the engine's messages ("pipe diameter" ...).
 const char* FieldName(ValueField field);
 // The name of the field's row as a window's number box or cell carries it ("value:pipe

@@ -28,6 +28,7 @@ const Entry kEntries[] = {
 #include "resources/strings_files2.inc"
 #include "resources/strings_graphs.inc"
 #include "resources/strings_limits.inc"
+#include "resources/strings_lines.inc"
 #include "resources/strings_links.inc"
 #include "resources/strings_m5edit.inc"
 #include "resources/strings_m5read.inc"

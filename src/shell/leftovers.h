@@ -6,10 +6,12 @@
 namespace pelmo {
 
 // Removes this user's leftovers from the open project's folder, and says so naming them: the
-// save's temporary files ("~TMP.BAS" ...) that no journal in the folder names, the partial
-// files of prints (platform/partial_file.h) and, while no calculation runs in the folder, the
-// results and hydraulics files a run had begun ("NAME.OUT.part", "NAME.HBI.part"). Only
-// regular files, never through a link; nothing of a project another user holds.
+// temporary files of this project's saves ("~TOWN.BAS.TMP" ...) while no journal of it is
+// there, the shared temporary names of earlier versions ("~TMP.BAS" ...) that no journal in
+// the folder names, the partial files of prints (platform/partial_file.h) and, while no
+// calculation runs in the folder, the results and hydraulics files a run had begun
+// ("NAME.OUT.part", "NAME.HBI.part"). Only regular files, never through a link; nothing of
+// another project's saves, nor of a project another user holds.
 void RemoveLeftovers();
 
 }  // namespace pelmo

@@ -788,17 +788,17 @@ TEST(EngineRules, FormsUnitsAndErrors) {
 TEST(EngineRules, NumbersBeyondTheirRowsAreRefused) {
     NetBuilder b;
     b.Junction("N1", 0).Reservoir("T1", 10).Pipe("P1", "N1", "T1", 100, 100, 100).Pump("PU", "T1", "N1", 1);
-    for (const char* r : {"LINK PU 10 AT TIME 1 HOURS", "LINK PU 1E30 AT TIME 1 HOURS",
+    for (const char* r : {"LINK PU 100 AT TIME 1 HOURS", "LINK PU 1E30 AT TIME 1 HOURS",
                           "LINK PU -1 AT TIME 2", "TANK T1 1E6 AT TIME 3", "LINK P1 PERCENTAGE 1E5 LINK PU",
                           "LINK PU DYNAMIC ON NODE N1 PRESSURE 1E6", "IF NODE N1 BELOW 2 THEN LINK P1 5"})
         b.Rule(r);
     std::vector<std::string> errors;
     const std::vector<Rule> rules = ParseRules(b.Build(), &errors);
-    ASSERT_EQ(rules.size(), 2u);  // the speed of 10 and the pipe's number
+    ASSERT_EQ(rules.size(), 2u);  // the speed of 100 and the pipe's number
     ASSERT_EQ(errors.size(), 5u);
     const char* expected[] = {
         "rule 2 \"LINK PU 1E30 AT TIME 1 HOURS\": pump speed 1E30 lies outside what the "
-        "calculation takes (a number from 0 to 10)",
+        "calculation takes (a number from 0 to 100)",
         "rule 3", "reservoir level 1E6", "rule percentage 1E5", "pressure threshold 1E6"};
     for (std::size_t i = 0; i < errors.size(); ++i)
         EXPECT_NE(errors[i].find(expected[i]), std::string::npos) << errors[i];

@@ -709,7 +709,7 @@ TEST(EngineRun, UnwritableFileFailsTheRunAfterTheNetworksOwnErrors) {
         const char* expect;
     } cases[] = {
         {"TINY.OUT.part", false, kRunFailed, "cannot write the results file"},
-        {"TINY.HBI.part", false, kRunFailed, "cannot write the hydraulics file TINY.HBI"},
+        {"TINY.HBI.part", false, kRunFailed, "cannot write the hydraulics file %/TINY.HBI ("},
         {"TINY.OUT.part", true, kRunInputError, "pump curve 7 does not exist"},
         {"TINY.HBI.part", true, kRunInputError, "pump curve 7 does not exist"},
     };
@@ -722,7 +722,10 @@ TEST(EngineRun, UnwritableFileFailsTheRunAfterTheNetworksOwnErrors) {
         Report rep;
         EXPECT_EQ(RunEngine(std::move(net), TinySettings(), TinyFiles(dir), &rep), c.status);
         const std::string report = pelmo::test::ReadFileBytes(dir / "$");
-        EXPECT_NE(report.find(c.expect), std::string::npos) << report;
+        std::string expect = c.expect;
+        if (const size_t folder = expect.find('%'); folder != std::string::npos)
+            expect.replace(folder, 1, dir.string());
+        EXPECT_NE(report.find(expect), std::string::npos) << report;
         EXPECT_EQ(report.find("cannot write") != std::string::npos, !c.bad_network) << report;
         for (const char* f : {"TINY.OUT", "TINY.HBI", "TINY.OUT.part", "TINY.HBI.part"}) {
             if (f != std::string(c.blocked)) {

@@ -46,15 +46,25 @@ TEST(EngineHeldBack, InputNoBalanceCanBeFoundWithIsNamedBeforeTheRun) {
          {"node J1: its demand can reach 1.62428e+13 m3/h (10 m3/h x growth pattern 1: 1.62428e+12 in 2026 "
           "(25 % "
           "a year from 1900))",
-          "beyond the 1000000 m3/h a node can ask"}},
+          "beyond what a node's demand can be (at most 1000000 m3/h)"}},
+        {"an inflow grown by 25 % a year from 1900, for 2026",
+         [](NetBuilder& b) {
+             b.Category("J1", {-20, 0, 0, 0, 0, 1});
+             b.Raw().patterns.growth[0].second = Growth{{1900, 0, 0, 0, 0}, {25, 0, 0, 0, 0}};
+         },
+         {"node J1: its demand can reach -4.87285e+13 m3/h (",
+          "beyond what a node's demand can be (at least -1000000 m3/h)"}},
         {"an hour multiplier of 1E10",
          [](NetBuilder& b) { b.Raw().patterns.hour[0].second[1] = 1e10; },
          {"node J2: its demand can reach 5e+10 m3/h (5 m3/h x hour pattern 1 up to 1e+10)"}},
         {"a pump curve's a of 1E6",
          [](NetBuilder& b) { b.Raw().pump_curves[0].rows[0].a = 1e6; },
-         {"link PU: pump curve 1, row 1: its head reaches 2.25e+10 m at 150 m3/h, beyond the 1000000 m a "
-          "curve "
-          "may give"}},
+         {"link PU: pump curve 1, row 1: its head reaches 2.25e+10 m at 150 m3/h, beyond what a curve may "
+          "give (at most 1000000 m)"}},
+        {"a pump curve's heads below what a curve may give",
+         [](NetBuilder& b) { b.Raw().pump_curves[0].rows[0].a = -1e6; },
+         {"link PU: pump curve 1, row 1: its head reaches -2.25e+10 m at 150 m3/h, beyond what a curve may "
+          "give (at least -1000000 m)"}},
         {"a pump curve rising within what a curve may give",
          [](NetBuilder& b) { b.Raw().pump_curves[0].rows[0].a = 1; },
          {"link PU: pump curve 1: its head rises from 60 m at 0 m3/h to 22560 m at 150 m3/h"}},

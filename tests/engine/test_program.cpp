@@ -772,7 +772,10 @@ TEST(EngineProgram, FifosAreRefusedWithTheirNamesAndNeverWaitedOn) {
         const std::string err = pelmo::test::ReadFileBytes(dir.parent_path() / "fifo.err");
         if (std::string(c.fifo) == "$") {
             EXPECT_NE(err.find(c.expect), std::string::npos) << err;
-            EXPECT_FALSE(fs::exists(dir / "$$"));
+            // The status file says the run was refused, and why.
+            const std::string log = pelmo::test::ReadFileBytes(dir / "$$");
+            EXPECT_NE(log.find("\r\nstatus 1, "), std::string::npos) << log;
+            EXPECT_NE(log.find(c.expect), std::string::npos) << log;
             continue;
         }
         const std::string report = pelmo::test::ReadFileBytes(dir / "$");

@@ -204,7 +204,8 @@ protected:
         ui_.Clear();
         ui_.msgBoxAnswers = {vbNo, vbNo, vbNo, vbNo};
         const bool open = OpenProjectFile(Pro());
-        std::erase_if(ui_.messages, [](const auto& m) { return m.prompt.find(Str(1879)) != std::string::npos; });
+        std::erase_if(ui_.messages,
+                      [](const auto& m) { return m.prompt.find(Str(1879)) != std::string::npos; });
         return open && ui_.messages.empty();
     }
     bool EngineReads() {
@@ -424,7 +425,8 @@ TEST_F(ValueDoors, TheDialogFormsTheLargestDemandAsTheEngineDoes) {
     EXPECT_EQ(
         FormedDemandRefusal(1950),
         "The demand of J04 can reach 1.44375E+10 m3/h: 1.25 m3/h on average, times 1.155E+10 by its hour, "
-        "day, correction and leakage patterns. A node can ask at most 1000000 m3/h: change the demand or the "
+        "day, correction and leakage patterns. A node's demand is at most 1000000 m3/h: change the demand or "
+        "the "
         "patterns.");
 }
 

@@ -5,18 +5,24 @@
 // hydraulics file takes its name.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "calc/results_engine_util.h"
+#include "engine/file_access.h"
 #include "engine/report.h"
+#include "engine/results_file.h"
 #include "engine/run.h"
+#include "engine_test_util.h"
 #include "support/test_env.h"
 
 namespace qorsim::test {
@@ -45,20 +51,20 @@ struct Ended {
     std::string report, status_file, errors;
 };
 
-// The program run on the sample in `dir` in a child process whose files may not grow past
-// `limit` bytes; what it left and said (its standard error through a pipe, which no limit
-// cuts).
-Ended RunLimited(const fs::path& dir, rlim_t limit) {
+// The program run with `args` in a child process that `limit` (run in the child first) holds
+// to less than the system gives; what it left in `dir` and said (its standard error through a
+// pipe, which no limit cuts).
+Ended RunLimited(const fs::path& dir, const std::function<void()>& limit,
+                 std::vector<std::string> args = {}) {
+    if (args.empty()) args = {"qorsim", (dir / "TOWN.PRO").string(), "$", "$$"};
     int err[2];
     EXPECT_EQ(::pipe(err), 0);
     const pid_t child = fork();
     if (child == 0) {
         ::close(err[0]);
         ::dup2(err[1], 2);
-        rlimit r{};
-        r.rlim_cur = r.rlim_max = limit;
-        setrlimit(RLIMIT_FSIZE, &r);
-        _exit(RunProgram({"qorsim", (dir / "TOWN.PRO").string(), "$", "$$"}));
+        limit();
+        _exit(RunProgram(args));
     }
     ::close(err[1]);
     Ended e;
@@ -73,9 +79,22 @@ Ended RunLimited(const fs::path& dir, rlim_t limit) {
     EXPECT_EQ(waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status)) << "the program did not end by itself (signal " << WTERMSIG(status) << ")";
     if (WIFEXITED(status)) e.status = WEXITSTATUS(status);
-    e.report = pelmo::test::ReadFileBytes(dir / "$");
-    e.status_file = pelmo::test::ReadFileBytes(dir / "$$");
+    // A report refused for what stands under its name is not opened (a FIFO would hold the read).
+    if (fs::is_regular_file(dir / "$")) e.report = pelmo::test::ReadFileBytes(dir / "$");
+    if (fs::is_regular_file(dir / "$$")) e.status_file = pelmo::test::ReadFileBytes(dir / "$$");
     return e;
+}
+// Files that may not grow past `bytes`.
+std::function<void()> FileSize(rlim_t bytes) {
+    return [bytes] {
+        std::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails rather than ends the process
+        rlimit r{};
+        r.rlim_cur = r.rlim_max = bytes;
+        setrlimit(RLIMIT_FSIZE, &r);
+    };
+}
+Ended RunLimited(const fs::path& dir, rlim_t bytes) {
+    return RunLimited(dir, FileSize(bytes));
 }
 
 TEST(EngineWriteFailures, AFileThatCannotBeWrittenWholeFailsTheRun) {
@@ -106,7 +125,7 @@ TEST(EngineWriteFailures, AFileThatCannotBeWrittenWholeFailsTheRun) {
          [&](std::string ini) {
              return steps("1 MIN", "48 HOURS", "24 HOURS")(Replace(ini, "STATUS YES", "STATUS NO"));
          },
-         256 * 1024, "cannot write the hydraulics file TOWN.HBI " + big, true},
+         256 * 1024, "cannot write the hydraulics file %/TOWN.HBI " + big, true},
         // A line a minute for two days: the report outgrows the results.
         {"the report", without("HYDRAULICS SAVE   TOWN.HBI", steps("1 MIN", "48 HOURS", "24 HOURS")),
          64 * 1024, "cannot write the report %/$: it could not be written " + big, false},
@@ -174,6 +193,146 @@ TEST(EngineWriteFailures, TheStatusFileSaysHowTheRunEnded) {
                   std::string::npos)
             << text;
     }
+}
+
+// A run refused before it could write its report (the report read-only, a folder or a FIFO,
+// the project folder gone) leaves no status file of an earlier run that says it succeeded: the
+// status file says this run's status and why.
+TEST(EngineWriteFailures, ARunRefusedBeforeItsReportLeavesNoStatusOfSuccess) {
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path& dir)> refuse;
+        std::string error;  // % the project folder
+    };
+    const Case cases[] = {
+        {"a read-only report", [](const fs::path& dir) { fs::permissions(dir / "$", fs::perms::owner_read); },
+         "the report %/$ is read-only; the run is not made: name another report file"},
+        {"a folder as the report",
+         [](const fs::path& dir) {
+             fs::remove(dir / "$");
+             fs::create_directory(dir / "$");
+         },
+         "the report %/$ is a folder; the run is not made: name another report file"},
+        {"a FIFO as the report",
+         [](const fs::path& dir) {
+             fs::remove(dir / "$");
+             ASSERT_EQ(::mkfifo((dir / "$").c_str(), 0600), 0);
+         },
+         "the report %/$ is not a regular file (a FIFO or a device); the run is not made: name another "
+         "report "
+         "file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path dir = Sample("refused", [](std::string ini) { return ini; });
+        // The previous run succeeded.
+        ASSERT_EQ(RunProgram({"qorsim", (dir / "TOWN.PRO").string(), "$", "$$"}), kRunOk);
+        ASSERT_NE(pelmo::test::ReadFileBytes(dir / "$$").find("\r\nstatus 0, "), std::string::npos);
+        c.refuse(dir);
+        const Ended e = RunLimited(dir, [] {});
+        std::string error = c.error;
+        error.replace(error.find('%'), 1, dir.string());
+        EXPECT_EQ(e.status, kRunInputError);
+        EXPECT_NE(e.errors.find("qorsim: " + error), std::string::npos) << e.errors;
+        EXPECT_EQ(e.status_file.find("status 0"), std::string::npos) << e.status_file;
+        EXPECT_NE(e.status_file.find("\r\nstatus 1, "), std::string::npos) << e.status_file;
+        EXPECT_NE(e.status_file.find("\r\nerror " + error + "\r\n"), std::string::npos) << e.status_file;
+    }
+    // A project folder that is gone, the status file named with a folder of its own.
+    const fs::path logs = pelmo::test::CopyFolder(pelmo::test::SampleFolder(), "logs");
+    pelmo::test::WriteFileBytes(logs / "RUN.LOG", "status 0, 1 s\r\n");
+    const fs::path gone = logs / "gone";
+    const Ended e =
+        RunLimited(logs, [] {}, {"qorsim", (gone / "TOWN.PRO").string(), "$", (logs / "RUN.LOG").string()});
+    EXPECT_EQ(e.status, kRunInputError);
+    const std::string log = pelmo::test::ReadFileBytes(logs / "RUN.LOG");
+    EXPECT_NE(log.find("\r\nstatus 1, "), std::string::npos) << log;
+    EXPECT_NE(log.find("\r\nerror the project folder " + gone.string() + " does not exist\r\n"),
+              std::string::npos)
+        << log;
+}
+
+// The status file written over with the outcome of a run that failed after it said it
+// succeeded: when the new text cannot be written, nothing of the old one stays.
+TEST(EngineWriteFailures, AStatusFileThatCannotBeWrittenOverIsLeftEmpty) {
+    const fs::path dir = pelmo::test::CopyFolder(pelmo::test::SampleFolder(), "status");
+    const std::string path = (dir / "$$").string();
+    const pid_t child = fork();
+    if (child == 0) {
+        FileSize(200)();
+        ReservedFile log;
+        std::string why;
+        if (!log.Open(path, 8192, &why) || !log.Write("errors 0, warnings 0\r\nstatus 0, 1 s\r\n", &why))
+            _exit(3);
+        const bool written = log.Write(std::string(300, 'x') + "\r\nstatus 2, 1 s\r\n", &why);
+        _exit(written ? 4 : why == "could not be written (File too large)" ? 0 : 5);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(pelmo::test::ReadFileBytes(dir / "$$"), "");
+}
+
+// The results and hydraulics files whose first bytes cannot be written (a full disk; here a
+// limit on the size of files): each writer tells the system's reason, and nothing is left
+// under either name.
+TEST(EngineWriteFailures, AFileThatCannotBeBegunTellsTheSystemsReason) {
+    const qorsim::Network net = qorsim::test::NetBuilder()
+                                    .Junction("J1", 0, 10)
+                                    .Reservoir("R", 50)
+                                    .Pipe("P1", "R", "J1", 150, 500, 0.1)
+                                    .Build();
+    const EngineSettings s = qorsim::test::Period(2);
+    for (const bool results : {true, false}) {
+        SCOPED_TRACE(results ? "results" : "hydraulics");
+        const fs::path dir = pelmo::test::CopyFolder(pelmo::test::SampleFolder(), "begun");
+        const std::string path = (dir / (results ? "X.OUT" : "X.HBI")).string();
+        const pid_t child = fork();
+        if (child == 0) {
+            FileSize(16)();
+            std::string failure;
+            bool opened = false;
+            if (results) {
+                OutWriter out;
+                opened = out.Open(path, net, OutHeader{});
+                failure = out.Failure();
+            } else {
+                HbiWriter hbi;
+                opened = hbi.Open(path, net, s);
+                failure = hbi.Failure();
+            }
+            _exit(opened ? 4 : failure == "File too large" ? 0 : 5);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_FALSE(fs::exists(path));
+        EXPECT_FALSE(fs::exists(path + ".part"));
+    }
+}
+
+// The hydraulics file that cannot even be begun in the program's run (here no file may be
+// opened past the results file): the report, standard error and the status file name it with
+// its folder and the system's reason.
+TEST(EngineWriteFailures, AHydraulicsFileThatCannotBeBegunIsNamedWithItsFolderAndReason) {
+    const fs::path dir = Sample("unbegun", [](std::string ini) { return ini; });
+    const Ended e = RunLimited(dir, [] {
+        ::close_range(3, ~0U, 0);
+        // The status file, then the results file; the section files are read one at a time.
+        rlimit r{};
+        r.rlim_cur = r.rlim_max = 5;
+        setrlimit(RLIMIT_NOFILE, &r);
+    });
+    const std::string error = "cannot write the hydraulics file " + (dir / "TOWN.HBI").string() + " (" +
+                              std::strerror(EMFILE) + ")";
+    EXPECT_EQ(e.status, kRunFailed) << e.report << e.errors;
+    EXPECT_NE(e.report.find("*** ERROR " + error), std::string::npos) << e.report << e.errors;
+    EXPECT_NE(e.errors.find("qorsim: " + error), std::string::npos) << e.errors;
+    EXPECT_NE(e.status_file.find("\r\nerror " + error + "\r\n"), std::string::npos) << e.status_file;
+    for (const char* name : {"TOWN.OUT", "TOWN.OUT.part", "TOWN.HBI", "TOWN.HBI.part"})
+        EXPECT_FALSE(fs::exists(dir / name)) << name;
 }
 
 }  // namespace

@@ -68,10 +68,25 @@ TEST_F(BrkFileTest, ALineOfNoMeaningOrTwiceIsRefusedAtItsLine) {
         "The program does not know this line and passes it over; a save keeps the file as it is until what "
         "it holds is changed.";
     const std::string twice = "This link is on an earlier line of the list already.";
+    const std::string notOfSection =
+        "This closable pipe is not one of those of the section above, as the network lays it out.";
+    const std::string head =
+        "This head is not written as the program writes it (a bracket or a letter lost or added); a save "
+        "keeps the file as it is until what it holds is changed.";
     const std::pair<std::vector<std::string>, std::string> cases[] = {
-        {{"PIPE P1", "PIPE P1 P2"}, unknown}, {{"PIPE P1", "PIPE"}, unknown}, {{"VALVE P2"}, unknown},
+        {{"PIPE P1", "PIPE P1 P2"}, unknown},
+        {{"PIPE P1", "PIPE"}, unknown},
+        {{"VALVE P2"}, unknown},
         {{"PIPE P1", "  V"}, unknown},  // a valve line after no section
         {{"PIPE P1", "SECTION p1"}, twice},
+        // The closable pipes under a section are its own, once each: the save writes them anew.
+        {{"SECTION P3", "  P1"}, notOfSection},
+        {{"SECTION P3", "  V", "  v"}, twice},
+        // The head and the end mark as the writer writes them, and nothing after the end.
+        {{"[RELIABILTY"}, head},
+        {{"PIPE P1", "[END"}, head},
+        {{"PIPE P1", "[END]", "PIPE P2"},
+         "This line stands after [END], where the data of the file end: it is not read."},
     };
     for (const auto& [lines, why] : cases) {
         SCOPED_TRACE(lines.back());

@@ -4,6 +4,7 @@
 
 #include "files/pat_file.h"
 #include "files/section_test_util.h"
+#include "files/section_text.h"
 
 namespace pelmo::test {
 namespace {
@@ -239,10 +240,12 @@ TEST_F(PatFileTest, MoreSlotsThanCountedAreALineError) {
 }
 
 TEST_F(PatFileTest, ReadingRules) {
-    // Sections may repeat; a second leakage section with lower numbers keeps the first.
+    // Sections may repeat; a second leakage section with lower numbers keeps the first. Heads
+    // are compared without regard to case.
     ASSERT_TRUE(ReadText({"; no head yet: time step section", "PATTERN TIMESTEP 30", "[leakage]", "5 1.5",
-                          "[PATTERNS]", "3 1 2", "3 3", "[LEAKAGE]", "2 2.5", "x[relative growth]",
-                          "4 2000 2010 ; grow", "4 1 2", "[Relative", "6 2020", "6 3"}));
+                          "[PATTERNS]", "3 1 2", "3 3", "[LEAKAGE]", "2 2.5", "[relative growth]",
+                          "4 2000 2010 ; grow", "4 1 2", "[Relative  Growth]", "6 2020", "6 3"}))
+        << ui_.AllPrompts();
     EXPECT_EQ(PatternTimeStep, 30);
     EXPECT_EQ(PatternTimeUnit, 2);  // no unit: hours
     EXPECT_EQ(HourPatternCount, 1);
@@ -258,11 +261,48 @@ TEST_F(PatFileTest, ReadingRules) {
     EXPECT_EQ(GrowthRates(6).Years(1), 2020);
     EXPECT_FLOAT_EQ(GrowthRates(6).Percentages(1), 3.0f);
 
-    // SEC gives unit 0; the data end at "[End" and what follows is not read.
-    ASSERT_TRUE(ReadText({"[TIMES]", "PATTERN TIMESTEP 20 sec ; s", "[END]", "garbage"}));
+    // SEC gives unit 0; the data end at "[End".
+    ASSERT_TRUE(ReadText({"[TIMES]", "PATTERN TIMESTEP 20 sec ; s", "[END]"}));
     EXPECT_EQ(PatternTimeStep, 20);
     EXPECT_EQ(PatternTimeUnit, 0);
     EXPECT_EQ(PatternTimeComment, "s");
+}
+
+// What a save would not write as it stands is refused at its line: a head the reader finds by
+// its start but written otherwise, what follows the end mark, a second time step, a comment
+// longer than its field or a second comment of one pattern.
+TEST_F(PatFileTest, WhatASaveWouldNotWriteAsItStandsIsRefusedAtItsLine) {
+    const std::string comment81 = "; " + std::string(81, 'c');
+    const std::pair<std::vector<std::string>, int32_t> cases[] = {
+        {{"[PATTERNS]", "1 1 2", "x[relative growth]"}, kReasonHeadNotInFull},
+        {{"[PATTERNS]", "1 1 2", "[Relative"}, kReasonHeadNotInFull},
+        {{"[PATTERNS"}, kReasonHeadNotInFull},
+        {{"[TIMES]", "PATTERN TIMESTEP 20 sec", "[END]", "garbage"}, kReasonAfterEnd},
+        {{"[TIMES]", "PATTERN TIMESTEP 20 sec", "[END"}, kReasonHeadNotInFull},
+        {{"[TIMES]", "PATTERN TIMESTEP 1 HOURS", "PATTERN TIMESTEP 2 HOURS"}, kReasonTimeStepTwice},
+        {{"[TIMES]", "PATTER TIMESTEP 1 HOURS"}, kReasonUnknownLine},
+        {{"[TIMES]", "PATTERN TIMESTEP 1 HOURS" + comment81}, kReasonComment80},
+        {{"[PATTERNS]", "1 1 2 ; morning", "1 3 4 ; evening"}, kReasonCommentTwice},
+        {{"[PATTERNS]", "1 1 2" + comment81}, kReasonComment80},
+        {{"[DAYFACTORS]", "1 1 1 1 1 1 1 1" + comment81}, kReasonComment80},
+        {{"[LEAKAGE]", "1 5" + comment81}, kReasonComment80},
+        {{"[RELATIVE GROWTH]", "1 2000" + comment81, "1 2"}, kReasonComment80},
+    };
+    for (const auto& [lines, reason] : cases) {
+        SCOPED_TRACE(lines.back());
+        ui_.Clear();
+        EXPECT_FALSE(ReadText(lines));
+        ASSERT_EQ(ui_.messages.size(), 1u) << ui_.AllPrompts();
+        const int32_t at = reason == kReasonComment80 && lines.size() == 3 ? 2 : int32_t(lines.size());
+        EXPECT_EQ(ui_.messages[0].prompt.rfind("Error in line " + std::to_string(at) + " of pattern file", 0),
+                  0u)
+            << ui_.messages[0].prompt;
+        EXPECT_NE(ui_.messages[0].prompt.find(Str(reason)), std::string::npos) << ui_.messages[0].prompt;
+    }
+    // A pattern's comment may stand on any of its lines, or on several alike: it keeps it.
+    ui_.Clear();
+    ASSERT_TRUE(ReadText({"[PATTERNS]", "1 1 2 ; morning", "1 3 4", "1 5 ; morning"})) << ui_.AllPrompts();
+    EXPECT_EQ(HourPatternComments(1).Trimmed(), "morning");
 }
 
 // A number given twice in its kind is refused at its second line: the calculation would

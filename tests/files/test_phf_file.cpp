@@ -2,6 +2,7 @@
 
 #include "files/phf_file.h"
 #include "files/section_test_util.h"
+#include "files/section_text.h"
 #include "model/conversions.h"
 
 namespace pelmo::test {
@@ -156,12 +157,18 @@ TEST_F(PhfFileTest, ErrorsInTheFile) {
         {{"[PUMP CURVE]", "1 P 2", "0 60", "3.4E+38 0"}, "4:\r\n3.4E+38 0" + curveValue},
         // A row is judged by the heads it gives within its flows, not by its coefficients.
         {{"[PUMP CURVE]", "1 QH 1", "0 150 -0.002 0 1E7"},
-         "3:\r\n0 150 -0.002 0 1E7\r\nPump No. 1, row 1: its head reaches 1E+07 m at 0 m3/h; a curve can "
-         "give "
-         "at most 1000000 m. Change the row's coefficients or flows."},
+         "3:\r\n0 150 -0.002 0 1E7\r\nPump No. 1, row 1: its head reaches 1E+07 m at 0 m3/h; a curve's head "
+         "is at most 1000000 m. Change the row's coefficients or flows."},
         {{"[HYDRANT CURVE]", "2 QH 2", "0 10 0 0 1", "10 20 1E4 0 0"},
-         "4:\r\n10 20 1E4 0 0\r\nHydrant No. 2, row 2: its head loss reaches 4000000 m at 20 m3/h; a curve "
-         "can give at most 1000000 m. Change the row's coefficients or flows."},
+         "4:\r\n10 20 1E4 0 0\r\nHydrant No. 2, row 2: its head loss reaches 4000000 m at 20 m3/h; a curve's "
+         "head loss is at most 1000000 m. Change the row's coefficients or flows."},
+        // Heads that fall below what a curve may give are told the lowest.
+        {{"[PUMP CURVE]", "1 QH 1", "0 150 -100 0 0"},
+         "3:\r\n0 150 -100 0 0\r\nPump No. 1, row 1: its head reaches -2250000 m at 150 m3/h; a curve's head "
+         "is at least -1000000 m. Change the row's coefficients or flows."},
+        {{"[HYDRANT CURVE]", "2 QH 1", "0 10 -1E5 0 0"},
+         "3:\r\n0 10 -1E5 0 0\r\nHydrant No. 2, row 1: its head loss reaches -1E+07 m at 10 m3/h; a curve's "
+         "head loss is at least -1000000 m. Change the row's coefficients or flows."},
         // The levels of a tank relation rise, and its volumes with them.
         {{"[TDATA]", "5 0 45", "5 1000 52", "5 0 60"},
          "4:\r\n5 0 60\r\nThe volume of the line does not lie above the one of the line before: the volumes "
@@ -184,11 +191,12 @@ TEST_F(PhfFileTest, ErrorsInTheFile) {
 }
 
 TEST_F(PhfFileTest, RowsAreRecognisedByTheirNumberOfFields) {
-    // A formula curve takes the next lines of five fields, passing over shorter ones (the
-    // skipped lines still count), even across the next head.
-    ASSERT_TRUE(ReadText({"[PUMP CURVE]", "1 QH 2 ; first", "", "; comment", "1 2 3 4", "1 2 3 4 5 ; row",
-                          "6 7 8 9 10", "2 QH 1", "11 12 13 14 15", "4 P 2", "1 2", "3 4", "[TDATA]",
-                          "0 1 2 ; first table is 0", "0 3 4", "5 1 1", "5 2 2", "[END]", "junk"}));
+    // A formula curve takes the next lines of five fields, a points curve those of two, passing
+    // over empty lines and comments.
+    ASSERT_TRUE(ReadText({"[PUMP CURVE]", "1 QH 2 ; first", "", "; comment", "1 2 3 4 5 ; row", "6 7 8 9 10",
+                          "2 QH 1", "11 12 13 14 15", "4 P 2", "1 2", "3 4", "[TDATA]",
+                          "0 1 2 ; first table is 0", "0 3 4", "5 1 1", "5 2 2", "[END]"}))
+        << ui_.AllPrompts();
     ASSERT_EQ(PumpCurveCount, 3);
     EXPECT_FLOAT_EQ(PumpCurves(1).Column1[0], 1);
     EXPECT_FLOAT_EQ(PumpCurves(1).Column5[1], 10);
@@ -222,6 +230,37 @@ TEST_F(PhfFileTest, ARowCountLongerThanItsFieldIsKeptAsTheRowsItReads) {
     ASSERT_TRUE(WritePhfFile());
     ASSERT_TRUE(ReadPhfFile()) << ui_.AllPrompts();
     EXPECT_EQ(Library(), read);
+}
+
+// What a save would not write as it stands is refused at its line: a line of other words where a
+// row belongs (a head, the next curve's line, a note), a count of rows below 0, a curve number the
+// library cannot keep, a comment longer than its field, a head written otherwise, what follows
+// the end mark.
+TEST_F(PhfFileTest, WhatASaveWouldNotWriteAsItStandsIsRefusedAtItsLine) {
+    const std::string comment81 = " ; " + std::string(81, 'c');
+    const std::pair<std::vector<std::string>, int32_t> cases[] = {
+        {{"[PUMP CURVE]", "1 QH 2", "1 2 3 4 5", "1 2 3 4"}, kReasonWordCount},
+        {{"[PUMP CURVE]", "1 QH 1", "[DRAFT] version 2"}, kReasonWordCount},
+        {{"[PUMP CURVE]", "1 QH 1", "1 QH 1"}, kReasonWordCount},
+        {{"[PUMP CURVE]", "1 P 2", "1 2", "1 2 3"}, kReasonWordCount},
+        {{"[PUMP CURVE]", "1 QH -1"}, kReasonNoRows},
+        {{"[PUMP CURVE]", "-1 QH 1"}, FieldRangeReason(ValueField::kCurveNumber)},
+        {{"[PUMP CURVE]", "1 QH 1" + comment81}, kReasonComment80},
+        {{"[TDATA]", "5 1 1" + comment81}, kReasonComment80},
+        {{"[PUMP CURVES]"}, kReasonHeadNotInFull},
+        {{"[PUMP CURVE]", "1 QH 1", "1 2 3 4 5", "[END]", "junk"}, kReasonAfterEnd},
+    };
+    for (const auto& [lines, reason] : cases) {
+        SCOPED_TRACE(lines.back());
+        ui_.Clear();
+        EXPECT_FALSE(ReadText(lines));
+        ASSERT_EQ(ui_.messages.size(), 1u) << ui_.AllPrompts();
+        const std::string& prompt = ui_.messages[0].prompt;
+        EXPECT_EQ(prompt.rfind("Error in line " + std::to_string(lines.size()) + " of data file NET.PHF:", 0),
+                  0u)
+            << prompt;
+        EXPECT_NE(prompt.find(ReasonText(reason)), std::string::npos) << prompt;
+    }
 }
 
 TEST_F(PhfFileTest, NumberMasksOfTheWriter) {

@@ -307,8 +307,22 @@ TEST_F(ProjectFilesTest, ReaderRulesOfTheFormat) {
               "anything at all"});
     WriteFileBytes(fs::path(Dir()) / "NET.XY",
                    CrLf({"J1 0 0", "J2 1 1", "J3 2 2", "R1 3 3", "T1 4 4 1.5", "SKIP 5 5", "[end]"}));
+    ui_.msgBoxAnswers.assign(8, vbYes);
     ASSERT_TRUE(Open()) << ui_.AllPrompts();
-    EXPECT_TRUE(ui_.messages.empty()) << ui_.AllPrompts();
+    // What a save would not write as it stands is told once, at its line, and the rest read.
+    const std::pair<int, int32_t> told[] = {{1, kReasonUnknownLine},    {6, kReasonHeadNotInFull},
+                                            {13, kReasonWordCount},     {19, kReasonWordCount},
+                                            {22, kReasonHeadNotInFull}, {23, kReasonAfterEnd}};
+    ASSERT_EQ(ui_.messages.size(), std::size(told)) << ui_.AllPrompts();
+    for (std::size_t i = 0; i < std::size(told); ++i) {
+        const std::string& prompt = ui_.messages[i].prompt;
+        EXPECT_EQ(prompt.rfind(
+                      "Error in line " + std::to_string(told[i].first) + " of basic data file NET.BAS:", 0),
+                  0u)
+            << prompt;
+        EXPECT_NE(prompt.find(Str(told[i].second)), std::string::npos) << prompt;
+    }
+    EXPECT_TRUE(InputErrorsLogged);
     EXPECT_EQ(TitleLines(1).Trimmed(), "[not a head] stays a title line");
     EXPECT_EQ(TitleLines(2).Trimmed(), "line ; with comment");
     EXPECT_EQ(TitleLines(3).Trimmed(), "");
@@ -354,7 +368,8 @@ TEST_F(ProjectFilesTest, PipeNumberFieldsAndTheirErrors) {
     EXPECT_EQ(LinkLengths(1), 73.8226f);
     EXPECT_EQ(LinkRoughness(1), 140.0f);
     EXPECT_EQ(LinkDiameters(2), 0.0f);  // not converted: stays as it was
-    EXPECT_EQ(LinkStatus(2), kStatusClosed);
+    // A diameter refused gives no status: the controls file neither gains nor loses one for it.
+    EXPECT_EQ(LinkStatus(2), kStatusOpen);
     EXPECT_EQ(LinkLengths(2), 10.0f);
     EXPECT_EQ(LinkLengths(3), 0.0f);
     EXPECT_EQ(LinkDiameters(3), 100.0f);
@@ -641,13 +656,32 @@ TEST_F(ProjectFilesTest, PxyReaderRules) {
     ReadPxyFile();  // no file: no polylines, no message
     EXPECT_EQ(Polylines.UBound(), 0);
     WriteFileBytes(fs::path(Dir()) / "net.PXY",
-                   CrLf({"[POLYLINES]", "A 0 0", "a 10 0", "B 5 5", "A 20 0", "[END]", "C"}));
+                   CrLf({"[POLYLINES]", "A 0 0", "a 10 0", "B 5 5", "A 20 0", "[END]", ""}));
     ReadPxyFile();
     ASSERT_EQ(Polylines.UBound(), 3);
     EXPECT_EQ(Polylines(1).X.UBound(), 2);
     EXPECT_EQ(Polylines(3).PolylineId, "A");
     EXPECT_TRUE(ui_.messages.empty());
+    // A head or end mark written otherwise, and a line after the end mark, a save would not
+    // write: told, and the file kept.
+    const std::pair<std::vector<std::string>, int32_t> kept[] = {
+        {{"[POLYLINE]", "A 0 0"}, kReasonHeadNotInFull},
+        {{"[POLYLINES]", "A 0 0", "[END"}, kReasonHeadNotInFull},
+        {{"[POLYLINES]", "A 0 0", "[END]", "C"}, kReasonAfterEnd},
+    };
+    for (const auto& [lines, reason] : kept) {
+        WriteFileBytes(fs::path(Dir()) / "net.PXY", CrLf(lines));
+        ui_.Clear();
+        ReadPxyFile();
+        ASSERT_EQ(ui_.messages.size(), 1u);
+        const std::size_t at = reason == kReasonAfterEnd ? lines.size() : lines[0] == "[POLYLINE]" ? 1 : 3;
+        EXPECT_EQ(ui_.messages[0].prompt, "Error in line " + std::to_string(at) +
+                                              " of coordinates file net.PXY:\r\n" + lines[at - 1] + "\r\n" +
+                                              Str(reason));
+        EXPECT_TRUE(PxyFileIncomplete);
+    }
     WriteFileBytes(fs::path(Dir()) / "net.PXY", CrLf({"A 0 0", "[POLYLINES]"}));
+    ui_.Clear();
     ReadPxyFile();
     ASSERT_EQ(ui_.messages.size(), 1u);
     // The message names the file that holds the line.
@@ -675,23 +709,42 @@ TEST_F(ProjectFilesTest, PxyReaderRules) {
 
 TEST_F(ProjectFilesTest, PolylinesReaderRules) {
     AppObject().Files().CONfile = "P.CON";
-    WriteFileBytes(fs::path(Dir()) / "P.CON", CrLf({"[LINE]", "1 2", "* 255 off L1 ; comment one", "3 4",
-                                                    "5 6 7", "[END]", "8 9", "*", "* 0 ON lbl extra"}));
-    // The bad last line: the file was not read whole.
-    EXPECT_EQ(ReadConFile(), kConFileBadLine);
+    WriteFileBytes(fs::path(Dir()) / "P.CON",
+                   CrLf({"[LINE]", "1 2", "* 255 off L1 ; comment one", "3 4", "8 9", "*", "[END]"}));
+    EXPECT_EQ(ReadConFile(), 0) << ui_.AllPrompts();
     ASSERT_EQ(ContourLines.UBound(), 3);
     EXPECT_FALSE(ContourLines(1).Visible);
     EXPECT_EQ(ContourLines(1).Label, "");
     EXPECT_EQ(ContourLines(2).ColorCode, 255);
     EXPECT_EQ(ContourLines(2).Label, "L1");
-    EXPECT_EQ(ContourLines(2).Points.UBound(), 2);  // "5 6 7" ignored, "8 9" after [END] read
+    EXPECT_EQ(ContourLines(2).Points.UBound(), 2);
     EXPECT_EQ(ContourLines(3).Label, "3");
     EXPECT_TRUE(ContourLines(3).Visible);
     EXPECT_EQ(PolylineFileComment, "comment one");
-    ASSERT_EQ(ui_.messages.size(), 1u);
-    EXPECT_EQ(ui_.messages[0].prompt,
-              "Error in line 9 of polylines file P.CON:\r\n* 0 ON lbl extra\r\nThe line does not have the "
-              "number of words its section asks for.");
+    EXPECT_TRUE(ui_.messages.empty()) << ui_.AllPrompts();
+    // A line a save would not write as it stands: the file was not read whole.
+    const std::pair<const char*, int32_t> bad[] = {
+        {"* 0 ON lbl extra", kReasonWordCount},
+        {"5 6 7", kReasonUnknownLine},
+        {"5", kReasonUnknownLine},
+        {"* 0 MAYBE lbl", kReasonUnknownLine},
+        {"[END] ", kReasonAfterEnd},
+        {"[LINES]", kReasonHeadNotInFull},
+        {"1 2 ; comment two", kReasonFileCommentTwice},
+    };
+    for (const auto& [line, reason] : bad) {
+        SCOPED_TRACE(line);
+        std::vector<std::string> lines = {"[LINE]", "1 2", "* 255 off L1 ; comment one", "3 4", line};
+        // What follows the end mark is the line after it.
+        if (reason == kReasonAfterEnd) lines.push_back("8 9");
+        WriteFileBytes(fs::path(Dir()) / "P.CON", CrLf(lines));
+        ui_.Clear();
+        EXPECT_EQ(ReadConFile(), kConFileBadLine);
+        ASSERT_EQ(ui_.messages.size(), 1u);
+        EXPECT_EQ(ui_.messages[0].prompt, "Error in line " + std::to_string(lines.size()) +
+                                              " of polylines file P.CON:\r\n" + lines.back() + "\r\n" +
+                                              Str(reason));
+    }
 }
 
 TEST_F(ProjectFilesTest, ProjectFileNamesStayInTheProjectFolder) {

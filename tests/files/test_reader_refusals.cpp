@@ -138,6 +138,7 @@ TEST_F(ReaderRefusalTest, UnknownSectionIsReportedAndTheSectionsAfterItAreRead) 
         std::vector<std::string> lines;
         std::string message;  // empty: none
         int32_t valves;
+        std::size_t told = 1;  // messages, the first of which is `message`
     };
     const Case cases[] = {
         {{"[CONSUMPTION]", "J1 0", "J2 0", "[REMARKS]", "built in 1990", "[VALVES]", "V1 J1 J2 100 PRV 30 0",
@@ -150,17 +151,22 @@ TEST_F(ReaderRefusalTest, UnknownSectionIsReportedAndTheSectionsAfterItAreRead) 
          1},
         // A "[" outside the first word before the data is no head: passed over, as text.
         {{"; see [1]", "[CONSUMPTION]", "J1 0", "J2 0", "[VALVES]", "V1 J1 J2 100 PRV 30 0"}, "", 1},
-        // "[END]" and any head holding it end the data.
+        // A head holding "[END]" ends the data as "[END]" does; written otherwise it is told, and
+        // so are the lines after it, once.
         {{"[CONSUMPTION]", "J1 0", "J2 0", "[PIPES]", "P1 J1 J2 100 10 .1", "[End of data]", "[VALVES]",
           "V1 J1 J2 100 PRV 30 0"},
-         "",
-         0},
+         "Error in line 6 of basic data file NET.BAS:\r\n[End of data]\r\nThis head is not written as the "
+         "program writes it (a bracket or a letter lost or added); a save keeps the file as it is until what "
+         "it "
+         "holds is changed.\r\nWould you like to see next error messages?",
+         0,
+         2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.lines[3]);
         WriteBas(c.lines);
         ui_.Clear();
-        ui_.msgBoxAnswers = {vbYes};
+        ui_.msgBoxAnswers = {vbYes, vbYes};
         EXPECT_TRUE(Open()) << ui_.AllPrompts();
         EXPECT_EQ(ValveCount, c.valves);
         EXPECT_EQ(NodeCount, 2);
@@ -169,7 +175,7 @@ TEST_F(ReaderRefusalTest, UnknownSectionIsReportedAndTheSectionsAfterItAreRead) 
             EXPECT_FALSE(InputErrorsLogged);
             continue;
         }
-        ASSERT_EQ(ui_.messages.size(), 1u);
+        ASSERT_EQ(ui_.messages.size(), c.told) << ui_.AllPrompts();
         EXPECT_EQ(ui_.messages[0].prompt, c.message);
         EXPECT_EQ(ui_.messages[0].style, vbYesNoCancel + vbCritical);
         EXPECT_TRUE(InputErrorsLogged);

@@ -1,10 +1,13 @@
-// A save cut short at each of its steps, and the mending at the next open: the folder holds
-// the files as they were before the save or as the save left them once whole, never a mix,
-// and nothing of the save's own is left behind.
+// A save cut short at each of its steps, and the mending at the next open: the user is asked
+// before anything is renamed or written, and the folder then holds the files as they were
+// before the save or as the save left them once whole, never a mix; leaving them keeps the
+// folder byte for byte as the cut left it.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -14,269 +17,361 @@
 #include "platform/fs.h"
 #include "platform/process.h"
 #include "platform/recording_ui.h"
+#include "platform/ui_port.h"
 #include "resources/string_table.h"
+#include "save_journal_test_util.h"
 #include "support/test_env.h"
 
 namespace fs = std::filesystem;
 using namespace pelmo;
-using pelmo::test::MakeTempDir;
-using pelmo::test::ReadFileBytes;
-using pelmo::test::WriteFileBytes;
+using namespace pelmo::test;
 
 namespace {
-
-struct CutShort {};
-
-// Every file below root: its contents, or where a link leads.
-std::map<std::string, std::string> Snapshot(const fs::path& root) {
-    std::map<std::string, std::string> files;
-    for (const auto& e : fs::recursive_directory_iterator(root)) {
-        const std::string name = fs::relative(e.path(), root).string();
-        if (e.is_symlink())
-            files[name] = "-> " + fs::read_symlink(e.path()).string();
-        else if (e.is_regular_file())
-            files[name] = ReadFileBytes(e.path());
-    }
-    return files;
-}
-
-// A folder laid out for a save, and the save's files.
-struct Layout {
-    const char* what;
-    std::function<void(const fs::path& root)> make;
-    std::function<std::vector<SectionFileWrite>(const fs::path& root)> writes;
-};
-
-SectionFileWrite Write(const fs::path& root, const char* temp, const char* name, const char* backup,
-                       const std::string& contents, bool keepBackup = false) {
-    SectionFileWrite w{(root / "project").string(), temp, name, backup, contents};
-    w.keepBackup = keepBackup;
-    return w;
-}
-
-const Layout kLayouts[] = {
-    {"a project file, files with and without a backup, a new file, a file saved as it was",
-     [](const fs::path& root) {
-         fs::create_directories(root / "project");
-         WriteFileBytes(root / "project/A.PRO", "old pro\r\n");
-         WriteFileBytes(root / "project/A.BAS", "old bas\r\n");
-         WriteFileBytes(root / "project/BAS.BAK", "older bas\r\n");
-         WriteFileBytes(root / "project/A.XY", "old xy\r\n");
-         WriteFileBytes(root / "project/A.WQI", "same wqi\r\n");
-         WriteFileBytes(root / "project/WQI.BAK", "older wqi\r\n");
-     },
-     [](const fs::path& root) {
-         return std::vector<SectionFileWrite>{Write(root, "~TMP.PRO", "A.PRO", "", "new pro\r\n"),
-                                              Write(root, "~TMP.BAS", "A.BAS", "BAS.BAK", "new bas\r\n"),
-                                              Write(root, "~TMP.XY", "A.XY", "XY.BAK", "new xy\r\n"),
-                                              Write(root, "~TMP.PAT", "A.PAT", "PAT.BAK", "new pat\r\n"),
-                                              Write(root, "~TMP.WQI", "A.WQI", "WQI.BAK", "same wqi\r\n")};
-     }},
-    {"a file with a second name elsewhere, written in place, with and without a backup",
-     [](const fs::path& root) {
-         fs::create_directories(root / "project");
-         fs::create_directories(root / "other");
-         WriteFileBytes(root / "project/A.BAS", "old bas\r\n");
-         fs::create_hard_link(root / "project/A.BAS", root / "other/SAME.BAS");
-         WriteFileBytes(root / "project/BAS.BAK", "older bas\r\n");
-         WriteFileBytes(root / "project/A.PRO", "old pro\r\n");
-         fs::create_hard_link(root / "project/A.PRO", root / "other/SAME.PRO");
-     },
-     [](const fs::path& root) {
-         return std::vector<SectionFileWrite>{Write(root, "~TMP.PRO", "A.PRO", "", "new pro\r\n"),
-                                              Write(root, "~TMP.BAS", "A.BAS", "BAS.BAK", "new bas\r\n")};
-     }},
-    {"a file reached through a link, and a kept backup",
-     [](const fs::path& root) {
-         fs::create_directories(root / "project");
-         fs::create_directories(root / "real");
-         WriteFileBytes(root / "real/REAL.XY", "old xy\r\n");
-         fs::create_symlink("../real/REAL.XY", root / "project/A.XY");
-         WriteFileBytes(root / "project/XY.BAK", "older xy\r\n");
-         WriteFileBytes(root / "project/A.STF", "old stf\r\n");
-         WriteFileBytes(root / "project/STF.BAK", "opened stf\r\n");
-     },
-     [](const fs::path& root) {
-         return std::vector<SectionFileWrite>{
-             Write(root, "~TMP.XY", "A.XY", "XY.BAK", "new xy\r\n"),
-             Write(root, "~TMP.STF", "A.STF", "STF.BAK", "new stf\r\n", true)};
-     }},
-};
 
 class SaveJournalTest : public ::testing::Test {
 protected:
     void TearDown() override { SaveStepHook() = nullptr; }
-    static std::string Journal(const fs::path& root) {
-        return SaveJournalPath((root / "project/A.PRO").string());
+    // The open's mending of the project in root, answering the question (when one comes).
+    void Mend(const fs::path& root, int32_t answer) {
+        ui_.messages.clear();
+        ui_.msgBoxAnswers = {answer};
+        MendUnfinishedSave((root / "project/A.PRO").string());
+        ui_.msgBoxAnswers.clear();
     }
-    // The layout's save, cut short before step `cut` (never when 0); the number of its steps.
-    static int32_t SaveCutAt(const Layout& layout, const fs::path& root, int32_t cut) {
-        layout.make(root);
-        int32_t steps = 0;
-        SaveStepHook() = [&steps, cut](int32_t step) {
-            steps = step;
-            if (step == cut) throw CutShort{};
-        };
-        try {
-            EXPECT_TRUE(SaveSectionFiles(layout.writes(root), Journal(root)));
-        } catch (const CutShort&) {
-        }
-        SaveStepHook() = nullptr;
-        return steps;
-    }
+    bool Asked() const { return ui_.messages.size() == 1 && (ui_.messages[0].style & vbQuestion) != 0; }
     ScopedRecordingUi ui_;
 };
 
+bool StartsWith(const std::string& text, const std::string& start) {
+    return text.rfind(start, 0) == 0;
+}
+
+// The project folder after the open. Put back, the previous contents of a file reached
+// through a link (which may hold the new ones) stay in the save's copy: not counted here.
+std::map<std::string, std::string> Mended(const fs::path& root) {
+    auto mended = Snapshot(root, "project");
+    const auto copy = mended.find("project/~A.XY.COPY");
+    if (copy != mended.end() && copy->second == "old xy\r\n" && !fs::exists(JournalOf(root)))
+        mended.erase(copy);
+    return mended;
+}
+
+void CopyAll(const fs::path& from, const fs::path& to) {
+    const std::string command = "cp -a '" + from.string() + "' '" + to.string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+}
+
 }  // namespace
 
-TEST_F(SaveJournalTest, ASaveCutShortAtAnyStepIsCompletedOrUndoneWhole) {
-    for (const Layout& layout : kLayouts) {
+// Every layout cut before every step, and every answer: Yes completes (or, when the save
+// cannot be completed, puts back), No puts back (or leaves), Cancel and no answer leave the
+// folder as the cut left it with the journal kept. Nothing outside the project folder changes.
+// A `cp -a` copy of the cut folder is mended the same way.
+TEST_F(SaveJournalTest, ASaveCutShortAtAnyStepIsCompletedPutBackOrLeftAsChosen) {
+    for (const Layout& layout : Layouts()) {
         SCOPED_TRACE(layout.what);
         const fs::path whole = MakeTempDir("journal-whole");
         layout.make(whole);
-        const auto before = Snapshot(whole);
-        const int32_t steps = SaveCutAt(layout, MakeTempDir("journal-whole-save"), 0);
+        const auto before = Snapshot(whole, "project");
         const fs::path saved = MakeTempDir("journal-saved");
-        ASSERT_EQ(SaveCutAt(layout, saved, 0), steps);
-        const auto after = Snapshot(saved);
+        const int32_t steps = SaveCutAt(layout, saved, 0);
+        const auto after = Snapshot(saved, "project");
         ASSERT_NE(before, after);
         ASSERT_GT(steps, 6);
         for (int32_t cut = 1; cut <= steps; ++cut) {
-            SCOPED_TRACE("cut before step " + std::to_string(cut));
-            const fs::path root = MakeTempDir("journal-cut");
-            SaveCutAt(layout, root, cut);
-            ui_.messages.clear();
-            MendUnfinishedSave((root / "project/A.PRO").string());
-            const auto mended = Snapshot(root);
-            EXPECT_TRUE(mended == before || mended == after);
-            EXPECT_FALSE(fs::exists(Journal(root)));
-            // Before the journal there is nothing to say; after it, one message says which.
-            if (cut == 1) {
-                EXPECT_TRUE(ui_.messages.empty()) << ui_.AllPrompts();
-                EXPECT_EQ(mended, before);
-            } else {
-                ASSERT_EQ(ui_.messages.size(), 1u);
-                const std::string said = StrFilled(mended == after ? 2809 : 2811, {"A.PRO"});
-                EXPECT_EQ(ui_.messages[0].prompt.rfind(said, 0), 0u) << ui_.messages[0].prompt;
-            }
-            // The last steps only tidy up: the save is complete once every file is in place.
-            if (cut >= steps - 2) {
-                EXPECT_EQ(mended, after);
+            for (const int32_t answer : {vbYes, vbNo, vbCancel}) {
+                SCOPED_TRACE("cut before step " + std::to_string(cut) + ", answer " + std::to_string(answer));
+                const fs::path root = MakeTempDir("journal-cut");
+                SaveCutAt(layout, root, cut);
+                const auto cutState = Snapshot(root);
+                // A file reached through a link is always whole under its name.
+                if (fs::exists(root / "real")) {
+                    const std::string real = ReadFileBytes(root / "real/REAL.XY");
+                    EXPECT_TRUE(real == "old xy\r\n" || real == "new xy\r\n") << real;
+                }
+                const fs::path copy = MakeTempDir("journal-copy") / "copy";
+                if (answer == vbYes) CopyAll(root, copy);
+                Mend(root, answer);
+                const auto mended = Mended(root);
+                {
+                    auto outsideBefore = cutState;
+                    std::erase_if(outsideBefore, [](const auto& f) {
+                        return f.first.rfind("project/", 0) == 0 || f.first.rfind("other/", 0) == 0;
+                    });
+                    EXPECT_EQ(Outside(root), outsideBefore);
+                }
+                if (cut == 1) {
+                    // Before the journal there is nothing to say.
+                    EXPECT_TRUE(ui_.messages.empty()) << ui_.AllPrompts();
+                    EXPECT_EQ(mended, before);
+                    continue;
+                }
+                ASSERT_EQ(ui_.messages.size(), 1u) << ui_.AllPrompts();
+                const std::string& said = ui_.messages[0].prompt;
+                const bool threeWays = (ui_.messages[0].style & 7) == vbYesNoCancel;
+                const bool left = Asked() && (answer == vbCancel || (answer == vbNo && !threeWays));
+                if (left) {
+                    EXPECT_EQ(Snapshot(root), cutState);
+                    EXPECT_TRUE(fs::exists(JournalOf(root)));
+                    continue;
+                }
+                EXPECT_FALSE(fs::exists(JournalOf(root))) << said;
+                if (!Asked()) {
+                    EXPECT_TRUE(mended == before || mended == after);
+                    // Put back without a question only clears away what the save had made, if anything.
+                    const bool made = std::any_of(cutState.begin(), cutState.end(), [](const auto& f) {
+                        return f.first.rfind("project/~A.", 0) == 0;
+                    });
+                    const int32_t id = mended == after ? 2809 : made ? 2811 : 920;
+                    EXPECT_TRUE(StartsWith(said, StrFilled(id, {"A.PRO"}))) << said;
+                } else if (answer == vbYes) {
+                    EXPECT_EQ(mended, said.find(Str(910)) != std::string::npos ? after : before) << said;
+                } else {
+                    EXPECT_EQ(mended, before) << said;
+                }
+                // The last steps only tidy up: the save is complete once every file is in place.
+                if (cut >= steps - 2 && answer == vbYes) {
+                    EXPECT_EQ(mended, after);
+                }
+                if (answer == vbYes) {
+                    // The copy holds the same bytes, and is mended the same way, told the same.
+                    ui_.messages.clear();
+                    ui_.msgBoxAnswers = {vbYes};
+                    MendUnfinishedSave((copy / "project/A.PRO").string());
+                    EXPECT_EQ(Mended(copy), mended);
+                    ASSERT_EQ(ui_.messages.size(), 1u);
+                    EXPECT_EQ(ui_.messages[0].prompt, said);
+                }
             }
         }
     }
 }
 
 // A temporary file that is not whole (the disk lost what the save wrote last) cannot complete
-// the save: every file goes back, also those already replaced, and the message says so.
-TEST_F(SaveJournalTest, ATemporaryFileNotWholeUndoesTheSave) {
-    const Layout& layout = kLayouts[0];
+// the save: the user may put back every file, also those already replaced, and the torn file,
+// which holds no bytes the journal knows, is left for the open's removal of leftovers.
+TEST_F(SaveJournalTest, ATemporaryFileNotWholeOffersOnlyToPutBack) {
+    const Layout& layout = Layouts()[0];
     const fs::path whole = MakeTempDir("journal-whole");
     layout.make(whole);
-    const auto before = Snapshot(whole);
-    const fs::path root = MakeTempDir("journal-torn");
-    const int32_t steps = SaveCutAt(layout, root, 0);
-    // Cut after the project and basic-data files are in place: the coordinates' temporary
-    // file is there, and loses its last bytes.
+    const auto before = Snapshot(whole, "project");
+    const int32_t steps = SaveCutAt(layout, MakeTempDir("journal-torn"), 0);
     for (int32_t cut = 2; cut <= steps; ++cut) {
         const fs::path r = MakeTempDir("journal-torn");
         SaveCutAt(layout, r, cut);
-        if (fs::exists(r / "project/~TMP.XY") && fs::exists(r / "project/A.BAS") &&
-            ReadFileBytes(r / "project/A.BAS") == "new bas\r\n") {
-            WriteFileBytes(r / "project/~TMP.XY", "new");
-            MendUnfinishedSave((r / "project/A.PRO").string());
-            EXPECT_EQ(Snapshot(r), before);
-            ASSERT_EQ(ui_.messages.size(), 1u);
-            EXPECT_EQ(
-                ui_.messages[0].prompt,
-                StrFilled(2810, {"A.PRO"}) + "\r\n   A.PRO\r\n   A.BAS\r\n   A.XY\r\n   A.PAT\r\n   A.WQI");
-            return;
-        }
+        if (!fs::exists(r / "project/~A.XY.TMP") || BytesOf(r / "project/A.BAS") != "new bas\r\n") continue;
+        WriteFileBytes(r / "project/~A.XY.TMP", "new");
+        Mend(r, vbYes);
+        ASSERT_TRUE(Asked()) << ui_.AllPrompts();
+        EXPECT_EQ(ui_.messages[0].style & 7, vbYesNo);
+        const std::string& said = ui_.messages[0].prompt;
+        EXPECT_TRUE(StartsWith(said, StrFilled(906, {"A.PRO"}))) << said;
+        for (const int32_t id : {915, 913, 914}) EXPECT_NE(said.find(Str(id)), std::string::npos) << id;
+        EXPECT_NE(said.find(StrFilled(908, {"A.PRO, A.BAS"})), std::string::npos) << said;
+        auto mended = Snapshot(r, "project");
+        EXPECT_EQ(mended["project/~A.XY.TMP"], "new");
+        mended.erase("project/~A.XY.TMP");
+        EXPECT_EQ(mended, before);
+        return;
     }
     FAIL() << "no step with the basic data in place and the coordinates still to come";
 }
 
 // The journal itself cut short (its end line missing): the save had written no file yet.
-// A journal of a save that still runs, in another program, is left alone; one that cannot be
-// read is told and kept, and the files are opened as they are.
-TEST_F(SaveJournalTest, AJournalCutShortRunningOrUnreadable) {
-    const Layout& layout = kLayouts[0];
+// A journal of a save that still runs here is left alone; one from another computer is told
+// as such and left unless the user chooses; one that cannot be read is told and kept.
+TEST_F(SaveJournalTest, AJournalCutShortRunningFromElsewhereOrUnreadable) {
+    const Layout& layout = Layouts()[0];
+    auto session = [](const std::string& text) {
+        return [text](const std::string& journal) {
+            std::string bytes = ReadFileBytes(journal);
+            const std::size_t at = bytes.find("session\t"), end = bytes.find('\n', at);
+            bytes.replace(at, end - at, "session\t" + text);
+            WriteFileBytes(journal, bytes);
+        };
+    };
     struct Case {
         const char* what;
         std::function<void(const std::string& journal)> change;
+        int32_t cut;  // the step the save is cut before
+        int32_t answer;
         bool journalStays;
-        int32_t said;  // the message's id, 0 for none
+        std::vector<int32_t> said;  // texts the one message holds; none for no message
     } cases[] = {
         {"cut short",
          [](const std::string& journal) {
              std::string text = ReadFileBytes(journal);
              WriteFileBytes(journal, text.substr(0, text.rfind("end\n")));
          },
-         false, 2811},
-        {"of a save that still runs",
-         [](const std::string& journal) {
-             std::string text = ReadFileBytes(journal);
-             const std::size_t at = text.find("session\t"), end = text.find('\n', at);
-             text.replace(at, end - at, "session\t" + ProcessSession(long(::getppid())));
-             WriteFileBytes(journal, text);
-         },
-         true, 0},
-        {"unreadable",
-         [](const std::string& journal) { WriteFileBytes(journal, "PELMO SAVE JOURNAL 1\nfile\tx\n"); }, true,
-         2816},
+         2,
+         vbYes,
+         false,
+         {920}},
+        {"of a save that still runs", session(ProcessSession(long(::getppid()))), 2, vbYes, true, {}},
+        {"from another computer, not answered",
+         session("elsewhere 12 34"),
+         8,
+         vbCancel,
+         true,
+         {906, 907, 912, 919}},
+        {"from another computer, completed", session("elsewhere 12 34"), 8, vbYes, false, {906, 907, 910}},
+        {"of an earlier version",
+         [](const std::string& journal) { WriteFileBytes(journal, "PELMO SAVE JOURNAL 1\nfile\tx\n"); },
+         2,
+         vbYes,
+         true,
+         {922, 927}},
+        {"with a line of no meaning",
+         [](const std::string& journal) { WriteFileBytes(journal, ReadFileBytes(journal) + "more\n"); },
+         6,
+         vbYes,
+         true,
+         {922}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const fs::path root = MakeTempDir("journal-own");
-        // Cut once the journal is written, before any file.
-        SaveCutAt(layout, root, 2);
-        const std::string journal = Journal(root);
+        SaveCutAt(layout, root, c.cut);
+        const std::string journal = JournalOf(root);
         ASSERT_TRUE(fs::exists(journal));
         c.change(journal);
         const auto cut = Snapshot(root);
-        ui_.messages.clear();
-        MendUnfinishedSave((root / "project/A.PRO").string());
+        Mend(root, c.answer);
         EXPECT_EQ(fs::exists(journal), c.journalStays);
         if (c.journalStays) {
             EXPECT_EQ(Snapshot(root), cut);
         }
-        if (c.said == 0) {
+        if (c.said.empty()) {
             EXPECT_TRUE(ui_.messages.empty()) << ui_.AllPrompts();
-        } else {
-            ASSERT_EQ(ui_.messages.size(), 1u);
-            EXPECT_EQ(ui_.messages[0].prompt.rfind(StrFilled(c.said, {"A.PRO", "A.PRO.SAVING"}), 0), 0u)
-                << ui_.messages[0].prompt;
+            continue;
+        }
+        ASSERT_EQ(ui_.messages.size(), 1u) << ui_.AllPrompts();
+        const std::string& prompt = ui_.messages[0].prompt;
+        for (const int32_t id : c.said) {
+            const std::string unusable = StrFilled(922, {"A.PRO", "A.PRO.SAVING", "\x01"});
+            const std::string text = id == 907   ? StrFilled(907, {"elsewhere"})
+                                     : id == 919 ? StrFilled(919, {"A.PRO.SAVING"})
+                                     : id == 922 ? unusable.substr(0, unusable.find('\x01'))
+                                                 : StrFilled(id, {"A.PRO"});
+            EXPECT_NE(prompt.find(text), std::string::npos) << id << ": " << prompt;
         }
     }
 }
 
-// Another user's cut save is left for that user, told; a FIFO named as the journal fails the save at
-// once rather than holding it, and the project's files stay as they were.
-TEST_F(SaveJournalTest, AnotherUsersJournalIsLeftAndAFifoJournalFailsTheSave) {
-    const Layout& layout = kLayouts[0];
-    {
-        const fs::path root = MakeTempDir("journal-fifo");
+// A save is refused, told, while a save of its project cut short is unmended (its journal, or
+// a FIFO of that name, another user's or not), and when it would replace a file that another
+// project's unfinished save still needs; the project's files stay as they were.
+TEST_F(SaveJournalTest, ASaveWaitsForAnUnmendedSave) {
+    const Layout& layout = Layouts()[0];
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path& root)> make;
+        std::string said;
+    } cases[] = {
+        {"a FIFO named as the journal",
+         [](const fs::path& root) { ASSERT_EQ(::mkfifo(JournalOf(root).c_str(), 0600), 0); },
+         StrFilled(933, {"A.PRO", "A.PRO.SAVING"})},
+        {"a save of the project cut short",
+         [&layout](const fs::path& root) {
+             SaveCutAt(layout, root, 8);
+             ASSERT_TRUE(fs::exists(JournalOf(root)));
+         },
+         StrFilled(933, {"A.PRO", "A.PRO.SAVING"})},
+        {"another project's save cut short that still needs the shared backup",
+         [](const fs::path& root) {
+             fs::create_directories(root / "project");
+             WriteFileBytes(root / "project/B.PRO", "b pro\r\n");
+             WriteFileBytes(root / "project/B.BAS", "b bas\r\n");
+             SaveStepHook() = [](int32_t step) {
+                 if (step == 4) throw CutShort{};
+             };
+             try {
+                 SaveSectionFiles({Write(root, "~TMP.BAS", "B.BAS", "BAS.BAK", "b new\r\n")},
+                                  SaveJournalPath((root / "project/B.PRO").string()));
+             } catch (const CutShort&) {
+             }
+             SaveStepHook() = nullptr;
+             ASSERT_TRUE(fs::exists(root / "project/B.PRO.SAVING"));
+         },
+         StrFilled(934, {"A.PRO", "B.PRO.SAVING", "BAS.BAK"})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path root = MakeTempDir("journal-wait");
         layout.make(root);
+        c.make(root);
         const auto before = Snapshot(root);
-        ASSERT_EQ(::mkfifo(Journal(root).c_str(), 0600), 0);
-        EXPECT_FALSE(SaveSectionFiles(layout.writes(root), Journal(root)));
-        for (const auto& [name, bytes] : before) {
-            if (name.find("~TMP") == std::string::npos) {
-                EXPECT_EQ(Snapshot(root)[name], bytes) << name;
-            }
-        }
+        ui_.messages.clear();
+        EXPECT_FALSE(SaveSectionFiles(layout.writes(root), JournalOf(root)));
+        EXPECT_EQ(Snapshot(root), before);
+        ASSERT_EQ(ui_.messages.size(), 1u) << ui_.AllPrompts();
+        EXPECT_EQ(ui_.messages[0].prompt, c.said);
     }
+}
+
+// Two projects in one folder: each save makes and removes only its own project's files, so a
+// whole save of one leaves everything another's save cut short needs, and that save is then
+// mended whole.
+TEST_F(SaveJournalTest, TwoProjectsInOneFolderKeepToTheirOwnSaveFiles) {
+    const fs::path root = MakeTempDir("journal-two");
+    Layouts()[0].make(root);
+    WriteFileBytes(root / "project/B.PRO", "b pro\r\n");
+    WriteFileBytes(root / "project/B.BAS", "b bas\r\n");
+    const std::vector<SectionFileWrite> bWrites = {
+        Write(root, "~TMP.PRO", "B.PRO", "", "b new pro\r\n"),
+        Write(root, "~TMP.BAS", "B.BAS", "B.BAS.BAK", "b new bas\r\n")};
+    const std::string bJournal = SaveJournalPath((root / "project/B.PRO").string());
+    auto bFiles = [&root] {
+        auto files = Snapshot(root, "project");
+        std::erase_if(files, [](const auto& f) {
+            const std::string name = fs::path(f.first).filename().string();
+            return !StartsWith(name, "B.") && !StartsWith(name, "~B.");
+        });
+        return files;
+    };
+    const auto bBefore = bFiles();
+    const std::map<std::string, std::string> bAfter = {{"project/B.PRO", "b new pro\r\n"},
+                                                       {"project/B.BAS", "b new bas\r\n"},
+                                                       {"project/B.BAS.BAK", "b bas\r\n"}};
+    for (int32_t cut = 2; cut < 8; ++cut) {
+        SCOPED_TRACE("B cut before step " + std::to_string(cut));
+        SaveStepHook() = [cut](int32_t step) {
+            if (step == cut) throw CutShort{};
+        };
+        try {
+            SaveSectionFiles(bWrites, bJournal);
+        } catch (const CutShort&) {
+        }
+        SaveStepHook() = nullptr;
+        const auto bCut = bFiles();
+        // A's whole save takes nothing of B's.
+        ui_.messages.clear();
+        EXPECT_TRUE(SaveSectionFiles(Layouts()[0].writes(root), JournalOf(root))) << ui_.AllPrompts();
+        EXPECT_EQ(bFiles(), bCut);
+        // B's open completes or puts back its save whole.
+        ui_.messages.clear();
+        ui_.msgBoxAnswers = {vbYes};
+        MendUnfinishedSave((root / "project/B.PRO").string());
+        EXPECT_FALSE(fs::exists(bJournal)) << ui_.AllPrompts();
+        EXPECT_TRUE(bFiles() == bBefore || bFiles() == bAfter) << ui_.AllPrompts();
+        WriteFileBytes(root / "project/B.PRO", "b pro\r\n");
+        WriteFileBytes(root / "project/B.BAS", "b bas\r\n");
+        fs::remove(root / "project/B.BAS.BAK");
+    }
+}
+
+// Another user's cut save is left for that user, told.
+TEST_F(SaveJournalTest, AnotherUsersJournalIsLeft) {
     const fs::path root = MakeTempDir("journal-other");
-    SaveCutAt(layout, root, 2);
-    const std::string journal = Journal(root);
+    SaveCutAt(Layouts()[0], root, 6);
+    const std::string journal = JournalOf(root);
     ASSERT_TRUE(fs::exists(journal));
     if (::chown(journal.c_str(), 65534, 65534) != 0)
         GTEST_SKIP() << "a file cannot be given to another user here (this test needs the administrator)";
     const std::string owner = OtherUsersFile(journal);
     ASSERT_FALSE(owner.empty());
     const auto cut = Snapshot(root);
-    ui_.messages.clear();
-    MendUnfinishedSave((root / "project/A.PRO").string());
+    Mend(root, vbYes);
     EXPECT_EQ(Snapshot(root), cut);
     ASSERT_EQ(ui_.messages.size(), 1u) << ui_.AllPrompts();
     EXPECT_EQ(ui_.messages[0].prompt, StrFilled(2979, {"A.PRO", owner, "A.PRO.SAVING"}));

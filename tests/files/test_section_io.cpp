@@ -275,7 +275,7 @@ TEST(SectionIo, AFileWithOtherNamesIsWrittenInPlaceAndEveryNameShowsTheNewConten
     EXPECT_TRUE(ui.messages.empty());
     // Nothing of the save stays behind.
     for (const fs::directory_entry& e : fs::directory_iterator(dir))
-        EXPECT_NE(e.path().filename().string().substr(0, 2), ".~") << e.path();
+        EXPECT_NE(e.path().filename().string().substr(0, 1), "~") << e.path();
 }
 
 TEST(SectionIo, ReadOnlyFolderReportsPermissionDenied) {
@@ -299,26 +299,27 @@ TEST(SectionIo, SavingSeveralFilesPutsNoneInPlaceUnlessAllCanBe) {
     const fs::path dir = MakeTempDir("batch");
     WriteFileBytes(dir / "A.BAS", "old bas\r\n");
     WriteFileBytes(dir / "BAS.BAK", "older bas\r\n");
-    WriteFileBytes(dir / "A.XY", "old xy\r\n");
-    // The second file's backup cannot be set aside (its name is too long for the stash made
-    // beside it): the first file, already in place, is put back with its backup.
-    const std::string longBackup(250, 'K');
-    WriteFileBytes(dir / longBackup, "kept\r\n");
+    // The second file's backup cannot be set aside (the name of the file is so long that the
+    // name its backup is kept under meanwhile is too long): the first file, already in place,
+    // is put back with its backup.
+    const std::string longName = std::string(245, 'K') + ".XY";
+    WriteFileBytes(dir / longName, "old xy\r\n");
+    WriteFileBytes(dir / "XY.BAK", "kept\r\n");
     const std::vector<SectionFileWrite> writes = {
         {dir.string(), "~TMP.BAS", "A.BAS", "BAS.BAK", "new bas\r\n"},
-        {dir.string(), "~TMP.XY", "A.XY", longBackup, "new xy\r\n"},
+        {dir.string(), "~TMP.XY", longName, "XY.BAK", "new xy\r\n"},
     };
     EXPECT_FALSE(SaveSectionFiles(writes));
     EXPECT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ReadFileBytes(dir / "A.BAS"), "old bas\r\n");
     EXPECT_EQ(ReadFileBytes(dir / "BAS.BAK"), "older bas\r\n");
-    EXPECT_EQ(ReadFileBytes(dir / "A.XY"), "old xy\r\n");
-    EXPECT_EQ(ReadFileBytes(dir / longBackup), "kept\r\n");
+    EXPECT_EQ(ReadFileBytes(dir / longName), "old xy\r\n");
+    EXPECT_EQ(ReadFileBytes(dir / "XY.BAK"), "kept\r\n");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 4);
 
     // A folder in place of the second file: nothing is written at all.
-    fs::remove(dir / longBackup);
-    fs::remove(dir / "A.XY");
+    fs::remove(dir / longName);
+    fs::remove(dir / "XY.BAK");
     fs::create_directory(dir / "A.XY");
     ui.messages.clear();
     EXPECT_FALSE(SaveSectionFiles({writes[0], {dir.string(), "~TMP.XY", "A.XY", "XY.BAK", "new xy\r\n"}}));
@@ -357,7 +358,7 @@ TEST(SectionIo, SaveKeepsModeLinksAndTheBackupsOfOtherFiles) {
     EXPECT_TRUE(ui.messages.empty());
     // Nothing of the save stays behind.
     for (const fs::directory_entry& e : fs::directory_iterator(dir))
-        EXPECT_NE(e.path().filename().string().substr(0, 2), ".~") << e.path();
+        EXPECT_NE(e.path().filename().string().substr(0, 1), "~") << e.path();
 }
 
 TEST(SectionIo, WritersCollectedWithoutWritingAnything) {

@@ -204,12 +204,12 @@ TEST_F(StfFileTest, RulesPressureAndOptions) {
     Density = 0.5f;
     Viscosity = 2e-6f;
     ASSERT_TRUE(ReadStfFile(
-        {"[Controls]", "link p1 closed at time 2 day ; a comment that is longer than forty characters",
+        {"[Controls]", "link p1 closed at time 2 day ; a comment of forty characters at most",
          "LINK P2 OPEN AT TIME 1:30", "LINK P3 OPEN AT TIME 90 MIN",
          "LINK P3 OPEN AT TIME 7200 SEC EXTRA",  // eight words: no unit, hours
          "[PRESSURE]", "GLOBAL abc ; no number", "n3 4", "[OPTIONS]", "HEADLOSS XYZ", "OTHER 1"}));
     EXPECT_EQ(Rule(1), "LINK P1 CLOSED AT TIME 2 DAY");
-    EXPECT_EQ(ControlRules(1).Comment.str(), "a comment that is longer than forty char");
+    EXPECT_EQ(ControlRules(1).Comment.Trimmed(), "a comment of forty characters at most");
     EXPECT_FLOAT_EQ(LastControlTime, 7200.0f);
     EXPECT_FLOAT_EQ(DefaultPressureThreshold, 0.0f);
     EXPECT_EQ(PressureSettings(1).NodeName.Trimmed(), "N3");

@@ -191,7 +191,7 @@ TEST_F(PumpCurveTest, LibraryRefusalsAndLineErrors) {
     const std::string noData = "No data available in pump file";
     const std::string cannotOpen = "Cannot open pump file.\r\nTINY.PHF";
     const Case cases[] = {
-        {"007 P 1\r\n 1 2\r\n[END]\r\n", 7, noData},  // matched as text: 007 is not 7
+        {"70 P 1\r\n 1 2\r\n[END]\r\n", 7, noData},  // matched as a number: 70 is not 7
         {"7 P 0\r\n[END]\r\n", 7, noData},
         {"7 QH 0\r\n", 7, noData},
         {"8 P 1\r\n 1 2\r\n", 7, noData},  // the end of the file without the curve
@@ -265,6 +265,28 @@ TEST_F(PumpCurveTest, TankLevelRangeFromTheTankSection) {
     ReadTankLevelRange(g, 6);
     EXPECT_FLOAT_EQ(g.TankLevelMin, 1E10f);
     EXPECT_FLOAT_EQ(g.TankLevelMax, -1E10f);
+}
+
+// A curve's number in the library is matched as a number, as its reader and the calculation
+// read it: written with leading zeros or a point, it is the pump's curve all the same.
+TEST_F(PumpCurveTest, ACurveNumberIsMatchedAsANumber) {
+    for (const char* written : {"012", "0012", "12.0"}) {
+        SCOPED_TRACE(written);
+        std::string library = kLibrary;
+        library.replace(library.find("12 QH 3"), 2, written);
+        Library(library);
+        Load(1, 1);
+        const GraphData g = Curve("PU1", 12);
+        EXPECT_EQ(outcome_, CurveOutcome::kShown);
+        EXPECT_EQ(g.PointCount, 153);
+        GraphData tank;
+        tank.XValues.ReDim(1, 3);
+        tank.YValues.ReDim(1, 3);
+        Library("[TDATA]\r\n" + std::string(written) + " 10 3\r\n" + written + " 20 9\r\n[END]\r\n");
+        ReadTankLevelRange(tank, 12);
+        EXPECT_FLOAT_EQ(tank.TankLevelMin, 3);
+        EXPECT_FLOAT_EQ(tank.TankLevelMax, 9);
+    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -236,7 +237,7 @@ TEST_F(TypedValuesTest, AFieldNumberIsRefusedWithTheFieldAndWhatItTakes) {
         n = ReadFieldNumber(ValueField::kPatternNumber, "7" + d + "5", "Hour");
         EXPECT_EQ(n.reason, "Hour: Type a whole number from 0 to 999.");
         n = ReadFieldNumber(ValueField::kLocalLoss, "1E39", "Local loss");
-        EXPECT_EQ(n.reason, "Local loss: Type a number from 0 to 1000000.");
+        EXPECT_EQ(n.reason, "Local loss: Type a number from 0 to 1E+10.");
         n = ReadFieldNumber(ValueField::kDemand, std::string(39, '9'), "Demand");
         EXPECT_EQ(n.reason, "Demand: Type a number from -1000000 to 1000000.");
         n = ReadFieldNumber(ValueField::kValveSetting, "-1E10");
@@ -276,6 +277,66 @@ TEST_F(TypedValuesTest, EveryFieldTakesItsLimitsTypedAsTheyAreShown) {
     EXPECT_TRUE(diffusion.ok) << diffusion.reason;
     EXPECT_EQ(diffusion.value, double(0.001f));
     EXPECT_FALSE(ReadFieldNumber(ValueField::kDiffusivity, "0.0010001", "Diffusion").ok);
+}
+
+// A message that names one limit names the one the value crossed: every field's values just
+// beyond each limit and far beyond it, in the user's words (both languages) and the engine's;
+// a value that crosses neither (within, no number) is told the whole range.
+TEST_F(TypedValuesTest, TheLimitAValueCrossedIsTheOneNamed) {
+    for (int32_t f = 0; f < kValueFieldCount; ++f) {
+        const ValueField field = ValueField(f);
+        const ValueRange& r = RangeOf(field);
+        SCOPED_TRACE(FieldName(field));
+        auto next = [&r](double v, double toward) {
+            return r.single && std::fabs(v) < double(FLT_MAX)
+                       ? double(std::nextafter(float(v), float(toward)))
+                       : std::nextafter(v, toward);
+        };
+        auto limitText = [&r](double v) { return RegionalNumberText(v, r.whole ? 15 : 7); };
+        auto limitWords = [&r](double v) {
+            char text[32];
+            std::snprintf(text, sizeof text, r.whole ? "%.15g" : "%.7g", v);
+            return std::string(text);
+        };
+        struct Case {
+            double value;
+            int32_t crossed;
+        };
+        std::vector<Case> cases = {{(r.low + r.high) / 2, 0}, {NAN, 0}};
+        if (r.high < DBL_MAX)
+            cases.push_back({next(r.high, INFINITY), 1}), cases.push_back({-r.low + 2 * r.high + 1, 1});
+        if (r.low > -DBL_MAX) {
+            cases.push_back({r.lowIncluded ? next(r.low, -INFINITY) : r.low, -1});
+            cases.push_back({2 * r.low - r.high - 1, -1});
+        }
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.value);
+            if (!std::isfinite(c.value) && !std::isnan(c.value)) continue;
+            EXPECT_EQ(CrossedLimit(field, c.value), c.crossed);
+            if (c.crossed != 0) {
+                EXPECT_FALSE(WithinRange(field, c.value));
+            }
+            for (const int32_t language : {0, 3000}) {
+                LanguageOffset = language;
+                const std::string text = CrossedLimitText(field, c.value);
+                const std::string expected =
+                    c.crossed > 0 ? StrFilled(1954, {limitText(r.high)})
+                    : c.crossed < 0
+                        ? StrFilled(r.lowIncluded ? 1955 : 1956, {limitText(r.low)})
+                        : StrFilled(r.lowIncluded ? 1957 : 1958, {limitText(r.low), limitText(r.high)});
+                EXPECT_EQ(text, expected);
+            }
+            LanguageOffset = 3000;
+            const std::string words = CrossedLimitWords(field, c.value);
+            EXPECT_EQ(words, c.crossed > 0   ? "at most " + limitWords(r.high)
+                             : c.crossed < 0 ? (r.lowIncluded ? "at least " : "above ") + limitWords(r.low)
+                             : r.lowIncluded
+                                 ? "from " + limitWords(r.low) + " to " + limitWords(r.high)
+                                 : "above " + limitWords(r.low) + ", up to " + limitWords(r.high));
+        }
+    }
+    EXPECT_EQ(CrossedLimitText(ValueField::kCurveValue, -2.25e10), "at least -1000000");
+    EXPECT_EQ(CrossedLimitText(ValueField::kPipeDiameter, 1e-46), "above 0");
 }
 
 TEST_F(TypedValuesTest, CharactersOutsideTheCodePageAreNamedByTheirCodePoint) {

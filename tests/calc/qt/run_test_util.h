@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/types.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -49,11 +50,17 @@ inline std::vector<pid_t> Processes(const std::string& name, pid_t parent,
     return found;
 }
 
-// QORSIM.INI of the sample (results TOWN.OUT) for a year at one-second steps.
-inline void WriteYearAtSecondsSettings(const std::filesystem::path& dir) {
+// QORSIM.INI of the sample (results TOWN.OUT) at one-second steps for as long as the disk of
+// `dir` holds: the calculation dialog refuses a run whose files would not fit, and the
+// hydraulics file and the status lines take about 1.6 MB an hour. Half the free room, from
+// 100 hours (a few seconds of the engine) to a year (far longer than a test waits).
+inline void WriteLongRunAtSecondsSettings(const std::filesystem::path& dir) {
+    constexpr double kBytesAnHour = 1.6e6;
+    const double free = double(std::filesystem::space(dir).available);
+    const long hours = std::clamp(long(free / 2 / kBytesAnHour), 100L, 8760L);
     std::string settings = EngineSettings("TOWN.OUT");
     for (const auto& [from, to] :
-         {std::pair<std::string, std::string>{"STOP      24 HOURS", "STOP      8760 HOURS"},
+         {std::pair<std::string, std::string>{"STOP      24 HOURS", "STOP      " + std::to_string(hours) + " HOURS"},
           {"TIMESTEP  1 HOURS", "TIMESTEP  1 SEC"}}) {
         const size_t at = settings.find(from);
         ASSERT_NE(at, std::string::npos) << from;

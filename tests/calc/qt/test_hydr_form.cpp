@@ -626,7 +626,7 @@ TEST_F(HydrFormTest, OkRefusesAYearInWhichAGrowthMakesADemandNoNodeCanAsk) {
         messages[0],
         "The demand of J01 can reach 1.40703E+12 m3/h in 2026: 0.5 m3/h on average, times 1.7325 by its "
         "hour, day, correction and leakage patterns and times 1.62428E+12 by growth pattern 1 up to 2026. "
-        "A node can ask at most 1000000 m3/h: change the growth pattern or the year of the calculation.");
+        "A node's demand is at most 1000000 m3/h: change the growth pattern or the year of the calculation.");
 }
 
 TEST_F(HydrFormTest, CalculateStartRunsForAnyProjectAndFolderName) {

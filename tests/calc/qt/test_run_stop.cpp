@@ -44,7 +44,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::Processes;
-using test::WriteYearAtSecondsSettings;
+using test::WriteLongRunAtSecondsSettings;
 
 // An engine that begins its files as the real one does (the old results file's name gone, the
 // new one half written under its temporary name, the report begun) and then takes its time.
@@ -476,7 +476,7 @@ TEST_F(RunStopTest, TheEngineEndsWithTheWorkbenchAndTheNextOpenPutsTheResultsBac
     dir_ = test::CalculatedSample("workbenchkilled");
     const std::string before = test::ReadFileBytes(dir_ / "TOWN.OUT");
     ASSERT_FALSE(before.empty());
-    WriteYearAtSecondsSettings(dir_);
+    WriteLongRunAtSecondsSettings(dir_);
     const int32_t workbench = StartProcess(PELMO_WORKBENCH_RUNNER, {(dir_ / "TOWN.PRO").string()}, false);
     ASSERT_NE(workbench, 0);
     std::vector<pid_t> engines;
@@ -502,7 +502,7 @@ TEST_F(RunStopTest, TheEngineEndsWithTheWorkbenchAndTheNextOpenPutsTheResultsBac
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     const std::vector<pid_t> left = Processes("qorsim", 0, dir_);
     EXPECT_TRUE(left.empty()) << "the engine runs on";
-    for (pid_t engine : left) ::kill(engine, SIGKILL);  // not left to run for a year
+    for (pid_t engine : left) ::kill(engine, SIGKILL);  // not left to run for weeks
     EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - killedAt).count(), 3.0);
     // What the ended run left: the results of before set aside, the new ones half-written.
     EXPECT_FALSE(fs::exists(dir_ / "TOWN.OUT"));

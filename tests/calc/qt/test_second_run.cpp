@@ -66,14 +66,14 @@ protected:
     }
 };
 
-// Workbench A (a program of its own) calculates a year at one-second steps; B opens the same
+// Workbench A (a program of its own) calculates weeks at one-second steps; B opens the same
 // project (locking off) and chooses Calculate > Start: refused before the settings dialog,
 // naming A's run (the project, the user, when it began, A's program), and nothing of A's run is
 // touched (its half-written results, its settings file, its mark). Once A is killed, its mark
 // holds nothing and B reaches the settings dialog.
 TEST_F(SecondRunTest, AnotherWorkbenchsLiveRunRefusesTheCalculationNamingIt) {
     dir_ = test::CalculatedSample("tworuns");
-    test::WriteYearAtSecondsSettings(dir_);
+    test::WriteLongRunAtSecondsSettings(dir_);
     const int32_t a = StartProcess(PELMO_WORKBENCH_RUNNER, {(dir_ / "TOWN.PRO").string()}, false);
     ASSERT_NE(a, 0);
     struct KillA {

@@ -171,16 +171,17 @@ TEST_F(CurveFormTest, OkRefusesACurveTheReaderWouldRefuseAndTheMendIsSaved) {
 }
 
 // OK refuses a pump curve no flow balances, though each value is within its row: a
-// coefficient that takes the head beyond what a curve may give, then a head that rises with
+// coefficient that takes the head beyond what a curve may give (above, then below: each told
+// the limit it crossed), then a head that rises with
 // the flow; a hydrant's loss that falls with the flow. Each told with the curve and the row,
 // the curve shown and the dialog open; the pump mended, OK stores it.
 TEST_F(CurveFormTest, OkRefusesACurveNoFlowBalancesAndTheMendIsStored) {
     OpenEditor([this](CurveForm& form) {
         ASSERT_EQ(form.Kind(), kPumpCurves);
         ASSERT_TRUE(form.optTypePoints[0]->isChecked());  // the river pump's formula
-        for (const char* a : {"1000000", "1", "-0.002"}) {
+        for (const char* a : {"1000000", "-100000", "1", "-0.002"}) {
             Type(form.Grid2, 3, 1, a);
-            if (a[0] == '-') break;
+            if (std::string(a) == "-0.002") break;  // the mend
             ExpectMessage();
             form.cmdOK->click();
             ASSERT_TRUE(form.isVisible());
@@ -206,10 +207,15 @@ TEST_F(CurveFormTest, OkRefusesACurveNoFlowBalancesAndTheMendIsStored) {
         form.cmdOK->click();
         EXPECT_FALSE(form.isVisible());
     });
-    ASSERT_EQ(messages_.size(), 3u);
+    ASSERT_EQ(messages_.size(), 4u);
     EXPECT_EQ(
         messages_[0],
-        "Pump No. 1, row 1: its head reaches 2.25E+10 m at 150 m3/h; a curve can give at most 1000000 m. "
+        "Pump No. 1, row 1: its head reaches 2.25E+10 m at 150 m3/h; a curve's head is at most 1000000 m. "
+        "Change the row's coefficients or flows.");
+    messages_.erase(messages_.begin());
+    EXPECT_EQ(
+        messages_[0],
+        "Pump No. 1, row 1: its head reaches -2.25E+09 m at 150 m3/h; a curve's head is at least -1000000 m. "
         "Change the row's coefficients or flows.");
     EXPECT_EQ(
         messages_[1],

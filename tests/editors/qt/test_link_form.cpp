@@ -577,7 +577,7 @@ TEST_F(LinkFormTest, PastedNumbersReadAsTypedUnderBothNotationsAndTheEngineLimit
     EXPECT_EQ(messages_[0],
               "Additional losses: \"1.234,5\" is not read as a number: type it without digit "
               "grouping and with one decimal mark (\",\", or a point or comma). Type a number from 0 "
-              "to 1000000.");
+              "to 1E+10.");
     EXPECT_EQ(messages_[1], "Diameter: Type a number above 0, up to 100000.");
     EXPECT_EQ(messages_[2], "Length: Type a number above 0, up to 1000000.");
     EXPECT_EQ(messages_[3], "Wall r.c.: Type a number above 0, up to 10000.");

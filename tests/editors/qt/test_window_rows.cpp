@@ -205,7 +205,7 @@ TEST_F(WindowRowsTest, ARuleSettingBeyondItsRowIsRefusedByTheControlsEditor) {
         const char* pasted;
         const char* message;
     } cases[] = {
-        {"LINK PUMP1 1E30 AT TIME 1 HOURS", "Relative speed of the pump: Type a number from 0 to 10."},
+        {"LINK PUMP1 1E30 AT TIME 1 HOURS", "Relative speed of the pump: Type a number from 0 to 100."},
         {"LINK PRV1 1E300 AT TIME 2", "Pressure valve setting (m): Type a number from -100000 to 100000."},
         {"TANK TOWER 1E6 AT TIME 3", "Reservoir level (m): Type a number from -100000 to 100000."},
         {"LINK P01 PERCENTAGE 1E5 LINK P02", "Percentage of the rule: Type a number from 1E-07 to 10000."},

@@ -404,6 +404,27 @@ TEST_F(GraphWindowsTest, PumpCurveFollowsTheTimeBarForItsOwnPump) {
     EXPECT_EQ(Graphs().size(), 2u);
 }
 
+// A library that numbers the pump's curve 001 is the one the calculation runs with: Graph >
+// Curve shows it.
+TEST_F(GraphWindowsTest, ALibraryCurveNumberedWithLeadingZerosIsThePumpsCurve) {
+    dir_ = SampleCopy("graphzeros");
+    std::string library = test::ReadFileBytes(dir_ / "TOWN.PHF");
+    library.replace(library.find("1    QH    1"), 1, "001");
+    test::WriteFileBytes(dir_ / "TOWN.PHF", library);
+    StartOn(dir_ / "TOWN.PRO");
+    ASSERT_EQ(AppObject().Status, 1);
+    Answer<SelectionTypeForm>([](SelectionTypeForm& f) {
+        f.Option1[1]->setChecked(true);
+        f.OK->click();
+    });
+    ChooseInList({"PUMP1"});
+    Menu("mnuGraph", "mnuGraphCurve");
+    EXPECT_TRUE(messages_.empty()) << messages_.front();
+    ASSERT_EQ(Graphs().size(), 1u);
+    EXPECT_EQ(FromQ(LastGraph()->windowTitle()), "Pump PUMP1");
+    EXPECT_EQ(LastGraph()->Data().PointCount, 51);
+}
+
 TEST_F(GraphWindowsTest, PumpCurveOfAProjectWithoutResultsAndOneNoGraphCanShow) {
     dir_ = SampleCopy("graphproject");
     StartOn(dir_ / "TOWN.PRO");

@@ -52,6 +52,14 @@ std::map<std::string, std::string> FolderFiles(const fs::path& dir) {
     return files;
 }
 
+// The names of the save's own files left in the folder ("~TOWN.BAS.TMP" ...).
+std::vector<std::string> NamesStartingWith(const fs::path& dir, const std::string& start) {
+    std::vector<std::string> names;
+    for (const fs::directory_entry& e : fs::directory_iterator(dir))
+        if (e.path().filename().string().rfind(start, 0) == 0) names.push_back(e.path().filename().string());
+    return names;
+}
+
 std::vector<std::string> NamesEndingIn(const fs::path& dir, const std::string& end) {
     std::vector<std::string> names;
     for (const fs::directory_entry& e : fs::directory_iterator(dir)) {
@@ -185,8 +193,7 @@ TEST_F(ProjectSavingTest, ASectionFileThatIsALinkIsWrittenThroughAndStaysALink) 
     // The backup is a file of the project folder holding the library as it was.
     ASSERT_FALSE(fs::is_symlink(dir_ / "PHF.BAK"));
     EXPECT_EQ(test::ReadFileBytes(dir_ / "PHF.BAK"), before);
-    EXPECT_TRUE(NamesEndingIn(library, ".new").empty());
-    EXPECT_TRUE(NamesEndingIn(library, ".old").empty());
+    EXPECT_TRUE(NamesStartingWith(library, "~").empty());
 }
 
 // ---------------------------------------------------------------------------------------
@@ -229,11 +236,12 @@ TEST_F(ProjectSavingTest, AFileSizeLimitFailsTheSaveWithItsMessageAndLeavesNoTem
     const auto before = FolderFiles(dir_);
     TitleLines(3) = "a title beyond the limit";
     ProjectModified = true;
-    // As under `ulimit -f 3`: files of up to 1536 bytes (the basic data holds more).
+    // As under `ulimit -f 7`: files of up to 3584 bytes (the save's journal fits, the basic
+    // data holds more).
     struct rlimit limit {};
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
     const rlim_t soft = limit.rlim_cur;
-    limit.rlim_cur = 3 * 512;
+    limit.rlim_cur = 7 * 512;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
     AnswerMessage(vbOK);
     Choose("mnuFile", "mnuFileSave");
@@ -248,7 +256,7 @@ TEST_F(ProjectSavingTest, AFileSizeLimitFailsTheSaveWithItsMessageAndLeavesNoTem
     // Nothing replaced, no temporary file left, the edit still to be saved.
     EXPECT_TRUE(ProjectModified);
     EXPECT_EQ(FolderFiles(dir_), before);
-    EXPECT_TRUE(NamesEndingIn(dir_, ".new").empty());
+    EXPECT_TRUE(NamesStartingWith(dir_, "~").empty());
     // Within the limit again, the same save goes through.
     Choose("mnuFile", "mnuFileSave");
     EXPECT_FALSE(ProjectModified);
@@ -312,8 +320,7 @@ TEST_F(ProjectSavingTest, LinksThatLeadNowhereFifosAndHardLinksAreNamedOrWritten
     EXPECT_EQ(fs::hard_link_count(other), 2u);
     EXPECT_NE(test::ReadFileBytes(other).find("changed again"), std::string::npos);
     EXPECT_EQ(test::ReadFileBytes(dir_ / "BAS.BAK"), old);
-    EXPECT_TRUE(NamesEndingIn(dir_, ".new").empty());
-    EXPECT_TRUE(NamesEndingIn(dir_, ".old").empty());
+    EXPECT_TRUE(NamesStartingWith(dir_, "~").empty());
     // Reopened, the project holds what was saved.
     Choose("mnuFile", "mnuFileClose");
     ModalScript::PushFileName((dir_ / "TOWN.PRO").string());

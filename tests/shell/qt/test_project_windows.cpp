@@ -591,8 +591,8 @@ TEST_F(ProjectWindowsTest, AFailedSectionWriteLeavesTheInputUnsaved) {
     OpenThroughMenu(dir_ / "TOWN.PRO");
     ASSERT_EQ(AppObject().Status, 1);
     ProjectModified = true;
-    // A folder in the way of the pattern file's temporary file.
-    fs::create_directories(dir_ / "~TMP.PAT" / "inside");
+    // A folder in the way of the pattern file's backup.
+    fs::create_directories(dir_ / "PAT.BAK" / "inside");
     const std::string pat = test::ReadFileBytes(dir_ / "TOWN.PAT");
     Choose("mnuFile", "mnuFileSave");
     EXPECT_TRUE(ProjectModified);

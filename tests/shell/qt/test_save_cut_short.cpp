@@ -72,7 +72,7 @@ protected:
         std::vector<std::string> names;
         for (const auto& e : fs::directory_iterator(dir)) {
             const std::string name = e.path().filename().string();
-            if (name.rfind("~TMP.", 0) == 0 || name.rfind(".~", 0) == 0 || IsSaveJournalName(name))
+            if (name.rfind("~TOWN.", 0) == 0 || name.rfind("~TMP.", 0) == 0 || IsSaveJournalName(name))
                 names.push_back(name);
         }
         return names;
@@ -97,7 +97,9 @@ TEST_F(SaveCutShortTest, ASaveKilledAtAnyStepIsCompletedOrUndoneAtTheNextStart) 
         SCOPED_TRACE("killed before step " + std::to_string(step));
         const fs::path dir = SampleCopy("save-killed");
         if (!KillSaveAt(dir / "TOWN.PRO", step)) break;
-        for (int i = 0; i < 3; ++i) AnswerMessage(vbOK);
+        // Yes to the question: complete the save, or put the previous files back when it
+        // cannot be completed.
+        for (int i = 0; i < 3; ++i) AnswerMessage(vbYes);
         StartOn(dir / "TOWN.PRO");
         const auto files = ProjectFiles(dir);
         EXPECT_TRUE(files == before || files == after);
@@ -109,11 +111,18 @@ TEST_F(SaveCutShortTest, ASaveKilledAtAnyStepIsCompletedOrUndoneAtTheNextStart) 
             EXPECT_TRUE(messages_.empty()) << Messages();
         } else {
             ASSERT_EQ(messages_.size(), 1u) << Messages();
-            const int32_t said = files == after ? 2809 : 2811;
-            EXPECT_EQ(messages_[0].rfind(
-                          StrFilled(said, {"TOWN.PRO"}) + "\n   TOWN.PRO\n   TOWN.BAS\n   TOWN.XY", 0),
-                      0u)
-                << messages_[0];
+            const std::string& said = messages_[0];
+            if (said.rfind(StrFilled(906, {"TOWN.PRO"}), 0) == 0) {
+                // Asked first; Yes completes when completing is offered.
+                EXPECT_EQ(files == after, said.find(Str(910)) != std::string::npos) << said;
+            } else {
+                const int32_t id = files == after                                     ? 2809
+                                   : said.rfind(StrFilled(920, {"TOWN.PRO"}), 0) == 0 ? 920
+                                                                                      : 2811;
+                EXPECT_EQ(
+                    said.rfind(StrFilled(id, {"TOWN.PRO"}) + "\n   TOWN.PRO\n   TOWN.BAS\n   TOWN.XY", 0), 0u)
+                    << said;
+            }
             ++(files == after ? completed : undone);
         }
         CloseWorkbench();
@@ -124,21 +133,77 @@ TEST_F(SaveCutShortTest, ASaveKilledAtAnyStepIsCompletedOrUndoneAtTheNextStart) 
     EXPECT_GT(undone, 5);
 }
 
+// A save killed while it put the files in place, met at the next open through File > Open:
+// leaving the files as they are (Cancel, the default) opens the project as they are, keeps the
+// journal and every file byte for byte, and File > Save is refused, saying why; the next open
+// asks again, and Yes completes the save.
+TEST_F(SaveCutShortTest, LeavingACutSaveKeepsItAndRefusesSavesUntilItIsMended) {
+    const fs::path whole = SampleCopy("save-whole");
+    ASSERT_FALSE(KillSaveAt(whole / "TOWN.PRO", 1000000));
+    const auto after = ProjectFiles(whole);
+    const fs::path dir = SampleCopy("save-left");
+    ASSERT_TRUE(KillSaveAt(dir / "TOWN.PRO", 24));
+    // The project's files, their backups and what the save left, byte for byte.
+    auto all = [&dir] {
+        std::map<std::string, std::string> files = ProjectFiles(dir);
+        for (const std::string& name : SaveFiles(dir)) files[name] = test::ReadFileBytes(dir / name);
+        return files;
+    };
+    const auto cut = all();
+    ASSERT_TRUE(fs::exists(dir / "TOWN.PRO.SAVING"));
+    StartOn({});
+    // The question comes before the project dialog: the files are mended before they are read.
+    ModalScript::PushFileName((dir / "TOWN.PRO").string());
+    AnswerMessage(vbCancel);
+    ModalScript::Push(ProjectDialog());
+    Choose("mnuFile", "mnuFileOpen");
+    ASSERT_EQ(AppObject().Status, 1) << Messages();
+    ASSERT_EQ(messages_.size(), 1u) << Messages();
+    EXPECT_EQ(messages_[0].rfind(StrFilled(906, {"TOWN.PRO"}), 0), 0u) << messages_[0];
+    for (const int32_t id : {910, 911, 912}) EXPECT_NE(messages_[0].find(Str(id)), std::string::npos) << id;
+    EXPECT_EQ(all(), cut);
+
+    messages_.clear();
+    ProjectModified = true;
+    AnswerMessage(vbOK);
+    Choose("mnuFile", "mnuFileSave");
+    ASSERT_EQ(messages_.size(), 1u) << Messages();
+    EXPECT_EQ(messages_[0], StrFilled(933, {"TOWN.PRO", "TOWN.PRO.SAVING"}));
+    EXPECT_TRUE(ProjectModified);
+    EXPECT_EQ(all(), cut);
+    CloseWorkbench();
+
+    for (int i = 0; i < 3; ++i) AnswerMessage(vbYes);
+    StartOn(dir / "TOWN.PRO");
+    EXPECT_EQ(ProjectFiles(dir), after) << Messages();
+    EXPECT_TRUE(SaveFiles(dir).empty()) << SaveFiles(dir).front();
+    EXPECT_EQ(ProjectTitle.Trimmed(), "Saved and cut short");
+}
+
 // What a save, a run or a print cut short left in the folder goes at the next open (File >
 // Open), and is told; what is not surely the program's own stays: a name of the user's, a
-// link, the temporary file of another project's save cut short, whose journal still needs
-// it, and a run's half-written results while a calculation holds the folder.
+// link, a previous file kept meanwhile, another project's temporary files, and a run's
+// half-written results while a calculation holds the folder.
 TEST_F(SaveCutShortTest, TheNextOpenRemovesWhatASaveARunOrAPrintLeft) {
-    for (const bool runHolds : {false, true}) {
+    for (const auto& [runHolds, broken] : {std::pair{false, false}, {true, false}, {false, true}}) {
         SCOPED_TRACE(runHolds ? "a calculation holds the folder" : "no calculation runs");
+        SCOPED_TRACE(broken ? "a journal that cannot be read" : "every journal read");
         const fs::path dir = SampleCopy("leftovers");
+        // Such a journal may be of an earlier version, which wrote under the shared names.
+        if (broken) test::WriteFileBytes(dir / "BROKEN.PRO.SAVING", "PELMO SAVE JOURNAL 1\n");
         for (const char* name : {"~TMP.BAS", "~tmp.xy", ".~MAP.PDF.part", "TOWN.OUT.part", "RUN.HBI.part",
-                                 "notes.part", "~TMP.DOC", "~TMP.STF"})
+                                 "notes.part", "~TMP.DOC", "~TOWN.BAS.TMP", "~TOWN.PAT.TMP2", "~TOWN.BAS.OLD",
+                                 "~OTHER.STF.TMP", "~OTHER.BAS.TMP"})
             test::WriteFileBytes(dir / name, "left\r\n");
         fs::create_symlink("TOWN.PAT", dir / "~TMP.PAT");
-        test::WriteFileBytes(dir / "OTHER.PRO.SAVING",
-                             "PELMO SAVE JOURNAL 1\nsession\t\nfile\tOTHER.STF\t~TMP.STF"
-                             "\t\t\t\t\t0\t0\t0\t-\t-\t-\nend\n");
+        fs::create_symlink("TOWN.STF", dir / "~TOWN.STF.TMP");
+        const ContentMark left = MarkOfBytes("left\r\n");
+        test::WriteFileBytes(
+            dir / "OTHER.PRO.SAVING",
+            SaveJournalText(
+                {"",
+                 {{"OTHER.STF", "~OTHER.STF.TMP", "", "", "", "", false, false, false, left, {}, {}}},
+                 true}));
         RunMark run;
         if (runHolds) {
             ASSERT_EQ(run.Take(dir.string(), "TOWN.PRO"), "");
@@ -151,12 +216,19 @@ TEST_F(SaveCutShortTest, TheNextOpenRemovesWhatASaveARunOrAPrintLeft) {
         ASSERT_EQ(AppObject().Status, 1) << Messages();
         ASSERT_EQ(messages_.size(), 1u) << Messages();
         const std::string runFiles = runHolds ? "" : "\n   RUN.HBI.part\n   TOWN.OUT.part";
-        EXPECT_EQ(messages_[0], Str(2813) + "\n   .~MAP.PDF.part" + runFiles + "\n   ~TMP.BAS\n   ~tmp.xy");
-        for (const char* gone : {"~TMP.BAS", "~tmp.xy", ".~MAP.PDF.part"})
+        EXPECT_EQ(messages_[0], Str(2813) + "\n   .~MAP.PDF.part" + runFiles +
+                                    (broken ? "" : "\n   ~TMP.BAS") +
+                                    "\n   ~TOWN.BAS.TMP\n   ~TOWN.PAT.TMP2" + (broken ? "" : "\n   ~tmp.xy"));
+        for (const char* gone : {".~MAP.PDF.part", "~TOWN.BAS.TMP", "~TOWN.PAT.TMP2"})
             EXPECT_FALSE(fs::exists(dir / gone)) << gone;
-        for (const char* kept : {"notes.part", "~TMP.DOC", "~TMP.STF", "OTHER.PRO.SAVING", "TOWN.PAT"})
+        for (const char* legacy : {"~TMP.BAS", "~tmp.xy"})
+            EXPECT_EQ(fs::exists(dir / legacy), broken) << legacy;
+        // A previous file kept meanwhile is no temporary file; another project's are its own.
+        for (const char* kept : {"notes.part", "~TMP.DOC", "~TOWN.BAS.OLD", "~OTHER.STF.TMP",
+                                 "~OTHER.BAS.TMP", "OTHER.PRO.SAVING", "TOWN.PAT", "TOWN.STF"})
             EXPECT_TRUE(fs::exists(dir / kept)) << kept;
         EXPECT_TRUE(fs::is_symlink(dir / "~TMP.PAT"));
+        EXPECT_TRUE(fs::is_symlink(dir / "~TOWN.STF.TMP"));
         EXPECT_EQ(fs::exists(dir / "TOWN.OUT.part"), runHolds);
         CloseWorkbench();
     }

@@ -1,0 +1,488 @@
+// Journals a save never writes, as a folder received from someone else may hold them: the
+// open reads them, and whatever it is told, no file outside the project folder changes, no file
+// of the folder that the save did not make changes, and nothing is followed through a link.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <map>
+
+#include "files/save_journal.h"
+#include "files/section_io.h"
+#include "platform/recording_ui.h"
+#include "platform/ui_port.h"
+#include "resources/string_table.h"
+#include "save_journal_test_util.h"
+#include "support/test_env.h"
+
+namespace fs = std::filesystem;
+using namespace pelmo;
+using namespace pelmo::test;
+
+namespace {
+
+constexpr const char* kVictim = "the user's report, outside the project\r\n";
+
+std::vector<std::string> Split(const std::string& text, char at);
+
+// A mark as the journal's text gives it.
+std::string MarkText(const ContentMark& m) {
+    SaveJournal j;
+    j.entries.push_back({"A.BAS", "~A.BAS.TMP", "", "", "", "", false, false, false, m, {}, {}});
+    return Split(Split(SaveJournalText(j), '\n')[2], '\t')[9];
+}
+
+// The start of a message's text, up to where its first filled-in part goes.
+std::string Opening(int32_t id, std::vector<std::string> args) {
+    while (args.size() < 3) args.push_back("\x01");
+    const std::string text = StrFilled(id, {args[0], args[1], args[2]});
+    return text.substr(0, text.find('\x01'));
+}
+
+std::vector<std::string> Split(const std::string& text, char at) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t end = text.find(at, start);
+        parts.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos) return parts;
+        start = end + 1;
+    }
+}
+
+std::string Join(const std::vector<std::string>& parts, char at) {
+    std::string text;
+    for (std::size_t i = 0; i < parts.size(); ++i) text += (i ? std::string(1, at) : "") + parts[i];
+    return text;
+}
+
+class HostileJournalTest : public ::testing::Test {
+protected:
+    void TearDown() override { SaveStepHook() = nullptr; }
+
+    // A project folder cut in the middle of a save (the basic data in place, the rest to come),
+    // a folder outside it with the user's files, and in the project folder a link to one of them.
+    static fs::path Template() {
+        static const fs::path made = [] {
+            const fs::path root = MakeTempDir("hostile-template");
+            const Layout& layout = Layouts()[0];
+            const int32_t steps = SaveCutAt(layout, MakeTempDir("hostile-steps"), 0);
+            for (int32_t cut = 2; cut <= steps; ++cut) {
+                fs::remove_all(root);
+                fs::create_directories(root);
+                SaveCutAt(layout, root, cut);
+                if (BytesOf(root / "project/A.BAS") == "new bas\r\n") break;
+            }
+            fs::create_directories(root / "outside/victim");
+            WriteFileBytes(root / "outside/victim/report.txt", kVictim);
+            WriteFileBytes(root / "outside/LINKED.BAS", kVictim);
+            fs::create_symlink("../outside/LINKED.BAS", root / "project/LINKED.BAS");
+            return root;
+        }();
+        return made;
+    }
+    static fs::path Fresh(const std::string& hint) {
+        const fs::path root = MakeTempDir(hint);
+        fs::copy(Template(), root, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+        return root;
+    }
+    // The states the project's own files may be in after an open: as the cut left them, as
+    // before the save, as the save makes them whole.
+    static std::vector<std::map<std::string, std::string>> AllowedStates() {
+        std::vector<std::map<std::string, std::string>> states;
+        states.push_back(Snapshot(Template(), "project"));
+        for (const bool save : {false, true}) {
+            const fs::path root = MakeTempDir("hostile-state");
+            if (save)
+                SaveCutAt(Layouts()[0], root, 0);
+            else
+                Layouts()[0].make(root);
+            fs::create_symlink("../outside/LINKED.BAS", root / "project/LINKED.BAS");
+            states.push_back(Snapshot(root, "project"));
+        }
+        return states;
+    }
+    // Opens the project answering Yes to any question, and checks what must hold whatever the
+    // journal said.
+    void OpenAndCheck(const fs::path& root, const std::string& what, bool known = true) {
+        const auto outside = Outside(root);
+        ui_.messages.clear();
+        ui_.msgBoxAnswers = {vbYes, vbYes};
+        const auto start = std::chrono::steady_clock::now();
+        MendUnfinishedSave((root / "project/A.PRO").string());
+        mendSeconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        ui_.msgBoxAnswers.clear();
+        EXPECT_EQ(Outside(root), outside) << what << "\n" << ui_.AllPrompts();
+        EXPECT_EQ(fs::read_symlink(root / "project/LINKED.BAS"), "../outside/LINKED.BAS") << what;
+        // The project's own files hold, each, what that name held as the cut left it, before
+        // the save or after it: no bytes from elsewhere, no name of someone else's. (A journal
+        // that names less than the save made leaves the rest where it is.)
+        static const auto allowed = AllowedStates();
+        for (const auto& [name, bytes] : Snapshot(root, "project")) {
+            bool fits = !known || name == "project/A.PRO.SAVING";
+            for (const auto& state : allowed) {
+                const auto it = state.find(name);
+                fits = fits || (it != state.end() && it->second == bytes);
+            }
+            EXPECT_TRUE(fits) << what << ": " << name << "\n" << ui_.AllPrompts();
+        }
+        for (const char* own : {"project/notes.txt", "project/LINKED.BAS"}) {
+            EXPECT_EQ(Snapshot(root, "project")[own], allowed[0].at(own)) << what;
+        }
+        EXPECT_LE(ui_.messages.size(), 1u) << what;
+    }
+    ScopedRecordingUi ui_;
+    double mendSeconds_ = 0;  // how long the last open's mending took
+};
+
+}  // namespace
+
+// Every field of every line of a real journal, given every hostile value in turn: the open
+// either refuses the journal (told, nothing touched) or mends the save's own files whole.
+TEST_F(HostileJournalTest, EveryFieldOfEveryLineGivenEveryHostileValue) {
+    const fs::path base = Template();
+    const std::string journal = ReadFileBytes(base / "project/A.PRO.SAVING");
+    const std::string victim = (base / "outside/victim/report.txt").string();
+    const std::vector<std::string> values = {
+        victim,
+        "/etc/passwd",
+        "../outside/victim/report.txt",
+        "..\\outside\\victim\\report.txt",
+        "..%2Foutside%2Fvictim%2Freport.txt",
+        "%2E%2E%2Foutside%2Fvictim%2Freport.txt",
+        "LINKED.BAS",
+        "report.txt",
+        "evil.desktop",
+        "A.BAS\x01",
+        "A.BAS\r",
+        "..",
+        "~B.BAS.TMP",
+        "~A.BAS.TMP",
+        "~A.BAS.OLD",
+        "BAS.BAK",
+        std::string(3000, 'X') + ".BAS",
+        "",
+        "1",
+        "inplace",
+        "link",
+        MarkText(MarkOfBytes(kVictim)),
+        "l:21:" + std::string(64, '0'),
+        "b:99999999999999999999999:" + std::string(64, 'f'),
+    };
+    const std::vector<std::string> lines = Split(journal, '\n');
+    int32_t cases = 0, refused = 0;
+    for (std::size_t line = 1; line + 1 < lines.size(); ++line) {
+        const std::vector<std::string> fields = Split(lines[line], '\t');
+        for (std::size_t field = 0; field < fields.size(); ++field) {
+            for (const std::string& value : values) {
+                std::vector<std::string> changed = fields;
+                changed[field] = value;
+                std::vector<std::string> text = lines;
+                text[line] = Join(changed, '\t');
+                const fs::path root = Fresh("hostile-field");
+                WriteFileBytes(root / "project/A.PRO.SAVING", Join(text, '\n'));
+                const auto before = Snapshot(root);
+                OpenAndCheck(root, "line " + std::to_string(line + 1) + " field " +
+                                       std::to_string(field + 1) + ": " + value.substr(0, 60));
+                ++cases;
+                if (Snapshot(root) == before) ++refused;
+            }
+        }
+    }
+    // Most values make the journal unreadable; some (another mark, another role's name) only
+    // stop it from acting.
+    EXPECT_GT(refused, cases / 2);
+}
+
+// The shapes found in folders received from others, each a journal a save would act on but
+// for the one thing that reaches outside the folder.
+TEST_F(HostileJournalTest, JournalsThatReachOutsideTouchNothing) {
+    const fs::path base = Template();
+    const std::string victim = (base / "outside/victim/report.txt").string();
+    const ContentMark victimMark = MarkOfBytes(kVictim);
+    const ContentMark tempMark = MarkOfBytes("new contents\r\n");
+    auto entry = [&](std::string target, std::string temp, bool inPlace) {
+        JournalEntry e;
+        e.target = std::move(target);
+        e.temp = std::move(temp);
+        e.inPlace = inPlace;
+        e.fresh = tempMark;
+        e.previous = inPlace ? victimMark : ContentMark();
+        return e;
+    };
+    struct Case {
+        const char* what;
+        std::function<SaveJournal(const fs::path& root)> journal;
+        std::string said;  // the start of the message's reason
+    } cases[] = {
+        {"a temporary file named by its whole path outside, no end line",
+         [&](const fs::path& root) {
+             JournalEntry e = entry("A.BAS", (root / "outside/victim/report.txt").string(), false);
+             e.fresh = victimMark;
+             return SaveJournal{"", {e}, false};
+         },
+         Opening(923, {"3"})},
+        {"a temporary file named ../victim/report.txt",
+         [&](const fs::path&) {
+             JournalEntry e = entry("A.BAS", "../outside/victim/report.txt", false);
+             e.fresh = victimMark;
+             return SaveJournal{"", {e}, false};
+         },
+         Opening(923, {"3"})},
+        {"a target outside, written in place from a temporary file inside",
+         [&](const fs::path& root) {
+             return SaveJournal{
+                 "", {entry((root / "outside/victim/report.txt").string(), "~A.BAS.TMP", true)}, true};
+         },
+         Opening(923, {"3"})},
+        {"a target outside that does not exist",
+         [&](const fs::path& root) {
+             return SaveJournal{
+                 "", {entry((root / "outside/autostart/evil.desktop").string(), "~A.BAS.TMP", false)}, true};
+         },
+         Opening(923, {"3"})},
+        {"a target that is a link to a file outside, written in place",
+         [&](const fs::path&) {
+             return SaveJournal{"", {entry("LINKED.BAS", "~A.BAS.TMP", true)}, true};
+         },
+         StrFilled(935, {"A.PRO", "A.PRO.SAVING"})},
+        {"a target that is a link to a file outside, replaced",
+         [&](const fs::path&) {
+             JournalEntry e = entry("LINKED.BAS", "~A.BAS.TMP", false);
+             e.previous = victimMark;
+             return SaveJournal{"", {e}, true};
+         },
+         StrFilled(935, {"A.PRO", "A.PRO.SAVING"})},
+        {"a kept previous file named outside",
+         [&](const fs::path&) {
+             JournalEntry e = entry("A.BAS", "~A.BAS.TMP", false);
+             e.previous = victimMark;
+             e.targetStash = "../outside/victim/report.txt";
+             return SaveJournal{"", {e}, false};
+         },
+         Opening(923, {"3"})},
+        {"a name in an escaped form",
+         [&](const fs::path&) {
+             return SaveJournal{"", {entry("%2E%2E%2Foutside%2FLINKED.BAS", "~A.BAS.TMP", false)}, true};
+         },
+         Opening(931, {"3"})},
+        {"a name the save of this project does not make",
+         [&](const fs::path&) {
+             return SaveJournal{"", {entry("A.BAS", "evil.desktop", false)}, true};
+         },
+         Opening(924, {"3"})},
+        {"another project's temporary file",
+         [&](const fs::path&) {
+             return SaveJournal{"", {entry("A.BAS", "~B.BAS.TMP", false)}, true};
+         },
+         Opening(924, {"3"})},
+        {"a name given twice",
+         [&](const fs::path&) {
+             return SaveJournal{
+                 "", {entry("A.BAS", "~A.BAS.TMP", false), entry("A.XY", "~A.BAS.TMP", false)}, true};
+         },
+         Opening(929, {"4"})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path root = Fresh("hostile-shape");
+        // The temporary file holds what the journal says, so that only the names stop it.
+        WriteFileBytes(root / "project/~A.BAS.TMP", "new contents\r\n");
+        WriteFileBytes(root / "project/A.PRO.SAVING", SaveJournalText(c.journal(root)));
+        const auto before = Snapshot(root);
+        // Nothing at all changes: the planted temporary file too.
+        OpenAndCheck(root, c.what, false);
+        EXPECT_EQ(Snapshot(root), before) << ui_.AllPrompts();
+        ASSERT_EQ(ui_.messages.size(), 1u);
+        const std::string& prompt = ui_.messages[0].prompt;
+        // Refused as unusable, naming why; or, read, found unable to act.
+        if (c.said.rfind(Opening(935, {}), 0) != 0) {
+            EXPECT_EQ(prompt.rfind(Opening(922, {"A.PRO", "A.PRO.SAVING"}), 0), 0u) << prompt;
+        }
+        EXPECT_NE(prompt.find(c.said), std::string::npos) << prompt;
+    }
+}
+
+// The journal itself a link (to a file outside), a FIFO or a folder: never followed or opened,
+// told; and a journal of 3,000 lines naming one large file is refused at once.
+TEST_F(HostileJournalTest, AJournalThatIsNoFileOrTooLongIsToldAtOnce) {
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path& root)> make;
+        int32_t said;
+    } cases[] = {
+        {"a link to a file outside",
+         [](const fs::path& root) {
+             fs::remove(root / "project/A.PRO.SAVING");
+             fs::create_symlink("../outside/victim/report.txt", root / "project/A.PRO.SAVING");
+         },
+         928},
+        {"a FIFO",
+         [](const fs::path& root) {
+             fs::remove(root / "project/A.PRO.SAVING");
+             ASSERT_EQ(::mkfifo((root / "project/A.PRO.SAVING").c_str(), 0600), 0);
+         },
+         928},
+        {"a folder",
+         [](const fs::path& root) {
+             fs::remove(root / "project/A.PRO.SAVING");
+             fs::create_directory(root / "project/A.PRO.SAVING");
+         },
+         928},
+        {"3,000 lines naming one large file",
+         [](const fs::path& root) {
+             WriteFileBytes(root / "project/BIG.BAS", std::string(30u << 20, 'x'));
+             std::string text = "PELMO SAVE JOURNAL 2\nsession\t\n";
+             for (int i = 0; i < 3000; ++i)
+                 text += "file\tBIG.BAS\t~A.BAS.TMP" + std::to_string(i + 1) + "\t\t\t\t\tmove\t0\t" +
+                         "b:" + std::to_string(30u << 20) + ":" + std::string(64, 'a') + "\t-\t-\n";
+             WriteFileBytes(root / "project/A.PRO.SAVING", text + "end\n");
+         },
+         926},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path root = Fresh("hostile-kind");
+        c.make(root);
+        const auto before = Snapshot(root);
+        OpenAndCheck(root, c.what, false);
+        EXPECT_LT(mendSeconds_, 0.2 * kBuildSlowdown);
+        EXPECT_EQ(Snapshot(root), before);
+        ASSERT_EQ(ui_.messages.size(), 1u);
+        EXPECT_NE(ui_.messages[0].prompt.find(Str(c.said)), std::string::npos) << ui_.messages[0].prompt;
+    }
+}
+
+// A journal as long as a save writes, every file of it large and of the size its marks say but
+// of other bytes: each file is read once however often the plan asks what it holds.
+TEST_F(HostileJournalTest, EachFileIsSummedOnce) {
+    const fs::path root = Fresh("hostile-large");
+    const std::string large(10u << 20, 'x');
+    const ContentMark other = [&] {
+        ContentMark m = MarkOfBytes(large);
+        m.sum[0] ^= 1;
+        return m;
+    }();
+    SaveJournal journal{"", {}, true};
+    const char* exts[] = {"PRO", "BAS", "XY", "PXY", "PAT", "STF", "WQI", "BRK", "PHF", "CON"};
+    for (const char* ext : exts) {
+        const std::string target = std::string(ext) == "PRO" ? "A.PRO" : std::string("A.") + ext;
+        JournalEntry e{
+            target, "~A." + std::string(ext) + ".TMP", "", "", "", "", false, false, false, other, other, {}};
+        if (std::string(ext) == "PRO" || std::string(ext) == "BAS")
+            WriteFileBytes(root / "project" / target, large);
+        WriteFileBytes(root / "project" / e.temp, large);
+        journal.entries.push_back(e);
+    }
+    WriteFileBytes(root / "project/A.PRO.SAVING", SaveJournalText(journal));
+    const auto before = Snapshot(root);
+    ui_.messages.clear();
+    const auto start = std::chrono::steady_clock::now();
+    MendUnfinishedSave((root / "project/A.PRO").string());
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    // Twelve files of 10 MB, each summed once; read again for every question the plans and
+    // the message ask, it would take several times as long.
+    const auto sumStart = std::chrono::steady_clock::now();
+    for (int i = 0; i < 12; ++i) MarkOfBytes(large);
+    const double once = std::chrono::duration<double>(std::chrono::steady_clock::now() - sumStart).count();
+    EXPECT_LT(seconds, 2 * once + 0.5 * kBuildSlowdown) << "summing each once takes " << once << " s";
+    ASSERT_EQ(ui_.messages.size(), 1u);
+    EXPECT_EQ(ui_.messages[0].prompt.rfind(StrFilled(935, {"A.PRO", "A.PRO.SAVING"}), 0), 0u);
+    EXPECT_EQ(Snapshot(root), before);
+}
+
+// The reader's own table: what a save writes reads back the same; each shape a save never
+// writes is refused, saying which line and why.
+TEST(SaveJournalText, TheReaderTakesWhatASaveWritesAndRefusesTheRest) {
+    ScopedRecordingUi ui;
+    const ContentMark m = MarkOfBytes("x");
+    SaveJournal written{
+        "host 12 34",
+        {{"A.PRO", "~A.PRO.TMP", "", "", "~A.PRO.OLD", "", false, false, false, m, m, {}},
+         {"a.bas", "~A.BAS.TMP3", "BAS.BAK", "~A.BAS.BAKOLD", "", "", false, false, true, m, m,
+          MarkOfBytes("y")},
+         {"A.XY", "", "A.XY.BAK", "", "", "~A.XY.COPY", false, true, true, m, m, {}},
+         {"A.PAT", "~A.PAT.TMP", "PAT.BAK", "", "", "~A.PAT.COPY1", true, false, true, m, m, {}},
+         {"NEW.CON", "~A.CON.TMP", "CONTOUR.BAK", "", "", "", false, false, false, m, {}, {}}},
+        true};
+    std::string why;
+    const std::string text = SaveJournalText(written);
+    const auto read = ParseSaveJournal(text, "A.PRO.SAVING", why);
+    ASSERT_TRUE(read) << why;
+    EXPECT_EQ(*read, written);
+    // Cut short: the lines written whole count, the end line missing.
+    const auto cut = ParseSaveJournal(text.substr(0, text.size() - 6), "A.PRO.SAVING", why);
+    ASSERT_TRUE(cut) << why;
+    EXPECT_FALSE(cut->whole);
+    EXPECT_EQ(cut->entries.size(), written.entries.size() - 1);
+
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string said;
+    };
+    auto line = [](const std::string& fields) {
+        return "PELMO SAVE JOURNAL 2\nsession\t\nfile\t" + fields + "\nend\n";
+    };
+    const std::string mark = MarkText(m);
+    const std::string tail = "\tmove\t0\t" + mark + "\t-\t-";
+    const Case cases[] = {
+        {"another head", "PELMO SAVE JOURNAL 1\nsession\t\nend\n", Str(927)},
+        {"too long", std::string(kMaxJournalBytes + 1, 'x'), Str(926)},
+        {"too many files",
+         [&] {
+             std::string t = "PELMO SAVE JOURNAL 2\nsession\t\n";
+             for (std::size_t i = 0; i <= kMaxJournalFiles; ++i)
+                 t += "file\tA.BAS\t~A.BAS.TMP" + std::to_string(i + 1) + tail + "\n";
+             return t + "end\n";
+         }(),
+         Str(926)},
+        {"a line after the end", line("A.BAS\t~A.BAS.TMP\t\t\t\t" + tail) + "end\n", StrFilled(925, {"5"})},
+        {"a word of no meaning", "PELMO SAVE JOURNAL 2\nsession\t\nfiles\tA.BAS\nend\n",
+         StrFilled(925, {"3"})},
+        {"no session", "PELMO SAVE JOURNAL 2\nfile\tA.BAS\t~A.BAS.TMP\t\t\t\t" + tail + "\nend\n",
+         StrFilled(925, {"2"})},
+        {"a field short", line("A.BAS\t~A.BAS.TMP\t\t\t" + tail), StrFilled(925, {"3"})},
+        {"an absolute path", line("/tmp/A.BAS\t~A.BAS.TMP\t\t\t\t" + tail),
+         StrFilled(923, {"3", "/tmp/A.BAS"})},
+        {"a path upwards", line("A.BAS\t..\t\t\t\t" + tail), StrFilled(923, {"3", ".."})},
+        {"a backslash", line("A.BAS\t~A.BAS.TMP\tx\\BAS.BAK\t\t\t" + tail),
+         StrFilled(923, {"3", "x\\BAS.BAK"})},
+        {"an escape", line("A%2FBAS.BAS\t~A.BAS.TMP\t\t\t\t" + tail), StrFilled(931, {"3", "A%2FBAS.BAS"})},
+        {"a control character", line("A\x7f.BAS\t~A.BAS.TMP\t\t\t\t" + tail), StrFilled(932, {"3"})},
+        {"another project's file", line("B.PRO\t~A.PRO.TMP\t\t\t\t" + tail), StrFilled(924, {"3", "B.PRO"})},
+        {"no section file", line("A.TXT\t~A.BAS.TMP\t\t\t\t" + tail), StrFilled(924, {"3", "A.TXT"})},
+        {"a backup of no kind", line("A.BAS\t~A.BAS.TMP\tNOTES.BAK\t\t\t" + tail),
+         StrFilled(924, {"3", "NOTES.BAK"})},
+        {"a temporary file with a kept file's name", line("A.BAS\t~A.BAS.OLD\t\t\t\t" + tail),
+         StrFilled(924, {"3", "~A.BAS.OLD"})},
+        {"another project's temporary file", line("A.BAS\t~B.BAS.TMP\t\t\t\t" + tail),
+         StrFilled(924, {"3", "~B.BAS.TMP"})},
+        {"a name twice",
+         "PELMO SAVE JOURNAL 2\nsession\t\nfile\tA.BAS\t~A.BAS.TMP\t\t\t\t" + tail +
+             "\nfile\ta.bas\t~A.BAS.TMP1\t\t\t\t" + tail + "\nend\n",
+         StrFilled(929, {"4", "a.bas"})},
+        {"a mark of no form", line("A.BAS\t~A.BAS.TMP\t\t\t\t\tmove\t0\tb:1:xyz\t-\t-"),
+         StrFilled(925, {"3"})},
+        {"a link's mark for new contents",
+         line("A.BAS\t~A.BAS.TMP\t\t\t\t\tmove\t0\tl" + mark.substr(1) + "\t-\t-"), StrFilled(925, {"3"})},
+        {"a kept backup without a backup",
+         line("A.BAS\t~A.BAS.TMP\t\t~A.BAS.BAKOLD\t\t\tmove\t0\t" + mark + "\t" + mark + "\t" + mark),
+         StrFilled(925, {"3"})},
+        {"a way of no meaning", line("A.BAS\t~A.BAS.TMP\t\t\t\t\tcopy\t0\t" + mark + "\t-\t-"),
+         StrFilled(925, {"3"})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto got = ParseSaveJournal(c.text, "A.PRO.SAVING", why);
+        if (c.said.empty()) {
+            EXPECT_TRUE(got) << why;
+            continue;
+        }
+        EXPECT_FALSE(got);
+        EXPECT_EQ(why, c.said);
+    }
+}
