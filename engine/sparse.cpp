@@ -16,7 +16,7 @@ int64_t SparseLdl::AuxiliaryEntries() const {
 
 namespace {
 // The kernels over a run of columns of m entries each, the first at position p of the factor.
-// kM is m where it is 1, 2 or 3 (the loops within a column then unrolled), -1 for any other.
+// kM is m where it is 1 to 8 (the loops within a column then unrolled), -1 for any other.
 
 // One column with pivot dj and forward value yj: its entries scaled, the pivots and the
 // forward half below it updated, and the entries it updates (at the places `update` gives,
@@ -78,7 +78,7 @@ void BackwardRun(int first, int end, int m_any, int p, const int* li, const doub
     }
 }
 
-// Calls f with std::integral_constant<int, kM>: the run's entries where they are 1, 2 or 3,
+// Calls f with std::integral_constant<int, kM>: the run's entries where they are 1 to 8,
 // else -1.
 template <class F>
 inline auto ByEntries(int m, F&& f) {
@@ -89,6 +89,16 @@ inline auto ByEntries(int m, F&& f) {
             return f(std::integral_constant<int, 2>{});
         case 3:
             return f(std::integral_constant<int, 3>{});
+        case 4:
+            return f(std::integral_constant<int, 4>{});
+        case 5:
+            return f(std::integral_constant<int, 5>{});
+        case 6:
+            return f(std::integral_constant<int, 6>{});
+        case 7:
+            return f(std::integral_constant<int, 7>{});
+        case 8:
+            return f(std::integral_constant<int, 8>{});
         default:
             return f(std::integral_constant<int, -1>{});
     }
