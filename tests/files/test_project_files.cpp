@@ -33,7 +33,7 @@ namespace fs = std::filesystem;
 namespace pelmo::test {
 namespace {
 
-const char* const kNetFiles[] = {"NET.PRO", "NET.BAS", "NET.XY", "NET.PXY", "NET.CON"};
+const char* const kNetFiles[] = {"NET.PRO", "NET.BAS", "NET.XY", "NET.PXY", "NET.PHF", "NET.CON"};
 
 // The network as text, for comparing two reads.
 std::string ModelText() {
@@ -215,7 +215,7 @@ TEST_F(ProjectFilesTest, ShortLineIsError2012AndCancelStopsTheOpen) {
 
 TEST_F(ProjectFilesTest, YesLogsTheProblemAndGoesOnWithWholeElementsOnly) {
     WriteBas({"[CONSUMPTION]", "J1 0", "JX 1", " 5 1 1 0 0 0", "J2 0", "J3 0", "[TANKS]", "R1 50", "[PIPES]",
-              "P1 J1 J2 100 10 .1", "P2 J1 NOPE 100 10 .1", "P3 J2 J3 100 10 .1", "[PUMPS]", "PU1 R1 J1 1",
+              "P1 J1 J2 100 10 .1", "P2 J1 NOPE 100 10 .1", "P3 J2 J3 100 10 .1", "[PUMPS]", "PU1 R1 J1 12",
               "[END]"});
     ui_.msgBoxAnswers = {vbYes, vbYes};
     ASSERT_TRUE(Open()) << ui_.AllPrompts();

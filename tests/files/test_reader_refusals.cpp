@@ -33,7 +33,7 @@ namespace {
 class ReaderRefusalTest : public SectionFileTest {
 protected:
     void CopyNet() {
-        for (const char* name : {"NET.PRO", "NET.BAS", "NET.XY", "NET.PXY", "NET.CON"})
+        for (const char* name : {"NET.PRO", "NET.BAS", "NET.XY", "NET.PXY", "NET.PHF", "NET.CON"})
             CopyFixture(std::string("basic/") + name, name);
     }
     bool Open() {
@@ -760,7 +760,7 @@ TEST_F(ReaderRefusalTest, NumberBeyondItsTypeOnTheFirstLineIsThatLinesError) {
 
 TEST_F(ReaderRefusalTest, FileOfAnotherKindIsRefusedAndKeptFromTheSave) {
     // The sample's patterns file named as the water-quality file.
-    for (const char* name : {"NET.PRO", "NET.BAS", "NET.XY", "NET.CON"})
+    for (const char* name : {"NET.PRO", "NET.BAS", "NET.XY", "NET.PHF", "NET.CON"})
         CopyFixture(std::string("basic/") + name, name);
     CopyFixture("pat/net.pat", "NET.WQI");
     const std::string bytes = FileBytes("NET.WQI");
