@@ -75,6 +75,31 @@ std::string Quoted(const std::string& text) {
     return "\"" + text + "\"";
 }
 
+// The last run of this session: how it ended, its folder, and its report as it left it (a
+// report replaced since is another run's, and the outcome no longer tells of it).
+struct SessionRun {
+    bool made = false;
+    std::string folder;
+    FileStamp report;
+    RunOutcome outcome;
+};
+SessionRun& LastSessionRun() {
+    static SessionRun run;
+    return run;
+}
+
+// Kept for Report > Summary Output: why the run gave no results ("" when it gave them), as its
+// message said it, and the line of the results of before kept.
+void RecordOutcome(const std::string& why, const std::string& keptLine, bool reportWritten) {
+    const clsFiles& files = AppObject().Files();
+    SessionRun& run = LastSessionRun();
+    run.made = true;
+    run.folder = files.Path();
+    run.report = StampOfProjectFile(files.RPTfile);
+    const std::string kept = keptLine.rfind("\r\n", 0) == 0 ? keptLine.substr(2) : keptLine;
+    run.outcome = RunOutcome{true, !why.empty(), why, kept, reportWritten, BareFileName(files.RPTfile)};
+}
+
 // Set while the engine runs once the user asked to stop it.
 bool stopAsked = false;
 
@@ -200,11 +225,12 @@ void RemoveHalfWritten(const std::vector<std::pair<std::string, FileStamp>>& par
 // After a stopped run: what the engine left half-written goes, the files of before are put
 // back and the user is told; the project stays open as it was.
 void EndStoppedRun(const std::vector<std::pair<std::string, FileStamp>>& partsBefore,
-                   PreviousRunFiles& previous) {
+                   PreviousRunFiles& previous, bool reportWritten) {
     RemoveHalfWritten(partsBefore);
     SetProgressVisible(false, "");
     const std::string kept = previous.KeptLine(AppObject().Files().OUTfile);
     previous.PutBack();
+    RecordOutcome(StrFilled(2565, {Str(2566)}), kept, reportWritten);
     // Stopped to exit: the user knows, and the exit follows.
     if (!ExitAfterCalculation)
         MsgBox(StrFilled(2565, {Str(2566)}) + "\r\n" + Str(2567) + kept, vbOKOnly | vbInformation,
@@ -323,11 +349,12 @@ StatusFileLines ReadStatusFile() {
 struct RunFailed {
     std::string text;         // "" for a run that succeeded
     std::string reportError;  // the report's first error line, "" for none
+    std::string reason;       // the text without its pointer to the summary, for the summary
 };
 RunFailed RunFailure(int32_t exitCode, const std::string& reportPath) {
     const StatusFileLines status = ReadStatusFile();
     if (exitCode == 0 && status.status == 0) return {};
-    RunFailed failed{"", FirstReportError(reportPath)};
+    RunFailed failed{"", FirstReportError(reportPath), ""};
     // Where neither the report nor the status file could say it (a disk full from the start),
     // the engine's own words on its standard error.
     std::string error = failed.reportError.empty() ? status.error : failed.reportError;
@@ -337,12 +364,11 @@ RunFailed RunFailure(int32_t exitCode, const std::string& reportPath) {
     const std::string head = diskFull ? StrFilled(2843, {FolderShown(AppObject().Files().Path())})
                              : failed.reportError.empty() ? Str(2278)
                                                           : Str(1673);
-    if (!error.empty())
-        failed.text = head + "\r\n" + error;
-    else if (status.status < 0)
-        failed.text = head + "\r\n" + Str(2844);
-    else
-        failed.text = head + "\r\n" + StrFilled(2845, {std::to_string(exitCode)});
+    const std::string detail = !error.empty()      ? error
+                               : status.status < 0 ? Str(2844)
+                                                   : StrFilled(2845, {std::to_string(exitCode)});
+    failed.text = head + "\r\n" + detail;
+    failed.reason = (head == Str(1673) ? Str(2278) : head) + "\r\n" + detail;
     return failed;
 }
 
@@ -368,17 +394,20 @@ bool TellRunWithoutResults(const std::vector<std::pair<std::string, FileStamp>>&
     previous.PutBack();
     SetProgressVisible(false, "");
     if (!failure.empty()) {
+        RecordOutcome(failed.reason, kept, true);
         MsgBox(failure + kept, vbOKOnly | vbExclamation, DisplayName());
         // The report opens at its first error; one cut short before any has nothing to show.
         if (CalcServices().showSummaryWindow && !failed.reportError.empty())
             CalcServices().showSummaryWindow(reportPath);
     } else if (result == 2) {
+        RecordOutcome(Str(1674), kept, true);
         MsgBox(Str(1674) + kept, vbOKOnly | vbExclamation, DisplayName());
         files.RPTfile.clear();
         SetStatusText(Str(1440), 0);
     } else {
         // The reason stands in the message itself, not only somewhere in the summary.
         const std::string error = FirstReportError(reportPath);
+        RecordOutcome(StrFilled(2296, {files.OUTfile}) + (error.empty() ? "" : "\r\n" + error), kept, true);
         MsgBox(Str(1673) + (error.empty() ? "" : "\r\n" + error) + kept, vbOKOnly | vbExclamation,
                DisplayName());
         if (CalcServices().showSummaryWindow) CalcServices().showSummaryWindow(reportPath);
@@ -387,6 +416,31 @@ bool TellRunWithoutResults(const std::vector<std::pair<std::string, FileStamp>>&
 }
 
 }  // namespace
+
+RunOutcome LastRunOutcome() {
+    const SessionRun& run = LastSessionRun();
+    if (run.made && run.folder == AppObject().Files().Path() &&
+        StampOfProjectFile(run.outcome.report) == run.report)
+        return run.outcome;
+    // A run of another session (or program) in this folder: its status file, as the engine
+    // left it.
+    const std::string path = ProjectFile("$$");
+    if (path.empty() || !IsRegularFile(path)) return {};
+    const StatusFileLines status = ReadStatusFile();
+    RunOutcome outcome;
+    outcome.known = true;
+    outcome.report = "$";
+    if (status.status == 0) return outcome;
+    outcome.failed = true;
+    const std::string error = !status.error.empty() ? status.error
+                              : status.status < 0
+                                  ? Str(2844)
+                                  : StrFilled(2295, {BareFileName(path), std::to_string(status.status)});
+    outcome.why = status.diskFull
+                      ? StrFilled(2843, {FolderShown(AppObject().Files().Path())}) + "\r\n" + error
+                      : Str(2278) + "\r\n" + error;
+    return outcome;
+}
 
 void StopCalculation() {
     if (stopAsked) {
@@ -507,7 +561,7 @@ void RunCalculation() {
         RemoveRunTemporaries();
         DeleteHbiFile();
         AppObject().Runflag = false;
-        EndStoppedRun(partsBefore, previous);
+        EndStoppedRun(partsBefore, previous, WrittenSince(files.RPTfile, reportBefore));
         return;
     }
     // A report an earlier run left is no report of this run; an engine ended by a signal
@@ -517,12 +571,15 @@ void RunCalculation() {
         const std::string kept = previous.KeptLine(files.OUTfile);
         previous.PutBack();
         SetProgressVisible(false, "");
-        MsgBox(NoReportText(taskId, command.program) + kept, vbOKOnly | vbExclamation, DisplayName());
+        const std::string why = NoReportText(taskId, command.program);
+        RecordOutcome(why, kept, taskId != 0 && WrittenSince(files.RPTfile, reportBefore));
+        MsgBox(why + kept, vbOKOnly | vbExclamation, DisplayName());
         return;
     }
     RemoveRunTemporaries();
     const std::string reportPath = JoinPath(files.Path(), files.RPTfile);
     if (TellRunWithoutResults(partsBefore, outBefore, reportPath, previous)) return;
+    RecordOutcome("", "", true);
     previous.Discard();
     DeleteHbiFile();
     ClearModel();

@@ -62,6 +62,21 @@ int32_t DeleteHbiFile();
 // The run itself (after the dialog's OK). A file of the run that is there but no regular file
 // ("$", the results or hydraulics file ...) is refused by name before anything starts.
 void RunCalculation();
+// How the last calculation in the project folder ended, for Report > Summary Output.
+struct RunOutcome {
+    bool known = false;         // a run of this session, or the engine's status file, tells it
+    bool failed = false;        // it gave no results of its own (failed, stopped, not finished)
+    std::string why;            // why, as the run's message said it ("" when it succeeded)
+    std::string kept;           // the line that says the results of before are kept, "" for none
+    bool reportWritten = true;  // the run wrote the report named (not one an earlier run left)
+    std::string report;         // the report's bare name in the folder
+};
+// The run of this session in the folder of the project at hand, while its report is as that
+// run left it; else what the engine's status file "$$" there says (the engine writes it with
+// every run: a failure's first error, or nothing when the engine did not finish); else
+// nothing known.
+RunOutcome LastRunOutcome();
+
 // Asks the running engine to end (made to two seconds later, or at once when asked again):
 // the run then ends without results, what the engine left half-written removed, the project
 // open as it was, and the user told why. Nothing when no engine runs.

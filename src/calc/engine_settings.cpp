@@ -149,42 +149,44 @@ std::string ProtectedNote(const std::string& path) {
     return " " + StrFilled(2280, {BareFileName(path)});
 }
 
+// Asks before the run replaces a file of before: the results file, and the hydraulics file
+// where the run calculates hydraulics, whichever of them is there. 0: nothing to replace, 6:
+// Yes, 7: No.
+int32_t AskToReplaceRunFiles(const std::string& mode, const EngineIniFields& fields) {
+    clsFiles& files = AppObject().Files();
+    const std::string folder = files.Path();
+    std::string message;
+    bool guarded = false;  // a file the question names is write-protected
+    auto name = [&](const std::string& shown) {
+        const std::string path = FindFileNoCase(folder, BareFileName(shown));
+        if (path.empty()) return;
+        const std::string note = ProtectedNote(path);
+        guarded = guarded || !note.empty();
+        message += Str(1791) + " " + shown + " " + Str(1012) + note + "\n";
+    };
+    if (UCase(mode) == "NORM") {
+        if (fields.option != kOptionNone) name(fields.HOutput + ".HBI");
+        files.OUTfile = fields.Boutput + ".OUT";
+    }
+    name(files.OUTfile);
+    if (message.empty()) return 0;
+    Ui().SetMousePointer(vbArrow);
+    message += "\n" + Str(1676);
+    // With a write-protected file among them, No is the answer Enter gives.
+    const bool no =
+        MsgBox(message, vbYesNo | vbExclamation | (guarded ? vbDefaultButton2 : 0), DisplayName()) == vbNo;
+    // Yes: the files stay until the run that replaces them has succeeded (RunCalculation).
+    return no ? 7 : 6;
+}
+
 }  // namespace
 
 int32_t WriteEngineIni(const std::string& fileName, const std::string& mode, const EngineIniFields& fields,
                        bool* writeFailed) {
     if (writeFailed) *writeFailed = false;
-    clsFiles& files = AppObject().Files();
-    const std::string folder = files.Path();
-    std::string message;
-    bool guarded = false;  // a file the question names is write-protected
-    int32_t result = 0;
-    if (UCase(mode) == "NORM") {
-        const std::string hbi = fields.HOutput + ".HBI";
-        const std::string hbiPath = FindFileNoCase(folder, BareFileName(hbi));
-        if (fields.option != kOptionNone && !hbiPath.empty()) {
-            Ui().SetMousePointer(vbArrow);
-            const std::string note = ProtectedNote(hbiPath);
-            guarded = !note.empty();
-            message = Str(1791) + " " + hbi + " " + Str(1012) + note + "\n";
-            Ui().SetMousePointer(vbHourglass);
-        }
-        files.OUTfile = fields.Boutput + ".OUT";
-    }
-    const std::string outPath = FindFileNoCase(folder, BareFileName(files.OUTfile));
-    if (!outPath.empty()) {
-        Ui().SetMousePointer(vbArrow);
-        const std::string note = ProtectedNote(outPath);
-        guarded = guarded || !note.empty();
-        message += Str(1791) + " " + files.OUTfile + " " + Str(1012) + note + "\n";
-        message += "\n" + Str(1676);
-        // With a write-protected file among them, No is the answer Enter gives.
-        if (MsgBox(message, vbYesNo | vbExclamation | (guarded ? vbDefaultButton2 : 0), DisplayName()) ==
-            vbNo)
-            return 7;
-        // The files stay until the run that replaces them has succeeded (RunCalculation).
-        result = 6;
-    }
+    const std::string folder = AppObject().Files().Path();
+    const int32_t result = AskToReplaceRunFiles(mode, fields);
+    if (result == 7) return 7;
     Ui().SetMousePointer(vbHourglass);
     std::string text;
     int32_t error = 0;

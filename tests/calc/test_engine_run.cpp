@@ -15,6 +15,7 @@
 #include "files/section_io.h"
 #include "platform/common_dialog.h"
 #include "platform/recording_ui.h"
+#include "tables/summary_source.h"
 
 namespace pelmo::test {
 namespace {
@@ -244,6 +245,18 @@ TEST_F(EngineRunTest, OutcomesOfARun) {
         }
         EXPECT_EQ(AppObject().Files().RPTfile, c.rptAfter);
         EXPECT_TRUE(ProjectIntact());
+        // Noted for Report > Summary Output: a run without results with its message's reason,
+        // without the pointer to the summary.
+        const RunOutcome noted = LastRunOutcome();
+        EXPECT_TRUE(noted.known);
+        EXPECT_EQ(noted.failed, !c.opened);
+        const std::string pointer = Str(1673);
+        const bool unreadable = std::string(c.mode) == "invalid" || std::string(c.mode) == "older";
+        const std::string why = c.message.rfind(pointer, 0) != 0 ? c.message
+                                : unreadable
+                                    ? StrFilled(2296, {"TOWN.OUT"}) + c.message.substr(pointer.size())
+                                    : Str(2278) + c.message.substr(pointer.size());
+        EXPECT_EQ(noted.why, why);
         // The status file of a run before is deleted before every run.
         std::string status;
         EXPECT_FALSE(ReadFileBytesIfAny((dir_ / "$$").string(), status) && status == "previous engine file");
@@ -264,6 +277,48 @@ TEST_F(EngineRunTest, OutcomesOfARun) {
 // An engine that could not even begin its report (a full disk) says why on its standard error:
 // the message tells it, with the disk named; the engine's words also reach the program's own
 // standard error.
+// Once the report is not as this session's run left it (a run of another workbench, or of
+// another session), how the last run ended is what the engine's status file says; without
+// one, nothing is known.
+TEST_F(EngineRunTest, TheLastRunOfAnotherSessionIsToldByItsStatusFile) {
+    struct Case {
+        const char* mode;
+        bool failed;
+        std::string why;
+    };
+    const Case cases[] = {
+        {"success", false, ""},
+        {"diskfull", true,
+         StrFilled(2843, {dir_.string()}) + "\r\n*** ERROR cannot write the results file " +
+             (dir_ / "TOWN.OUT").string() + " (No space left on device)"},
+        {"failed", true, Str(2278) + "\r\n" + StrFilled(2295, {"$$", "1"})},
+        {"fullatstart", true, Str(2278) + "\r\n" + Str(2844)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        Mode(c.mode);
+        Run();
+        WriteFileBytes(dir_ / "$", "another run's report\r\n");
+        const RunOutcome told = LastRunOutcome();
+        EXPECT_TRUE(told.known);
+        EXPECT_EQ(told.failed, c.failed);
+        EXPECT_EQ(told.why, c.why);
+        EXPECT_EQ(told.report, "$");
+    }
+    fs::remove(dir_ / "$$");
+    EXPECT_FALSE(LastRunOutcome().known);
+    // A failed run's report under the project's own name is the one the summary looks at.
+    Mode("failed");
+    Run("TOWN.RPT");
+    const SummaryFacts facts = CurrentSummaryFacts();
+    EXPECT_EQ(facts.report.name, "TOWN.RPT");
+    EXPECT_EQ(facts.report.text, "*** ERROR node J9 has no coordinates\n");
+    // This session's run in another folder is not the run of the project at hand.
+    const fs::path other = CopySampleWithoutEngineSettings("other");
+    UseProject(other);
+    EXPECT_FALSE(LastRunOutcome().known);
+}
+
 TEST_F(EngineRunTest, TheEnginesReasonIsToldWhenItWroteNoReport) {
     Mode("noroom");
     fs::remove(dir_ / "$");

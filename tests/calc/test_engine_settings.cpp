@@ -155,7 +155,13 @@ TEST_F(EngineSettingsTest, AsksBeforePreviousResultsAreReplaced) {
         // The files of before stay until the run that replaces them has succeeded.
         {"results and hydraulics, Yes", true, true, 2, vbYes, 6, true, true, true, true},
         {"Yes with no hydraulic calculation", true, true, 0, vbYes, 6, true, true, true, true},
-        {"only the hydraulics file: no question", false, true, 2, vbYes, 0, false, true, true, false},
+        // The hydraulics file alone is asked about as well, where the run calculates them.
+        {"only the hydraulics file, Yes", false, true, 2, vbYes, 6, false, true, true, true},
+        {"only the hydraulics file, No", false, true, 2, vbNo, 7, false, true, false, true},
+        {"only the hydraulics file, calculated at one time", false, true, 1, vbNo, 7, false, true, false,
+         true},
+        {"only the hydraulics file, read by the run: no question", false, true, 0, vbYes, 0, false, true,
+         true, false},
         {"nothing there", false, false, 2, vbYes, 0, false, false, true, false},
     };
     for (const Case& c : cases) {
@@ -166,7 +172,7 @@ TEST_F(EngineSettingsTest, AsksBeforePreviousResultsAreReplaced) {
         if (c.hbi) WriteFileBytes(dir_ / "net1.HBI", "old hydraulics");
         HydraulicMode = c.mode;
         EngineIniFields f = ExampleFields();
-        if (c.mode == 0) f.option = kOptionNone;
+        f.option = c.mode == 0 ? kOptionNone : c.mode == 1 ? kOptionTime : kOptionFrom;
         AppObject().Files().HBIfile = "net1.HBI";
         ui_.Clear();
         ui_.msgBoxAnswers.push_back(c.answer);
@@ -176,10 +182,12 @@ TEST_F(EngineSettingsTest, AsksBeforePreviousResultsAreReplaced) {
         EXPECT_EQ(fs::exists(dir_ / "QORSIM.INI"), c.iniWritten) << c.what;
         ASSERT_EQ(ui_.messages.size(), c.asked ? 1u : 0u) << c.what;
         if (c.asked) {
-            EXPECT_NE(ui_.messages[0].prompt.find("File name NET1.OUT already exists."), std::string::npos);
-            EXPECT_NE(ui_.messages[0].prompt.find("Overwrite existing file(s)?"), std::string::npos);
+            const std::string& asked = ui_.messages[0].prompt;
+            EXPECT_EQ(asked.find("File name NET1.OUT already exists.") != std::string::npos, c.out) << c.what;
+            EXPECT_NE(asked.find("Overwrite existing file(s)?"), std::string::npos);
             // The hydraulics file is named only when hydraulics are calculated.
-            EXPECT_EQ(ui_.messages[0].prompt.find("net1.HBI") != std::string::npos, c.mode != 0) << c.what;
+            EXPECT_EQ(asked.find("File name net1.HBI already exists.") != std::string::npos, c.mode != 0)
+                << c.what;
         }
     }
 }

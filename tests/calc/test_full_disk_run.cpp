@@ -3,7 +3,6 @@
 // pointing to a summary that holds nothing; the results of before stay. Needs a file system of
 // its own (mounting one needs the right to): skipped where it cannot be mounted.
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -14,6 +13,7 @@
 
 #include "calc/calc_test_util.h"
 #include "calc/engine_run.h"
+#include "calc/full_disk_util.h"
 #include "platform/recording_ui.h"
 #include "resources/string_table.h"
 
@@ -21,42 +21,6 @@ namespace pelmo::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A few megabytes of memory mounted at a new folder, unmounted at the end.
-class SmallFileSystem {
-public:
-    SmallFileSystem() : dir_(MakeTempDir("tmpfs")) {
-        mounted_ = ::mount("tmpfs", dir_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=4m,mode=0700") == 0;
-    }
-    ~SmallFileSystem() {
-        if (mounted_) ::umount2(dir_.c_str(), MNT_DETACH);
-    }
-    bool Mounted() const { return mounted_; }
-    const fs::path& Dir() const { return dir_; }
-
-private:
-    fs::path dir_;
-    bool mounted_ = false;
-};
-
-// Writes a file until the file system refuses another byte.
-void FillToTheLastByte(const fs::path& file) {
-    std::FILE* f = std::fopen(file.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    std::setvbuf(f, nullptr, _IONBF, 0);
-    const std::vector<char> block(65536, 'x');
-    for (std::size_t size = block.size(); size > 0;)
-        if (std::fwrite(block.data(), 1, size, f) != size) size /= 2;
-    std::fclose(f);
-    // Not a byte more, in a new file either.
-    std::FILE* more = std::fopen((file.parent_path() / "one more").c_str(), "wb");
-    if (more) {
-        std::setvbuf(more, nullptr, _IONBF, 0);
-        EXPECT_EQ(std::fputc('x', more), EOF);
-        std::fclose(more);
-        fs::remove(file.parent_path() / "one more");
-    }
-}
 
 class FullDiskRunTest : public CalcTest {
 protected:

@@ -32,6 +32,7 @@
 #include "shell/qt/form_windows.h"
 #include "shell/shell_state.h"
 #include "tables/summary_report.h"
+#include "tables/summary_source.h"
 
 namespace pelmo {
 
@@ -45,9 +46,6 @@ bool IsCopyKey(const QKeyEvent& key) {
     return k == QKeyCombination(Qt::CTRL, Qt::Key_C) || k == QKeyCombination(Qt::CTRL, Qt::Key_Insert) ||
            k == QKeyCombination(Qt::CTRL | Qt::SHIFT, Qt::Key_C);
 }
-
-// A report beyond this is more than the report box is meant to hold.
-constexpr std::uintmax_t kLargestReport = 64u * 1024u * 1024u;
 
 // The frame the window is shown in: its sub-window in the main window, else itself.
 QWidget* FrameOf(QWidget* form) {
@@ -217,18 +215,7 @@ void ReportForm::LoadReportFile(const std::string& path) {
     if (fs::is_directory(OsPath(path), ec)) throw RunTimeError(75, ErrorDescription(75));
     std::string bytes;
     if (!ReadFileContents(path, bytes)) throw RunTimeError(53, ErrorDescription(53));
-    // Line ends as the box shows them.
-    std::string text;
-    text.reserve(bytes.size());
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] == '\r') {
-            if (i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
-            text += '\n';
-        } else if (bytes[i] != '\0') {
-            text += bytes[i];
-        }
-    }
-    SetReportText(text);
+    SetReportText(ReportTextOfBytes(bytes));
 }
 
 void ReportForm::rtbReport_SelChange() {
@@ -426,29 +413,41 @@ void ReportOpenCommand() {
     SetStatusText(Str(1440), 0);
 }
 
+// The told summary: what became of the last calculation or its report, and the results on
+// screen summarised under their own name; renewed in the language chosen later.
+void ShowToldSummary(ReportForm* window, int32_t captionId, const SummaryFacts& facts) {
+    if (!window) return;
+    window->SetCaption(captionId);
+    QWidget* frame = FrameOf(window);
+    frame->setWindowState(Qt::WindowNoState);
+    frame->hide();
+    window->SetBuiltText([facts] { return SummaryToldText(facts); });
+    window->ShowWindow();
+}
+
 void ReportSummaryCommand() {
     if (Shell().endMapAction) Shell().endMapAction();
     SetStatusText(Str(1448), 0);
-    clsFiles& files = AppObject().Files();
-    files.RPTfile = "$";
-    const std::string report = JoinPath(files.Path(), files.RPTfile);
-    const std::string out = JoinPath(files.Path(), files.OUTfile);
-    // The engine's report belongs to these results when both were written in one hour.
-    bool sameHour = false;
-    std::error_code e1, e2;
-    const auto t1 = fs::last_write_time(OsPath(report), e1);
-    const auto t2 = fs::last_write_time(OsPath(out), e2);
-    if (!e1 && !e2 && !files.OUTfile.empty()) {
-        using namespace std::chrono;
-        const auto h1 = floor<hours>(fs::file_time_type::clock::to_sys(t1)).time_since_epoch().count();
-        const auto h2 = floor<hours>(fs::file_time_type::clock::to_sys(t2)).time_since_epoch().count();
-        sameHour = h1 == h2;
-    }
+    AppObject().Files().RPTfile = "$";
+    const SummaryFacts facts = CurrentSummaryFacts();
+    const SummaryShown shown = ChooseSummary(facts);
     ReportForm* window = ReportFormAt(NewReportFormSlot());
-    if (sameHour)
-        ShowReportFile(window, 1672, report);
-    else
-        BuildSummaryReport(window, 1871);
+    switch (shown.kind) {
+        case SummaryShown::kReportFile:
+            if (window) {
+                window->SetCaption(shown.caption);
+                FrameOf(window)->hide();
+                window->SetReportText(facts.report.text);
+                window->ShowWindow();
+            }
+            break;
+        case SummaryShown::kGenerated:
+            BuildSummaryReport(window, shown.caption);
+            break;
+        case SummaryShown::kTold:
+            ShowToldSummary(window, shown.caption, facts);
+            break;
+    }
     SetStatusText(Str(1440), 0);
 }
 

@@ -4,14 +4,18 @@
 #include <sys/resource.h>
 
 #include <QMessageBox>
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "calc/full_disk_util.h"
 #include "calc/qt/hydr_form.h"
 #include "calc/results_engine_util.h"
 #include "model/app_objects.h"
 #include "platform/qt/qtext.h"
+#include "resources/string_table.h"
 #include "shell/form_arrays.h"
 #include "shell/qt/project_windows_test.h"
 #include "tables/qt/report_form.h"
@@ -55,11 +59,21 @@ protected:
         });
     }
     // The report windows open.
-    static int OpenReports() {
-        int open = 0;
+    static std::vector<ReportForm*> Reports() {
+        std::vector<ReportForm*> open;
         for (int32_t slot = 0; slot <= ReportFormCount; ++slot)
-            open += ReportFormUsed.InRange(slot) && ReportFormUsed[slot] != 0 && ReportFormAt(slot);
+            if (ReportFormUsed.InRange(slot) && ReportFormUsed[slot] != 0)
+                if (ReportForm* form = ReportFormAt(slot)) open.push_back(form);
         return open;
+    }
+    static int OpenReports() { return int(Reports().size()); }
+    // Report > Summary Output from the menu: the window it opened.
+    ReportForm* SummaryOutput() {
+        const std::vector<ReportForm*> before = Reports();
+        Choose("mnuReport", "mnuReportSummary");
+        for (ReportForm* form : Reports())
+            if (std::find(before.begin(), before.end(), form) == before.end()) return form;
+        return nullptr;
     }
 };
 
@@ -92,6 +106,95 @@ TEST_F(RunOutcomesTest, ARunWhoseResultsCannotBeWrittenHasFailedAndTheResultsOfB
     for (const char* name : {"TOWN.OUT.part", "TOWN.OUT.previous", "RUN.HBI.part", "RUN.HBI.previous"})
         EXPECT_FALSE(fs::exists(dir_ / name)) << name;
     EXPECT_NE(test::ReadFileBytes(dir_ / "$$").find("\r\nstatus 2, "), std::string::npos);
+
+    // Report > Summary Output tells what became of the run and why, and its report; no summary
+    // of results that are not on screen.
+    ReportForm* summary = SummaryOutput();
+    ASSERT_NE(summary, nullptr);
+    EXPECT_EQ(FromQ(summary->windowTitle()), Str(2285));
+    const std::string told = summary->ReportText();
+    const std::string head =
+        "The last calculation gave no results:\nThe calculation was not successful.\n"
+        "*** ERROR cannot write the results file " +
+        (dir_ / "TOWN.OUT").string() +
+        " (File too large)\nThe results of the previous calculation, TOWN.OUT, are kept "
+        "as they were.\nThe calculation's report, $, follows.\n\n";
+    EXPECT_EQ(told.substr(0, head.size()), head) << told;
+    EXPECT_NE(told.find("Period ............: 00:00 to 500:00"), std::string::npos) << told;
+    EXPECT_EQ(told.find("Number of iterations"), std::string::npos) << told;
+}
+
+// A run that fails, then its results of before opened through File > Open: the summary tells
+// the failure first, and the results on screen are summarised at the end under their own name,
+// with their own period, never as the failed run's.
+TEST_F(RunOutcomesTest, ResultsOfBeforeOpenedAfterAFailedRunAreSummarisedAsTheirs) {
+    dir_ = test::CalculatedSample("onscreen");
+    StartOn(dir_ / "TOWN.PRO");
+    AnswerSettings("500");
+    AnswerMessage(vbYes);
+    AnswerMessage(vbOK);
+    {
+        const FileSizeLimit limit(256 * 1024);
+        Choose("mnuCalc", "mnuCalcStandard");
+    }
+    ModalScript::PushFileName((dir_ / "TOWN.OUT").string());
+    Choose("mnuFile", "mnuFileOpen");
+    EXPECT_EQ(ModalScript::Pending(), 0) << Messages();
+    ASSERT_EQ(AppObject().Status, 2) << Messages();
+    ReportForm* summary = SummaryOutput();
+    ASSERT_NE(summary, nullptr);
+    EXPECT_EQ(FromQ(summary->windowTitle()), Str(2285));
+    const std::string told = summary->ReportText();
+    EXPECT_EQ(told.rfind("The last calculation gave no results:\nThe calculation was not successful.\n", 0),
+              0u)
+        << told;
+    EXPECT_NE(told.find("\nThe results on screen, TOWN.OUT, are not this calculation's; their summary is at "
+                        "the end.\n"),
+              std::string::npos)
+        << told;
+    const size_t theirs =
+        told.find("\nSummary of the results on screen, TOWN.OUT, from another calculation:\n");
+    ASSERT_NE(theirs, std::string::npos) << told;
+    EXPECT_NE(told.find("   Total duration ...............24.00 HOUR\n", theirs), std::string::npos) << told;
+    EXPECT_EQ(told.find("500.00 HOUR"), std::string::npos) << told;
+}
+
+// The disk of the project full to its last byte as the engine starts: it can write neither
+// its report nor its status file. The summary says that the disk is full, in the engine's
+// words, and that the report is empty, instead of a summary of zeros.
+TEST_F(RunOutcomesTest, TheSummaryOfARunOnADiskFullFromTheStartSaysWhy) {
+    test::SmallFileSystem disk;
+    if (!disk.Mounted()) GTEST_SKIP() << "no file system can be mounted here";
+    dir_ = disk.Dir() / "Town";
+    fs::create_directory(dir_);
+    for (const fs::path& file : test::SampleFiles()) fs::copy_file(file, dir_ / file.filename());
+    test::WriteFileBytes(dir_ / "QORSIM.INI", test::EngineSettings("TOWN.OUT"));
+    StartOn(dir_ / "TOWN.PRO");
+    // The settings are saved by the dialog's OK; the disk fills up after it.
+    ModalScript::Push([this](QDialog* d) {
+        auto* form = qobject_cast<HydrForm*>(d);
+        ASSERT_NE(form, nullptr);
+        form->Option1[0]->click();
+        form->HStart->setText("0");
+        form->HFinish->setText("24");
+        form->OK->click();
+        test::FillToTheLastByte(dir_ / "filler");
+    });
+    AnswerMessage(vbOK);
+    Choose("mnuCalc", "mnuCalcStandard");
+    EXPECT_EQ(ModalScript::Pending(), 0) << Messages();
+    ASSERT_EQ(messages_.size(), 1u) << Messages();
+    ReportForm* summary = SummaryOutput();
+    ASSERT_NE(summary, nullptr);
+    EXPECT_EQ(FromQ(summary->windowTitle()), Str(2285));
+    const std::string told = summary->ReportText();
+    EXPECT_EQ(
+        told.rfind("The last calculation gave no results:\n" + StrFilled(2843, {dir_.string()}) + "\n", 0),
+        0u)
+        << told;
+    EXPECT_NE(told.find("No space left on device"), std::string::npos) << told;
+    EXPECT_NE(told.find("\nThe calculation's report, $, is empty."), std::string::npos) << told;
+    EXPECT_EQ(told.find("Number of iterations"), std::string::npos) << told;
 }
 
 }  // namespace
