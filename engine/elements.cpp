@@ -11,22 +11,15 @@ namespace qorsim {
 
 namespace {
 constexpr double kPi = 3.14159265358979323846;
-constexpr double kLn10 = 2.302585092994046;
-// Swamee-Jain in natural logarithms: f = kSwamee / ln(a + b)^2, b = 5.74 / Re^0.9.
-constexpr double kSwamee = 0.25 * kLn10 * kLn10;
+using darcy::kLn10;
+using darcy::kSwamee;
+using darcy::SwameeJainOf;
 // Colebrook-White on x = 1/sqrt(f): x = -kColebrook ln(a + 2.51 x / Re).
 constexpr double kColebrook = 2.0 / kLn10;
 // Newton's steps on x stop at a step this small relative to x: what is left is of the
 // order of its square.
 constexpr double kNewtonStep = 1e-7;
 
-// Swamee-Jain's factor f and Re df/dRe from b = 5.74 / Re^0.9; a = relative roughness / 3.7.
-inline void SwameeJainOf(double b, double a, double* f, double* ref) {
-    const double s = a + b, iz = 1.0 / std::log(s);
-    *f = kSwamee * iz * iz;
-    // Re df/dRe = -2 f / ln(s) * Re dln(s)/dRe, with Re dln(s)/dRe = -0.9 b / s.
-    *ref = 1.8 * *f * iz * b / s;
-}
 // 5.74 / Re^0.9: the power by exp and log, a third of the work of pow, to the same digits.
 inline double SwameeJainB(double re) {
     return 5.74 * std::exp(-0.9 * std::log(re));
@@ -91,7 +84,7 @@ const double kSwameeB4000 = SwameeJainB(4000.0);
 // and the turbulent ones at 4000, given there by x4 = 1/sqrt(f): in powers of
 // t = (Re - 2000) / 2000, with the end slopes per unit of t. Its two highest coefficients
 // depend on the pipe alone (TransitionCubic), the others on nothing.
-constexpr double kF2000 = 64.0 / 2000.0;  // laminar at 2000; its slope per unit of t is -kF2000
+using darcy::kF2000;
 void TransitionCubic(Formula formula, double a, double x4, double* c2, double* c3) {
     const double f2 = 1.0 / (x4 * x4);
     double ref2;  // Re df/dRe at 4000
@@ -107,11 +100,7 @@ void TransitionCubic(Formula formula, double a, double x4, double* c2, double* c
     *c2 = 3 * (f2 - f1) - 2 * s1 - s2;
     *c3 = 2 * (f1 - f2) + s1 + s2;
 }
-inline void TransitionAt(double re, double c2, double c3, double* f, double* ref) {
-    const double t = (re - 2000.0) / 2000.0;
-    *f = kF2000 + t * (-kF2000 + t * (c2 + t * c3));
-    *ref = re * (-kF2000 + t * (2 * c2 + 3 * c3 * t)) / 2000.0;
-}
+using darcy::TransitionAt;
 }  // namespace
 
 // KEEP-UNUSED: the friction tests check each formula's factor by it, apart from a pipe.
@@ -202,10 +191,7 @@ LossSlope PipeFriction::EvalDarcy(double q, double* inv_aq_ref, double* v_ref) c
         *inv_aq_ref = 1.0 / aq;
         *v_ref = x;
     }
-    const double t = hw_r * aq;
-    LossSlope r{t * f * q, t * (2.0 * f + ref)};  // t f q = f r Q|Q|, with t = r |Q|
-    if (r.g <= 0) r.g = t * f;
-    return r;
+    return darcy::Loss(hw_r, q, aq, f, ref);
 }
 
 double LocalLossCoefficient(double k, double d) {

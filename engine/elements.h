@@ -37,6 +37,35 @@ inline double BinomialSeries(const std::array<double, 10>& c, double e) {
     return ((a0 + a1 * e2) + (a2 + a3 * e2) * e4) + a4 * e8;
 }
 
+// The parts of the Darcy-Weisbach law that a trial evaluates nearly every time, here to be
+// taken in line (PipeFriction::EvalNearDarcy).
+namespace darcy {
+inline constexpr double kLn10 = 2.302585092994046;
+// Swamee-Jain in natural logarithms: f = kSwamee / ln(a + b)^2, b = 5.74 / Re^0.9.
+inline constexpr double kSwamee = 0.25 * kLn10 * kLn10;
+inline constexpr double kF2000 = 64.0 / 2000.0;  // laminar at 2000; its slope per unit of t is -kF2000
+// Swamee-Jain's factor f and Re df/dRe from b = 5.74 / Re^0.9; a = relative roughness / 3.7.
+inline void SwameeJainOf(double b, double a, double* f, double* ref) {
+    const double s = a + b, iz = 1.0 / std::log(s);
+    *f = kSwamee * iz * iz;
+    // Re df/dRe = -2 f / ln(s) * Re dln(s)/dRe, with Re dln(s)/dRe = -0.9 b / s.
+    *ref = 1.8 * *f * iz * b / s;
+}
+// The transition's cubic at Re (TransitionCubic gives c2 and c3): f and Re df/dRe.
+inline void TransitionAt(double re, double c2, double c3, double* f, double* ref) {
+    const double t = (re - 2000.0) / 2000.0;
+    *f = kF2000 + t * (-kF2000 + t * (c2 + t * c3));
+    *ref = re * (-kF2000 + t * (2 * c2 + 3 * c3 * t)) / 2000.0;
+}
+// Head loss and slope at flow q (|q| = aq) of the factor f and Re df/dRe; t = r |Q|.
+inline LossSlope Loss(double hw_r, double q, double aq, double f, double ref) {
+    const double t = hw_r * aq;
+    LossSlope r{t * f * q, t * (2.0 * f + ref)};  // t f q = f r Q|Q|
+    if (r.g <= 0) r.g = t * f;
+    return r;
+}
+}  // namespace darcy
+
 // Friction of a pipe: h = r(Q) with the formula's law; roughness in mm (D-W), C (H-W)
 // or n (C-M). The slope is the true derivative (0 at Q = 0 for the power laws). What the law
 // needs of the pipe is made once (MakeFriction): no power of the diameter in a trial.
@@ -65,9 +94,22 @@ struct PipeFriction {
         return EvalNearDarcy(q, inv_aq_ref, t_ref);
     }
     // EvalNear of a Darcy-Weisbach pipe.
+    // The cubic already made, and Swamee-Jain near the remembered flow, in line; the rest
+    // (EvalDarcy) out of it.
     LossSlope EvalNearDarcy(double q, double* inv_aq_ref, double* v_ref) const {
-        if (std::fabs(q) * re_per_q < 2000.0) return {laminar_slope * q, laminar_slope};
-        return EvalDarcy(q, inv_aq_ref, v_ref);
+        const double aq = std::fabs(q), re = re_per_q * aq;
+        if (re < 2000.0) return {laminar_slope * q, laminar_slope};
+        double f, ref;
+        if (re <= 4000.0) {
+            if (!(*inv_aq_ref < 0)) return EvalDarcy(q, inv_aq_ref, v_ref);
+            darcy::TransitionAt(re, *v_ref, *inv_aq_ref, &f, &ref);
+        } else {
+            const double e = aq * *inv_aq_ref - 1.0;
+            if (formula != Formula::kSwameeJain || !(std::fabs(e) <= 0.05))
+                return EvalDarcy(q, inv_aq_ref, v_ref);
+            darcy::SwameeJainOf(*v_ref * BinomialSeries(kSj, e), rough37, &f, &ref);
+        }
+        return darcy::Loss(hw_r, q, aq, f, ref);
     }
     // EvalNear of a Hazen-Williams pipe: hw_r is read only when the flow moved too far.
     LossSlope EvalNearHazenWilliams(double q, double* inv_aq_ref, double* t_ref) const {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 
 namespace qorsim {
 
@@ -13,12 +14,100 @@ int64_t SparseLdl::AuxiliaryEntries() const {
                    fill_pos_.capacity() + slot_pos_.capacity());
 }
 
+namespace {
+// The kernels over a run of columns of m entries each, the first at position p of the factor.
+// kM is m where it is 1 to 8 (the loops within a column then unrolled), -1 for any other.
+
+// One column with pivot dj and forward value yj: its entries scaled, the pivots and the
+// forward half below it updated, and the entries it updates (at the places `update` gives,
+// each two of its rows in turn) too. Returns the next place.
+template <int kM>
+inline const int* EliminateColumn(int m_any, int p, double dj, double yj, const int* li, double* lx,
+                                  double* d, double* y, const int* update) {
+    const int m = kM > 0 ? kM : m_any;
+    for (int e = 0; e < m; ++e) {
+        const double u = lx[p + e], l = u / dj;
+        lx[p + e] = l;
+        d[li[p + e]] -= l * u;
+        y[li[p + e]] -= l * yj;
+        for (int q = 0; q < e; ++q) lx[*update++] -= lx[p + q] * u;
+    }
+    return update;
+}
+
+// The columns first .. end - 1; false (and *failed the column) at a pivot that is not positive.
+template <int kM>
+bool EliminateRun(int first, int end, int m, int p, const int* li, double* lx, double* d, double* y,
+                  const int** update, int* failed) {
+    const int* at = *update;
+    for (int j = first; j < end; ++j, p += m) {
+        const double dj = d[j];
+        if (!(dj > 0.0)) {
+            *failed = j;
+            return false;
+        }
+        const double yj = y[j];
+        at = EliminateColumn<kM>(m, p, dj, yj, li, lx, d, y, at);
+        y[j] = yj / dj;
+    }
+    *update = at;
+    return true;
+}
+
+template <int kM>
+void ForwardRun(int first, int end, int m_any, int p, const int* li, const double* lx, const double* d,
+                double* x) {
+    const int m = kM > 0 ? kM : m_any;
+    for (int j = first; j < end; ++j, p += m) {
+        const double xj = x[j];
+        for (int e = 0; e < m; ++e) x[li[p + e]] -= lx[p + e] * xj;
+        x[j] = xj / d[j];
+    }
+}
+
+// From the last column of the run down; p is the last column's first entry.
+template <int kM>
+void BackwardRun(int first, int end, int m_any, int p, const int* li, const double* lx, const int* perm,
+                 double* x, double* b) {
+    const int m = kM > 0 ? kM : m_any;
+    for (int j = end - 1; j >= first; --j, p -= m) {
+        double xj = x[j];
+        for (int e = 0; e < m; ++e) xj -= lx[p + e] * x[li[p + e]];
+        x[j] = xj;
+        b[perm[j]] = xj;
+    }
+}
+
+// Calls f with std::integral_constant<int, kM>: the run's entries where they are 1 to 8,
+// else -1.
+template <class F>
+inline auto ByEntries(int m, F&& f) {
+    switch (m) {
+        case 1:
+            return f(std::integral_constant<int, 1>{});
+        case 2:
+            return f(std::integral_constant<int, 2>{});
+        case 3:
+            return f(std::integral_constant<int, 3>{});
+        case 4:
+            return f(std::integral_constant<int, 4>{});
+        case 5:
+            return f(std::integral_constant<int, 5>{});
+        case 6:
+            return f(std::integral_constant<int, 6>{});
+        case 7:
+            return f(std::integral_constant<int, 7>{});
+        case 8:
+            return f(std::integral_constant<int, 8>{});
+        default:
+            return f(std::integral_constant<int, -1>{});
+    }
+}
+}  // namespace
+
 bool SparseLdl::FactorOffValues(const double* diag, const double* b, double* y) {
     const int n = n_;
     const int* perm = perm_.data();
-    const int* lp = lp_.data();
-    const int* li = li_.data();
-    const int* update = update_pos_.data();
     double* lx = lx_.data();
     double* d = d_.data();
     for (int k = 0; k < n; ++k) {
@@ -27,27 +116,30 @@ bool SparseLdl::FactorOffValues(const double* diag, const double* b, double* y) 
     }
     failed_ = -1;
     for (const int p : fill_pos_) lx[p] = 0.0;
-    // Column by column up to the split, each column's rows updating the columns after it:
-    // every entry and every pivot takes its updates in the order of the columns that give
-    // them. The forward half takes each column as soon as it is final, in the order Forward
-    // takes them.
-    for (int j = 0; j < split_; ++j) {
-        const double dj = d[j];
-        if (!(dj > 0.0)) {
-            failed_ = perm[j];
+    return ByColumns(y) && RowByRow(y);
+}
+
+// Column by column up to the split, each column's rows updating the columns after it: every
+// entry and every pivot takes its updates in the order of the columns that give them. The
+// forward half takes each column as soon as it is final, in the order Forward takes them.
+bool SparseLdl::ByColumns(double* y) {
+    const int* li = li_.data();
+    const int* lp = lp_.data();
+    const int* update = update_pos_.data();
+    double* lx = lx_.data();
+    double* d = d_.data();
+    int failed = -1;
+    for (size_t r = 0; r + 1 < runs_.size() && runs_[r].first < split_; ++r) {
+        const int first = runs_[r].first, end = runs_[r + 1].first, m = runs_[r].entries;
+        const bool ok = ByEntries(m, [&](auto k) {
+            return EliminateRun<decltype(k)::value>(first, end, m, lp[first], li, lx, d, y, &update, &failed);
+        });
+        if (!ok) {
+            failed_ = perm_[size_t(failed)];
             return false;
         }
-        const double yj = y[j];
-        for (int p = lp[j], end = lp[j + 1]; p < end; ++p) {
-            const double u = lx[p], l = u / dj;
-            lx[p] = l;
-            d[li[p]] -= l * u;
-            y[li[p]] -= l * yj;
-            for (int q = lp[j]; q < p; ++q) lx[*update++] -= lx[q] * u;
-        }
-        y[j] = yj / dj;
     }
-    return RowByRow(y);
+    return true;
 }
 
 // The rows from the split on, each from the rows before it: the entries of row k, in the
@@ -139,10 +231,9 @@ void SparseLdl::Forward(const double* b, double* x) const {
     const double* lx = lx_.data();
     const double* d = d_.data();
     for (int k = 0; k < n; ++k) x[k] = b[perm[k]];
-    for (int j = 0; j < n; ++j) {
-        const double xj = x[j];
-        for (int p = lp[j]; p < lp[j + 1]; ++p) x[li[p]] -= lx[p] * xj;
-        x[j] = xj / d[j];
+    for (size_t r = 0; r + 1 < runs_.size(); ++r) {
+        const int first = runs_[r].first, end = runs_[r + 1].first, m = runs_[r].entries, p = lp[first];
+        ByEntries(m, [&](auto k) { ForwardRun<decltype(k)::value>(first, end, m, p, li, lx, d, x); });
     }
 }
 
@@ -151,11 +242,9 @@ void SparseLdl::Backward(double* x, double* b) const {
     const int* lp = lp_.data();
     const int* li = li_.data();
     const double* lx = lx_.data();
-    for (int j = n_ - 1; j >= 0; --j) {
-        double xj = x[j];
-        for (int p = lp[j]; p < lp[j + 1]; ++p) xj -= lx[p] * x[li[p]];
-        x[j] = xj;
-        b[perm[j]] = xj;
+    for (size_t r = runs_.empty() ? 0 : runs_.size() - 1; r-- > 0;) {
+        const int first = runs_[r].first, end = runs_[r + 1].first, m = runs_[r].entries, p = lp[end - 1];
+        ByEntries(m, [&](auto k) { BackwardRun<decltype(k)::value>(first, end, m, p, li, lx, perm, x, b); });
     }
 }
 

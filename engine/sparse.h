@@ -87,6 +87,18 @@ private:
     // (those from split_ on) and a column's entry in the row being made.
     int split_ = 0;
     int failed_ = -1;  // FailedUnknown
+    // The columns in runs of as many entries each (NumberByLevel sets them side by side, and
+    // on a network most columns have one or two): each run's first column and its entries,
+    // ending with n and 0; a run ends at the split too. The loops over a run hold no count of
+    // their own: a network's columns are too short for a loop of each.
+    struct Run {
+        int first, entries;
+    };
+    std::vector<Run> runs_;
+    void FindRuns();
+    // Column by column up to the split (FactorOffValues' first part); false at a pivot that
+    // is not positive.
+    bool ByColumns(double* y);
     std::vector<int> update_pos_;
     std::vector<int> row_start_, row_col_, next_;
     // Analyze's parts (sparse_analysis.cpp): the elimination tree of perm_ and the rows of

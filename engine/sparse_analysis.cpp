@@ -119,6 +119,7 @@ std::vector<int> SparseLdl::Analyze(int n, const std::vector<std::pair<int, int>
     FactorPattern(start, nbr);
     std::vector<int> slots = PlaceSlots(pairs);
     PlaceUpdates(places_per_entry);
+    FindRuns();
     CountWork();
     lx_.assign(li_.size(), 0.0);
     d_.assign(size_t(n), 0.0);
@@ -142,6 +143,16 @@ int64_t SparseLdl::UpdateWork(int i, int j) const {
     const int a = i >= 0 ? iperm_[size_t(i)] : n_, b = j >= 0 ? iperm_[size_t(j)] : n_;
     const int c = std::min(a, b);
     return c < n_ ? path_work_[size_t(c)] : 0;
+}
+
+void SparseLdl::FindRuns() {
+    runs_.clear();
+    for (int c = 0; c < n_; ++c) {
+        const int m = lp_[size_t(c) + 1] - lp_[size_t(c)];
+        if (runs_.empty() || runs_.back().entries != m || c == split_) runs_.push_back({c, m});
+    }
+    runs_.push_back({n_, 0});
+    runs_.shrink_to_fit();
 }
 
 void SparseLdl::NumberByLevel() {
