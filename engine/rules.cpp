@@ -2,38 +2,29 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
+#include <string_view>
 
 #include "engine/words.h"
+#include "files/rule_form.h"
 #include "model/control_rules.h"
 #include "model/value_limits.h"
+#include "resources/string_table.h"
 
 namespace qorsim {
 
+namespace {
+
+std::optional<double> RuleWordNumber(std::string_view word) {
+    return WordNumber(std::string(word));
+}
+
+}  // namespace
+
 bool ParseRuleTime(const std::string& word, double* hours) {
-    size_t colon = word.find(':');
-    if (colon == std::string::npos) {
-        auto v = WordNumber(word);
-        if (!v) return false;
-        *hours = *v;
-        return true;
-    }
-    double total = 0, scale = 1;
-    size_t start = 0;
-    for (int part = 0; part < 3; ++part) {
-        size_t end = word.find(':', start);
-        std::string piece = word.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        double v = 0;
-        if (!piece.empty()) {
-            auto n = WordNumber(piece);
-            if (!n) return false;
-            v = *n;
-        }
-        total += v / scale;
-        scale *= 60;
-        if (end == std::string::npos) break;
-        start = end + 1;
-    }
-    *hours = total;
+    const std::optional<double> h = pelmo::RuleTimeHours(word, RuleWordNumber);
+    if (!h) return false;
+    *hours = *h;
     return true;
 }
 
@@ -132,7 +123,17 @@ bool ReadCondition(const std::vector<std::string>& w, size_t i, const Lookup& lk
     return true;
 }
 
+// The rule's form is checked by the grammar the controls file's reader checks it by; what
+// follows finds its elements and checks its numbers against their rows.
 bool ParseOne(const std::vector<std::string>& w, const Lookup& lk, Rule* r, std::string* err) {
+    const std::vector<std::string_view> words(w.begin(), w.end());
+    if (const std::optional<pelmo::RuleFormFault> f = pelmo::RuleFormFaultOf(words, RuleWordNumber)) {
+        std::string why = pelmo::Str(f->reason);
+        if (!why.empty() && why.back() == '.') why.pop_back();
+        *err = f->word > 0 ? "word " + std::to_string(f->word) + " \"" + w[size_t(f->word) - 1] + "\": " + why
+                           : why;
+        return false;
+    }
     auto up = [&](size_t i) { return i < w.size() ? Upper(w[i]) : std::string(); };
     if (up(0) == "AT" && up(1) == "TIME") {
         // AT TIME t [unit] LINK|TANK element setting

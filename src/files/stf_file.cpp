@@ -16,6 +16,7 @@
 #include "files/bas_checks.h"
 #include "files/file_keywords.h"
 #include "files/file_numbers.h"
+#include "files/rule_form.h"
 #include "files/section_io.h"
 #include "files/section_text.h"
 #include "model/app_objects.h"
@@ -118,6 +119,7 @@ private:
     int16_t records_ = 0;  // one counter for the rule, flushing-rule and pressure sections
     std::string keptLines_;
     std::string text_;                      // a rule's text
+    std::vector<std::string_view> words_;   // a rule's words, for the check of its form
     std::unordered_set<std::string> keys_;  // section and key of the lines read
     std::unordered_set<int> heads_;         // the sections opened
     std::vector<bool> statusSet_;           // per link: its status given on a line
@@ -223,6 +225,20 @@ int32_t StfReader::RuleLine(int32_t count, std::string_view comment) {
         if (!(std::fabs(time) <= kMaxRuleHours)) return kReasonRuleTime;
         if (time < 0) return kReasonRuleBeforeStart;
         if (section_ == kRules && time > LastControlTime) LastControlTime = time;
+    }
+    // A rule of a form the calculation does not take (a keyword misspelt, a word too many or
+    // too few, a time unit it does not know) would stop every run: the one grammar both use.
+    if (section_ == kRules) {
+        words_.clear();
+        for (int32_t i = 1; i <= count; ++i) words_.push_back(in_.Word(i));
+        const std::optional<RuleFormFault> form = RuleFormFaultOf(words_, [](std::string_view word) {
+            // A number beyond a Double is one in form; the checks of its value tell of it.
+            double value = 0;
+            bool tooLarge = false;
+            if (ReadSplitWord(word, value, &tooLarge)) return std::optional<double>(value);
+            return tooLarge ? std::optional<double>(0.0) : std::nullopt;
+        });
+        if (form) return form->reason;
     }
     // A number the calculation does not take is the line's error, told with its row (the
     // flushing rules are neither calculated nor written back).

@@ -757,7 +757,7 @@ TEST(EngineRules, FormsUnitsAndErrors) {
     ASSERT_EQ(errors.size(), 6u);
     // A time beyond any clock is refused, not converted to a whole number it cannot fit.
     EXPECT_NE(errors[5].find("rule 14"), std::string::npos) << errors[5];
-    EXPECT_NE(errors[5].find("out of range"), std::string::npos) << errors[5];
+    EXPECT_NE(errors[5].find("beyond"), std::string::npos) << errors[5];
     EXPECT_EQ(rules[0].time, 48 * 3600);
     EXPECT_EQ(rules[0].setting, SettingKind::kClosed);
     EXPECT_EQ(rules[1].time, 5400);

@@ -69,7 +69,7 @@ TEST_P(StfRoundTrip, ReadsWritesTheSameBytesAndReadsBackTheSameModel) {
     EXPECT_EQ(Rule(1), "LINK P1 0" + d + "5 AT TIME 10 HOURS");
     EXPECT_EQ(ControlRules(1).Comment.Trimmed(), "half open");
     EXPECT_EQ(Rule(3), "IF NODE N2 ABOVE -1" + d + "25 THEN LINK P1 1" + d + "5");
-    EXPECT_EQ(Rule(7), "LINK P1 SPEED 0" + d + "5 ON DEMAND");
+    EXPECT_EQ(Rule(7), "AT TIME 0" + d + "25 DAY LINK P1 CLOSED");
     EXPECT_FLOAT_EQ(LastControlTime, 10.0f);
     // The flushing rules continue the numbering of the control rules.
     ASSERT_EQ(FlushRules.UBound(), 8);
@@ -203,7 +203,7 @@ TEST_F(StfFileTest, RulesPressureAndOptions) {
     ASSERT_TRUE(
         ReadStfFile({"[Controls]", "link p1 closed at time 2 day ; a comment of forty characters at most",
                      "LINK P2 OPEN AT TIME 1:30", "LINK P3 OPEN AT TIME 90 MIN",
-                     "LINK P3 OPEN AT TIME 7200 SEC EXTRA",  // eight words: no unit, hours
+                     "LINK P3 OPEN AT TIME 7200",  // no unit: hours
                      "[PRESSURE]", "GLOBAL abc ; no number", "n3 4", "[OPTIONS]", "headloss d-w2"}));
     EXPECT_EQ(Rule(1), "LINK P1 CLOSED AT TIME 2 DAY");
     EXPECT_EQ(ControlRules(1).Comment.Trimmed(), "a comment of forty characters at most");
