@@ -218,7 +218,9 @@ void HydraulicSolver::FindBalancingZones() {
     balancing_start_.assign(1, 0);
     // Only a zone with a junction that feeds water in can balance; each is looked at once
     // (its junctions numbered -2 while the search lasts).
+    // The queue is shared with the other searches: what they left in it is none of these.
     std::vector<int>& z = reach_queue_;
+    z.clear();
     size_t looked = 0;
     for (const int start : inflows_) {
         if (seen_[size_t(start)] || m.zone[size_t(start)] != -1) continue;
