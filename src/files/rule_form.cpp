@@ -2,20 +2,11 @@
 
 #include "files/section_text.h"
 #include "model/control_rules.h"
+#include "platform/text1252.h"
 
 namespace pelmo {
 
 namespace {
-
-bool Is(std::string_view word, std::string_view keyword) {
-    if (word.size() != keyword.size()) return false;
-    for (std::size_t i = 0; i < word.size(); ++i) {
-        char c = word[i];
-        if (c >= 'a' && c <= 'z') c = char(c - 32);
-        if (c != keyword[i]) return false;
-    }
-    return true;
-}
 
 class FormCheck {
 public:
@@ -27,7 +18,7 @@ private:
     using Fault = std::optional<RuleFormFault>;
     // Word i, counted from 0; empty beyond the rule.
     std::string_view W(std::size_t i) const { return i < w_.size() ? w_[i] : std::string_view(); }
-    bool At(std::size_t i, std::string_view keyword) const { return Is(W(i), keyword); }
+    bool At(std::size_t i, std::string_view keyword) const { return EqualsNoCase(W(i), keyword); }
     static Fault Bad(int32_t reason, std::size_t i) { return RuleFormFault{reason, int32_t(i) + 1}; }
     Fault Count(std::size_t a, std::size_t b) const {
         if (w_.size() == a || w_.size() == b) return std::nullopt;

@@ -36,25 +36,13 @@ namespace {
 
 using namespace stf_words;
 
-// Word equal to an upper-case ASCII keyword, ignoring case (no other letter upper-cases to
-// an ASCII one).
-bool IsKeyword(std::string_view word, std::string_view keyword) {
-    if (word.size() != keyword.size()) return false;
-    for (std::size_t i = 0; i < word.size(); ++i) {
-        char c = word[i];
-        if (c >= 'a' && c <= 'z') c = char(c - 32);
-        if (c != keyword[i]) return false;
-    }
-    return true;
-}
-
 // The kept [INITIAL] lines a message lists.
 constexpr std::size_t kShownKeptLines = 10;
 
 // The status a setting word gives; 0 for a word that is neither OPEN nor CLOSED (the save
 // would write OPEN for it, or nothing).
 int32_t StatusOf(std::string_view word) {
-    return IsKeyword(word, "CLOSED") ? kStatusClosed : IsKeyword(word, "OPEN") ? kStatusOpen : 0;
+    return EqualsNoCase(word, "CLOSED") ? kStatusClosed : EqualsNoCase(word, "OPEN") ? kStatusOpen : 0;
 }
 
 // The words a head-loss line may give, in the order of their codes.
@@ -74,7 +62,7 @@ void RuleTextOf(const SectionLineReader& in, std::string& text) {
 // The code of a head-loss word; -1 for a word of none (the save would write D-W1 for it).
 int32_t HeadLossCode(std::string_view word) {
     for (std::size_t i = 0; i < std::size(kHeadLossWords); ++i)
-        if (IsKeyword(word, kHeadLossWords[i])) return int32_t(i);
+        if (EqualsNoCase(word, kHeadLossWords[i])) return int32_t(i);
     return -1;
 }
 
@@ -209,16 +197,16 @@ int32_t StfReader::RuleLine(int32_t count, std::string_view comment) {
     VArray<ControlRecord>& rules = section_ == kRules ? ControlRules : FlushRules;
     rules.ReDimPreserve(records_);
     // A flushing rule's time is checked as a control rule's: the save writes both back.
-    if (IsKeyword(in_.Word(5), "TIME")) {
+    if (EqualsNoCase(in_.Word(5), "TIME")) {
         const std::string_view timeWord = in_.Word(6);
         float time = timeWord.find(':') != std::string_view::npos ? TimeToHours(timeWord) : in_.Single(6);
         if (count == 7) {
             const std::string_view unit = in_.Word(7);
-            if (IsKeyword(unit, "DAY"))
+            if (EqualsNoCase(unit, "DAY"))
                 time *= 24;
-            else if (IsKeyword(unit, "MIN"))
+            else if (EqualsNoCase(unit, "MIN"))
                 time /= 60;
-            else if (IsKeyword(unit, "SEC"))
+            else if (EqualsNoCase(unit, "SEC"))
                 time /= 3600;
         }
         // A time beyond any clock cannot be run, nor one before the run begins.
@@ -259,7 +247,7 @@ int32_t StfReader::RuleLine(int32_t count, std::string_view comment) {
     // A condition's value is compared as a Double: a word that is none, or a number beyond
     // one (1E400), would stop the calculation and every save of the file.
     if (section_ == kRules) {
-        const int32_t value = IsKeyword(in_.Word(1), "IF") ? 5 : IsKeyword(in_.Word(4), "IF") ? 8 : 0;
+        const int32_t value = EqualsNoCase(in_.Word(1), "IF") ? 5 : EqualsNoCase(in_.Word(4), "IF") ? 8 : 0;
         if (value != 0 && value <= count) in_.Double(value);
     }
     // The rule field would cut a longer rule and change what it says.
@@ -281,7 +269,7 @@ int32_t StfReader::RuleLine(int32_t count, std::string_view comment) {
 int32_t StfReader::PressureLine(std::string_view comment, std::string_view first) {
     // A node, or GLOBAL for every node, and the threshold.
     if (in_.Count() != 2) return kReasonWordCount;
-    if (IsKeyword(first, kGlobal)) {
+    if (EqualsNoCase(first, kGlobal)) {
         Once(first);
         Fits(comment);
         // A word that is no number gives 0, as the safe conversion gives it.
@@ -307,13 +295,13 @@ int32_t StfReader::OptionsLine(std::string_view comment, std::string_view first)
     const std::string key = UCase(CleanString(first, false));
     const bool gravity = key == "SPECIFIC";
     if (key != "UNITS" && key != "HEADLOSS" && key != "VISCOSITY" &&
-        !(gravity && IsKeyword(in_.Word(2), "GRAVITY")))
+        !(gravity && EqualsNoCase(in_.Word(2), "GRAVITY")))
         return kReasonNoSuchLine;
     if (in_.Count() != (gravity ? 3 : 2)) return kReasonWordCount;
     Once(key);
     Fits(comment);
     if (key == "UNITS") {
-        if (!IsKeyword(in_.Word(2), "SI")) return kReasonUnitsNotSi;
+        if (!EqualsNoCase(in_.Word(2), "SI")) return kReasonUnitsNotSi;
         StoreOptionComment(0, comment);
     } else if (key == "HEADLOSS") {
         const int32_t code = HeadLossCode(in_.Word(2));
@@ -335,7 +323,7 @@ int32_t StfReader::OptionsLine(std::string_view comment, std::string_view first)
 std::optional<RuleNumber> RuleNumberOutside(int32_t count,
                                             const std::function<std::string_view(int32_t)>& word,
                                             const std::function<bool(int32_t, double&)>& number) {
-    auto is = [&word](int32_t i, std::string_view keyword) { return IsKeyword(word(i), keyword); };
+    auto is = [&word](int32_t i, std::string_view keyword) { return EqualsNoCase(word(i), keyword); };
     auto outside = [&number](int32_t i, ValueField field) -> std::optional<RuleNumber> {
         double value = 0;
         if (!number(i, value)) return RuleNumber{i, field, true};
@@ -458,7 +446,7 @@ std::size_t RuleWords(std::string_view text, std::string_view* words, bool& sing
 void NumberPositions(const std::string_view* words, std::size_t count, int32_t& a, int32_t& b) {
     a = b = 0;
     auto is = [&](std::size_t i, std::string_view keyword) {
-        return i <= count && IsKeyword(words[i - 1], keyword);
+        return i <= count && EqualsNoCase(words[i - 1], keyword);
     };
     if (is(1, "IF"))
         a = 5, b = 9;
