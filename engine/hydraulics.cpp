@@ -96,14 +96,8 @@ void HydraulicSolver::Setup(HydraulicModel* model) {
         }
     }
     std::vector<int> slots = ldl_.Analyze(m_->nj, pairs);
-    std::vector<char> slot_seen(size_t(ldl_.FactorNonzeros()), 0);  // by position in the factor
-    for (LinkRt& l : m_->links) l.slot = -1, l.slot_first = false;
-    for (size_t i = 0; i < who.size(); ++i) {
-        LinkRt& l = m_->links[who[i]];
-        l.slot = ldl_.OffPosition(slots[i]);
-        l.slot_first = !slot_seen[size_t(l.slot)];
-        slot_seen[size_t(l.slot)] = 1;
-    }
+    for (LinkRt& l : m_->links) l.slot = -1;
+    for (size_t i = 0; i < who.size(); ++i) m_->links[who[i]].slot = ldl_.OffPosition(slots[i]);
     start_q_.assign(m_->links.size(), 0.0);
     balance_.assign(size_t(m_->nn), 0.0);
     diag_.assign(size_t(m_->nj), 0);
@@ -294,9 +288,9 @@ void HydraulicSolver::Suspect(int link) {
 
 void HydraulicSolver::Assemble() {
     HydraulicModel& m = *m_;
-    // Every value of the matrix is set below, the diagonal here and each slot by its first
-    // link. With keep_p_ the factor is not made again: the conductances stay those it was
-    // made with and only the right side counts.
+    // Every value of the matrix is set below, the diagonal here and the slots, cleared first,
+    // by their links. With keep_p_ the factor is not made again: the conductances stay those
+    // it was made with and only the right side counts.
     const bool matrix = !keep_p_;
     if (!matrix && SuspectOffSlope()) return;
     AssembleSupplies(matrix);
@@ -305,7 +299,7 @@ void HydraulicSolver::Assemble() {
     curve_steps_.clear();
     double* diag = diag_.data();
     double* rhs = rhs_.data();
-    double* off = ldl_.OffValues();
+    double* off = matrix ? ldl_.ClearOffValues() : ldl_.OffValues();
     const char* open_pipe = open_pipe_.data();
     // Held in locals: the stores into the links' one-byte fields could alias anything.
     LinkRt* links = m.links.data();
@@ -341,7 +335,7 @@ void HydraulicSolver::Assemble() {
                     diag[t] += p;
                     rhs[f] -= c;
                     rhs[t] += c;
-                    off[l.slot] = (l.slot_first ? 0.0 : off[l.slot]) - p;
+                    off[l.slot] -= p;
                     continue;
                 }
             }
@@ -364,7 +358,7 @@ void HydraulicSolver::Assemble() {
         }
         if (!ff && !ft) {
             // The kept factor holds L where the matrix's values were: left alone.
-            if (matrix && l.slot >= 0) off[l.slot] = (l.slot_first ? 0.0 : off[l.slot]) - l.p;
+            if (matrix && l.slot >= 0) off[l.slot] -= l.p;
         } else if (ff && !ft) {
             rhs[l.to] += l.p * m.head[size_t(l.from)];
         } else if (!ff && ft) {

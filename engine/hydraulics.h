@@ -31,10 +31,9 @@ enum class LinkState : uint8_t {
 // rarely read fields the third.
 struct alignas(64) LinkRt {
     int from = 0, to = 0;
-    // Where its value goes in the factor's matrix when both ends are junctions; the first
-    // link of that place sets the value, the others add to it.
+    // Where its value goes in the factor's matrix when both ends are junctions (links of the
+    // same two junctions share it).
     int slot = -1;
-    bool slot_first = false;
     bool shut = false;    // Closed() when the coefficients were made
     uint8_t special = 0;  // 1 PRV active, 2 PSV active, 3 fixed flow
     uint8_t flips = 0;    // state changes in this solve (held from kMaxFlips on, far below 255)

@@ -115,7 +115,9 @@ bool SparseLdl::FactorOffValues(const double* diag, const double* b, double* y) 
         y[k] = b[perm[k]];
     }
     failed_ = -1;
-    for (const int p : fill_pos_) lx[p] = 0.0;
+    if (!cleared_)
+        for (const int p : fill_pos_) lx[p] = 0.0;
+    cleared_ = false;
     return ByColumns(y) && RowByRow(y);
 }
 
