@@ -139,8 +139,10 @@ TEST(EngineSparse, FactorsChainsStarsGridsAndForests) {
         for (int round = 0; round < 2; ++round) {
             std::vector<double> diag(size_t(n), 0.0), off(size_t(ldl.Slots()), 0.0);
             std::vector<std::vector<double>> dense(size_t(n), std::vector<double>(size_t(n), 0.0));
+            std::vector<double> conductance;
             for (size_t k = 0; k < c.pairs.size(); ++k) {
                 const double p = std::pow(10.0, double(rng() % 700) / 100.0 - 4.0);
+                conductance.push_back(p);
                 auto [i, j] = c.pairs[k];
                 diag[size_t(i)] += p, diag[size_t(j)] += p, off[size_t(slots[k])] -= p;
                 dense[size_t(i)][size_t(i)] += p, dense[size_t(j)][size_t(j)] += p;
@@ -170,6 +172,13 @@ TEST(EngineSparse, FactorsChainsStarsGridsAndForests) {
             EXPECT_EQ(along, apart) << c.name << " round " << round;
             ldl.Backward(along.data(), solved.data());
             EXPECT_EQ(solved, x) << c.name << " round " << round;
+            // Summed pair by pair into cleared storage, as the solver's assembly does, over the
+            // factor just made (its fill taken too): the same halves again.
+            double* cleared = ldl.ClearOffValues();
+            for (size_t k = 0; k < c.pairs.size(); ++k) cleared[ldl.OffPosition(slots[k])] -= conductance[k];
+            std::vector<double> summed(static_cast<size_t>(n));
+            ASSERT_TRUE(ldl.FactorOffValues(diag.data(), b.data(), summed.data())) << c.name;
+            EXPECT_EQ(summed, apart) << c.name << " round " << round;
             // Made column by column with every update's place kept, or row by row from the
             // first column with more than one row: the same factor to the bit.
             for (const int64_t places : {int64_t(0), int64_t(1) << 40}) {
