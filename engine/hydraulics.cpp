@@ -173,6 +173,7 @@ void HydraulicSolver::InitialFlows() {
         }
         return q;
     };
+    laws_fresh_ = false;
     for (LinkRt& l : m.links) {
         if (l.kind == LinkKind::kPump && l.curve) {
             l.q = 0.5 * CurveMaxFlow(*l.curve) * std::max(l.speed, 0.0);
@@ -292,6 +293,9 @@ void HydraulicSolver::Assemble() {
     // by their links. With keep_p_ the factor is not made again: the conductances stay those
     // it was made with and only the right side counts.
     const bool matrix = !keep_p_;
+    // The laws LawsHold made at these flows, where this trial keeps the factor they are for.
+    const bool fresh = laws_fresh_ && !matrix;
+    laws_fresh_ = false;
     if (!matrix && SuspectOffSlope()) return;
     AssembleSupplies(matrix);
     held_.clear();
@@ -304,23 +308,30 @@ void HydraulicSolver::Assemble() {
     // Held in locals: the stores into the links' one-byte fields could alias anything.
     LinkRt* links = m.links.data();
     const size_t nl = m.links.size();
+    // A short-way link off its slope takes its own into the kept factor; past the limit the
+    // trial is made again in full: no use going on.
+    auto own_slope = [&](size_t k, char form) {
+        LinkRt& l = links[k];
+        update_work_ += ldl_.UpdateWork(m.Fixed(l.from) ? -1 : l.from, m.Fixed(l.to) ? -1 : l.to);
+        if (update_work_ > update_budget_) {
+            keep_mismatch_ = kKeepMismatch + 1;
+            return false;
+        }
+        updates_.push_back({int(k), l.p});
+        FormCoefficients(form, l);
+        return true;
+    };
+    if (fresh)
+        for (const int k : off_slope_)
+            if (!own_slope(size_t(k), open_pipe[k])) return;
     for (size_t k = 0; k < nl; ++k) {
         LinkRt& l = links[k];
         // Open pipes (and open throttle valves) between two junctions are nearly every
         // link: their law and their place in the matrix without the general path's checks.
         if (const char form = open_pipe[k]) {
             if (!matrix) {
-                if (LawKeepingSlope(form, l, settled_flow_) > kKeepMismatch) {
-                    // Its own slope goes into the kept factor; past the limit the trial is
-                    // made again in full: no use going on.
-                    update_work_ += ldl_.UpdateWork(m.Fixed(l.from) ? -1 : l.from, m.Fixed(l.to) ? -1 : l.to);
-                    if (update_work_ > update_budget_) {
-                        keep_mismatch_ = kKeepMismatch + 1;
-                        return;
-                    }
-                    updates_.push_back({int(k), l.p});
-                    FormCoefficients(form, l);
-                }
+                if (!fresh && LawKeepingSlope(form, l, settled_flow_) > kKeepMismatch && !own_slope(k, form))
+                    return;
                 if (l.slot >= 0) {
                     rhs[l.from] -= l.c;
                     rhs[l.to] += l.c;
@@ -428,6 +439,7 @@ char HydraulicSolver::ShortWay(const LinkRt& l, bool closed) const {
 }
 
 void HydraulicSolver::NodeChanged(int node) {
+    laws_fresh_ = false;
     for (int p = m_->inc_start[size_t(node)]; p < m_->inc_start[size_t(node) + 1]; ++p)
         outside_.push_back(m_->inc_link[size_t(p)]);
 }
@@ -760,6 +772,7 @@ SolveOutcome HydraulicSolver::Solve(const SolverSettings& st) {
             Traced(&out, true);
             return out;
         }
+        if (it == 1) first_kept_ = factor_kept_;
         Take(change, &out);
         // States are checked while the solution settles, not only at its end: a pump
         // facing more than its shut-off head drives the iteration away otherwise.

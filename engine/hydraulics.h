@@ -199,7 +199,10 @@ public:
     // To be called when a link's status, speed or setting, or a node's isolation, changed
     // outside the solver (rules, tanks); a solve takes those links' forms anew. A tank's
     // limits need no call: the solver's own checks act on them.
-    void LinkChanged(int link) { outside_.push_back(link); }
+    void LinkChanged(int link) {
+        outside_.push_back(link);
+        laws_fresh_ = false;
+    }
     // To be called when the junctions' demands changed: where some feed water in, the water
     // reaches other junctions.
     void DemandsChanged() { demands_changed_ = true; }
@@ -267,6 +270,14 @@ private:
     // nearly shut throttle valve, whose head moves by decimetres within the flow accuracy, is
     // judged by that accuracy.)
     bool LawsHold(double qacc, double hacc);
+    // Where the first trial of this solve kept the factor, the next solve's first trial will
+    // most likely keep it too, at the flows LawsHold judges: LawsHold then evaluates every
+    // short-way link's law (no bound in its place) and leaves its right side for the kept
+    // factor in its `c`, and the links whose slopes are off the kept ones in off_slope_, and
+    // that trial's assembly takes them as they stand (laws_fresh_). Anything else that
+    // assembles, or changes a link, first makes them stale.
+    bool first_kept_ = false, laws_fresh_ = false;
+    std::vector<int> off_slope_;
     // Whether every junction with water balances within qacc (m3/s): its links' flows as the
     // results give them (a shut link none), summed in balance_ by the last LawsHold, less its
     // supply. The method keeps that balance after every trial, but for what a trial then
