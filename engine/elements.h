@@ -143,9 +143,18 @@ struct PipeFriction {
             darcy::TransitionAt(re, *v_ref, *inv_aq_ref, &f, &ref);
         } else {
             const double e = aq * *inv_aq_ref - 1.0;
-            if (formula != Formula::kSwameeJain || !(std::fabs(e) <= 0.05))
+            if (formula != Formula::kSwameeJain || !(e >= 1 / kWidePowerRange - 1 && e <= kWidePowerRange - 1))
                 return EvalDarcy(q, inv_aq_ref, v_ref);
-            darcy::SwameeJainOf(*v_ref * BinomialSeries(kSj, e), rough37, &f, &ref);
+            double b = *v_ref;
+            if (std::fabs(e) <= 0.05) {
+                b *= BinomialSeries(kSj, e);
+            } else {
+                // Further, by the wide power, and remembered anew.
+                b *= WidePower(kSj, e + 1.0);
+                *inv_aq_ref = 1.0 / aq;
+                *v_ref = b;
+            }
+            darcy::SwameeJainOf(b, rough37, &f, &ref);
         }
         return darcy::Loss(hw_r, q, aq, f, ref);
     }

@@ -216,6 +216,9 @@ private:
     // factor before the rest is assembled (pipes and throttle valves off their slopes are
     // taken into the kept factor instead).
     bool SuspectOffSlope();
+    // A short-way link off the kept factor's slope takes its own into the factor (updates_);
+    // false past the limit of their work, when the trial is made again in full.
+    bool OwnSlope(int k, char form);
     // The junctions' supplies into the right side, the pressure-driven ones as virtual
     // links (their conductances into the diagonal when `matrix`, else kept).
     void AssembleSupplies(bool matrix);
