@@ -4,11 +4,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 #include "engine/link_laws.h"
+#include "engine/packed.h"
 #include "engine/state_tolerances.h"
 
 namespace qorsim {
@@ -206,6 +209,29 @@ bool AnyAbove(const double* v, int n, double limit) {
     for (; i < n; ++i) any = any || v[i] > limit;
     return any;
 }
+}  // namespace
+
+namespace {
+// supply = demand, or nothing where a junction is cut off or isolated, for the first
+// count / 4 * 4 junctions: four at a time where none of them is (nearly everywhere).
+QORSIM_PACKED_INLINE void SuppliesOrNoneBody(const char* cut_off, const char* isolated, const double* demand,
+                                             double* supply, size_t count) {
+    for (size_t n = 0; n + 4 <= count; n += 4) {
+        uint32_t a, b;
+        std::memcpy(&a, cut_off + n, sizeof a);
+        std::memcpy(&b, isolated + n, sizeof b);
+        if ((a | b) == 0) {
+            packed::D4 d;
+            packed::Get(d, demand + n);
+            std::memcpy(supply + n, &d, sizeof d);
+        } else {
+            for (size_t i = n; i < n + 4; ++i) supply[i] = (cut_off[i] | isolated[i]) ? 0.0 : demand[i];
+        }
+    }
+}
+QORSIM_PACKED(SuppliesOrNone, SuppliesOrNoneBody,
+              (const char* cut_off, const char* isolated, const double* demand, double* supply, size_t count),
+              (cut_off, isolated, demand, supply, count))
 }  // namespace
 
 bool HydraulicSolver::Pdd(int n) const {
@@ -726,7 +752,8 @@ void HydraulicSolver::BeginSolve(const SolverSettings& st) {
     if (pdd_nodes_.empty() && !any_out) {
         for (int n = 0; n < nj; ++n) supply[n] = demand[n];
     } else if (pdd_nodes_.empty()) {
-        for (int n = 0; n < nj; ++n) supply[n] = (cut_off[n] | isolated[n]) ? 0.0 : demand[n];
+        SuppliesOrNone(cut_off, isolated, demand, supply, size_t(nj));
+        for (int n = nj / 4 * 4; n < nj; ++n) supply[n] = (cut_off[n] | isolated[n]) ? 0.0 : demand[n];
     } else {
         for (int n = 0; n < nj; ++n)
             if (!(threshold[n] > 1e-4 && demand[n] > 0))

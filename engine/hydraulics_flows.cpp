@@ -3,16 +3,41 @@
 // the tests of the solution's settling read.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 #include "engine/hydraulics.h"
+#include "engine/packed.h"
 
 namespace qorsim {
 
 namespace {
 constexpr int kMaxSupplyFlips = 4;  // a supply's changes of state in a solve before it stays free
+
+using packed::D4;
+// The solved heads xs over the first count / 4 * 4 heads, four at a time: their largest
+// change into *most and, into *nan, the sum of their products with 0, which a value that is
+// not finite makes a NaN.
+QORSIM_PACKED_INLINE void TakeHeadsBody(const double* xs, double* heads, size_t count, double* most,
+                                        double* nan) {
+    D4 vmost{}, vnan{};
+    for (size_t n = 0; n + 4 <= count; n += 4) {
+        D4 x, h, d;
+        packed::Get(x, xs + n);
+        packed::Get(h, heads + n);
+        packed::Magnitude(d, x - h);
+        packed::Pick(vmost, d > vmost, d, vmost);
+        vnan += x * 0.0;
+        std::memcpy(heads + n, &x, sizeof x);
+    }
+    *most = std::max(std::max(vmost[0], vmost[1]), std::max(vmost[2], vmost[3]));
+    *nan = (vnan[0] + vnan[1]) + (vnan[2] + vnan[3]);
+}
+QORSIM_PACKED(TakeHeadsPacked, TakeHeadsBody,
+              (const double* xs, double* heads, size_t count, double* most, double* nan),
+              (xs, heads, count, most, nan))
 }  // namespace
 
 bool HydraulicSolver::TakeHeads(TrialChange* change) {
@@ -20,32 +45,12 @@ bool HydraulicSolver::TakeHeads(TrialChange* change) {
     const double* xs = rhs_.data();
     double* heads = m.head.data();
     const size_t nj = size_t(m.nj);
-    double dh = 0;
-    bool finite = true;
-    size_t n = 0;
+    double dh = 0, nan = 0;
     // The heads are taken on the way (a solve that fails ends the run): a copy apart costs
     // a pass more.
-#if defined(__SSE2__)
-    // Two at a time: a value that is not finite makes its product with 0 a NaN, which the
-    // sum of those products keeps.
-    {
-        const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffff)),
-                      zero = _mm_setzero_pd();
-        __m128d most = zero, nan = zero;
-        for (; n + 2 <= nj; n += 2) {
-            const __m128d x = _mm_loadu_pd(xs + n);
-            most = _mm_max_pd(_mm_and_pd(_mm_sub_pd(x, _mm_loadu_pd(heads + n)), magnitude), most);
-            nan = _mm_add_pd(nan, _mm_mul_pd(x, zero));
-            _mm_storeu_pd(heads + n, x);
-        }
-        double lanes[2], sums[2];
-        _mm_storeu_pd(lanes, most);
-        _mm_storeu_pd(sums, nan);
-        dh = std::max(lanes[0], lanes[1]);
-        finite = sums[0] == 0 && sums[1] == 0;
-    }
-#endif
-    for (; n < nj; ++n) {
+    TakeHeadsPacked(xs, heads, nj, &dh, &nan);
+    bool finite = nan == 0;
+    for (size_t n = nj / 4 * 4; n < nj; ++n) {
         finite = finite && std::isfinite(xs[n]);
         dh = std::max(dh, std::fabs(xs[n] - heads[n]));
         heads[n] = xs[n];

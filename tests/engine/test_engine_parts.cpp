@@ -11,6 +11,7 @@
 #include "engine/demand.h"
 #include "engine/elements.h"
 #include "engine/link_laws.h"
+#include "engine/packed.h"
 #include "engine/report.h"
 #include "engine/results_file.h"
 #include "engine/rules.h"
@@ -179,6 +180,15 @@ TEST(EngineSparse, FactorsChainsStarsGridsAndForests) {
             std::vector<double> summed(static_cast<size_t>(n));
             ASSERT_TRUE(ldl.FactorOffValues(diag.data(), b.data(), summed.data())) << c.name;
             EXPECT_EQ(summed, apart) << c.name << " round " << round;
+            // Its values taken into the factor's order without the processor's gathers: the
+            // same halves.
+            const bool had_avx2 = packed::avx2;
+            packed::avx2 = false;
+            cleared = ldl.ClearOffValues();
+            for (size_t k = 0; k < c.pairs.size(); ++k) cleared[ldl.OffPosition(slots[k])] -= conductance[k];
+            ASSERT_TRUE(ldl.FactorOffValues(diag.data(), b.data(), summed.data())) << c.name;
+            packed::avx2 = had_avx2;
+            EXPECT_EQ(summed, apart) << c.name << " round " << round << " without gathers";
             // Made column by column with every update's place kept, or row by row from the
             // first column with more than one row: the same factor to the bit.
             for (const int64_t places : {int64_t(0), int64_t(1) << 40}) {
