@@ -127,6 +127,24 @@ __attribute__((target("avx2"))) void PermutedPairAvx2(const int* perm, const dou
     for (; k < n; ++k) d[k] = diag[perm[k]], y[k] = b[perm[k]];
 }
 #endif
+// x[k] = b[perm[k]] for k below n, the same way.
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx2"))) void PermutedAvx2(const int* perm, const double* b, double* x, int n) {
+    const __m256d all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1)), none = _mm256_setzero_pd();
+    int k = 0;
+    for (; k + 4 <= n; k += 4) {
+        const __m128i at = _mm_loadu_si128(reinterpret_cast<const __m128i*>(perm + k));
+        _mm256_storeu_pd(x + k, _mm256_mask_i32gather_pd(none, b, at, all, 8));
+    }
+    for (; k < n; ++k) x[k] = b[perm[k]];
+}
+#endif
+void Permuted(const int* perm, const double* b, double* x, int n) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (packed::avx2) return PermutedAvx2(perm, b, x, n);
+#endif
+    for (int k = 0; k < n; ++k) x[k] = b[perm[k]];
+}
 void PermutedPair(const int* perm, const double* diag, const double* b, double* d, double* y, int n) {
 #if defined(__x86_64__) && defined(__GNUC__)
     if (packed::avx2) return PermutedPairAvx2(perm, diag, b, d, y, n);
@@ -259,7 +277,7 @@ void SparseLdl::Forward(const double* b, double* x) const {
     const int* li = li_.data();
     const double* lx = lx_.data();
     const double* d = d_.data();
-    for (int k = 0; k < n; ++k) x[k] = b[perm[k]];
+    Permuted(perm, b, x, n);
     for (size_t r = 0; r + 1 < runs_.size(); ++r) {
         const int first = runs_[r].first, end = runs_[r + 1].first, m = runs_[r].entries, p = lp[first];
         ByEntries(m, [&](auto k) { ForwardRun<decltype(k)::value>(first, end, m, p, li, lx, d, x); });
