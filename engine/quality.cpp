@@ -214,8 +214,9 @@ void QualityModel::PreparePipes(const Network& net) {
     std::sort(bulks_.begin(), bulks_.end());
     bulks_.erase(std::unique(bulks_.begin(), bulks_.end()), bulks_.end());
     own_maps_ = walls || bulks_.size() > kOwnMap;
+    if (own_maps_) bulks_.clear();
+    bulks_.shrink_to_fit();  // it held a coefficient for every pipe
     if (own_maps_) {
-        bulks_.clear();
         bulk_.assign(nl, 0.0f);
         e_own_.assign(nl, 1.0);
     }
