@@ -174,8 +174,8 @@ void HydraulicSolver::InitialFlows() {
     auto main_flow = [&](int n) {
         double q = 0;
         for (int p = m.inc_start[size_t(n)]; p < m.inc_start[size_t(n) + 1]; ++p) {
-            const LinkRt& o = m.links[size_t(m.inc_link[size_t(p)])];
-            if (IsPipe(o.kind)) q = std::max(q, o.area * 0.3048);
+            const size_t o = size_t(m.inc_link[size_t(p)]);
+            if (IsPipe(m.links[o].kind)) q = std::max(q, m.area[o] * 0.3048);
         }
         return q;
     };
@@ -185,7 +185,7 @@ void HydraulicSolver::InitialFlows() {
         } else if (l.kind == LinkKind::kHydrant) {
             l.q = 1e-4;
         } else {
-            l.q = l.area * 0.3048;  // one foot per second
+            l.q = m.area[size_t(&l - m.links.data())] * 0.3048;  // one foot per second
             if (IsValve(l.kind)) {
                 const double beside = std::max(main_flow(l.from), main_flow(l.to));
                 if (beside > 0) l.q = std::min(l.q, beside);
@@ -234,7 +234,8 @@ void HydraulicSolver::Coefficients(LinkRt& l) {
     }
     if (l.forced) {
         l.p = kClosedP;
-        l.c = l.forced_q - kClosedP * fixed_from_[size_t(&l - m_->links.data())];
+        const size_t k = size_t(&l - m_->links.data());
+        l.c = m_->forced_q[k] - kClosedP * fixed_from_[k];
         l.special = 3;
         return;
     }
@@ -351,7 +352,7 @@ void HydraulicSolver::Assemble() {
                 Suspect(int(k));
                 return;
             }
-            if (l.curve) NoteCurveLink(int(k), l);
+            if (HasCurve(l)) NoteCurveLink(int(k), l);
         }
         const bool ff = m.Fixed(l.from), ft = m.Fixed(l.to);
         if (!ff) {
@@ -571,7 +572,8 @@ namespace {
 struct FlowChanges {
     double dq, sum_dq, sum_q, excess;
 };
-FlowChanges LinkFlows(LinkRt* links, size_t nl, const double* head, double rel, double* before) {
+FlowChanges LinkFlows(LinkRt* links, size_t nl, const double* head, double rel, double* before,
+                      const double* forced_q) {
     const __m128d sign = _mm_set1_pd(-0.0), vrel = _mm_set1_pd(rel);
     __m128d vdq = _mm_setzero_pd(), vsum_dq = vdq, vsum_q = vdq, vexcess = vdq;
     // A change d of a flow qn: the maxima as std::max(so far, d) takes them.
@@ -589,7 +591,8 @@ FlowChanges LinkFlows(LinkRt* links, size_t nl, const double* head, double rel, 
         before[k] = l.q;
         *qn = *qo = 0;
         if (l.special == 1 || l.special == 2) return;
-        const double q = l.special == 3 ? FixedFlow(l) : l.c + l.p * (head[l.from] - head[l.to]);
+        const double q =
+            l.special == 3 ? (l.forced ? forced_q[k] : l.setting) : l.c + l.p * (head[l.from] - head[l.to]);
         if (!l.shut) *qn = q, *qo = l.q;
         l.q = q;
     };
@@ -642,7 +645,8 @@ void HydraulicSolver::TakeFlows(TrialChange* change) {
         lane.excess = std::max(lane.excess, d - rel * a);
     };
     {
-        const FlowChanges c = LinkFlows(m.links.data(), m.links.size(), m.head.data(), rel, start_q_.data());
+        const FlowChanges c =
+            LinkFlows(m.links.data(), m.links.size(), m.head.data(), rel, start_q_.data(), m.forced_q.data());
         dq = c.dq, sum_dq = c.sum_dq, sum_q = c.sum_q, excess = c.excess;
     }
     Lane rest;

@@ -221,6 +221,7 @@ void QualityModel::PreparePipes(const Network& net) {
         e_own_.assign(nl, 1.0);
     }
     if (walls) wall_kw_.assign(nl, 0.0f);
+    wall_size_.assign(walls ? nl : 0, {0.0, 0.0});
     if (walls && has_limit_) wall_rate_.assign(nl, 0.0f);
     for (size_t k = 0; k < nl && kind_ == 1; ++k) {
         if (!HasVolume(k)) continue;
@@ -231,7 +232,10 @@ void QualityModel::PreparePipes(const Network& net) {
         } else {
             pipes_[k].e_at = uint16_t(std::lower_bound(bulks_.begin(), bulks_.end(), bulk) - bulks_.begin());
         }
-        if (walls) wall_kw_[k] = float(net.links[k].wall / kSecondsPerDay);
+        if (walls) {
+            wall_kw_[k] = float(net.links[k].wall / kSecondsPerDay);
+            wall_size_[k] = {net.links[k].diameter / 1000.0, net.links[k].length};
+        }
     }
     vol_.assign(nl, 0);
     drawn_.assign(size_t(nj_), 0);
@@ -393,17 +397,17 @@ void QualityModel::Advance(const HydraulicModel& hyd, const std::vector<double>&
     now_ = t1;
 }
 
-[[gnu::always_inline]] inline double QualityModel::Rate(size_t k, const LinkRt& l, double q, double sc,
-                                                        double cbrt_sc) {
+[[gnu::always_inline]] inline double QualityModel::Rate(size_t k, double q, double sc, double cbrt_sc) {
     // Towards a limit the bulk reaction is not linear in the value: such a pipe reacts
     // parcel by parcel and keeps the identity map.
     const double alpha = has_limit_ ? 0 : bulk_[k];
     if (wall_kw_.empty() || wall_kw_[k] == 0) return alpha;
     // Wall demand limited by the transfer to the wall: kf from the Sherwood number.
     const double kw = wall_kw_[k];
-    const double d = l.diameter, area = kPi * d * d / 4;
+    const auto [d, length] = wall_size_[k];
+    const double area = kPi * d * d / 4;
     const double re = std::fabs(q) / area * d / nu_;
-    const double kf = Sherwood(re, sc, cbrt_sc, d / l.length) * diffusivity_ / d;
+    const double kf = Sherwood(re, sc, cbrt_sc, d / length) * diffusivity_ / d;
     const double rate = 4.0 / d * kw * kf / (std::fabs(kw) + kf);
     if (!wall_rate_.empty()) wall_rate_[k] = float(rate);
     return alpha + rate;
@@ -435,7 +439,7 @@ void QualityModel::SetInterval(const HydraulicModel& hyd, const std::vector<doub
             if (min_travel_ > 0 && q != 0 && VolumeOf(k) / std::fabs(q) < double(min_travel_)) f |= kInstant;
             double alpha = 0;  // a chemical's dC/dt = alpha C (per s)
             if (own_maps_) {
-                alpha = Rate(k, l, q, sc, cbrt_sc);
+                alpha = Rate(k, q, sc, cbrt_sc);
                 if (!made || alpha != last_alpha) {
                     StepMap(alpha, 0, dt, &last_e, &e);
                     last_alpha = alpha, made = true;

@@ -193,7 +193,7 @@ private:
     void PrepareValues(const Quality& q, size_t nt);
     void Start();  // first fill of the pipes, oriented by the first flows
     void SetInterval(const HydraulicModel& hyd, const std::vector<double>& volumes, double dt);
-    double Rate(size_t k, const LinkRt& l, double q, double sc, double cbrt_sc);  // a chemical's, per s
+    double Rate(size_t k, double q, double sc, double cbrt_sc);  // a chemical's, per s
     void ReactStill(double dt);  // the pipes no water flows through, and the tanks
     // The work of a step for each node and pipe, for the analysis Kind (kind_).
     template <int Kind>
@@ -268,6 +268,7 @@ private:
     // and towards a limit its wall's first-order rate with this interval's flow
     // (wall_rate_). With a limiting concentration the bulk reaction acts towards it.
     std::vector<float> bulks_, bulk_, wall_kw_, wall_rate_;
+    std::vector<std::pair<double, double>> wall_size_;  // with a wall reaction: diameter, length (m)
     std::vector<double> e_maps_, e_own_;
     bool own_maps_ = false;
     std::vector<QualitySource> sources_;

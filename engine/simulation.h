@@ -71,7 +71,7 @@ struct HydraulicState {
 // A link's value in the hydraulics file's settings block: a pump's speed, another link's
 // setting.
 inline float HbiSetting(const LinkRt& l) {
-    return float(l.kind == LinkKind::kPump ? l.speed : l.setting);
+    return float(l.kind == LinkKind::kPump ? l.speed : SettingOf(l));
 }
 
 // Called after every solve of every simulation in the process, with the solve's outcome;

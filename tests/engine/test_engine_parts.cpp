@@ -460,6 +460,7 @@ TEST(EngineFriction, SlopeWithinOnePerCentOfAFlowGrowsLittleWhereTheCheckCountsO
     // A throttle valve's law: a square and a small linear part.
     LinkRt tcv;
     tcv.kind = LinkKind::kTcv;
+    tcv.SetOwnFields();
     tcv.area = 0.05;
     tcv.setting = 20;
     tcv.law_inv_aq = NAN;
