@@ -172,8 +172,8 @@ public:
     std::vector<char> isolated;     // nodes taken out by a TANK ... CLOSED rule
     std::vector<char> full, empty;  // storage tanks at their highest or lowest level
     std::vector<LinkRt> links;
-    // Per link: its cross-section (m2; the starting flows) and the flow a percentage rule
-    // forces on it (m3/s, while `forced`).
+    // Per link: its cross-section (m2), for the starting flows (InitialFlows), and the flow a
+    // percentage rule forces on it (m3/s, while `forced`; none without such rules).
     std::vector<double> area, forced_q;
     // Links at each node.
     std::vector<int> inc_start, inc_link;

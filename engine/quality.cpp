@@ -182,10 +182,6 @@ void QualityModel::PrepareSources(const Network& net) {
 void QualityModel::PreparePipes(const Network& net) {
     order_.reserve(size_t(nn_));  // at its full size once rather than grown by doubling
     const size_t nl = net.links.size();
-    // The ends of each link beside one another: the flow order walks them from node to
-    // node, which in the hydraulic model's link records would take a cache line each.
-    ends_.resize(nl);
-    for (size_t k = 0; k < nl; ++k) ends_[k] = {net.links[k].from, net.links[k].to};
     pipes_.clear();
     pipes_.resize(nl);
     flows_.assign(nl, 0);
@@ -466,7 +462,7 @@ void QualityModel::Start() {
     for (size_t k = 0; k < pipes_.size(); ++k) {
         if (!HasVolume(k)) continue;
         Pipe& p = pipes_[k];
-        const Ends& l = ends_[k];
+        const Ends l = EndsOf(k);
         p.dir = WayOf(k) < 0 ? -1 : 1;
         const int down = p.dir > 0 ? l.to : l.from;
         double c = initial_[size_t(down)];
@@ -501,7 +497,8 @@ void QualityModel::FlowOrder() {
             if (HasVolume(k)) standing_.push_back(int(k));
             continue;
         }
-        ++indegree[size_t(w > 0 ? ends_[k].to : ends_[k].from)];
+        const Ends l = EndsOf(k);
+        ++indegree[size_t(w > 0 ? l.to : l.from)];
     }
     // A node taken into the order is marked by a count that its remaining inflows cannot
     // bring back to 0.
@@ -527,7 +524,8 @@ void QualityModel::FlowOrder() {
             const size_t k = size_t(inc_link[size_t(p)]);
             const int w = WayOf(k);
             if (w == 0) continue;
-            const int up = w > 0 ? ends_[k].from : ends_[k].to, down = w > 0 ? ends_[k].to : ends_[k].from;
+            const Ends l = EndsOf(k);
+            const int up = w > 0 ? l.from : l.to, down = w > 0 ? l.to : l.from;
             uint8_t way = up == n ? kOut : down == n ? kIn : 0;
             if (HasVolume(k) && !(flows_[k] & kInstant)) {
                 way |= kParcels | (way & kOut ? kPush : 0);
@@ -806,7 +804,7 @@ double QualityModel::StandingValue(int n) const {
         if (!HasVolume(size_t(k))) continue;
         const Pipe& pipe = pipes_[size_t(k)];
         if (pipe.segs.empty()) continue;
-        const Ends& l = ends_[size_t(k)];
+        const Ends l = EndsOf(size_t(k));
         const bool downstream_end = (pipe.dir > 0 ? l.to : l.from) == n;
         const Seg& seg = downstream_end ? pipe.segs.front() : pipe.segs.back();
         v += seg.v;

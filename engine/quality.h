@@ -215,8 +215,14 @@ private:
     void ReactOutflows(int first, int last, double dt);
     // Of the node's incidence entries first to last: the water that leaves it by links.
     double OutVolume(int first, int last) const;
+    // Link k's ends, from the hydraulic model of the interval.
+    Ends EndsOf(size_t k) const {
+        const LinkRt& l = hyd_->links[k];
+        return {l.from, l.to};
+    }
     double UpstreamValue(size_t k) const {
-        return value_[size_t(WayOf(k) > 0 ? ends_[k].from : ends_[k].to)];
+        const Ends l = EndsOf(k);
+        return value_[size_t(WayOf(k) > 0 ? l.from : l.to)];
     }
     double StandingValue(int n) const;
     void FlowOrder();
@@ -258,7 +264,6 @@ private:
     std::string description_;
     // The hydraulics of the interval being advanced: each node's links.
     const HydraulicModel* hyd_ = nullptr;
-    std::vector<Ends> ends_;            // per link
     std::vector<double> initial_;       // per node, until the pipes' first fill
     std::vector<double> tank_initial_;  // per reservoir and tank
     // A chemical's reactions (per s) and its maps over a quality step (C' = e C). The pipes

@@ -161,7 +161,7 @@ bool Simulation::ApplyRule(const Rule& r, bool dry) {
         if (l.kind == LinkKind::kPump && l.curve)
             l.q = 0.5 * CurveMaxFlow(*l.curve) * speed;
         else if (std::fabs(l.q) < 1e-9)
-            l.q = model_.area[size_t(r.target)] * 0.03;
+            l.q = RuleArea(r.target) * 0.03;
     }
     return true;
 }

@@ -107,6 +107,7 @@ bool Simulation::Prepare(Network* release) {
     model_.supply = model_.demand;
     solver_.Setup(&model_);
     solver_.InitialFlows();
+    KeepRuleAreas();
     was_full_.assign(tanks_.size(), 0);
     was_empty_.assign(tanks_.size(), 0);
     if (quality_) rep.Line(quality_->Description());
@@ -244,7 +245,6 @@ void Simulation::PrepareLinks() {
     const double hu = head_factor_;  // input values in the head unit are divided by it
     model_.links.resize(net.links.size());
     model_.area.assign(net.links.size(), 0.0);
-    model_.forced_q.assign(net.links.size(), 0.0);
     pumps_.clear();
     tank_links_.clear();
     model_.link_names = NameList::Of(net.links);
@@ -396,6 +396,27 @@ void Simulation::PrepareRules() {
     }
     std::stable_sort(time_rules_.begin(), time_rules_.end(),
                      [&](size_t a, size_t b) { return rules_[a].time < rules_[b].time; });
+    // Only a percentage rule forces a flow on a link.
+    const bool forcing = std::any_of(rules_.begin(), rules_.end(),
+                                     [](const Rule& r) { return r.kind == RuleKind::kPercentage; });
+    model_.forced_q.assign(forcing ? net.links.size() : 0, 0.0);
+}
+
+void Simulation::KeepRuleAreas() {
+    rule_areas_.clear();
+    for (const Rule& r : rules_)
+        if (!r.target_is_tank && r.target >= 0 && size_t(r.target) < model_.area.size())
+            rule_areas_.emplace_back(r.target, model_.area[size_t(r.target)]);
+    std::sort(rule_areas_.begin(), rule_areas_.end());
+    rule_areas_.erase(std::unique(rule_areas_.begin(), rule_areas_.end()), rule_areas_.end());
+    rule_areas_.shrink_to_fit();
+    model_.area = std::vector<double>();
+}
+
+double Simulation::RuleArea(int link) const {
+    const auto at =
+        std::lower_bound(rule_areas_.begin(), rule_areas_.end(), std::pair<int, double>(link, -1.0));
+    return at != rule_areas_.end() && at->first == link ? at->second : 0.0;
 }
 
 }  // namespace qorsim

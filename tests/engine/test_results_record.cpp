@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -78,7 +79,7 @@ std::vector<float> PlainRecord(const Network& net, const Simulation& sim, const 
         const double q = closed ? 0.0 : l.q, dh = m.head[size_t(l.from)] - m.head[size_t(l.to)];
         if (!closed) inflow[size_t(l.to)] += l.q, inflow[size_t(l.from)] -= l.q;
         const Link& s = net.links[size_t(k)];
-        const double area = m.area[size_t(k)];
+        const double d = s.diameter / 1000.0, area = std::numbers::pi * d * d / 4;
         link(1, k) = pipe || valve ? float(s.diameter / 1000.0 * 1000.0) : 0.0f;
         link(2, k) = float(q * kSecondsPerHour);
         if (l.kind == LinkKind::kPump)
