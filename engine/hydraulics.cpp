@@ -170,8 +170,8 @@ void HydraulicSolver::InitialFlows() {
     auto main_flow = [&](int n) {
         double q = 0;
         for (int p = m.inc_start[size_t(n)]; p < m.inc_start[size_t(n) + 1]; ++p) {
-            const LinkRt& o = m.links[size_t(m.inc_link[size_t(p)])];
-            if (IsPipe(o.kind)) q = std::max(q, o.area * 0.3048);
+            const size_t o = size_t(m.inc_link[size_t(p)]);
+            if (IsPipe(m.links[o].kind)) q = std::max(q, m.area[o] * 0.3048);
         }
         return q;
     };
@@ -182,7 +182,7 @@ void HydraulicSolver::InitialFlows() {
         } else if (l.kind == LinkKind::kHydrant) {
             l.q = 1e-4;
         } else {
-            l.q = l.area * 0.3048;  // one foot per second
+            l.q = m.area[size_t(&l - m.links.data())] * 0.3048;  // one foot per second
             if (IsValve(l.kind)) {
                 const double beside = std::max(main_flow(l.from), main_flow(l.to));
                 if (beside > 0) l.q = std::min(l.q, beside);
@@ -254,7 +254,8 @@ void HydraulicSolver::Coefficients(LinkRt& l) {
     }
     if (l.forced) {
         l.p = kClosedP;
-        l.c = l.forced_q - kClosedP * fixed_from_[size_t(&l - m_->links.data())];
+        const size_t k = size_t(&l - m_->links.data());
+        l.c = m_->forced_q[k] - kClosedP * fixed_from_[k];
         l.special = 3;
         return;
     }
@@ -369,7 +370,7 @@ void HydraulicSolver::Assemble() {
                 Suspect(int(k));
                 return;
             }
-            if (l.curve) NoteCurveLink(int(k), l);
+            if (HasCurve(l)) NoteCurveLink(int(k), l);
         }
         const bool ff = m.Fixed(l.from), ft = m.Fixed(l.to);
         if (!ff) {

@@ -27,8 +27,11 @@ enum class LinkState : uint8_t {
 
 // A large network holds many: each record starts a cache line, and the fields every trial
 // reads fill that line (all that the flow update and a Hazen-Williams pipe without a local
-// loss read); the states and the pipe law's own fields fill the second, the pump, valve and
-// rarely read fields the third.
+// loss read); the states and the law's own fields fill the second: a pipe's friction, or in
+// its place the fields of a pump, hydrant or valve, which has none. What a pipe would need
+// of those it never reads them for (a pipe has no curve, speed or setting: HasCurve,
+// SpeedOf, SettingOf); the cross-sections and forced flows of every link are the model's
+// (HydraulicModel::area, forced_q).
 struct alignas(64) LinkRt {
     int from = 0, to = 0;
     // Where its value goes in the factor's matrix when both ends are junctions (links of the
@@ -48,22 +51,37 @@ struct alignas(64) LinkRt {
     LinkState state = LinkState::kOpen;
     bool user_closed = false;   // initial status or a rule
     bool tank_blocked = false;  // would overfill a full tank or drain an empty one
-    bool forced = false;        // percentage rule: carries forced_q
-    PipeFriction friction;
-    double m_local = 0;                         // local loss h = m Q|Q|
-    double speed = 1;                           // pumps: relative speed
-    double setting = 0;                         // valves: PRV/PSV head m, FCV m3/s, PBV m, TCV coefficient
-    double diameter = 0, area = 0, length = 0;  // m, m2, m
-    double forced_q = 0;
-    const Curve* curve = nullptr;
-    double low_slope = 0;  // pumps: the curve's mean slope over its lowest flows (m per m3/s)
+    bool forced = false;        // percentage rule: carries its forced_q
+    union {
+        PipeFriction friction{};  // pipes (IsPipe)
+        struct {                  // the other kinds (SetOwnFields)
+            const Curve* curve;   // pumps and hydrants (first: null where a pipe's friction is 0)
+            double speed;         // pumps: relative speed
+            double setting;       // valves: PRV/PSV head m, FCV m3/s, PBV m, TCV coefficient
+            double area;          // valves: m2
+            double low_slope;     // pumps: the curve's mean slope over its lowest flows (m per m3/s)
+        };
+    };
+    double m_local = 0;  // local loss h = m Q|Q|
+    // A pump, hydrant or valve's own fields at their starting values (no curve, full speed).
+    void SetOwnFields() {
+        curve = nullptr;
+        speed = 1;
+        setting = area = low_slope = 0;
+    }
 };
-static_assert(sizeof(LinkRt) == 192 && offsetof(LinkRt, min_slope) == 56 && offsetof(LinkRt, m_local) == 120);
+static_assert(sizeof(LinkRt) == 128 && offsetof(LinkRt, min_slope) == 56 && offsetof(LinkRt, m_local) == 120);
 
-// The flow a link held at a flow of its own (`special` 3) passes: the share a percentage rule
-// forces, or an active flow-control valve's setting.
-inline double FixedFlow(const LinkRt& l) {
-    return l.forced ? l.forced_q : l.setting;
+// A link's curve (pumps and hydrants), speed (pumps; 1 for others) and setting (valves; 0
+// for pipes), read the same for a link of any kind.
+inline bool HasCurve(const LinkRt& l) {
+    return !IsPipe(l.kind) && l.curve;
+}
+inline double SpeedOf(const LinkRt& l) {
+    return IsPipe(l.kind) ? 1.0 : l.speed;
+}
+inline double SettingOf(const LinkRt& l) {
+    return IsPipe(l.kind) ? 0.0 : l.setting;
 }
 
 struct SolverSettings {
@@ -153,6 +171,9 @@ public:
     std::vector<char> isolated;     // nodes taken out by a TANK ... CLOSED rule
     std::vector<char> full, empty;  // storage tanks at their highest or lowest level
     std::vector<LinkRt> links;
+    // Per link: its cross-section (m2), for the starting flows (InitialFlows), and the flow a
+    // percentage rule forces on it (m3/s, while `forced`; none without such rules).
+    std::vector<double> area, forced_q;
     // Links at each node.
     std::vector<int> inc_start, inc_link;
 
@@ -180,6 +201,11 @@ public:
     bool CutAt(const LinkRt& l, int node) const { return CutOff(node) && !WithinZone(l); }
     // Net flow into a node from its links (m3/s).
     double NetInflow(int node) const;
+    // The flow link l (one of `links`) passes when held at a flow of its own (`special` 3):
+    // the share a percentage rule forces, or an active flow-control valve's setting.
+    double FixedFlow(const LinkRt& l) const {
+        return l.forced ? forced_q[size_t(&l - links.data())] : l.setting;
+    }
 };
 
 class HydraulicSolver {

@@ -54,8 +54,9 @@ bool HydraulicSolver::UpdateCutOff(bool every_link) {
         // Pump speeds and valve settings change the linearisation of those links too.
         for (size_t i = 0; i < ruled_.size(); ++i) {
             const LinkRt& l = m.links[size_t(ruled_[i])];
-            if (ruled_seen_[2 * i] != l.speed || ruled_seen_[2 * i + 1] != l.setting) {
-                ruled_seen_[2 * i] = l.speed, ruled_seen_[2 * i + 1] = l.setting;
+            const double speed = SpeedOf(l), setting = SettingOf(l);  // a check valve is a pipe
+            if (ruled_seen_[2 * i] != speed || ruled_seen_[2 * i + 1] != setting) {
+                ruled_seen_[2 * i] = speed, ruled_seen_[2 * i + 1] = setting;
                 links_same = false;
             }
         }

@@ -70,7 +70,8 @@ namespace {
 struct FlowChanges {
     double dq, sum_dq, sum_q, excess;
 };
-FlowChanges LinkFlows(LinkRt* links, size_t nl, const double* head, double rel, double* before) {
+FlowChanges LinkFlows(LinkRt* links, size_t nl, const double* head, double rel, double* before,
+                      const double* forced_q) {
     const __m128d sign = _mm_set1_pd(-0.0), vrel = _mm_set1_pd(rel);
     __m128d vdq = _mm_setzero_pd(), vsum_dq = vdq, vsum_q = vdq, vexcess = vdq;
     // A change d of a flow qn: the maxima as std::max(so far, d) takes them.
@@ -88,7 +89,8 @@ FlowChanges LinkFlows(LinkRt* links, size_t nl, const double* head, double rel, 
         before[k] = l.q;
         *qn = *qo = 0;
         if (l.special == 1 || l.special == 2) return;
-        const double q = l.special == 3 ? FixedFlow(l) : l.c + l.p * (head[l.from] - head[l.to]);
+        const double q =
+            l.special == 3 ? (l.forced ? forced_q[k] : l.setting) : l.c + l.p * (head[l.from] - head[l.to]);
         if (!l.shut) *qn = q, *qo = l.q;
         l.q = q;
     };
@@ -141,7 +143,8 @@ void HydraulicSolver::TakeFlows(TrialChange* change) {
         lane.excess = std::max(lane.excess, d - rel * a);
     };
     {
-        const FlowChanges c = LinkFlows(m.links.data(), m.links.size(), m.head.data(), rel, start_q_.data());
+        const FlowChanges c =
+            LinkFlows(m.links.data(), m.links.size(), m.head.data(), rel, start_q_.data(), m.forced_q.data());
         dq = c.dq, sum_dq = c.sum_dq, sum_q = c.sum_q, excess = c.excess;
     }
     Lane rest;

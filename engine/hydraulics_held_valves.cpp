@@ -56,7 +56,7 @@ double HydraulicSolver::HeldFlow(const LinkRt& l, const double* h, bool linear) 
             continue;
         }
         if (o.shut) continue;
-        const double q = o.special == 3 ? (linear ? 0.0 : FixedFlow(o))
+        const double q = o.special == 3 ? (linear ? 0.0 : m.FixedFlow(o))
                          : o.special    ? (linear ? 0.0 : o.q)
                                         : (linear ? 0.0 : o.c) + o.p * (head(o.from) - head(o.to));
         if (o.to == node) excess += q;

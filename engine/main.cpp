@@ -1,6 +1,8 @@
 // qorsim: the calculation engine program, started by the workbench as
 //   qorsim PROJECTFILE "$" "$$"
 // and by a person also as qorsim --help or qorsim --version.
+#include <malloc.h>
+
 #include <string>
 #include <vector>
 
@@ -22,6 +24,11 @@ extern "C" int __wrap_getpwuid_r(uid_t, passwd*, char*, size_t, passwd** result)
 #endif
 
 int main(int argc, char** argv) {
+    // The C library raises the size from which it maps a block of its own to that of each
+    // mapped block freed: after the project's reading lets its large arrays go, the arrays
+    // the run keeps then come from the heap's top, which holds on to the pages the reading
+    // used. A fixed size keeps every large array mapped, and given back whole when freed.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     std::vector<std::string> args(argv, argv + argc);
     return qorsim::RunProgram(args);
 }

@@ -182,10 +182,6 @@ void QualityModel::PrepareSources(const Network& net) {
 void QualityModel::PreparePipes(const Network& net) {
     order_.reserve(size_t(nn_));  // at its full size once rather than grown by doubling
     const size_t nl = net.links.size();
-    // The ends of each link beside one another: the flow order walks them from node to
-    // node, which in the hydraulic model's link records would take a cache line each.
-    ends_.resize(nl);
-    for (size_t k = 0; k < nl; ++k) ends_[k] = {net.links[k].from, net.links[k].to};
     pipes_.clear();
     pipes_.resize(nl);
     flows_.assign(nl, 0);
@@ -214,12 +210,14 @@ void QualityModel::PreparePipes(const Network& net) {
     std::sort(bulks_.begin(), bulks_.end());
     bulks_.erase(std::unique(bulks_.begin(), bulks_.end()), bulks_.end());
     own_maps_ = walls || bulks_.size() > kOwnMap;
+    if (own_maps_) bulks_.clear();
+    bulks_.shrink_to_fit();  // it held a coefficient for every pipe
     if (own_maps_) {
-        bulks_.clear();
         bulk_.assign(nl, 0.0f);
         e_own_.assign(nl, 1.0);
     }
     if (walls) wall_kw_.assign(nl, 0.0f);
+    wall_size_.assign(walls ? nl : 0, {0.0, 0.0});
     if (walls && has_limit_) wall_rate_.assign(nl, 0.0f);
     for (size_t k = 0; k < nl && kind_ == 1; ++k) {
         if (!HasVolume(k)) continue;
@@ -230,7 +228,10 @@ void QualityModel::PreparePipes(const Network& net) {
         } else {
             pipes_[k].e_at = uint16_t(std::lower_bound(bulks_.begin(), bulks_.end(), bulk) - bulks_.begin());
         }
-        if (walls) wall_kw_[k] = float(net.links[k].wall / kSecondsPerDay);
+        if (walls) {
+            wall_kw_[k] = float(net.links[k].wall / kSecondsPerDay);
+            wall_size_[k] = {net.links[k].diameter / 1000.0, net.links[k].length};
+        }
     }
     vol_.assign(nl, 0);
     drawn_.assign(size_t(nj_), 0);
@@ -392,17 +393,17 @@ void QualityModel::Advance(const HydraulicModel& hyd, const std::vector<double>&
     now_ = t1;
 }
 
-[[gnu::always_inline]] inline double QualityModel::Rate(size_t k, const LinkRt& l, double q, double sc,
-                                                        double cbrt_sc) {
+[[gnu::always_inline]] inline double QualityModel::Rate(size_t k, double q, double sc, double cbrt_sc) {
     // Towards a limit the bulk reaction is not linear in the value: such a pipe reacts
     // parcel by parcel and keeps the identity map.
     const double alpha = has_limit_ ? 0 : bulk_[k];
     if (wall_kw_.empty() || wall_kw_[k] == 0) return alpha;
     // Wall demand limited by the transfer to the wall: kf from the Sherwood number.
     const double kw = wall_kw_[k];
-    const double d = l.diameter, area = kPi * d * d / 4;
+    const auto [d, length] = wall_size_[k];
+    const double area = kPi * d * d / 4;
     const double re = std::fabs(q) / area * d / nu_;
-    const double kf = Sherwood(re, sc, cbrt_sc, d / l.length) * diffusivity_ / d;
+    const double kf = Sherwood(re, sc, cbrt_sc, d / length) * diffusivity_ / d;
     const double rate = 4.0 / d * kw * kf / (std::fabs(kw) + kf);
     if (!wall_rate_.empty()) wall_rate_[k] = float(rate);
     return alpha + rate;
@@ -434,7 +435,7 @@ void QualityModel::SetInterval(const HydraulicModel& hyd, const std::vector<doub
             if (min_travel_ > 0 && q != 0 && VolumeOf(k) / std::fabs(q) < double(min_travel_)) f |= kInstant;
             double alpha = 0;  // a chemical's dC/dt = alpha C (per s)
             if (own_maps_) {
-                alpha = Rate(k, l, q, sc, cbrt_sc);
+                alpha = Rate(k, q, sc, cbrt_sc);
                 if (!made || alpha != last_alpha) {
                     StepMap(alpha, 0, dt, &last_e, &e);
                     last_alpha = alpha, made = true;
@@ -461,7 +462,7 @@ void QualityModel::Start() {
     for (size_t k = 0; k < pipes_.size(); ++k) {
         if (!HasVolume(k)) continue;
         Pipe& p = pipes_[k];
-        const Ends& l = ends_[k];
+        const Ends l = EndsOf(k);
         p.dir = WayOf(k) < 0 ? -1 : 1;
         const int down = p.dir > 0 ? l.to : l.from;
         double c = initial_[size_t(down)];
@@ -496,7 +497,8 @@ void QualityModel::FlowOrder() {
             if (HasVolume(k)) standing_.push_back(int(k));
             continue;
         }
-        ++indegree[size_t(w > 0 ? ends_[k].to : ends_[k].from)];
+        const Ends l = EndsOf(k);
+        ++indegree[size_t(w > 0 ? l.to : l.from)];
     }
     // A node taken into the order is marked by a count that its remaining inflows cannot
     // bring back to 0.
@@ -522,7 +524,8 @@ void QualityModel::FlowOrder() {
             const size_t k = size_t(inc_link[size_t(p)]);
             const int w = WayOf(k);
             if (w == 0) continue;
-            const int up = w > 0 ? ends_[k].from : ends_[k].to, down = w > 0 ? ends_[k].to : ends_[k].from;
+            const Ends l = EndsOf(k);
+            const int up = w > 0 ? l.from : l.to, down = w > 0 ? l.to : l.from;
             uint8_t way = up == n ? kOut : down == n ? kIn : 0;
             if (HasVolume(k) && !(flows_[k] & kInstant)) {
                 way |= kParcels | (way & kOut ? kPush : 0);
@@ -801,7 +804,7 @@ double QualityModel::StandingValue(int n) const {
         if (!HasVolume(size_t(k))) continue;
         const Pipe& pipe = pipes_[size_t(k)];
         if (pipe.segs.empty()) continue;
-        const Ends& l = ends_[size_t(k)];
+        const Ends l = EndsOf(size_t(k));
         const bool downstream_end = (pipe.dir > 0 ? l.to : l.from) == n;
         const Seg& seg = downstream_end ? pipe.segs.front() : pipe.segs.back();
         v += seg.v;

@@ -193,7 +193,7 @@ private:
     void PrepareValues(const Quality& q, size_t nt);
     void Start();  // first fill of the pipes, oriented by the first flows
     void SetInterval(const HydraulicModel& hyd, const std::vector<double>& volumes, double dt);
-    double Rate(size_t k, const LinkRt& l, double q, double sc, double cbrt_sc);  // a chemical's, per s
+    double Rate(size_t k, double q, double sc, double cbrt_sc);  // a chemical's, per s
     void ReactStill(double dt);  // the pipes no water flows through, and the tanks
     // The work of a step for each node and pipe, for the analysis Kind (kind_).
     template <int Kind>
@@ -215,8 +215,14 @@ private:
     void ReactOutflows(int first, int last, double dt);
     // Of the node's incidence entries first to last: the water that leaves it by links.
     double OutVolume(int first, int last) const;
+    // Link k's ends, from the hydraulic model of the interval.
+    Ends EndsOf(size_t k) const {
+        const LinkRt& l = hyd_->links[k];
+        return {l.from, l.to};
+    }
     double UpstreamValue(size_t k) const {
-        return value_[size_t(WayOf(k) > 0 ? ends_[k].from : ends_[k].to)];
+        const Ends l = EndsOf(k);
+        return value_[size_t(WayOf(k) > 0 ? l.from : l.to)];
     }
     double StandingValue(int n) const;
     void FlowOrder();
@@ -258,7 +264,6 @@ private:
     std::string description_;
     // The hydraulics of the interval being advanced: each node's links.
     const HydraulicModel* hyd_ = nullptr;
-    std::vector<Ends> ends_;            // per link
     std::vector<double> initial_;       // per node, until the pipes' first fill
     std::vector<double> tank_initial_;  // per reservoir and tank
     // A chemical's reactions (per s) and its maps over a quality step (C' = e C). The pipes
@@ -268,6 +273,7 @@ private:
     // and towards a limit its wall's first-order rate with this interval's flow
     // (wall_rate_). With a limiting concentration the bulk reaction acts towards it.
     std::vector<float> bulks_, bulk_, wall_kw_, wall_rate_;
+    std::vector<std::pair<double, double>> wall_size_;  // with a wall reaction: diameter, length (m)
     std::vector<double> e_maps_, e_own_;
     bool own_maps_ = false;
     std::vector<QualitySource> sources_;

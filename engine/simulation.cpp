@@ -117,7 +117,7 @@ bool Simulation::ApplyRule(const Rule& r, bool dry) {
     }
     LinkRt& l = model_.links[size_t(r.target)];
     bool closed = l.user_closed;
-    double speed = l.speed, setting = l.setting;
+    double speed = SpeedOf(l), setting = SettingOf(l);
     const bool num = r.setting == SettingKind::kValue;
     switch (l.kind) {
         case LinkKind::kPump:
@@ -149,20 +149,19 @@ bool Simulation::ApplyRule(const Rule& r, bool dry) {
             closed = r.setting == SettingKind::kClosed || (num && r.value == 0);
             break;
     }
-    const bool change = closed != l.user_closed || speed != l.speed || setting != l.setting;
+    const bool change = closed != l.user_closed || speed != SpeedOf(l) || setting != SettingOf(l);
     if (!change || dry) return change;
     solver_.LinkChanged(r.target);
     const bool reopened = l.user_closed && !closed;
     l.user_closed = closed;
-    l.speed = speed;
-    l.setting = setting;
+    if (!IsPipe(l.kind)) l.speed = speed, l.setting = setting;
     if (IsValve(l.kind) && l.kind != LinkKind::kTcv && !closed) l.state = LinkState::kActive;
     if (reopened) {
         l.state = IsValve(l.kind) && l.kind != LinkKind::kTcv ? LinkState::kActive : LinkState::kOpen;
         if (l.kind == LinkKind::kPump && l.curve)
             l.q = 0.5 * CurveMaxFlow(*l.curve) * speed;
         else if (std::fabs(l.q) < 1e-9)
-            l.q = l.area * 0.03;
+            l.q = RuleArea(r.target) * 0.03;
     }
     return true;
 }
@@ -245,9 +244,10 @@ bool Simulation::DynamicRules(int64_t t) {
                 LinkRt& l = model_.links[size_t(r.target)];
                 const LinkRt& ref = model_.links[size_t(r.other)];
                 const double want = model_.Closed(ref) ? 0.0 : ref.q * r.value / 100.0;
-                change = std::max(change, std::fabs(want - l.forced_q) + (l.forced ? 0.0 : 1.0));
+                double& forced_q = model_.forced_q[size_t(r.target)];
+                change = std::max(change, std::fabs(want - forced_q) + (l.forced ? 0.0 : 1.0));
                 l.forced = true;
-                l.forced_q = want;
+                forced_q = want;
                 solver_.LinkChanged(r.target);
             }
             if (change <= solver_settings_.qacc) break;

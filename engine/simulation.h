@@ -71,7 +71,7 @@ struct HydraulicState {
 // A link's value in the hydraulics file's settings block: a pump's speed, another link's
 // setting.
 inline float HbiSetting(const LinkRt& l) {
-    return float(l.kind == LinkKind::kPump ? l.speed : l.setting);
+    return float(l.kind == LinkKind::kPump ? l.speed : SettingOf(l));
 }
 
 // Called after every solve of every simulation in the process, with the solve's outcome;
@@ -191,6 +191,11 @@ private:
     std::unique_ptr<DemandModel> demand_;
     std::vector<Rule> rules_;
     std::vector<size_t> time_rules_;  // the time rules among rules_, by time
+    // The cross-sections (m2) of the links rules act on, by link: the model's go once the
+    // starting flows are made, and a link a rule opens at no flow starts from its own.
+    std::vector<std::pair<int, double>> rule_areas_;
+    void KeepRuleAreas();
+    double RuleArea(int link) const;
     size_t next_time_rule_ = 0;
     std::vector<TankRt> tanks_;
     std::vector<size_t> pumps_;  // the pumps among the links

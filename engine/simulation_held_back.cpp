@@ -27,7 +27,7 @@ std::vector<std::string> Simulation::HeldBack(int64_t t, const SolveOutcome& o) 
     }
     for (const auto& [k, change] : o.moved_links) {
         const LinkRt& l = model_.links[size_t(k)];
-        const bool curve = l.curve && (l.kind == LinkKind::kPump || l.kind == LinkKind::kHydrant);
+        const bool curve = (l.kind == LinkKind::kPump || l.kind == LinkKind::kHydrant) && l.curve;
         std::string line = std::string(l.kind == LinkKind::kPump      ? "pump "
                                        : l.kind == LinkKind::kHydrant ? "hydrant "
                                                                       : "link ") +

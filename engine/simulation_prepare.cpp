@@ -107,6 +107,7 @@ bool Simulation::Prepare(Network* release) {
     model_.supply = model_.demand;
     solver_.Setup(&model_);
     solver_.InitialFlows();
+    KeepRuleAreas();
     was_full_.assign(tanks_.size(), 0);
     was_empty_.assign(tanks_.size(), 0);
     if (quality_) rep.Line(quality_->Description());
@@ -243,6 +244,7 @@ void Simulation::PrepareLinks() {
     const int nn = model_.nn, nj = model_.nj;
     const double hu = head_factor_;  // input values in the head unit are divided by it
     model_.links.resize(net.links.size());
+    model_.area.assign(net.links.size(), 0.0);
     pumps_.clear();
     tank_links_.clear();
     model_.link_names = NameList::Of(net.links);
@@ -251,6 +253,7 @@ void Simulation::PrepareLinks() {
         const Link& s = net.links[k];
         LinkRt& l = model_.links[k];
         l.kind = s.kind;
+        if (!IsPipe(s.kind)) l.SetOwnFields();
         const std::string what = "link " + s.name;
         if (s.from < 0 || s.from >= nn || s.to < 0 || s.to >= nn) {
             rep.Error(what + ": an end node is not defined");
@@ -262,16 +265,15 @@ void Simulation::PrepareLinks() {
         if (s.kind == LinkKind::kPump) pumps_.push_back(k);
         if (s.from >= nj || s.to >= nj) tank_links_.push_back(k);
         if (s.from == s.to) rep.Error(what + ": both ends are the same node");
-        l.diameter = s.diameter / 1000.0;
-        l.area = std::numbers::pi * l.diameter * l.diameter / 4;
-        l.length = s.length;
+        const double diameter = s.diameter / 1000.0;
+        model_.area[k] = std::numbers::pi * diameter * diameter / 4;
         l.user_closed = s.closed;
         if (IsPipe(s.kind)) {
             if (s.diameter <= 0 || s.length <= 0 || s.roughness <= 0)
                 rep.Error(what + ": diameter, length and roughness must be above 0");
             else
-                l.friction = MakeFriction(formula, s.length, l.diameter, s.roughness, net.options.viscosity);
-            l.m_local = LocalLossCoefficient(s.local_loss, l.diameter);
+                l.friction = MakeFriction(formula, s.length, diameter, s.roughness, net.options.viscosity);
+            l.m_local = LocalLossCoefficient(s.local_loss, diameter);
         } else if (s.kind == LinkKind::kPump || s.kind == LinkKind::kHydrant) {
             const auto& lib = s.kind == LinkKind::kPump ? net.pump_curves : net.hydrant_curves;
             l.curve = FindCurve(lib, s.curve);
@@ -288,6 +290,7 @@ void Simulation::PrepareLinks() {
                           std::to_string(s.curve) + fault);
             l.speed = 1;
         } else {
+            l.area = model_.area[k];
             if (s.diameter <= 0) rep.Error(what + ": the diameter must be above 0");
             CheckValveSetting(s);
             l.m_local = s.local_loss;  // coefficient K; the valve laws convert it
@@ -337,10 +340,10 @@ void Simulation::PrepareRecord() {
     record_diameters_.assign(nl, 0.0f);
     record_lengths_.assign(nl, 0.0f);
     for (size_t k = 0; k < nl; ++k) {
-        const LinkRt& l = model_.links[k];
-        const bool pipe = IsPipe(l.kind), valve = IsValve(l.kind);
-        if (pipe || valve) record_diameters_[k] = float(l.diameter * 1000.0);
-        if (pipe && l.length > 0) record_lengths_[k] = float(l.length);
+        const Link& s = net_.links[k];
+        const bool pipe = IsPipe(s.kind), valve = IsValve(s.kind);
+        if (pipe || valve) record_diameters_[k] = float(s.diameter / 1000.0 * 1000.0);
+        if (pipe && s.length > 0) record_lengths_[k] = float(s.length);
     }
 }
 
@@ -393,6 +396,27 @@ void Simulation::PrepareRules() {
     }
     std::stable_sort(time_rules_.begin(), time_rules_.end(),
                      [&](size_t a, size_t b) { return rules_[a].time < rules_[b].time; });
+    // Only a percentage rule forces a flow on a link.
+    const bool forcing = std::any_of(rules_.begin(), rules_.end(),
+                                     [](const Rule& r) { return r.kind == RuleKind::kPercentage; });
+    model_.forced_q.assign(forcing ? net.links.size() : 0, 0.0);
+}
+
+void Simulation::KeepRuleAreas() {
+    rule_areas_.clear();
+    for (const Rule& r : rules_)
+        if (!r.target_is_tank && r.target >= 0 && size_t(r.target) < model_.area.size())
+            rule_areas_.emplace_back(r.target, model_.area[size_t(r.target)]);
+    std::sort(rule_areas_.begin(), rule_areas_.end());
+    rule_areas_.erase(std::unique(rule_areas_.begin(), rule_areas_.end()), rule_areas_.end());
+    rule_areas_.shrink_to_fit();
+    model_.area = std::vector<double>();
+}
+
+double Simulation::RuleArea(int link) const {
+    const auto at =
+        std::lower_bound(rule_areas_.begin(), rule_areas_.end(), std::pair<int, double>(link, -1.0));
+    return at != rule_areas_.end() && at->first == link ? at->second : 0.0;
 }
 
 }  // namespace qorsim

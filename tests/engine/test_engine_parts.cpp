@@ -519,10 +519,57 @@ TEST(EngineFriction, SlopeWithinOnePerCentOfAFlowGrowsLittleWhereTheCheckCountsO
     // A throttle valve's law: a square and a small linear part.
     LinkRt tcv;
     tcv.kind = LinkKind::kTcv;
+    tcv.SetOwnFields();
     tcv.area = 0.05;
     tcv.setting = 20;
     tcv.law_inv_aq = NAN;
     expect_bounded(kThrottle, tcv, "throttle valve");
+}
+
+// A pipe's record holds its friction where the other kinds hold their own fields: rules that
+// shut and open pipes, and set a valve, leave each pipe's friction as it was made, and a pipe
+// reads as having no curve, full speed and no setting, as its hydraulics file block gives it.
+TEST(EngineFriction, RulesLeaveAPipesFrictionAndAPipeReadsWithoutOtherKindsFields) {
+    NetBuilder b;
+    b.Reservoir("R", 60).Junction("J1", 0, 20).Junction("J2", 0, 10).Junction("J3", 0, 5);
+    b.Pipe("P1", "R", "J1", 300, 1000, 0.1).Pipe("P2", "J1", "J2", 200, 500, 0.1);
+    b.Pipe("P3", "J1", "J2", 150, 700, 0.05, LinkKind::kCheckValvePipe)
+        .Valve("V", "J2", "J3", LinkKind::kTcv, 100, 5);
+    b.Rule("LINK P2 CLOSED AT TIME 1 HOURS")
+        .Rule("LINK P2 OPEN AT TIME 2 HOURS")
+        .Rule("LINK P3 CLOSED AT TIME 2 HOURS");
+    b.Rule("LINK P3 OPEN AT TIME 3 HOURS").Rule("LINK V 8 AT TIME 2 HOURS").Formula(Formula::kSwameeJain);
+    const Network net = b.Build();
+    int checked = 0;
+    const MemoryRun r = RunInMemory(net, Period(4), [&](const Simulation& sim) {
+        const HydraulicModel& m = sim.Model();
+        for (size_t k = 0; k < net.links.size(); ++k) {
+            const Link& s = net.links[k];
+            const LinkRt& l = m.links[k];
+            SCOPED_TRACE(s.name);
+            if (!IsPipe(s.kind)) {
+                EXPECT_FALSE(HasCurve(l));
+                EXPECT_EQ(SettingOf(l), 8.0);
+                continue;
+            }
+            const PipeFriction made = MakeFriction(net.options.formula, s.length, s.diameter / 1000.0,
+                                                   s.roughness, net.options.viscosity);
+            EXPECT_EQ(l.friction.hw_r, made.hw_r);
+            EXPECT_EQ(l.friction.formula, made.formula);
+            EXPECT_EQ(l.friction.laminar_slope, made.laminar_slope);
+            EXPECT_EQ(l.friction.re_per_q, made.re_per_q);
+            EXPECT_EQ(l.friction.rough37, made.rough37);
+            EXPECT_EQ(l.friction.x4000, made.x4000);
+            EXPECT_FALSE(HasCurve(l));
+            EXPECT_EQ(SpeedOf(l), 1.0);
+            EXPECT_EQ(SettingOf(l), 0.0);
+            EXPECT_EQ(HbiSetting(l), 0.0f);
+            ++checked;
+        }
+    });
+    ASSERT_TRUE(r.ok) << r.report.Body().back();
+    EXPECT_EQ(r.records.size(), 5u);
+    EXPECT_EQ(checked, 3);
 }
 
 // A block's range in the results file: the lowest and highest value wherever it stands (in

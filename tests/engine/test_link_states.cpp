@@ -141,7 +141,8 @@ TEST(EngineLinkStates, ContradictionsOfEachKindAreNamed) {
     m.isolated = {0, 0, 0};
     auto link = [](LinkKind kind, LinkState state, double q, double setting = 0) {
         LinkRt l;
-        l.kind = kind, l.from = 0, l.to = 1, l.state = state, l.q = q, l.setting = setting;
+        l.kind = kind, l.from = 0, l.to = 1, l.state = state, l.q = q;
+        if (!IsPipe(kind)) l.SetOwnFields(), l.setting = setting;
         return l;
     };
     const double htol = 0.01, qtol = 1e-6;

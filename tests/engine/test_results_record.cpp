@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -77,14 +78,16 @@ std::vector<float> PlainRecord(const Network& net, const Simulation& sim, const 
         const bool closed = m.Closed(l), pipe = IsPipe(l.kind), valve = IsValve(l.kind);
         const double q = closed ? 0.0 : l.q, dh = m.head[size_t(l.from)] - m.head[size_t(l.to)];
         if (!closed) inflow[size_t(l.to)] += l.q, inflow[size_t(l.from)] -= l.q;
-        link(1, k) = pipe || valve ? float(l.diameter * 1000.0) : 0.0f;
+        const Link& s = net.links[size_t(k)];
+        const double d = s.diameter / 1000.0, area = std::numbers::pi * d * d / 4;
+        link(1, k) = pipe || valve ? float(s.diameter / 1000.0 * 1000.0) : 0.0f;
         link(2, k) = float(q * kSecondsPerHour);
         if (l.kind == LinkKind::kPump)
             link(3, k) = float(kGravity * gravity * q * (-dh));
         else
-            link(3, k) = (pipe || valve) && l.area > 0 ? float(std::fabs(q) / l.area) : 0.0f;
+            link(3, k) = (pipe || valve) && area > 0 ? float(std::fabs(q) / area) : 0.0f;
         link(4, k) = float(dh * hu);
-        link(5, k) = pipe && l.length > 0 ? float(1000.0 * dh * hu / l.length) : 0.0f;
+        link(5, k) = pipe && s.length > 0 ? float(1000.0 * dh * hu / s.length) : 0.0f;
         link(6, k) = closed ? 2.0f : 3.0f;
         if (l.kind == LinkKind::kPump)
             link(7, k) = float(closed ? 0.0 : l.speed);
