@@ -76,8 +76,4 @@ bool NameFinder::Same(std::string_view a, std::string_view b) {
     return pelmo::EqualsNoCase(a, b);
 }
 
-bool ContainsNoCase(const std::string& text, const std::string& part) {
-    return pelmo::UCase(text).find(pelmo::UCase(part)) != std::string::npos;
-}
-
 }  // namespace qorsim

@@ -59,6 +59,5 @@ private:
     std::vector<int> slots_;
     std::vector<int> repeated_;
 };
-bool ContainsNoCase(const std::string& text, const std::string& part);
 
 }  // namespace qorsim

@@ -219,6 +219,7 @@ void InstallTextBoxPaste() {
     app->installEventFilter(filter);
 }
 
+// KEEP-UNUSED: tests give the middle button its selection with it (the offscreen platform keeps none).
 void SetSelectionSource(std::function<QString()> source) {
     SelectionSource() = std::move(source);
 }
