@@ -579,23 +579,29 @@ inline bool Differs(double a, double b) {
     return std::bit_cast<uint64_t>(a) != std::bit_cast<uint64_t>(b);
 }
 
-// *count = how many of a[i], b[i] (i < n) differ to the bit, four pairs at a time.
-QORSIM_PACKED_INLINE void CountDifferingBody(const double* a, const double* b, size_t n, int32_t* count) {
-    using packed::M4;
-    M4 lanes{};
+// How many of a[i], b[i] (i < n) differ to the bit, two pairs at a time where the processor
+// compares them so (the compiler leaves the loop scalar).
+int32_t CountDiffering(const double* a, const double* b, size_t n) {
     size_t i = 0;
-    for (; i + 4 <= n; i += 4) {
-        M4 x, y;
-        std::memcpy(&x, a + i, sizeof x);
-        std::memcpy(&y, b + i, sizeof y);
-        lanes -= (M4)((x ^ y) != 0);  // -1 where they differ
+    int64_t same = 0;
+#if defined(__SSE2__)
+    __m128i lanes = _mm_setzero_si128();
+    for (; i + 2 <= n; i += 2) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+        // Both halves of a pair equal: all ones, -1, which the lane takes away.
+        const __m128i halves = _mm_cmpeq_epi32(x, y);
+        lanes =
+            _mm_sub_epi64(lanes, _mm_and_si128(halves, _mm_shuffle_epi32(halves, _MM_SHUFFLE(2, 3, 0, 1))));
     }
-    int64_t c = lanes[0] + lanes[1] + lanes[2] + lanes[3];
-    for (; i < n; ++i) c += Differs(a[i], b[i]);
-    *count = int32_t(c);
+    int64_t sums[2];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(sums), lanes);
+    same = sums[0] + sums[1];
+#endif
+    int64_t count = int64_t(i) - same;
+    for (; i < n; ++i) count += Differs(a[i], b[i]);
+    return int32_t(count);
 }
-QORSIM_PACKED(CountDiffering, CountDifferingBody,
-              (const double* a, const double* b, size_t n, int32_t* count), (a, b, n, count))
 
 // Where a hydraulics record's bytes go, four at a time: straight into the file's held
 // stretch (`place`), or through a buffer of a few pages written at its place in the file
@@ -765,8 +771,7 @@ bool HbiWriter::State(const HydraulicState& st) {
         for (size_t i = 0; i < nl; ++i) links += changed(i);
     const double* supply = m.supply.data();
     const double* demand = m.demand.data();
-    int32_t listed = 0;
-    CountDiffering(supply, demand, nj, &listed);
+    const int32_t listed = CountDiffering(supply, demand, nj);
     // Listed when that is shorter than the block.
     const bool block = 2 * size_t(listed) > nj;
     const size_t bytes =

@@ -100,19 +100,31 @@ static_assert(sizeof kRanges / sizeof kRanges[0] == std::size_t(kValueFieldCount
 
 // The limits as each field holds them, so that a limit typed as it is (0.001 in a Single,
 // which holds 0.00100000005) is taken: narrowed once, when the program is built.
+// A field's check in one place: its limits as the field keeps them and how it takes a value.
 struct HeldRange {
     double low, high;
+    bool lowIncluded, whole, single;
 };
 constexpr double Held(const ValueRange& r, double limit) {
     return r.single ? double(float(limit)) : limit;
 }
 constexpr auto MakeHeld() {
     std::array<HeldRange, kValueFieldCount> held{};
-    for (std::size_t f = 0; f < held.size(); ++f)
-        held[f] = {Held(kRanges[f], kRanges[f].low), Held(kRanges[f], kRanges[f].high)};
+    for (std::size_t f = 0; f < held.size(); ++f) {
+        const ValueRange& r = kRanges[f];
+        held[f] = {Held(r, r.low), Held(r, r.high), r.lowIncluded, r.whole, r.single};
+    }
     return held;
 }
 constexpr std::array<HeldRange, kValueFieldCount> kHeld = MakeHeld();
+// A whole field's limits lie well within a 64-bit integer: a value between them is whole
+// when its integer part is itself.
+constexpr bool WholeLimitsFit() {
+    for (const HeldRange& h : kHeld)
+        if (h.whole && !(h.low > -0x1p62 && h.high < 0x1p62)) return false;
+    return true;
+}
+static_assert(WholeLimitsFit());
 
 const char* const kFieldNames[] = {"coordinate",
                                    "ground level",
@@ -180,12 +192,13 @@ double StoredValue(ValueField field, double value) {
 }
 
 bool WithinRange(ValueField field, double value) {
-    const ValueRange& r = RangeOf(field);
-    const double v = StoredValue(field, value);
     const HeldRange& held = kHeld[std::size_t(field)];
+    // As StoredValue narrows it (a NaN stays one, and fails the tests below).
+    double v = value;
+    if (held.single) v = std::fabs(v) > kSingle ? std::copysign(double(INFINITY), v) : double(float(v));
     if (!(v <= held.high)) return false;
-    if (r.lowIncluded ? !(v >= held.low) : !(v > held.low)) return false;
-    return !r.whole || v == std::floor(v);
+    if (held.lowIncluded ? !(v >= held.low) : !(v > held.low)) return false;
+    return !held.whole || v == double(int64_t(v));
 }
 
 std::string RangeWords(ValueField field) {
