@@ -100,11 +100,6 @@ static_assert(sizeof kRanges / sizeof kRanges[0] == std::size_t(kValueFieldCount
 
 // The limits as each field holds them, so that a limit typed as it is (0.001 in a Single,
 // which holds 0.00100000005) is taken: narrowed once, when the program is built.
-// A field's check in one place: its limits as the field keeps them and how it takes a value.
-struct HeldRange {
-    double low, high;
-    bool lowIncluded, whole, single;
-};
 constexpr double Held(const ValueRange& r, double limit) {
     return r.single ? double(float(limit)) : limit;
 }
@@ -116,11 +111,10 @@ constexpr auto MakeHeld() {
     }
     return held;
 }
-constexpr std::array<HeldRange, kValueFieldCount> kHeld = MakeHeld();
 // A whole field's limits lie well within a 64-bit integer: a value between them is whole
 // when its integer part is itself.
 constexpr bool WholeLimitsFit() {
-    for (const HeldRange& h : kHeld)
+    for (const HeldRange& h : MakeHeld())
         if (h.whole && !(h.low > -0x1p62 && h.high < 0x1p62)) return false;
     return true;
 }
@@ -181,6 +175,9 @@ std::string LimitText(double v) {
 
 }  // namespace
 
+// Made when the program is built: no reader that runs before main finds it empty.
+constinit const std::array<HeldRange, kValueFieldCount> kHeldRanges = MakeHeld();
+
 const ValueRange& RangeOf(ValueField field) {
     return kRanges[std::size_t(field)];
 }
@@ -189,16 +186,6 @@ double StoredValue(ValueField field, double value) {
     if (!RangeOf(field).single || std::isnan(value)) return value;
     if (std::fabs(value) > kSingle) return std::copysign(double(INFINITY), value);
     return double(float(value));
-}
-
-bool WithinRange(ValueField field, double value) {
-    const HeldRange& held = kHeld[std::size_t(field)];
-    // As StoredValue narrows it (a NaN stays one, and fails the tests below).
-    double v = value;
-    if (held.single) v = std::fabs(v) > kSingle ? std::copysign(double(INFINITY), v) : double(float(v));
-    if (!(v <= held.high)) return false;
-    if (held.lowIncluded ? !(v >= held.low) : !(v > held.low)) return false;
-    return !held.whole || v == double(int64_t(v));
 }
 
 std::string RangeWords(ValueField field) {
