@@ -163,11 +163,25 @@ bool TakeName(const std::string& temp, const std::string& path, std::string* fai
     return false;
 }
 
-// Copies n bytes in 16-byte steps, each read before it is written, so that `to` may also be
-// an earlier place of the same buffer (to < from): memcpy and memmove make a long stretch a
-// string instruction, which counts as one for each byte it moves.
+#if defined(QORSIM_AVX_LANES)
+// MoveDown's steps of 32 bytes where the processor has AVX; gives where it stopped.
+__attribute__((target("avx"))) size_t MoveDownAvx(char* to, const char* from, size_t n) {
+    size_t i = 0;
+    for (; i + 32 <= n; i += 32)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + i),
+                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i)));
+    return i;
+}
+#endif
+
+// Copies n bytes in 16-byte steps (32 with AVX), each read before it is written, so that `to`
+// may also be an earlier place of the same buffer (to < from): memcpy and memmove make a long
+// stretch a string instruction, which counts as one for each byte it moves.
 void MoveDown(char* to, const char* from, size_t n) {
     size_t i = 0;
+#if defined(QORSIM_AVX_LANES)
+    if (packed::avx) i = MoveDownAvx(to, from, n);
+#endif
 #if defined(__SSE2__)
     for (; i + 16 <= n; i += 16)
         _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i),
@@ -579,11 +593,32 @@ inline bool Differs(double a, double b) {
     return std::bit_cast<uint64_t>(a) != std::bit_cast<uint64_t>(b);
 }
 
+#if defined(QORSIM_AVX_LANES)
+// Where the processor has AVX, the pairs that are the same to the bit counted four at a time
+// by a 64-bit comparison; *done is where it stopped.
+__attribute__((target("avx"))) int64_t SameAvx(const double* a, const double* b, size_t n, size_t* done) {
+    __m128i s0 = _mm_setzero_si128(), s1 = _mm_setzero_si128();
+    size_t i = 0;
+    auto at = [](const double* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+    for (; i + 4 <= n; i += 4) {
+        s0 = _mm_sub_epi64(s0, _mm_cmpeq_epi64(at(a + i), at(b + i)));  // -1 where the same
+        s1 = _mm_sub_epi64(s1, _mm_cmpeq_epi64(at(a + i + 2), at(b + i + 2)));
+    }
+    int64_t sums[2];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(sums), _mm_add_epi64(s0, s1));
+    *done = i;
+    return sums[0] + sums[1];
+}
+#endif
+
 // How many of a[i], b[i] (i < n) differ to the bit, two pairs at a time where the processor
 // compares them so (the compiler leaves the loop scalar).
 int32_t CountDiffering(const double* a, const double* b, size_t n) {
     size_t i = 0;
     int64_t same = 0;
+#if defined(QORSIM_AVX_LANES)
+    if (packed::avx) same = SameAvx(a, b, n, &i);
+#endif
 #if defined(__SSE2__)
     __m128i lanes = _mm_setzero_si128();
     for (; i + 2 <= n; i += 2) {
@@ -596,12 +631,24 @@ int32_t CountDiffering(const double* a, const double* b, size_t n) {
     }
     int64_t sums[2];
     _mm_storeu_si128(reinterpret_cast<__m128i*>(sums), lanes);
-    same = sums[0] + sums[1];
+    same += sums[0] + sums[1];
 #endif
     int64_t count = int64_t(i) - same;
     for (; i < n; ++i) count += Differs(a[i], b[i]);
     return int32_t(count);
 }
+
+// out[i] = float(x[i]), four at a time.
+QORSIM_PACKED_INLINE void NarrowedBody(const double* x, size_t n, float* out) {
+    size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        packed::D4 v;
+        packed::Get(v, x + i);
+        packed::Put(out + i, v);
+    }
+    for (; i < n; ++i) out[i] = float(x[i]);
+}
+QORSIM_PACKED(Narrowed, NarrowedBody, (const double* x, size_t n, float* out), (x, n, out))
 
 // Where a hydraulics record's bytes go, four at a time: straight into the file's held
 // stretch (`place`), or through a buffer of a few pages written at its place in the file
@@ -640,6 +687,17 @@ public:
                 MoveDown(reinterpret_cast<char*>(o), p + 4 * i, 4 * got);
             else
                 std::memcpy(o, p + 4 * i, 4 * got);
+            i += got;
+        }
+        return true;
+    }
+    // The values x[0] .. x[n-1] as floats.
+    bool Narrow(const double* x, size_t n) {
+        for (size_t i = 0; i < n;) {
+            size_t got = 0;
+            float* o = Room(n - i, &got);
+            if (!o) return false;
+            Narrowed(x + i, got, o);
             i += got;
         }
         return true;
@@ -793,7 +851,7 @@ bool HbiWriter::State(const HydraulicState& st) {
     const double t[2] = {double(st.t0), double(st.t1)};
     const int32_t counts[2] = {block ? -1 : listed, links};
     bool ok = out.Bytes(t, 4) && out.Bytes(counts, 2);
-    ok = ok && out.Floats(nn, [&](size_t n) { return float(m.head[n]); });
+    ok = ok && out.Narrow(m.head.data(), nn);
     ok = ok && out.Bytes(kept, nl);
     ok = ok && (nt == 0 || out.Bytes(st.tank_volumes.data(), 2 * nt));
     if (block)
