@@ -113,12 +113,11 @@ constexpr auto MakeHeld() {
 }
 // A whole field's limits lie well within a 64-bit integer: a value between them is whole
 // when its integer part is itself.
-constexpr bool WholeLimitsFit() {
+static_assert([] {
     for (const HeldRange& h : MakeHeld())
         if (h.whole && !(h.low > -0x1p62 && h.high < 0x1p62)) return false;
     return true;
-}
-static_assert(WholeLimitsFit());
+}());
 
 const char* const kFieldNames[] = {"coordinate",
                                    "ground level",
