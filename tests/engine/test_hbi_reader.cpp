@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/packed.h"
 #include "engine/results_file.h"
 #include "engine_test_util.h"
 #include "support/test_env.h"
@@ -269,48 +270,62 @@ TEST(HbiWriter, AJunctionIsListedWhereItsSupplyDiffersToTheBit) {
         {"every one", std::vector<double>(kJunctions, 2 * d), asked},
     };
     const auto dir = pelmo::test::MakeTempDir("hbi_listed");
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        HydraulicModel m;
-        m.nj = kJunctions, m.nn = kJunctions + 1;
-        m.head.assign(size_t(m.nn), 20.0);
-        m.isolated.assign(size_t(m.nn), 0);
-        m.supply = c.supply;
-        m.demand = c.demand;
-        m.links.resize(net.links.size());
-        for (size_t l = 0; l < m.links.size(); ++l) m.links[l].from = m.nj, m.links[l].to = int(l);
-        const std::string path = (dir / "T.HBI").string();
-        {
-            HbiWriter w;
-            ASSERT_TRUE(w.Open(path, net, Period(1)));
-            HydraulicState st;
-            st.t0 = 0, st.t1 = 3600, st.model = &m;
-            st.tank_volumes.assign(net.tanks.size(), 0.0);
-            ASSERT_TRUE(w.State(st));
-            ASSERT_TRUE(w.Finish());
-            ASSERT_TRUE(w.Commit());
+    const bool had_avx = packed::avx;
+    struct Restore {
+        bool avx;
+        ~Restore() { packed::avx = avx; }
+    } restore{had_avx};
+    for (const Case& c : cases)
+        for (const bool avx : {had_avx, false}) {  // the processor's form, and the base one
+            SCOPED_TRACE(std::string(c.what) + (avx ? " (AVX)" : ""));
+            packed::avx = avx;
+            HydraulicModel m;
+            m.nj = kJunctions, m.nn = kJunctions + 1;
+            m.head.assign(size_t(m.nn), 20.0);
+            m.isolated.assign(size_t(m.nn), 0);
+            m.supply = c.supply;
+            m.demand = c.demand;
+            m.links.resize(net.links.size());
+            for (size_t l = 0; l < m.links.size(); ++l) m.links[l].from = m.nj, m.links[l].to = int(l);
+            const std::string path = (dir / "T.HBI").string();
+            {
+                HbiWriter w;
+                ASSERT_TRUE(w.Open(path, net, Period(1)));
+                HydraulicState st;
+                st.t0 = 0, st.t1 = 3600, st.model = &m;
+                st.tank_volumes.assign(net.tanks.size(), 0.0);
+                ASSERT_TRUE(w.State(st));
+                st.t0 = 3600;  // the last record stands at the stop
+                ASSERT_TRUE(w.State(st));
+                ASSERT_TRUE(w.Finish());
+                ASSERT_TRUE(w.Commit());
+            }
+            HbiReader reader;
+            std::string why;
+            ASSERT_TRUE(reader.Open(path, net, &why)) << why;
+            HbiRecord r;
+            ASSERT_TRUE(reader.Next(&r)) << reader.Failure();
+            ASSERT_EQ(r.consumption.size(), size_t(kJunctions));
+            auto differs = [&](int j) {
+                return std::bit_cast<uint64_t>(m.supply[size_t(j)]) !=
+                       std::bit_cast<uint64_t>(m.demand[size_t(j)]);
+            };
+            int listed = 0;
+            for (int j = 0; j < kJunctions; ++j) listed += differs(j);
+            const bool whole = 2 * listed > kJunctions;
+            for (int j = 0; j < kJunctions; ++j) {
+                const float expected = whole || differs(j) ? float(m.supply[size_t(j)] * 3600) : NAN;
+                EXPECT_EQ(std::bit_cast<uint32_t>(r.consumption[size_t(j)]),
+                          std::bit_cast<uint32_t>(expected))
+                    << "junction " << j;
+            }
+            // The records' size tells the form: a pair a listed junction, or the whole block.
+            const size_t head = 4 + 4 + 6 * 4 + 4 + 3 * 8 + 4 + 16 * (net.nodes.size() + net.links.size());
+            const size_t block = whole ? 4 * kJunctions : 8 * size_t(listed);
+            const size_t record =
+                24 + 4 * (net.nodes.size() + net.links.size()) + 8 * net.tanks.size() + block;
+            EXPECT_EQ(std::filesystem::file_size(path), head + 2 * record + 4);
         }
-        HbiReader reader;
-        std::string why;
-        ASSERT_TRUE(reader.Open(path, net, &why)) << why;
-        HbiRecord r;
-        ASSERT_TRUE(reader.Next(&r)) << reader.Failure();
-        ASSERT_EQ(r.consumption.size(), size_t(kJunctions));
-        int listed = 0;
-        for (int j = 0; j < kJunctions; ++j) {
-            const bool differs =
-                std::bit_cast<uint64_t>(m.supply[size_t(j)]) != std::bit_cast<uint64_t>(m.demand[size_t(j)]);
-            listed += differs;
-            const float expected = differs ? float(m.supply[size_t(j)] * 3600) : NAN;
-            EXPECT_EQ(std::bit_cast<uint32_t>(r.consumption[size_t(j)]), std::bit_cast<uint32_t>(expected))
-                << "junction " << j;
-        }
-        // The record's size tells the form: a pair a listed junction, or the whole block.
-        const size_t head = 4 + 4 + 6 * 4 + 4 + 3 * 8 + 4 + 16 * (net.nodes.size() + net.links.size());
-        const size_t block = 2 * listed > kJunctions ? 4 * kJunctions : 8 * size_t(listed);
-        const size_t record = 24 + 4 * (net.nodes.size() + net.links.size()) + 8 * net.tanks.size() + block;
-        EXPECT_EQ(std::filesystem::file_size(path), head + record + 4);
-    }
 }
 
 }  // namespace
