@@ -179,7 +179,11 @@ LossSlope PipeFriction::EvalDarcy(double q, double* inv_aq_ref, double* v_ref) c
             // up to 5 %.
             b = *v_ref * BinomialSeries(kSj, e);
         } else {
-            b = SwameeJainB(re);
+            // Within a few times the remembered flow (none is remembered at 0, nor where the
+            // cubic's coefficients stand: below 0), from it; then remembered anew.
+            const double x = e + 1.0;
+            b = x >= 1 / kWidePowerRange && x <= kWidePowerRange ? *v_ref * WidePower(kSj, x)
+                                                                 : SwameeJainB(re);
             *inv_aq_ref = 1.0 / aq;
             *v_ref = b;
         }

@@ -2,7 +2,9 @@
 // Head-loss laws of the link kinds, curve evaluation and tank geometry. Everything here
 // works in SI: flow in m3/s, heads and lengths in m, diameters in m.
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "engine/network.h"
@@ -36,6 +38,42 @@ inline double BinomialSeries(const std::array<double, 10>& c, double e) {
                  a4 = c[8] + c[9] * e;
     return ((a0 + a1 * e2) + (a2 + a3 * e2) * e4) + a4 * e8;
 }
+// The flows a remembered power reaches by WidePower: within this factor either way.
+inline constexpr double kWidePowerRange = 3.0;
+// x^a for x within kWidePowerRange of 1 either way, from the series of the binomial
+// coefficients c of a: x^(1/32) by five square roots lies within 3.5 % of 1, where the series
+// leaves below 1e-15, and five squarings give the power back; relative error below 1e-13
+// (the roots' and squarings' roundings, 32 times over). A tenth of exp and log together.
+inline double WidePower(const std::array<double, 10>& c, double x) {
+    const double r = std::sqrt(std::sqrt(std::sqrt(std::sqrt(std::sqrt(x)))));
+    double p = BinomialSeries(c, r - 1.0);
+    for (int i = 0; i < 5; ++i) p *= p;
+    return p;
+}
+
+// The natural logarithm of a finite x above the least normal number, within an ulp (others
+// go to std::log): x = 2^k m with m between sqrt(1/2) and sqrt(2), ln m = 2 atanh(s) with
+// s = (m - 1) / (m + 1), |s| < 0.172, from the odd series of atanh in s^2 (the minimax
+// coefficients of the classic freely distributed libm's log). In line, without the library's
+// call and its checks: a friction factor takes one in every trial.
+inline double NaturalLog(double x) {
+    if (!(x >= 0x1p-1022 && x <= 0x1.fffffffffffffp1023)) return std::log(x);
+    constexpr double kLg1 = 6.666666666666735130e-01, kLg2 = 3.999999999940941908e-01,
+                     kLg3 = 2.857142874366239149e-01, kLg4 = 2.222219843214978396e-01,
+                     kLg5 = 1.818357216161805012e-01, kLg6 = 1.531383769920937332e-01,
+                     kLg7 = 1.479819860511658591e-01;
+    constexpr double kLn2Hi = 6.93147180369123816490e-01, kLn2Lo = 1.90821492927058770002e-10;
+    // The bits of sqrt(1/2): below them the exponent counts one less.
+    constexpr uint64_t kRootHalf = 0x3fe6a09e667f3bcdULL;
+    const uint64_t bits = std::bit_cast<uint64_t>(x);
+    const int64_t k = int64_t(bits - kRootHalf) >> 52;
+    const double m = std::bit_cast<double>(bits - (uint64_t(k) << 52));
+    const double f = m - 1.0, s = f / (2.0 + f), z = s * s, w = z * z;
+    const double t1 = w * (kLg2 + w * (kLg4 + w * kLg6)),
+                 t2 = z * (kLg1 + w * (kLg3 + w * (kLg5 + w * kLg7)));
+    const double hfsq = 0.5 * f * f, dk = double(k);
+    return dk * kLn2Hi - ((hfsq - (s * (hfsq + t1 + t2) + dk * kLn2Lo)) - f);
+}
 
 // The parts of the Darcy-Weisbach law that a trial evaluates nearly every time, here to be
 // taken in line (PipeFriction::EvalNearDarcy).
@@ -46,7 +84,7 @@ inline constexpr double kSwamee = 0.25 * kLn10 * kLn10;
 inline constexpr double kF2000 = 64.0 / 2000.0;  // laminar at 2000; its slope per unit of t is -kF2000
 // Swamee-Jain's factor f and Re df/dRe from b = 5.74 / Re^0.9; a = relative roughness / 3.7.
 inline void SwameeJainOf(double b, double a, double* f, double* ref) {
-    const double s = a + b, iz = 1.0 / std::log(s);
+    const double s = a + b, iz = 1.0 / NaturalLog(s);
     *f = kSwamee * iz * iz;
     // Re df/dRe = -2 f / ln(s) * Re dln(s)/dRe, with Re dln(s)/dRe = -0.9 b / s.
     *ref = 1.8 * *f * iz * b / s;
@@ -105,9 +143,18 @@ struct PipeFriction {
             darcy::TransitionAt(re, *v_ref, *inv_aq_ref, &f, &ref);
         } else {
             const double e = aq * *inv_aq_ref - 1.0;
-            if (formula != Formula::kSwameeJain || !(std::fabs(e) <= 0.05))
+            if (formula != Formula::kSwameeJain || !(e >= 1 / kWidePowerRange - 1 && e <= kWidePowerRange - 1))
                 return EvalDarcy(q, inv_aq_ref, v_ref);
-            darcy::SwameeJainOf(*v_ref * BinomialSeries(kSj, e), rough37, &f, &ref);
+            double b = *v_ref;
+            if (std::fabs(e) <= 0.05) {
+                b *= BinomialSeries(kSj, e);
+            } else {
+                // Further, by the wide power, and remembered anew.
+                b *= WidePower(kSj, e + 1.0);
+                *inv_aq_ref = 1.0 / aq;
+                *v_ref = b;
+            }
+            darcy::SwameeJainOf(b, rough37, &f, &ref);
         }
         return darcy::Loss(hw_r, q, aq, f, ref);
     }
@@ -122,7 +169,11 @@ struct PipeFriction {
             // up to 10 %. One form for every step, so that no branch depends on its size.
             t = *t_ref * BinomialSeries(kHw, e);
         } else {
-            t = aq > 0 ? hw_r * std::exp(0.852 * std::log(aq)) : 0.0;
+            // Within a few times the remembered flow, from it (no flow is remembered as 0).
+            const double x = e + 1.0;
+            t = inv > 0 && x >= 1 / kWidePowerRange && x <= kWidePowerRange ? *t_ref * WidePower(kHw, x)
+                : aq > 0 ? hw_r * std::exp(0.852 * std::log(aq))
+                         : 0.0;
             *inv_aq_ref = aq > 0 ? 1.0 / aq : 0.0;
             *t_ref = t;
         }

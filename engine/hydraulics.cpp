@@ -4,11 +4,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 #include "engine/link_laws.h"
+#include "engine/packed.h"
 #include "engine/state_tolerances.h"
 
 namespace qorsim {
@@ -22,8 +25,7 @@ constexpr double kClosedP = 1e-10;  // conductance of a closed link (m3/s per m)
 // have their own resistance as the floor.
 constexpr double kMinSlope = 1e-3;
 constexpr double kLeastSlope = 1e-7;
-constexpr double kBig = 1e12;       // weight that holds a node at a valve's head
-constexpr int kMaxSupplyFlips = 4;  // a supply's changes of state in a solve before it stays free
+constexpr double kBig = 1e12;  // weight that holds a node at a valve's head
 // Link states are checked every kCheckEvery trials up to trial kCheckUntil, and again once
 // the solution has settled; a solve that reaches its trial limit gets kSettleTrials more
 // with the states its last heads call for.
@@ -96,14 +98,8 @@ void HydraulicSolver::Setup(HydraulicModel* model) {
         }
     }
     std::vector<int> slots = ldl_.Analyze(m_->nj, pairs);
-    std::vector<char> slot_seen(size_t(ldl_.FactorNonzeros()), 0);  // by position in the factor
-    for (LinkRt& l : m_->links) l.slot = -1, l.slot_first = false;
-    for (size_t i = 0; i < who.size(); ++i) {
-        LinkRt& l = m_->links[who[i]];
-        l.slot = ldl_.OffPosition(slots[i]);
-        l.slot_first = !slot_seen[size_t(l.slot)];
-        slot_seen[size_t(l.slot)] = 1;
-    }
+    for (LinkRt& l : m_->links) l.slot = -1;
+    for (size_t i = 0; i < who.size(); ++i) m_->links[who[i]].slot = ldl_.OffPosition(slots[i]);
     start_q_.assign(m_->links.size(), 0.0);
     balance_.assign(size_t(m_->nn), 0.0);
     diag_.assign(size_t(m_->nj), 0);
@@ -179,6 +175,7 @@ void HydraulicSolver::InitialFlows() {
         }
         return q;
     };
+    laws_fresh_ = false;
     for (LinkRt& l : m.links) {
         if (l.kind == LinkKind::kPump && l.curve) {
             l.q = 0.5 * CurveMaxFlow(*l.curve) * std::max(l.speed, 0.0);
@@ -212,6 +209,29 @@ bool AnyAbove(const double* v, int n, double limit) {
     for (; i < n; ++i) any = any || v[i] > limit;
     return any;
 }
+}  // namespace
+
+namespace {
+// supply = demand, or nothing where a junction is cut off or isolated, for the first
+// count / 4 * 4 junctions: four at a time where none of them is (nearly everywhere).
+QORSIM_PACKED_INLINE void SuppliesOrNoneBody(const char* cut_off, const char* isolated, const double* demand,
+                                             double* supply, size_t count) {
+    for (size_t n = 0; n + 4 <= count; n += 4) {
+        uint32_t a, b;
+        std::memcpy(&a, cut_off + n, sizeof a);
+        std::memcpy(&b, isolated + n, sizeof b);
+        if ((a | b) == 0) {
+            packed::D4 d;
+            packed::Get(d, demand + n);
+            std::memcpy(supply + n, &d, sizeof d);
+        } else {
+            for (size_t i = n; i < n + 4; ++i) supply[i] = (cut_off[i] | isolated[i]) ? 0.0 : demand[i];
+        }
+    }
+}
+QORSIM_PACKED(SuppliesOrNone, SuppliesOrNoneBody,
+              (const char* cut_off, const char* isolated, const double* demand, double* supply, size_t count),
+              (cut_off, isolated, demand, supply, count))
 }  // namespace
 
 bool HydraulicSolver::Pdd(int n) const {
@@ -294,10 +314,13 @@ void HydraulicSolver::Suspect(int link) {
 
 void HydraulicSolver::Assemble() {
     HydraulicModel& m = *m_;
-    // Every value of the matrix is set below, the diagonal here and each slot by its first
-    // link. With keep_p_ the factor is not made again: the conductances stay those it was
-    // made with and only the right side counts.
+    // Every value of the matrix is set below, the diagonal here and the slots, cleared first,
+    // by their links. With keep_p_ the factor is not made again: the conductances stay those
+    // it was made with and only the right side counts.
     const bool matrix = !keep_p_;
+    // The laws LawsHold made at these flows, where this trial keeps the factor they are for.
+    const bool fresh = laws_fresh_ && !matrix;
+    laws_fresh_ = false;
     if (!matrix && SuspectOffSlope()) return;
     AssembleSupplies(matrix);
     held_.clear();
@@ -305,28 +328,23 @@ void HydraulicSolver::Assemble() {
     curve_steps_.clear();
     double* diag = diag_.data();
     double* rhs = rhs_.data();
-    double* off = ldl_.OffValues();
+    double* off = matrix ? ldl_.ClearOffValues() : ldl_.OffValues();
     const char* open_pipe = open_pipe_.data();
     // Held in locals: the stores into the links' one-byte fields could alias anything.
     LinkRt* links = m.links.data();
     const size_t nl = m.links.size();
+    if (fresh)
+        for (const int k : off_slope_)
+            if (!OwnSlope(k, open_pipe[k])) return;
     for (size_t k = 0; k < nl; ++k) {
         LinkRt& l = links[k];
         // Open pipes (and open throttle valves) between two junctions are nearly every
         // link: their law and their place in the matrix without the general path's checks.
         if (const char form = open_pipe[k]) {
             if (!matrix) {
-                if (LawKeepingSlope(form, l, settled_flow_) > kKeepMismatch) {
-                    // Its own slope goes into the kept factor; past the limit the trial is
-                    // made again in full: no use going on.
-                    update_work_ += ldl_.UpdateWork(m.Fixed(l.from) ? -1 : l.from, m.Fixed(l.to) ? -1 : l.to);
-                    if (update_work_ > update_budget_) {
-                        keep_mismatch_ = kKeepMismatch + 1;
-                        return;
-                    }
-                    updates_.push_back({int(k), l.p});
-                    FormCoefficients(form, l);
-                }
+                if (!fresh && LawKeepingSlope(form, l, settled_flow_) > kKeepMismatch &&
+                    !OwnSlope(int(k), form))
+                    return;
                 if (l.slot >= 0) {
                     rhs[l.from] -= l.c;
                     rhs[l.to] += l.c;
@@ -341,7 +359,7 @@ void HydraulicSolver::Assemble() {
                     diag[t] += p;
                     rhs[f] -= c;
                     rhs[t] += c;
-                    off[l.slot] = (l.slot_first ? 0.0 : off[l.slot]) - p;
+                    off[l.slot] -= p;
                     continue;
                 }
             }
@@ -364,7 +382,7 @@ void HydraulicSolver::Assemble() {
         }
         if (!ff && !ft) {
             // The kept factor holds L where the matrix's values were: left alone.
-            if (matrix && l.slot >= 0) off[l.slot] = (l.slot_first ? 0.0 : off[l.slot]) - l.p;
+            if (matrix && l.slot >= 0) off[l.slot] -= l.p;
         } else if (ff && !ft) {
             rhs[l.to] += l.p * m.head[size_t(l.from)];
         } else if (!ff && ft) {
@@ -382,6 +400,18 @@ void HydraulicSolver::Assemble() {
     }
     HoldValveNodes();
     HoldZoneRows();
+}
+
+bool HydraulicSolver::OwnSlope(int k, char form) {
+    LinkRt& l = m_->links[size_t(k)];
+    update_work_ += ldl_.UpdateWork(m_->Fixed(l.from) ? -1 : l.from, m_->Fixed(l.to) ? -1 : l.to);
+    if (update_work_ > update_budget_) {
+        keep_mismatch_ = kKeepMismatch + 1;
+        return false;
+    }
+    updates_.push_back({k, l.p});
+    FormCoefficients(form, l);
+    return true;
 }
 
 void HydraulicSolver::HoldZoneRows() {
@@ -434,6 +464,7 @@ char HydraulicSolver::ShortWay(const LinkRt& l, bool closed) const {
 }
 
 void HydraulicSolver::NodeChanged(int node) {
+    laws_fresh_ = false;
     for (int p = m_->inc_start[size_t(node)]; p < m_->inc_start[size_t(node) + 1]; ++p)
         outside_.push_back(m_->inc_link[size_t(p)]);
 }
@@ -521,178 +552,6 @@ bool HydraulicSolver::SolveHeads() {
     return true;
 }
 
-bool HydraulicSolver::TakeHeads(TrialChange* change) {
-    HydraulicModel& m = *m_;
-    const double* xs = rhs_.data();
-    double* heads = m.head.data();
-    const size_t nj = size_t(m.nj);
-    double dh = 0;
-    bool finite = true;
-    size_t n = 0;
-    // The heads are taken on the way (a solve that fails ends the run): a copy apart costs
-    // a pass more.
-#if defined(__SSE2__)
-    // Two at a time: a value that is not finite makes its product with 0 a NaN, which the
-    // sum of those products keeps.
-    {
-        const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffff)),
-                      zero = _mm_setzero_pd();
-        __m128d most = zero, nan = zero;
-        for (; n + 2 <= nj; n += 2) {
-            const __m128d x = _mm_loadu_pd(xs + n);
-            most = _mm_max_pd(_mm_and_pd(_mm_sub_pd(x, _mm_loadu_pd(heads + n)), magnitude), most);
-            nan = _mm_add_pd(nan, _mm_mul_pd(x, zero));
-            _mm_storeu_pd(heads + n, x);
-        }
-        double lanes[2], sums[2];
-        _mm_storeu_pd(lanes, most);
-        _mm_storeu_pd(sums, nan);
-        dh = std::max(lanes[0], lanes[1]);
-        finite = sums[0] == 0 && sums[1] == 0;
-    }
-#endif
-    for (; n < nj; ++n) {
-        finite = finite && std::isfinite(xs[n]);
-        dh = std::max(dh, std::fabs(xs[n] - heads[n]));
-        heads[n] = xs[n];
-    }
-    if (!finite) return false;
-    change->max_dh = dh;
-    return true;
-}
-
-namespace {
-// The links' new flows from the heads, each one's flow before kept in `before` (LawsHold,
-// the curves' step, the trace), and their changes counted as TakeFlows counts them: the
-// largest, the sums, and the largest beyond `rel` of the flow. In two lanes, every other link
-// in each (a running maximum or sum waits on the one before it: one lane would leave the loop
-// waiting), the two halves of a register: nearly every link is open with a law of its own, a
-// pair of them one pass of the same steps.
-struct FlowChanges {
-    double dq, sum_dq, sum_q, excess;
-};
-FlowChanges LinkFlows(LinkRt* links, size_t nl, const double* head, double rel, double* before) {
-    const __m128d sign = _mm_set1_pd(-0.0), vrel = _mm_set1_pd(rel);
-    __m128d vdq = _mm_setzero_pd(), vsum_dq = vdq, vsum_q = vdq, vexcess = vdq;
-    // A change d of a flow qn: the maxima as std::max(so far, d) takes them.
-    auto count = [&](__m128d qn, __m128d qo) {
-        const __m128d d = _mm_andnot_pd(sign, _mm_sub_pd(qn, qo)), a = _mm_andnot_pd(sign, qn);
-        vdq = _mm_max_pd(d, vdq);
-        vsum_dq = _mm_add_pd(vsum_dq, d);
-        vsum_q = _mm_add_pd(vsum_q, a);
-        vexcess = _mm_max_pd(_mm_sub_pd(d, _mm_mul_pd(vrel, a)), vexcess);
-    };
-    // Any other link, with its flow before and after in *qo and *qn where its change counts,
-    // 0 for both where it does not (a shut link, or one whose flow a pressure valve holds).
-    auto other = [&](size_t k, double* qn, double* qo) {
-        LinkRt& l = links[k];
-        before[k] = l.q;
-        *qn = *qo = 0;
-        if (l.special == 1 || l.special == 2) return;
-        const double q = l.special == 3 ? FixedFlow(l) : l.c + l.p * (head[l.from] - head[l.to]);
-        if (!l.shut) *qn = q, *qo = l.q;
-        l.q = q;
-    };
-    size_t k = 0;
-    for (; k + 1 < nl; k += 2) {
-        LinkRt& a = links[k];
-        LinkRt& b = links[k + 1];
-        if ((a.special | uint8_t(a.shut) | b.special | uint8_t(b.shut)) == 0) {
-            const __m128d qo = _mm_set_pd(b.q, a.q);
-            _mm_storeu_pd(before + k, qo);
-            const __m128d dh =
-                _mm_sub_pd(_mm_set_pd(head[b.from], head[a.from]), _mm_set_pd(head[b.to], head[a.to]));
-            const __m128d qn = _mm_add_pd(_mm_set_pd(b.c, a.c), _mm_mul_pd(_mm_set_pd(b.p, a.p), dh));
-            _mm_storel_pd(&a.q, qn);
-            _mm_storeh_pd(&b.q, qn);
-            count(qn, qo);
-        } else {
-            double na, oa, nb, ob;
-            other(k, &na, &oa);
-            other(k + 1, &nb, &ob);
-            count(_mm_set_pd(nb, na), _mm_set_pd(ob, oa));
-        }
-    }
-    if (k < nl) {
-        double n0, o0;
-        other(k, &n0, &o0);
-        count(_mm_set_pd(0, n0), _mm_set_pd(0, o0));
-    }
-    double dq[2], sum_dq[2], sum_q[2], excess[2];
-    _mm_storeu_pd(dq, vdq), _mm_storeu_pd(sum_dq, vsum_dq), _mm_storeu_pd(sum_q, vsum_q);
-    _mm_storeu_pd(excess, vexcess);
-    return {std::max(dq[0], dq[1]), sum_dq[0] + sum_dq[1], sum_q[0] + sum_q[1],
-            std::max(excess[0], excess[1])};
-}
-}  // namespace
-
-void HydraulicSolver::TakeFlows(TrialChange* change) {
-    HydraulicModel& m = *m_;
-    double dq = 0, sum_dq = 0, sum_q = 0, excess = 0;
-    const double rel = rel_acc_;
-    // Each flow's change against the accuracy of its own size; the sums as the usual test.
-    struct Lane {
-        double dq = 0, sum_dq = 0, sum_q = 0, excess = 0;
-    };
-    auto count = [rel](Lane& lane, double qn, double qo) {
-        const double d = std::fabs(qn - qo), a = std::fabs(qn);
-        lane.dq = std::max(lane.dq, d);
-        lane.sum_dq += d;
-        lane.sum_q += a;
-        lane.excess = std::max(lane.excess, d - rel * a);
-    };
-    {
-        const FlowChanges c = LinkFlows(m.links.data(), m.links.size(), m.head.data(), rel, start_q_.data());
-        dq = c.dq, sum_dq = c.sum_dq, sum_q = c.sum_q, excess = c.excess;
-    }
-    Lane rest;
-    // A free supply that would fall below nothing is fixed there at once: below, its law has
-    // only a wall, and it flattens from the wall into its square, which turns Newton's steps
-    // back and forth. A fixed supply is freed where the law at the new pressure leaves it by
-    // more than the flow accuracy, onto the law at that pressure. The trial after a change is
-    // not the last. A supply that changed state too often in a solve is left free, on the
-    // wall too: its steps across no supply are shortened as a curve's across a flatter row.
-    bool switched = false;
-    auto flip = [&](int n) {
-        if (supply_flips_[size_t(n)]++ == 0) supply_flipped_.push_back(n);
-        switched = true;
-    };
-    for (const int n : pdd_nodes_) {
-        if (m.cut_off[size_t(n)] || m.isolated[size_t(n)]) continue;
-        const double qn = qpdd_c_[size_t(n)] + qpdd_p_[size_t(n)] * (m.head[size_t(n)] - m.ground[size_t(n)]);
-        double& supply = m.supply[size_t(n)];
-        count(rest, qn, supply);
-        supply = qn;
-        char& state = supply_state_[size_t(n)];
-        if (state == kSupplyLaw) {
-            if (qn < 0 && supply_flips_[size_t(n)] < kMaxSupplyFlips) {
-                state = kSupplyNone, supply = 0;
-                flip(n);
-            }
-            continue;
-        }
-        const double law = SupplyLaw(n, m.head[size_t(n)] - m.ground[size_t(n)]);
-        if (state == kSupplyAll ? law < qn - settled_flow_ : law > settled_flow_) {
-            state = kSupplyLaw;
-            supply = law;
-            flip(n);
-        }
-    }
-    change->supply_switched = switched;
-    // Flows of active pressure valves follow from continuity at the node they hold.
-    for (const int k : held_) {
-        LinkRt& l = m.links[size_t(k)];
-        const double qn = HeldFlow(l, m.head.data(), false);
-        count(rest, qn, l.q);
-        l.q = qn;
-    }
-    change->max_dq = dq = std::max(dq, rest.dq);
-    change->sum_dq = sum_dq + rest.sum_dq;
-    change->sum_q = sum_q + rest.sum_q;
-    change->excess = std::max(excess, rest.excess);
-    last_dq_ = dq;
-}
-
 namespace {
 // Heads for a solve that did not settle: within the sources' range less a drop below the
 // lowest as deep as that range, so that a failed step writes no absurd values.
@@ -766,6 +625,7 @@ SolveOutcome HydraulicSolver::Solve(const SolverSettings& st) {
             Traced(&out, true);
             return out;
         }
+        if (it == 1) first_kept_ = factor_kept_;
         Take(change, &out);
         // States are checked while the solution settles, not only at its end: a pump
         // facing more than its shut-off head drives the iteration away otherwise.
@@ -892,7 +752,8 @@ void HydraulicSolver::BeginSolve(const SolverSettings& st) {
     if (pdd_nodes_.empty() && !any_out) {
         for (int n = 0; n < nj; ++n) supply[n] = demand[n];
     } else if (pdd_nodes_.empty()) {
-        for (int n = 0; n < nj; ++n) supply[n] = (cut_off[n] | isolated[n]) ? 0.0 : demand[n];
+        SuppliesOrNone(cut_off, isolated, demand, supply, size_t(nj));
+        for (int n = nj / 4 * 4; n < nj; ++n) supply[n] = (cut_off[n] | isolated[n]) ? 0.0 : demand[n];
     } else {
         for (int n = 0; n < nj; ++n)
             if (!(threshold[n] > 1e-4 && demand[n] > 0))

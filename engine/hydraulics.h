@@ -31,10 +31,9 @@ enum class LinkState : uint8_t {
 // rarely read fields the third.
 struct alignas(64) LinkRt {
     int from = 0, to = 0;
-    // Where its value goes in the factor's matrix when both ends are junctions; the first
-    // link of that place sets the value, the others add to it.
+    // Where its value goes in the factor's matrix when both ends are junctions (links of the
+    // same two junctions share it).
     int slot = -1;
-    bool slot_first = false;
     bool shut = false;    // Closed() when the coefficients were made
     uint8_t special = 0;  // 1 PRV active, 2 PSV active, 3 fixed flow
     uint8_t flips = 0;    // state changes in this solve (held from kMaxFlips on, far below 255)
@@ -200,7 +199,10 @@ public:
     // To be called when a link's status, speed or setting, or a node's isolation, changed
     // outside the solver (rules, tanks); a solve takes those links' forms anew. A tank's
     // limits need no call: the solver's own checks act on them.
-    void LinkChanged(int link) { outside_.push_back(link); }
+    void LinkChanged(int link) {
+        outside_.push_back(link);
+        laws_fresh_ = false;
+    }
     // To be called when the junctions' demands changed: where some feed water in, the water
     // reaches other junctions.
     void DemandsChanged() { demands_changed_ = true; }
@@ -214,6 +216,9 @@ private:
     // factor before the rest is assembled (pipes and throttle valves off their slopes are
     // taken into the kept factor instead).
     bool SuspectOffSlope();
+    // A short-way link off the kept factor's slope takes its own into the factor (updates_);
+    // false past the limit of their work, when the trial is made again in full.
+    bool OwnSlope(int k, char form);
     // The junctions' supplies into the right side, the pressure-driven ones as virtual
     // links (their conductances into the diagonal when `matrix`, else kept).
     void AssembleSupplies(bool matrix);
@@ -268,6 +273,14 @@ private:
     // nearly shut throttle valve, whose head moves by decimetres within the flow accuracy, is
     // judged by that accuracy.)
     bool LawsHold(double qacc, double hacc);
+    // Where the first trial of this solve kept the factor, the next solve's first trial will
+    // most likely keep it too, at the flows LawsHold judges: LawsHold then evaluates every
+    // short-way link's law (no bound in its place) and leaves its right side for the kept
+    // factor in its `c`, and the links whose slopes are off the kept ones in off_slope_, and
+    // that trial's assembly takes them as they stand (laws_fresh_). Anything else that
+    // assembles, or changes a link, first makes them stale.
+    bool first_kept_ = false, laws_fresh_ = false;
+    std::vector<int> off_slope_;
     // Whether every junction with water balances within qacc (m3/s): its links' flows as the
     // results give them (a shut link none), summed in balance_ by the last LawsHold, less its
     // supply. The method keeps that balance after every trial, but for what a trial then

@@ -122,6 +122,10 @@ bool HydraulicSolver::LawsHold(double qacc, double hacc) {
     // most links need no evaluation.
     const double least = shortened_ ? INFINITY : factor_kept_ ? settled_flow_ : 0.0;
     const double steps = (1 + link_laws::kKeepMismatch) * link_laws::kSlopeGrowth / hacc;
+    // Every law made here for the next trial (laws_fresh_), or most passed over by that bound.
+    const bool make = first_kept_;
+    laws_fresh_ = false;
+    off_slope_.clear();
     // On the way, each node's net inflow as the results give it (a shut link none), for the
     // balance (BalanceHolds).
     double* net = balance_.data();
@@ -131,11 +135,16 @@ bool HydraulicSolver::LawsHold(double qacc, double hacc) {
         double h, g;
         if (!l.shut) net[l.from] -= l.q, net[l.to] += l.q;
         if (const char form = open_pipe[k]) {
-            const double d = std::fabs(l.q - before[k]), start = std::fabs(before[k]);
-            if (d <= 0.01 * start && start > least && d * steps <= l.p &&
-                link_laws::SlopeGrowthBounded(form, l, start))
-                continue;
-            link_laws::FormLaw(form, l, &h, &g);
+            if (make) {
+                if (link_laws::FormLawKeepingSlope(form, l, settled_flow_, &h, &g) > link_laws::kKeepMismatch)
+                    off_slope_.push_back(int(k));
+            } else {
+                const double d = std::fabs(l.q - before[k]), start = std::fabs(before[k]);
+                if (d <= 0.01 * start && start > least && d * steps <= l.p &&
+                    link_laws::SlopeGrowthBounded(form, l, start))
+                    continue;
+                link_laws::FormLaw(form, l, &h, &g);
+            }
         } else if (l.special == 1 || l.special == 2) {
             const int held = l.special == 1 ? l.to : l.from;
             if (!(std::fabs(head[held] - l.setting) <= hacc)) return false;
@@ -157,6 +166,7 @@ bool HydraulicSolver::LawsHold(double qacc, double hacc) {
         if (!(q >= SupplyLaw(n, pressure - hacc) - qacc && q <= SupplyLaw(n, pressure + hacc) + qacc))
             return false;
     }
+    laws_fresh_ = make;
     return true;
 }
 

@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 
 #include "engine/hydraulics.h"
+#include "engine/packed.h"
 
 namespace qorsim {
 
@@ -17,6 +19,39 @@ constexpr double kPenalty = 1e8;  // slope of the supply law outside 0 .. demand
 double WallSlope(double d, double pt) {
     return std::max(kPenalty, 4 * pt / d);
 }
+
+using packed::D4;
+// The first count / 4 * 4 junctions, four at a time: no conductance yet, and the supply
+// taken out of the right side.
+QORSIM_PACKED_INLINE void StartRowsBody(const double* supply, double* diag, double* rhs, size_t count) {
+    const D4 zero{};
+    for (size_t n = 0; n + 4 <= count; n += 4) {
+        D4 s;
+        packed::Get(s, supply + n);
+        s = -s;
+        std::memcpy(diag + n, &zero, sizeof zero);
+        std::memcpy(rhs + n, &s, sizeof s);
+    }
+}
+QORSIM_PACKED(StartRows, StartRowsBody, (const double* supply, double* diag, double* rhs, size_t count),
+              (supply, diag, rhs, count))
+// The largest |net - supply| of the first count / 4 * 4 junctions, four at a time, as
+// std::max takes it (a NaN passed over).
+QORSIM_PACKED_INLINE void WorstBalanceBody(const double* net, const double* supply, size_t count,
+                                           double* worst) {
+    D4 most{};
+    for (size_t n = 0; n + 4 <= count; n += 4) {
+        D4 a, b, d;
+        packed::Get(a, net + n);
+        packed::Get(b, supply + n);
+        packed::Magnitude(d, a - b);
+        packed::Pick(most, most < d, d, most);
+    }
+    *worst = std::max(std::max(most[0], most[1]), std::max(most[2], most[3]));
+}
+QORSIM_PACKED(WorstBalance, WorstBalanceBody,
+              (const double* net, const double* supply, size_t count, double* worst),
+              (net, supply, count, worst))
 }  // namespace
 
 void HydraulicSolver::AssembleSupplies(bool matrix) {
@@ -27,7 +62,9 @@ void HydraulicSolver::AssembleSupplies(bool matrix) {
         double* diag = diag_.data();
         double* rhs = rhs_.data();
         const double* supply = m.supply.data();
-        for (int n = 0, nj = m.nj; n < nj; ++n) {
+        const size_t nj = size_t(m.nj);
+        StartRows(supply, diag, rhs, nj);
+        for (size_t n = nj / 4 * 4; n < nj; ++n) {
             diag[n] = 0;
             rhs[n] = -supply[n];
         }
@@ -92,7 +129,8 @@ bool HydraulicSolver::BalanceHolds(double qacc) const {
     // A junction cut off or isolated has no supply and its links carry nothing: all are
     // looked at, in one pass the compiler packs; only where one is off, the reasons.
     double worst = 0;
-    for (int n = 0; n < nj; ++n) worst = std::max(worst, std::fabs(net[n] - supply[n]));
+    WorstBalance(net, supply, size_t(nj), &worst);
+    for (int n = nj / 4 * 4; n < nj; ++n) worst = std::max(worst, std::fabs(net[n] - supply[n]));
     if (worst <= qacc) return true;
     const double* head = m.head.data();
     for (int n = 0; n < nj; ++n) {

@@ -201,6 +201,31 @@ inline bool SlopeGrowthBounded(char form, const LinkRt& l, double aq) {
     return f.rough37 <= 0.5 && (re * 1.0305 < 2000 || re * 0.9695 > 4000);
 }
 
+// The law of a link of such a form at its flow (head loss h, slope g) with the conductance p
+// of the factored matrix kept: LawKeepingSlope, the law given too.
+template <char kForm>
+inline double KeepingSlope(LinkRt& l, double settled, double* h, double* g) {
+    const double q = l.q, aq = std::fabs(q);
+    if constexpr (kForm == kThrottle)
+        ThrottleLaw(l, q, aq, h, g);
+    else
+        PipeLaw<kForm>(l, q, aq, h, g);
+    l.c = q - l.p * *h;
+    const double floored = *g > l.min_slope ? *g : l.min_slope;
+    return aq > settled ? std::fabs(floored * l.p - 1.0) : 0.0;
+}
+inline double FormLawKeepingSlope(char form, LinkRt& l, double settled, double* h, double* g) {
+    switch (form) {
+        case kPlainPipe:
+            return KeepingSlope<kPlainPipe>(l, settled, h, g);
+        case kDarcyPipe:
+            return KeepingSlope<kDarcyPipe>(l, settled, h, g);
+        case kPipe:
+            return KeepingSlope<kPipe>(l, settled, h, g);
+        default:
+            return KeepingSlope<kThrottle>(l, settled, h, g);
+    }
+}
 // The law of a link of such a form at its flow: head loss h and slope g.
 inline void FormLaw(char form, LinkRt& l, double* h, double* g) {
     const double q = l.q, aq = std::fabs(q);

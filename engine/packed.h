@@ -54,6 +54,12 @@ inline bool avx = [] {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx") != 0;
 }();
+// Whether the loops that gather values by index take AVX2's gathers (the sparse factor's
+// permuted copies): where the processor runs AVX2.
+inline bool avx2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
 // Defines `void name params` that runs `body args` (a function inlined always) as made for
 // AVX or for the base set.
 #define QORSIM_PACKED(name, body, params, args)            \
@@ -71,6 +77,7 @@ inline bool avx = [] {
     }
 #else
 inline bool avx = false;
+inline bool avx2 = false;
 #define QORSIM_PACKED(name, body, params, args) \
     void name params {                          \
         body args;                              \

@@ -6,6 +6,11 @@
 #include <cmath>
 #include <cstdint>
 #include <type_traits>
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
+#include "engine/packed.h"
 
 namespace qorsim {
 
@@ -105,17 +110,59 @@ inline auto ByEntries(int m, F&& f) {
 }
 }  // namespace
 
+namespace {
+// d[k] = diag[perm[k]] and y[k] = b[perm[k]] for k below n: four at a time by the
+// processor's gathers where it has them (packed::avx2), the same values either way.
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx2"))) void PermutedPairAvx2(const int* perm, const double* diag, const double* b,
+                                                      double* d, double* y, int n) {
+    // Every lane taken (the masked form: the plain one starts from an undefined register).
+    const __m256d all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1)), none = _mm256_setzero_pd();
+    int k = 0;
+    for (; k + 4 <= n; k += 4) {
+        const __m128i at = _mm_loadu_si128(reinterpret_cast<const __m128i*>(perm + k));
+        _mm256_storeu_pd(d + k, _mm256_mask_i32gather_pd(none, diag, at, all, 8));
+        _mm256_storeu_pd(y + k, _mm256_mask_i32gather_pd(none, b, at, all, 8));
+    }
+    for (; k < n; ++k) d[k] = diag[perm[k]], y[k] = b[perm[k]];
+}
+#endif
+// x[k] = b[perm[k]] for k below n, the same way.
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx2"))) void PermutedAvx2(const int* perm, const double* b, double* x, int n) {
+    const __m256d all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1)), none = _mm256_setzero_pd();
+    int k = 0;
+    for (; k + 4 <= n; k += 4) {
+        const __m128i at = _mm_loadu_si128(reinterpret_cast<const __m128i*>(perm + k));
+        _mm256_storeu_pd(x + k, _mm256_mask_i32gather_pd(none, b, at, all, 8));
+    }
+    for (; k < n; ++k) x[k] = b[perm[k]];
+}
+#endif
+void Permuted(const int* perm, const double* b, double* x, int n) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (packed::avx2) return PermutedAvx2(perm, b, x, n);
+#endif
+    for (int k = 0; k < n; ++k) x[k] = b[perm[k]];
+}
+void PermutedPair(const int* perm, const double* diag, const double* b, double* d, double* y, int n) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (packed::avx2) return PermutedPairAvx2(perm, diag, b, d, y, n);
+#endif
+    for (int k = 0; k < n; ++k) d[k] = diag[perm[k]], y[k] = b[perm[k]];
+}
+}  // namespace
+
 bool SparseLdl::FactorOffValues(const double* diag, const double* b, double* y) {
     const int n = n_;
     const int* perm = perm_.data();
     double* lx = lx_.data();
     double* d = d_.data();
-    for (int k = 0; k < n; ++k) {
-        d[k] = diag[perm[k]];
-        y[k] = b[perm[k]];
-    }
+    PermutedPair(perm, diag, b, d, y, n);
     failed_ = -1;
-    for (const int p : fill_pos_) lx[p] = 0.0;
+    if (!cleared_)
+        for (const int p : fill_pos_) lx[p] = 0.0;
+    cleared_ = false;
     return ByColumns(y) && RowByRow(y);
 }
 
@@ -230,7 +277,7 @@ void SparseLdl::Forward(const double* b, double* x) const {
     const int* li = li_.data();
     const double* lx = lx_.data();
     const double* d = d_.data();
-    for (int k = 0; k < n; ++k) x[k] = b[perm[k]];
+    Permuted(perm, b, x, n);
     for (size_t r = 0; r + 1 < runs_.size(); ++r) {
         const int first = runs_[r].first, end = runs_[r + 1].first, m = runs_[r].entries, p = lp[first];
         ByEntries(m, [&](auto k) { ForwardRun<decltype(k)::value>(first, end, m, p, li, lx, d, x); });

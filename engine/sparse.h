@@ -3,6 +3,7 @@
 // ordering (its elimination tree numbered level by level from the leaves) and the symbolic
 // analysis are done once per network, then each iteration only fills the values, factors
 // A = L D L' and solves.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
@@ -36,6 +37,13 @@ public:
     // (the matrix is not positive definite).
     int OffPosition(int slot) const { return slot_pos_[size_t(slot)]; }
     double* OffValues() { return lx_.data(); }
+    // The same storage with every value zero, for a matrix whose slots are summed into it:
+    // the next factor then spares clearing the fill.
+    double* ClearOffValues() {
+        std::fill(lx_.begin(), lx_.end(), 0.0);
+        cleared_ = true;
+        return lx_.data();
+    }
     bool FactorOffValues(const double* diag, const double* b, double* y);
     // After a factor that failed: the unknown (original numbering) whose pivot was not
     // positive, -1 when none was.
@@ -86,7 +94,8 @@ private:
     // position of the entry that the column updates; from split_ on, each row's columns
     // (those from split_ on) and a column's entry in the row being made.
     int split_ = 0;
-    int failed_ = -1;  // FailedUnknown
+    int failed_ = -1;       // FailedUnknown
+    bool cleared_ = false;  // ClearOffValues since the last factor
     // The columns in runs of as many entries each (NumberByLevel sets them side by side, and
     // on a network most columns have one or two): each run's first column and its entries,
     // ending with n and 0; a run ends at the split too. The loops over a run hold no count of

@@ -313,7 +313,9 @@ ContentMark MarkOfLinkText(std::string_view text) {
 ContentMark MarkOfOpenFile(int fd) {
     Sha256 sha;
     uint64_t size = 0;
-    constexpr std::size_t kPiece = std::size_t(1) << 20;
+    // A piece the heap hands out from its own pool: a larger one is mapped and unmapped for
+    // every file a save marks, which costs more than the reads it saves.
+    constexpr std::size_t kPiece = std::size_t(1) << 16;
     const std::unique_ptr<unsigned char[]> buffer(new unsigned char[kPiece]);
     while (true) {
         const ssize_t n = ::read(fd, buffer.get(), kPiece);

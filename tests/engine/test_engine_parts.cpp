@@ -11,6 +11,7 @@
 #include "engine/demand.h"
 #include "engine/elements.h"
 #include "engine/link_laws.h"
+#include "engine/packed.h"
 #include "engine/report.h"
 #include "engine/results_file.h"
 #include "engine/rules.h"
@@ -139,8 +140,10 @@ TEST(EngineSparse, FactorsChainsStarsGridsAndForests) {
         for (int round = 0; round < 2; ++round) {
             std::vector<double> diag(size_t(n), 0.0), off(size_t(ldl.Slots()), 0.0);
             std::vector<std::vector<double>> dense(size_t(n), std::vector<double>(size_t(n), 0.0));
+            std::vector<double> conductance;
             for (size_t k = 0; k < c.pairs.size(); ++k) {
                 const double p = std::pow(10.0, double(rng() % 700) / 100.0 - 4.0);
+                conductance.push_back(p);
                 auto [i, j] = c.pairs[k];
                 diag[size_t(i)] += p, diag[size_t(j)] += p, off[size_t(slots[k])] -= p;
                 dense[size_t(i)][size_t(i)] += p, dense[size_t(j)][size_t(j)] += p;
@@ -170,6 +173,22 @@ TEST(EngineSparse, FactorsChainsStarsGridsAndForests) {
             EXPECT_EQ(along, apart) << c.name << " round " << round;
             ldl.Backward(along.data(), solved.data());
             EXPECT_EQ(solved, x) << c.name << " round " << round;
+            // Summed pair by pair into cleared storage, as the solver's assembly does, over the
+            // factor just made (its fill taken too): the same halves again.
+            double* cleared = ldl.ClearOffValues();
+            for (size_t k = 0; k < c.pairs.size(); ++k) cleared[ldl.OffPosition(slots[k])] -= conductance[k];
+            std::vector<double> summed(static_cast<size_t>(n));
+            ASSERT_TRUE(ldl.FactorOffValues(diag.data(), b.data(), summed.data())) << c.name;
+            EXPECT_EQ(summed, apart) << c.name << " round " << round;
+            // Its values taken into the factor's order without the processor's gathers: the
+            // same halves.
+            const bool had_avx2 = packed::avx2;
+            packed::avx2 = false;
+            cleared = ldl.ClearOffValues();
+            for (size_t k = 0; k < c.pairs.size(); ++k) cleared[ldl.OffPosition(slots[k])] -= conductance[k];
+            ASSERT_TRUE(ldl.FactorOffValues(diag.data(), b.data(), summed.data())) << c.name;
+            packed::avx2 = had_avx2;
+            EXPECT_EQ(summed, apart) << c.name << " round " << round << " without gathers";
             // Made column by column with every update's place kept, or row by row from the
             // first column with more than one row: the same factor to the bit.
             for (const int64_t places : {int64_t(0), int64_t(1) << 40}) {
@@ -387,10 +406,49 @@ TEST(EngineFriction, FactorsFollowTheirLaws) {
     EXPECT_NEAR(cm.Eval(0.05).h, 10.294 * 0.012 * 0.012 * 500 * 0.0025 / std::pow(0.2, 16.0 / 3.0), 1e-9);
 }
 
+// The friction laws' logarithm agrees with the library's within an ulp in every binade of the
+// normal numbers, at the edges of its reduction (around the square root of a half) and
+// between; what is not a normal positive number goes to the library.
+TEST(EngineFriction, NaturalLogAgreesWithTheLibrarysInEveryBinade) {
+    const double edge = std::sqrt(0.5);
+    int checked = 0;
+    for (int k = -1022; k <= 1023; ++k)
+        for (const double m : {1.0, std::nextafter(edge * 2, 0.0), edge * 2, std::nextafter(edge * 2, 4.0),
+                               1.2345, 1.5, 1.7, std::nextafter(2.0, 0.0)}) {
+            const double x = std::ldexp(m, k);
+            if (!std::isfinite(x)) continue;
+            const double want = std::log(x),
+                         ulp = std::nextafter(std::fabs(want), INFINITY) - std::fabs(want);
+            ASSERT_LE(std::fabs(NaturalLog(x) - want), ulp) << x;
+            ++checked;
+        }
+    EXPECT_GT(checked, 16000);
+    // Close to 1 the result is small: still within an ulp of it.
+    for (double x = 0.7; x < 1.42; x += 0.000937) {
+        const double want = std::log(x), ulp = std::nextafter(std::fabs(want), INFINITY) - std::fabs(want);
+        ASSERT_LE(std::fabs(NaturalLog(x) - want), ulp) << x;
+    }
+    for (const double x : {0.0, -1.0, 1e-310, double(INFINITY), -double(INFINITY), double(NAN)}) {
+        const double a = NaturalLog(x), b = std::log(x);
+        EXPECT_TRUE(a == b || (std::isnan(a) && std::isnan(b))) << x << ": " << a << " " << b;
+    }
+}
+
+// The power a remembered flow's law takes within a few times that flow: Hazen-Williams' and
+// Swamee-Jain's, against the library's, over the whole range either way.
+TEST(EngineFriction, WidePowerAgreesWithTheLibrarysOverItsRange) {
+    for (const double a : {0.852, -0.9}) {
+        const auto c = BinomialCoefficients(a);
+        for (double x = 1 / kWidePowerRange; x <= kWidePowerRange; x *= 1.0007)
+            ASSERT_NEAR(WidePower(c, x), std::pow(x, a), 1e-13 * std::pow(x, a)) << a << " " << x;
+    }
+}
+
 // The remembered evaluation of the pipe law agrees with the exact one along a sequence of
 // flows that creeps, jumps, changes sign and passes through zero, and moves by up to a tenth
-// and just past it (the long expansion and its edge), and steps in and out of the transition
-// near Re 4000 by less than that, for every formula.
+// and just past it (the long expansion and its edge), by a few times and just past that (the
+// wide power and its edge), and steps in and out of the transition near Re 4000 by less than
+// that, for every formula.
 TEST(EngineFriction, NearEvaluationFollowsTheExactLaw) {
     for (Formula f :
          {Formula::kHazenWilliams, Formula::kChezyManning, Formula::kColebrook, Formula::kSwameeJain}) {
@@ -400,7 +458,8 @@ TEST(EngineFriction, NearEvaluationFollowsTheExactLaw) {
         for (double q :
              {0.05,   0.0502, 0.0509, 0.051,  0.08,   0.0799, -0.0799, -0.0795, 0.0,    1e-7,   1.0000001e-7,
               6e-4,   6.1e-4, -6e-4,  0.2,    0.2019, 0.1981, 0.2195,  0.1805,  0.22,   0.18,   0.2201,
-              0.1985, 0.2421, 0.2427, 0.2540, 0.2667, 8.2e-4, 7.7e-4,  8.1e-4,  7.8e-4, 7.9e-4, -7.8e-4}) {
+              0.1985, 0.2421, 0.2427, 0.2540, 0.2667, 0.6,    0.25,    0.74,    0.2466, 0.7397, 0.2466,
+              0.7399, 0.24,   8.2e-4, 7.7e-4, 8.1e-4, 7.8e-4, 7.9e-4,  -7.8e-4}) {
             const LossSlope a = p.EvalNear(q, &inv_aq, &t), b = p.Eval(q);
             EXPECT_NEAR(a.h, b.h, 1e-12 * std::fabs(b.h) + 1e-300) << int(f) << " " << q;
             EXPECT_NEAR(a.g, b.g, 1e-12 * std::fabs(b.g) + 1e-300) << int(f) << " " << q;

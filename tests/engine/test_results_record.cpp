@@ -224,12 +224,14 @@ TEST(ResultsRecord, EveryValueIsWhatTheSolvedStateGives) {
 }
 
 // The results and hydraulics files of a run whose loops take their base form: the same
-// bytes as in their AVX form (the header's run time aside), their statistics too.
+// bytes as in their AVX form (and AVX2's gathers; the header's run time aside), their
+// statistics too.
 TEST(ResultsRecord, TheBaseFormOfTheLoopsWritesTheSameFiles) {
-    const bool had_avx = packed::avx;
+    const bool had_avx = packed::avx, had_avx2 = packed::avx2;
     std::string files[2][2];
     for (const bool avx : {true, false}) {
         packed::avx = avx && had_avx;
+        packed::avx2 = avx && had_avx2;
         for (const int extra : {0, 17000}) {
             const auto dir = pelmo::test::MakeTempDir("packed" + std::to_string(avx) + std::to_string(extra));
             EngineSettings s = Period(4);
@@ -248,6 +250,7 @@ TEST(ResultsRecord, TheBaseFormOfTheLoopsWritesTheSameFiles) {
         }
     }
     packed::avx = had_avx;
+    packed::avx2 = had_avx2;
     EXPECT_TRUE(files[0][0] == files[1][0]);
     EXPECT_TRUE(files[0][1] == files[1][1]);
 }

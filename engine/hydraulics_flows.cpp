@@ -1,0 +1,195 @@
+// The hydraulic solver's trial, after the heads are solved: the heads taken into the model
+// and the links' flows and the pressure-driven supplies made from them, with the changes
+// the tests of the solution's settling read.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "engine/hydraulics.h"
+#include "engine/packed.h"
+
+namespace qorsim {
+
+namespace {
+constexpr int kMaxSupplyFlips = 4;  // a supply's changes of state in a solve before it stays free
+
+using packed::D4;
+// The solved heads xs over the first count / 4 * 4 heads, four at a time: their largest
+// change into *most and, into *nan, the sum of their products with 0, which a value that is
+// not finite makes a NaN.
+QORSIM_PACKED_INLINE void TakeHeadsBody(const double* xs, double* heads, size_t count, double* most,
+                                        double* nan) {
+    D4 vmost{}, vnan{};
+    for (size_t n = 0; n + 4 <= count; n += 4) {
+        D4 x, h, d;
+        packed::Get(x, xs + n);
+        packed::Get(h, heads + n);
+        packed::Magnitude(d, x - h);
+        packed::Pick(vmost, d > vmost, d, vmost);
+        vnan += x * 0.0;
+        std::memcpy(heads + n, &x, sizeof x);
+    }
+    *most = std::max(std::max(vmost[0], vmost[1]), std::max(vmost[2], vmost[3]));
+    *nan = (vnan[0] + vnan[1]) + (vnan[2] + vnan[3]);
+}
+QORSIM_PACKED(TakeHeadsPacked, TakeHeadsBody,
+              (const double* xs, double* heads, size_t count, double* most, double* nan),
+              (xs, heads, count, most, nan))
+}  // namespace
+
+bool HydraulicSolver::TakeHeads(TrialChange* change) {
+    HydraulicModel& m = *m_;
+    const double* xs = rhs_.data();
+    double* heads = m.head.data();
+    const size_t nj = size_t(m.nj);
+    double dh = 0, nan = 0;
+    // The heads are taken on the way (a solve that fails ends the run): a copy apart costs
+    // a pass more.
+    TakeHeadsPacked(xs, heads, nj, &dh, &nan);
+    bool finite = nan == 0;
+    for (size_t n = nj / 4 * 4; n < nj; ++n) {
+        finite = finite && std::isfinite(xs[n]);
+        dh = std::max(dh, std::fabs(xs[n] - heads[n]));
+        heads[n] = xs[n];
+    }
+    if (!finite) return false;
+    change->max_dh = dh;
+    return true;
+}
+
+namespace {
+// The links' new flows from the heads, each one's flow before kept in `before` (LawsHold,
+// the curves' step, the trace), and their changes counted as TakeFlows counts them: the
+// largest, the sums, and the largest beyond `rel` of the flow. In two lanes, every other link
+// in each (a running maximum or sum waits on the one before it: one lane would leave the loop
+// waiting), the two halves of a register: nearly every link is open with a law of its own, a
+// pair of them one pass of the same steps.
+struct FlowChanges {
+    double dq, sum_dq, sum_q, excess;
+};
+FlowChanges LinkFlows(LinkRt* links, size_t nl, const double* head, double rel, double* before) {
+    const __m128d sign = _mm_set1_pd(-0.0), vrel = _mm_set1_pd(rel);
+    __m128d vdq = _mm_setzero_pd(), vsum_dq = vdq, vsum_q = vdq, vexcess = vdq;
+    // A change d of a flow qn: the maxima as std::max(so far, d) takes them.
+    auto count = [&](__m128d qn, __m128d qo) {
+        const __m128d d = _mm_andnot_pd(sign, _mm_sub_pd(qn, qo)), a = _mm_andnot_pd(sign, qn);
+        vdq = _mm_max_pd(d, vdq);
+        vsum_dq = _mm_add_pd(vsum_dq, d);
+        vsum_q = _mm_add_pd(vsum_q, a);
+        vexcess = _mm_max_pd(_mm_sub_pd(d, _mm_mul_pd(vrel, a)), vexcess);
+    };
+    // Any other link, with its flow before and after in *qo and *qn where its change counts,
+    // 0 for both where it does not (a shut link, or one whose flow a pressure valve holds).
+    auto other = [&](size_t k, double* qn, double* qo) {
+        LinkRt& l = links[k];
+        before[k] = l.q;
+        *qn = *qo = 0;
+        if (l.special == 1 || l.special == 2) return;
+        const double q = l.special == 3 ? FixedFlow(l) : l.c + l.p * (head[l.from] - head[l.to]);
+        if (!l.shut) *qn = q, *qo = l.q;
+        l.q = q;
+    };
+    size_t k = 0;
+    for (; k + 1 < nl; k += 2) {
+        LinkRt& a = links[k];
+        LinkRt& b = links[k + 1];
+        if ((a.special | uint8_t(a.shut) | b.special | uint8_t(b.shut)) == 0) {
+            const __m128d qo = _mm_set_pd(b.q, a.q);
+            _mm_storeu_pd(before + k, qo);
+            const __m128d dh =
+                _mm_sub_pd(_mm_set_pd(head[b.from], head[a.from]), _mm_set_pd(head[b.to], head[a.to]));
+            const __m128d qn = _mm_add_pd(_mm_set_pd(b.c, a.c), _mm_mul_pd(_mm_set_pd(b.p, a.p), dh));
+            _mm_storel_pd(&a.q, qn);
+            _mm_storeh_pd(&b.q, qn);
+            count(qn, qo);
+        } else {
+            double na, oa, nb, ob;
+            other(k, &na, &oa);
+            other(k + 1, &nb, &ob);
+            count(_mm_set_pd(nb, na), _mm_set_pd(ob, oa));
+        }
+    }
+    if (k < nl) {
+        double n0, o0;
+        other(k, &n0, &o0);
+        count(_mm_set_pd(0, n0), _mm_set_pd(0, o0));
+    }
+    double dq[2], sum_dq[2], sum_q[2], excess[2];
+    _mm_storeu_pd(dq, vdq), _mm_storeu_pd(sum_dq, vsum_dq), _mm_storeu_pd(sum_q, vsum_q);
+    _mm_storeu_pd(excess, vexcess);
+    return {std::max(dq[0], dq[1]), sum_dq[0] + sum_dq[1], sum_q[0] + sum_q[1],
+            std::max(excess[0], excess[1])};
+}
+}  // namespace
+
+void HydraulicSolver::TakeFlows(TrialChange* change) {
+    HydraulicModel& m = *m_;
+    double dq = 0, sum_dq = 0, sum_q = 0, excess = 0;
+    const double rel = rel_acc_;
+    // Each flow's change against the accuracy of its own size; the sums as the usual test.
+    struct Lane {
+        double dq = 0, sum_dq = 0, sum_q = 0, excess = 0;
+    };
+    auto count = [rel](Lane& lane, double qn, double qo) {
+        const double d = std::fabs(qn - qo), a = std::fabs(qn);
+        lane.dq = std::max(lane.dq, d);
+        lane.sum_dq += d;
+        lane.sum_q += a;
+        lane.excess = std::max(lane.excess, d - rel * a);
+    };
+    {
+        const FlowChanges c = LinkFlows(m.links.data(), m.links.size(), m.head.data(), rel, start_q_.data());
+        dq = c.dq, sum_dq = c.sum_dq, sum_q = c.sum_q, excess = c.excess;
+    }
+    Lane rest;
+    // A free supply that would fall below nothing is fixed there at once: below, its law has
+    // only a wall, and it flattens from the wall into its square, which turns Newton's steps
+    // back and forth. A fixed supply is freed where the law at the new pressure leaves it by
+    // more than the flow accuracy, onto the law at that pressure. The trial after a change is
+    // not the last. A supply that changed state too often in a solve is left free, on the
+    // wall too: its steps across no supply are shortened as a curve's across a flatter row.
+    bool switched = false;
+    auto flip = [&](int n) {
+        if (supply_flips_[size_t(n)]++ == 0) supply_flipped_.push_back(n);
+        switched = true;
+    };
+    for (const int n : pdd_nodes_) {
+        if (m.cut_off[size_t(n)] || m.isolated[size_t(n)]) continue;
+        const double qn = qpdd_c_[size_t(n)] + qpdd_p_[size_t(n)] * (m.head[size_t(n)] - m.ground[size_t(n)]);
+        double& supply = m.supply[size_t(n)];
+        count(rest, qn, supply);
+        supply = qn;
+        char& state = supply_state_[size_t(n)];
+        if (state == kSupplyLaw) {
+            if (qn < 0 && supply_flips_[size_t(n)] < kMaxSupplyFlips) {
+                state = kSupplyNone, supply = 0;
+                flip(n);
+            }
+            continue;
+        }
+        const double law = SupplyLaw(n, m.head[size_t(n)] - m.ground[size_t(n)]);
+        if (state == kSupplyAll ? law < qn - settled_flow_ : law > settled_flow_) {
+            state = kSupplyLaw;
+            supply = law;
+            flip(n);
+        }
+    }
+    change->supply_switched = switched;
+    // Flows of active pressure valves follow from continuity at the node they hold.
+    for (const int k : held_) {
+        LinkRt& l = m.links[size_t(k)];
+        const double qn = HeldFlow(l, m.head.data(), false);
+        count(rest, qn, l.q);
+        l.q = qn;
+    }
+    change->max_dq = dq = std::max(dq, rest.dq);
+    change->sum_dq = sum_dq + rest.sum_dq;
+    change->sum_q = sum_q + rest.sum_q;
+    change->excess = std::max(excess, rest.excess);
+    last_dq_ = dq;
+}
+
+}  // namespace qorsim
