@@ -33,6 +33,31 @@ std::string Field(const std::string& text, size_t width) {
     s.resize(width, ' ');
     return s;
 }
+// Appends each name of `items` as a field of 16 characters, cut or filled with blanks: one
+// block in place, where an append a name would cost a hundred instructions each.
+template <class Items>
+void AppendNames(std::string* out, const Items& items) {
+    const size_t at = out->size();
+    out->resize(at + 16 * items.size(), ' ');
+    char* p = out->data() + at;
+    for (const auto& item : items) {
+        std::memcpy(p, item.name.data(), std::min<size_t>(item.name.size(), 16));
+        p += 16;
+    }
+}
+// Appends value(x) as 4 bytes for each x of `items`.
+template <class Items, class Value>
+void AppendWords(std::string* out, const Items& items, Value value) {
+    const size_t at = out->size();
+    out->resize(at + 4 * items.size());
+    char* p = out->data() + at;
+    for (const auto& item : items) {
+        const auto v = value(item);
+        static_assert(sizeof v == 4);
+        std::memcpy(p, &v, 4);
+        p += 4;
+    }
+}
 // The reason of the last failed write or close, once: the first failure tells.
 void NoteFailure(std::string* failure) {
     if (failure->empty()) *failure = errno ? std::strerror(errno) : "the write failed";
@@ -138,11 +163,25 @@ bool TakeName(const std::string& temp, const std::string& path, std::string* fai
     return false;
 }
 
-// Moves n bytes to an earlier place of the same buffer (to < from) in 16-byte steps, each read
-// before it is written over: memmove would make a long stretch a string instruction, which
-// counts as one for each byte it moves.
+#if defined(QORSIM_AVX_LANES)
+// MoveDown's steps of 32 bytes where the processor has AVX; gives where it stopped.
+__attribute__((target("avx"))) size_t MoveDownAvx(char* to, const char* from, size_t n) {
+    size_t i = 0;
+    for (; i + 32 <= n; i += 32)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + i),
+                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i)));
+    return i;
+}
+#endif
+
+// Copies n bytes in 16-byte steps (32 with AVX), each read before it is written, so that `to`
+// may also be an earlier place of the same buffer (to < from): memcpy and memmove make a long
+// stretch a string instruction, which counts as one for each byte it moves.
 void MoveDown(char* to, const char* from, size_t n) {
     size_t i = 0;
+#if defined(QORSIM_AVX_LANES)
+    if (packed::avx) i = MoveDownAvx(to, from, n);
+#endif
 #if defined(__SSE2__)
     for (; i + 16 <= n; i += 16)
         _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i),
@@ -389,17 +428,20 @@ bool OutWriter::Open(const std::string& path, const Network& net, const OutHeade
     text(net.quality.kind == 2 ? "hr" : net.quality.kind == 3 ? "%" : "mg/l", 4);
     text(h.time_unit, 4);
     // Element section.
-    for (const Node& n : net.nodes) text(n.name, 16);
-    for (const Link& l : net.links) text(l.name, 16);
-    for (const Link& l : net.links) i32(l.from + 1);
-    for (const Link& l : net.links) i32(l.to + 1);
-    for (const Link& l : net.links) i32(int32_t(l.kind));
-    for (const Link& l : net.links) f32(IsPipe(l.kind) ? float(l.length) : 0.0f);
-    for (const Link& l : net.links) f32(IsPipe(l.kind) || IsValve(l.kind) ? float(l.diameter) : 0.0f);
-    for (const Link& l : net.links) f32(IsPipe(l.kind) ? float(l.roughness) : 0.0f);
-    for (const Link& l : net.links) f32(IsPipe(l.kind) || IsValve(l.kind) ? float(l.local_loss) : 0.0f);
-    for (const Link& l : net.links) f32(float(l.bulk));
-    for (const Link& l : net.links) f32(float(l.wall));
+    AppendNames(&held_, net.nodes);
+    AppendNames(&held_, net.links);
+    const auto& ls = net.links;
+    AppendWords(&held_, ls, [](const Link& l) { return int32_t(l.from + 1); });
+    AppendWords(&held_, ls, [](const Link& l) { return int32_t(l.to + 1); });
+    AppendWords(&held_, ls, [](const Link& l) { return int32_t(l.kind); });
+    AppendWords(&held_, ls, [](const Link& l) { return IsPipe(l.kind) ? float(l.length) : 0.0f; });
+    AppendWords(&held_, ls,
+                [](const Link& l) { return IsPipe(l.kind) || IsValve(l.kind) ? float(l.diameter) : 0.0f; });
+    AppendWords(&held_, ls, [](const Link& l) { return IsPipe(l.kind) ? float(l.roughness) : 0.0f; });
+    AppendWords(&held_, ls,
+                [](const Link& l) { return IsPipe(l.kind) || IsValve(l.kind) ? float(l.local_loss) : 0.0f; });
+    AppendWords(&held_, ls, [](const Link& l) { return float(l.bulk); });
+    AppendWords(&held_, ls, [](const Link& l) { return float(l.wall); });
     for (const Tank& t : net.tanks) i32(t.node + 1);
     for (const Tank& t : net.tanks)
         f32(t.type == 2 ? float(t.diameter) : t.type == 3 ? -float(t.curve) : 0.0f);
@@ -551,6 +593,63 @@ inline bool Differs(double a, double b) {
     return std::bit_cast<uint64_t>(a) != std::bit_cast<uint64_t>(b);
 }
 
+#if defined(QORSIM_AVX_LANES)
+// Where the processor has AVX, the pairs that are the same to the bit counted four at a time
+// by a 64-bit comparison; *done is where it stopped.
+__attribute__((target("avx"))) int64_t SameAvx(const double* a, const double* b, size_t n, size_t* done) {
+    __m128i s0 = _mm_setzero_si128(), s1 = _mm_setzero_si128();
+    size_t i = 0;
+    auto at = [](const double* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+    for (; i + 4 <= n; i += 4) {
+        s0 = _mm_sub_epi64(s0, _mm_cmpeq_epi64(at(a + i), at(b + i)));  // -1 where the same
+        s1 = _mm_sub_epi64(s1, _mm_cmpeq_epi64(at(a + i + 2), at(b + i + 2)));
+    }
+    int64_t sums[2];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(sums), _mm_add_epi64(s0, s1));
+    *done = i;
+    return sums[0] + sums[1];
+}
+#endif
+
+// How many of a[i], b[i] (i < n) differ to the bit, two pairs at a time where the processor
+// compares them so (the compiler leaves the loop scalar).
+int32_t CountDiffering(const double* a, const double* b, size_t n) {
+    size_t i = 0;
+    int64_t same = 0;
+#if defined(QORSIM_AVX_LANES)
+    if (packed::avx) same = SameAvx(a, b, n, &i);
+#endif
+#if defined(__SSE2__)
+    __m128i lanes = _mm_setzero_si128();
+    for (; i + 2 <= n; i += 2) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+        // Both halves of a pair equal: all ones, -1, which the lane takes away.
+        const __m128i halves = _mm_cmpeq_epi32(x, y);
+        lanes =
+            _mm_sub_epi64(lanes, _mm_and_si128(halves, _mm_shuffle_epi32(halves, _MM_SHUFFLE(2, 3, 0, 1))));
+    }
+    int64_t sums[2];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(sums), lanes);
+    same += sums[0] + sums[1];
+#endif
+    int64_t count = int64_t(i) - same;
+    for (; i < n; ++i) count += Differs(a[i], b[i]);
+    return int32_t(count);
+}
+
+// out[i] = float(x[i]), four at a time.
+QORSIM_PACKED_INLINE void NarrowedBody(const double* x, size_t n, float* out) {
+    size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        packed::D4 v;
+        packed::Get(v, x + i);
+        packed::Put(out + i, v);
+    }
+    for (; i < n; ++i) out[i] = float(x[i]);
+}
+QORSIM_PACKED(Narrowed, NarrowedBody, (const double* x, size_t n, float* out), (x, n, out))
+
 // Where a hydraulics record's bytes go, four at a time: straight into the file's held
 // stretch (`place`), or through a buffer of a few pages written at its place in the file
 // whenever it fills.
@@ -584,7 +683,21 @@ public:
             size_t got = 0;
             float* o = Room(words - i, &got);
             if (!o) return false;
-            std::memcpy(o, p + 4 * i, 4 * got);
+            if (got >= 16)
+                MoveDown(reinterpret_cast<char*>(o), p + 4 * i, 4 * got);
+            else
+                std::memcpy(o, p + 4 * i, 4 * got);
+            i += got;
+        }
+        return true;
+    }
+    // The values x[0] .. x[n-1] as floats.
+    bool Narrow(const double* x, size_t n) {
+        for (size_t i = 0; i < n;) {
+            size_t got = 0;
+            float* o = Room(n - i, &got);
+            if (!o) return false;
+            Narrowed(x + i, got, o);
             i += got;
         }
         return true;
@@ -644,8 +757,20 @@ bool HbiWriter::Open(const std::string& path, const Network& net, const EngineSe
     double times[3] = {double(s.start), double(std::max(s.stop, s.start)), double(s.hydraulic_step)};
     int32_t formula = int32_t(net.options.formula);
     ok = ok && std::fwrite(times, 8, 3, f_) == 3 && std::fwrite(&formula, 4, 1, f_) == 1;
-    for (const Node& n : net.nodes) ok = ok && std::fwrite(Field(n.name, 16).data(), 1, 16, f_) == 16;
-    for (const Link& l : net.links) ok = ok && std::fwrite(Field(l.name, 16).data(), 1, 16, f_) == 16;
+    // The names in fields of 16, a few pages of them at a time.
+    char names[4096];
+    auto put_names = [&](const auto& items) {
+        size_t used = 0;
+        for (const auto& item : items) {
+            if (used == sizeof names) ok = ok && std::fwrite(names, 1, used, f_) == used, used = 0;
+            std::memset(names + used, ' ', 16);
+            std::memcpy(names + used, item.name.data(), std::min<size_t>(item.name.size(), 16));
+            used += 16;
+        }
+        ok = ok && std::fwrite(names, 1, used, f_) == used;
+    };
+    put_names(net.nodes);
+    put_names(net.links);
     end_ = ok ? RecordsStart(f_) : -1;
     ok = ok && end_ >= 0;
     const size_t nn = net.nodes.size(), nl = net.links.size(), nt = net.tanks.size();
@@ -704,8 +829,7 @@ bool HbiWriter::State(const HydraulicState& st) {
         for (size_t i = 0; i < nl; ++i) links += changed(i);
     const double* supply = m.supply.data();
     const double* demand = m.demand.data();
-    int32_t listed = 0;
-    for (size_t n = 0; n < nj; ++n) listed += Differs(supply[n], demand[n]);
+    const int32_t listed = CountDiffering(supply, demand, nj);
     // Listed when that is shorter than the block.
     const bool block = 2 * size_t(listed) > nj;
     const size_t bytes =
@@ -727,7 +851,7 @@ bool HbiWriter::State(const HydraulicState& st) {
     const double t[2] = {double(st.t0), double(st.t1)};
     const int32_t counts[2] = {block ? -1 : listed, links};
     bool ok = out.Bytes(t, 4) && out.Bytes(counts, 2);
-    ok = ok && out.Floats(nn, [&](size_t n) { return float(m.head[n]); });
+    ok = ok && out.Narrow(m.head.data(), nn);
     ok = ok && out.Bytes(kept, nl);
     ok = ok && (nt == 0 || out.Bytes(st.tank_volumes.data(), 2 * nt));
     if (block)

@@ -254,9 +254,10 @@ void Simulation::PrepareLinks() {
         LinkRt& l = model_.links[k];
         l.kind = s.kind;
         if (!IsPipe(s.kind)) l.SetOwnFields();
-        const std::string what = "link " + s.name;
+        // Made only for a message, not for every link.
+        auto what = [&s] { return "link " + s.name; };
         if (s.from < 0 || s.from >= nn || s.to < 0 || s.to >= nn) {
-            rep.Error(what + ": an end node is not defined");
+            rep.Error(what() + ": an end node is not defined");
             l.from = l.to = 0;
             continue;
         }
@@ -264,13 +265,13 @@ void Simulation::PrepareLinks() {
         l.to = s.to;
         if (s.kind == LinkKind::kPump) pumps_.push_back(k);
         if (s.from >= nj || s.to >= nj) tank_links_.push_back(k);
-        if (s.from == s.to) rep.Error(what + ": both ends are the same node");
+        if (s.from == s.to) rep.Error(what() + ": both ends are the same node");
         const double diameter = s.diameter / 1000.0;
         model_.area[k] = std::numbers::pi * diameter * diameter / 4;
         l.user_closed = s.closed;
         if (IsPipe(s.kind)) {
             if (s.diameter <= 0 || s.length <= 0 || s.roughness <= 0)
-                rep.Error(what + ": diameter, length and roughness must be above 0");
+                rep.Error(what() + ": diameter, length and roughness must be above 0");
             else
                 l.friction = MakeFriction(formula, s.length, diameter, s.roughness, net.options.viscosity);
             l.m_local = LocalLossCoefficient(s.local_loss, diameter);
@@ -278,20 +279,20 @@ void Simulation::PrepareLinks() {
             const auto& lib = s.kind == LinkKind::kPump ? net.pump_curves : net.hydrant_curves;
             l.curve = FindCurve(lib, s.curve);
             if (!l.curve || l.curve->rows.empty())
-                rep.Error(what + ": " + (s.kind == LinkKind::kPump ? "pump" : "hydrant") + " curve " +
+                rep.Error(what() + ": " + (s.kind == LinkKind::kPump ? "pump" : "hydrant") + " curve " +
                           std::to_string(s.curve) + (l.curve ? " has no rows" : " does not exist"));
             else if (l.curve->points && l.curve->rows.size() < 2)
-                rep.Error(what + ": curve " + std::to_string(s.curve) + " needs at least 2 points");
+                rep.Error(what() + ": curve " + std::to_string(s.curve) + " needs at least 2 points");
             else if (const std::string fault =
                          CurveShapeFault(*l.curve, s.kind == LinkKind::kPump,
                                          pelmo::RangeOf(pelmo::ValueField::kCurveValue).high);
                      !fault.empty())
-                rep.Error(what + ": " + (s.kind == LinkKind::kPump ? "pump" : "hydrant") + " curve " +
+                rep.Error(what() + ": " + (s.kind == LinkKind::kPump ? "pump" : "hydrant") + " curve " +
                           std::to_string(s.curve) + fault);
             l.speed = 1;
         } else {
             l.area = model_.area[k];
-            if (s.diameter <= 0) rep.Error(what + ": the diameter must be above 0");
+            if (s.diameter <= 0) rep.Error(what() + ": the diameter must be above 0");
             CheckValveSetting(s);
             l.m_local = s.local_loss;  // coefficient K; the valve laws convert it
             switch (s.kind) {
@@ -351,10 +352,17 @@ void Simulation::CheckConnected() {
     Report& rep = *report_;
     const Network& net = net_;
     const int nn = model_.nn, nj = model_.nj;
-    std::vector<std::vector<int>> adj{size_t(nn)};
-    for (const Link& l : net.links) {
-        adj[size_t(l.from)].push_back(l.to);
-        adj[size_t(l.to)].push_back(l.from);
+    // Each node's neighbours in one array, node n's from first[n] to first[n + 1]: a vector
+    // a node would cost an allocation each.
+    std::vector<int> first(size_t(nn) + 1, 0), adj(2 * net.links.size());
+    for (const Link& l : net.links) ++first[size_t(l.from) + 1], ++first[size_t(l.to) + 1];
+    for (size_t n = 0; n < size_t(nn); ++n) first[n + 1] += first[n];
+    {
+        std::vector<int> next(first.begin(), first.end() - 1);
+        for (const Link& l : net.links) {
+            adj[size_t(next[size_t(l.from)]++)] = l.to;
+            adj[size_t(next[size_t(l.to)]++)] = l.from;
+        }
     }
     std::vector<char> seen(size_t(nn), 0);
     std::vector<int> stack;
@@ -362,8 +370,8 @@ void Simulation::CheckConnected() {
     while (!stack.empty()) {
         int n = stack.back();
         stack.pop_back();
-        for (int o : adj[size_t(n)])
-            if (!seen[size_t(o)]) seen[size_t(o)] = 1, stack.push_back(o);
+        for (int i = first[size_t(n)]; i < first[size_t(n) + 1]; ++i)
+            if (const int o = adj[size_t(i)]; !seen[size_t(o)]) seen[size_t(o)] = 1, stack.push_back(o);
     }
     std::vector<std::string> cut;
     for (int n = 0; n < nj; ++n)

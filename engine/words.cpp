@@ -1,8 +1,11 @@
 #include "engine/words.h"
 
+#include <bit>
 #include <cctype>
 #include <charconv>
+#include <cstdint>
 
+#include "platform/bytes8.h"
 #include "platform/text1252.h"
 
 namespace qorsim {
@@ -66,6 +69,23 @@ std::string Upper(std::string s) {
 }
 
 size_t NameFinder::Hash(std::string_view name) {
+    // Most names: 4 to 16 plain ASCII bytes, taken as two words (overlapping where shorter),
+    // folded to one case by setting each letter's case bit: every name a case-blind
+    // comparison takes for the same is ASCII too, and folds the same way.
+    const char* p = name.data();
+    const size_t n = name.size();
+    if (n >= 4 && n <= 16) {
+        using pelmo::bytes8::Load4;
+        using pelmo::bytes8::Load8;
+        const uint64_t a = n >= 8 ? Load8(p) : Load4(p), b = n >= 8 ? Load8(p + n - 8) : Load4(p + n - 4);
+        if (!((a | b) & 0x8080808080808080ull)) {
+            constexpr uint64_t kCase = 0x2020202020202020ull;
+            uint64_t h = (0x9E3779B97F4A7C15ull ^ n) ^ (a | kCase) ^ std::rotl(b | kCase, 29);
+            h ^= h >> 33;
+            h *= 0xC4CEB9FE1A85EC53ull;
+            return size_t(h >> 32);  // the bits every byte has had its say in
+        }
+    }
     const unsigned char* up = pelmo::UpperCaseTable();
     uint64_t h = 1469598103934665603ull;  // FNV-1a over the upper-cased bytes
     for (const char c : name) h = (h ^ up[static_cast<unsigned char>(c)]) * 1099511628211ull;

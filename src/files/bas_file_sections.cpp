@@ -98,11 +98,13 @@ void BasReader::DemandLines(int32_t n, bool kept, int32_t announced) {
         if (demandCount == 0) continue;  // an empty line holds no demand
         // A section head, or the next junction's line, where a demand line belongs: this
         // junction's lines end there, and the line is read again as what it is.
-        if (WordHoldsBracket(demand_.Text(1)) ? !StrayHead(demand_.Text(1)) : JunctionLine(demand_)) {
+        // (A demand's word is not made into text to be looked at.)
+        const bool head = demand_.TextHoldsBracket(1);
+        if (head ? !StrayHead(demand_.Text(1)) : JunctionLine(demand_)) {
             ended = reread_ = true;
             break;
         }
-        if (WordHoldsBracket(demand_.Text(1))) continue;  // a stray head, told
+        if (head) continue;  // a stray head, told
         const int32_t k = ++read;
         if (demandCount == 2)
             Problem(2007);

@@ -212,6 +212,9 @@ public:
         const std::size_t k = std::size_t(i - 1);
         return kinds_[k] == kAsIs ? Raw(k) : RewrittenText(k);
     }
+    // Whether Text(i) holds "[", as a section head's word does. A plain decimal's text is not
+    // made for it: it holds only digits, a sign and the decimal symbol.
+    bool TextHoldsBracket(int32_t i) const;
     // ReadSplitWord(Text(i), value); a number beyond a Double throws std::overflow_error, the
     // reader's line error for a number beyond its field.
     bool Number(int32_t i, double& value) const {

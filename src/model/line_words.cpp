@@ -435,6 +435,13 @@ std::string_view LineWords::RewrittenText(std::size_t k) const {
     return text;
 }
 
+bool LineWords::TextHoldsBracket(int32_t i) const {
+    if (!Held(i)) return false;
+    const std::size_t k = std::size_t(i - 1);
+    if (kinds_[k] == kPointDecimal && decimal_.find('[') == std::string::npos) return false;
+    return Text(i).find('[') != std::string_view::npos;
+}
+
 bool LineWords::OtherNumber(std::size_t k, double& value) const {
     bool tooLarge = false;
     if (ReadSplitWord(kinds_[k] != kAsIs ? RewrittenText(k) : Raw(k), value, &tooLarge)) return true;

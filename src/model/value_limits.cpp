@@ -100,19 +100,24 @@ static_assert(sizeof kRanges / sizeof kRanges[0] == std::size_t(kValueFieldCount
 
 // The limits as each field holds them, so that a limit typed as it is (0.001 in a Single,
 // which holds 0.00100000005) is taken: narrowed once, when the program is built.
-struct HeldRange {
-    double low, high;
-};
 constexpr double Held(const ValueRange& r, double limit) {
     return r.single ? double(float(limit)) : limit;
 }
 constexpr auto MakeHeld() {
     std::array<HeldRange, kValueFieldCount> held{};
-    for (std::size_t f = 0; f < held.size(); ++f)
-        held[f] = {Held(kRanges[f], kRanges[f].low), Held(kRanges[f], kRanges[f].high)};
+    for (std::size_t f = 0; f < held.size(); ++f) {
+        const ValueRange& r = kRanges[f];
+        held[f] = {Held(r, r.low), Held(r, r.high), r.lowIncluded, r.whole, r.single};
+    }
     return held;
 }
-constexpr std::array<HeldRange, kValueFieldCount> kHeld = MakeHeld();
+// A whole field's limits lie well within a 64-bit integer: a value between them is whole
+// when its integer part is itself.
+static_assert([] {
+    for (const HeldRange& h : MakeHeld())
+        if (h.whole && !(h.low > -0x1p62 && h.high < 0x1p62)) return false;
+    return true;
+}());
 
 const char* const kFieldNames[] = {"coordinate",
                                    "ground level",
@@ -169,6 +174,9 @@ std::string LimitText(double v) {
 
 }  // namespace
 
+// Made when the program is built: no reader that runs before main finds it empty.
+constinit const std::array<HeldRange, kValueFieldCount> kHeldRanges = MakeHeld();
+
 const ValueRange& RangeOf(ValueField field) {
     return kRanges[std::size_t(field)];
 }
@@ -177,15 +185,6 @@ double StoredValue(ValueField field, double value) {
     if (!RangeOf(field).single || std::isnan(value)) return value;
     if (std::fabs(value) > kSingle) return std::copysign(double(INFINITY), value);
     return double(float(value));
-}
-
-bool WithinRange(ValueField field, double value) {
-    const ValueRange& r = RangeOf(field);
-    const double v = StoredValue(field, value);
-    const HeldRange& held = kHeld[std::size_t(field)];
-    if (!(v <= held.high)) return false;
-    if (r.lowIncluded ? !(v >= held.low) : !(v > held.low)) return false;
-    return !r.whole || v == std::floor(v);
 }
 
 std::string RangeWords(ValueField field) {

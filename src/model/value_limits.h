@@ -7,6 +7,9 @@
 // again or calculate. The table also holds the rows of the windows' own settings (legend
 // limits, graph scales, page margins ...): every number box and number cell of a window
 // carries its row (model/qt/number_rows.h); the calculation's settings are model/run_limits.h's.
+#include <array>
+#include <cfloat>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -79,10 +82,28 @@ const ValueRange& RangeOf(ValueField field);
 // The value as the field keeps it: narrowed to a Single where the field is one (a value
 // beyond a Single becomes an infinity; 1E-46 becomes 0), else as it is.
 double StoredValue(ValueField field, double value);
+// A field's limits as the field keeps them, and how it takes a value: WithinRange's row,
+// made from the table of limits. Inline, as the readers and the engine ask it for every value.
+struct HeldRange {
+    double low, high;
+    bool lowIncluded, whole, single;
+};
+extern const std::array<HeldRange, kValueFieldCount> kHeldRanges;
 // Whether the value, as the field keeps it (StoredValue), lies within the field's range,
 // whose limits are held as the field keeps them too (NaN never does). Every door that stores a value checks
 // it here: the windows, the model text's paste, the section readers and the engine's reading of the model.
-bool WithinRange(ValueField field, double value);
+inline bool WithinRange(ValueField field, double value) {
+    const HeldRange& held = kHeldRanges[std::size_t(field)];
+    // As StoredValue narrows it (a NaN stays one, and fails the tests below).
+    double v = value;
+    if (held.single)
+        v = std::fabs(v) > double(FLT_MAX) ? std::copysign(double(INFINITY), v) : double(float(v));
+    if (!(v <= held.high)) return false;
+    if (held.lowIncluded ? !(v >= held.low) : !(v > held.low)) return false;
+    // A whole field's limits lie well within a 64-bit integer (value_limits.cpp checks it): a
+    // value between them is whole when its integer part is itself.
+    return !held.whole || v == double(int64_t(v));
+}
 // What the field takes, told to the user: "Type a number above 0, up to 100000.", "Type a
 // whole number from 0 to 999." ... (the regional decimal symbol in the numbers).
 std::string RangeText(ValueField field);

@@ -2,13 +2,16 @@
 // intervals of their records as a later run would take them for its clock.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "engine/packed.h"
 #include "engine/results_file.h"
 #include "engine_test_util.h"
 #include "support/test_env.h"
@@ -224,6 +227,105 @@ TEST(HbiReader, ARecordARunCannotTakeIsToldAsDamaged) {
             EXPECT_EQ(r.status.at(0), 3.0f);
         }
     }
+}
+
+}  // namespace
+}  // namespace qorsim::test
+
+namespace qorsim::test {
+namespace {
+
+// A record lists a junction's consumption exactly where its supply differs from its demand
+// to the bit (0 and -0 differ, a NaN is itself), whichever half of the number differs and
+// wherever the junction stands among the others; a record where more than half differ gives
+// them all as a block. Read back, each junction consumes what was written, or its demand
+// (NaN) where it was not listed.
+TEST(HbiWriter, AJunctionIsListedWhereItsSupplyDiffersToTheBit) {
+    constexpr int kJunctions = 7;  // an odd count: one junction stands after the last pair
+    NetBuilder b;
+    for (int j = 0; j < kJunctions; ++j) b.Junction("J" + std::to_string(j), 0, 1);
+    b.Reservoir("R", 20);
+    for (int j = 0; j < kJunctions; ++j)
+        b.Pipe("P" + std::to_string(j), "R", "J" + std::to_string(j), 100, 100, .1);
+    const Network net = b.Build();
+    auto with_bits = [](double v, uint64_t flip) {
+        return std::bit_cast<double>(std::bit_cast<uint64_t>(v) ^ flip);
+    };
+    const double d = 1.0 / 3600;
+    const std::vector<double> asked(kJunctions, d), none(kJunctions, 0.0);
+    auto but = [](std::vector<double> v, size_t j, double x) { return v[j] = x, v; };
+    struct Case {
+        const char* what;
+        std::vector<double> supply, demand;  // each junction's
+    };
+    const std::vector<Case> cases = {
+        {"all as asked", asked, asked},
+        {"the lowest bit of one", but(asked, 2, with_bits(d, 1)), asked},
+        {"a bit of the high half of one", but(asked, 1, with_bits(d, 1ull << 40)), asked},
+        {"the last one, after the pairs", but(asked, 6, 0.0), asked},
+        {"-0 against no demand", but(none, 6, -0.0), none},
+        {"a NaN against the same NaN", std::vector<double>(kJunctions, NAN),
+         std::vector<double>(kJunctions, NAN)},
+        {"more than half: a block", {0, 0, 0, 0, d, d, d}, asked},
+        {"every one", std::vector<double>(kJunctions, 2 * d), asked},
+    };
+    const auto dir = pelmo::test::MakeTempDir("hbi_listed");
+    const bool had_avx = packed::avx;
+    struct Restore {
+        bool avx;
+        ~Restore() { packed::avx = avx; }
+    } restore{had_avx};
+    for (const Case& c : cases)
+        for (const bool avx : {had_avx, false}) {  // the processor's form, and the base one
+            SCOPED_TRACE(std::string(c.what) + (avx ? " (AVX)" : ""));
+            packed::avx = avx;
+            HydraulicModel m;
+            m.nj = kJunctions, m.nn = kJunctions + 1;
+            m.head.assign(size_t(m.nn), 20.0);
+            m.isolated.assign(size_t(m.nn), 0);
+            m.supply = c.supply;
+            m.demand = c.demand;
+            m.links.resize(net.links.size());
+            for (size_t l = 0; l < m.links.size(); ++l) m.links[l].from = m.nj, m.links[l].to = int(l);
+            const std::string path = (dir / "T.HBI").string();
+            {
+                HbiWriter w;
+                ASSERT_TRUE(w.Open(path, net, Period(1)));
+                HydraulicState st;
+                st.t0 = 0, st.t1 = 3600, st.model = &m;
+                st.tank_volumes.assign(net.tanks.size(), 0.0);
+                ASSERT_TRUE(w.State(st));
+                st.t0 = 3600;  // the last record stands at the stop
+                ASSERT_TRUE(w.State(st));
+                ASSERT_TRUE(w.Finish());
+                ASSERT_TRUE(w.Commit());
+            }
+            HbiReader reader;
+            std::string why;
+            ASSERT_TRUE(reader.Open(path, net, &why)) << why;
+            HbiRecord r;
+            ASSERT_TRUE(reader.Next(&r)) << reader.Failure();
+            ASSERT_EQ(r.consumption.size(), size_t(kJunctions));
+            auto differs = [&](int j) {
+                return std::bit_cast<uint64_t>(m.supply[size_t(j)]) !=
+                       std::bit_cast<uint64_t>(m.demand[size_t(j)]);
+            };
+            int listed = 0;
+            for (int j = 0; j < kJunctions; ++j) listed += differs(j);
+            const bool whole = 2 * listed > kJunctions;
+            for (int j = 0; j < kJunctions; ++j) {
+                const float expected = whole || differs(j) ? float(m.supply[size_t(j)] * 3600) : NAN;
+                EXPECT_EQ(std::bit_cast<uint32_t>(r.consumption[size_t(j)]),
+                          std::bit_cast<uint32_t>(expected))
+                    << "junction " << j;
+            }
+            // The records' size tells the form: a pair a listed junction, or the whole block.
+            const size_t head = 4 + 4 + 6 * 4 + 4 + 3 * 8 + 4 + 16 * (net.nodes.size() + net.links.size());
+            const size_t block = whole ? 4 * kJunctions : 8 * size_t(listed);
+            const size_t record =
+                24 + 4 * (net.nodes.size() + net.links.size()) + 8 * net.tanks.size() + block;
+            EXPECT_EQ(std::filesystem::file_size(path), head + 2 * record + 4);
+        }
 }
 
 }  // namespace

@@ -408,10 +408,17 @@ TEST_F(ConversionTest, LineWordsReadAsSplitLineWords) {
                                       "0." + std::string(45, '0') + "1",
                                       "1." + std::string(45, '0'),
                                       std::string(41, '0') + ".0",
-                                      "1" + std::string(20, '0') + ".5"};
+                                      "1" + std::string(20, '0') + ".5",
+                                      "[PIPES]",
+                                      "1.5[",
+                                      "[1.5"};
     AddDecimalSweep(texts);
-    const RegionalSymbols symbols[] = {
-        PointSymbols(), CommaSymbols(), {"<>", " ", ",", "."}, {"123456789", ",", ".", ","}};
+    // (A decimal symbol of "[" makes every plain decimal's text hold one.)
+    const RegionalSymbols symbols[] = {PointSymbols(),
+                                       CommaSymbols(),
+                                       {"<>", " ", ",", "."},
+                                       {"123456789", ",", ".", ","},
+                                       {"[", " ", ",", "."}};
     for (const RegionalSymbols& symbol : symbols) {
         ScopedRegional r(symbol);
         // The word near the start of a short line, near the start of a long one, and after
@@ -438,7 +445,11 @@ TEST_F(ConversionTest, LineWordsReadAsSplitLineWords) {
                 ASSERT_EQ(split.Count(), count);
                 for (int32_t i = 0; i <= count + 1; ++i) {
                     const std::string expected = i >= 1 && i <= count ? words(i) : std::string();
+                    // Asked before the text is made, and after.
+                    const bool bracket = expected.find('[') != std::string::npos;
+                    EXPECT_EQ(split.TextHoldsBracket(i), bracket) << "word " << i;
                     EXPECT_EQ(split.Text(i), expected) << "word " << i;
+                    EXPECT_EQ(split.TextHoldsBracket(i), bracket) << "word " << i;
                     double oldValue = -1, newValue = -1;
                     bool oldOk = false, newOk = false, oldThrew = false, newThrew = false;
                     oldOk = ReadSplitWord(expected, oldValue, &oldThrew);
