@@ -821,6 +821,7 @@ void ReleaseModelArrays() {
     // Every other array of the model too (the curves' fixed rows, the patterns, the rules):
     // the clearing below only makes them small, keeping their room.
     pelmo::ForEachErasedArray(release);
+    pelmo::ReleaseCoordRecordLines();
     pelmo::ResetModelState();
 }
 

@@ -45,6 +45,11 @@ const std::vector<int32_t>& CoordRecordLines() {
     return RecordLines();
 }
 
+void ReleaseCoordRecordLines() {
+    std::vector<int32_t>().swap(RecordLines());
+    std::vector<XyLineToTell>().swap(LinesToTell());
+}
+
 bool ReadXYFile() {
     CoordRecordCount = 0;
     CoordRecords.ReDim(1, 0);

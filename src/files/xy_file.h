@@ -24,6 +24,8 @@ struct XyLineToTell {
 };
 const std::vector<XyLineToTell>& XyLinesToTell();
 const std::vector<int32_t>& CoordRecordLines();
+// Lets go of the line numbers kept for the basic data's messages, once it is read.
+void ReleaseCoordRecordLines();
 // The coordinates file read before the basic data: ReadXYFile, after telling a file the
 // folder lacks (with the project file's lines that named none it can use), and telling once a
 // file that places no node at all. False when the open stops there (told).
