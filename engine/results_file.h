@@ -118,6 +118,12 @@ private:
     bool any_record_ = false;  // a record is complete
 };
 
+// The hydraulics file's version, the status a link has before any record gives one, and the
+// part of a record before its heads (t0, t1, S and C), for its writer and its reader.
+constexpr int32_t kHbiVersion = 2;
+constexpr float kHbiOpen = 3.0f;
+constexpr size_t kHbiRecordHead = 24;
+
 // The link blocks of the hydraulics file for the model's state: flows (m3/h), status and
 // settings, each of all links.
 void HbiLinkBlocks(const HydraulicModel& m, std::vector<float>* blocks);
