@@ -1,9 +1,7 @@
 #include "shell/own_files.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <filesystem>
 #include <system_error>
 #include <utility>
@@ -135,7 +133,8 @@ std::string LinkEnd(const std::string& path) {
     return "";
 }
 
-// The own file the folder entry is, under the name the folder holds; "" for none.
+// The name the folder holds the file by (found without regard to case); the name itself when
+// the folder holds none.
 std::string OnDiskName(const std::string& folder, const std::string& bare) {
     const std::string found = FindFileNoCase(folder, bare);
     return found.empty() ? bare : BareFileName(found);

@@ -202,6 +202,7 @@ void PrinterPort::SetPdfDialogTexts(const std::string& title, const std::string&
     pdfDialogTitle = title;
     pdfDialogFilter = filter;
 }
+// KEEP-UNUSED: tests read the title the shell gave in the user's language with it.
 const std::string& PrinterPort::PdfDialogTitle() {
     return pdfDialogTitle;
 }
