@@ -20,6 +20,7 @@
 #include "files/save_journal.h"
 #include "model/app_objects.h"
 #include "model/conversions.h"
+#include "model/local_cfg.h"
 #include "platform/bytes8.h"
 #include "platform/fs.h"
 #include "platform/process.h"
@@ -410,6 +411,14 @@ std::string WriteFailureReason(int err) {
         default:
             return std::strerror(err);
     }
+}
+
+std::string SettingsWriteFailure(const std::string& fileName, int err) {
+    const std::string path = JoinPath(GetLocalAppDir(), BareFileName(fileName));
+    // A folder or device in the file's place is refused before any call that sets an error
+    // number.
+    const int why = FileExists(path) && !IsRegularFile(path) ? EISDIR : err != 0 ? err : EIO;
+    return StrFilled(2855, {path, WriteFailureReason(why)});
 }
 
 namespace {

@@ -101,6 +101,10 @@ std::string LineErrorText(int32_t lineNumber, int32_t fileTextId, const std::str
 // Why a file could not be written or made, by its errno, as the save's messages say it ("the
 // name is too long or not allowed").
 std::string WriteFailureReason(int err);
+// A per-user settings file (WriteLocalCfg, model/local_cfg.h) that could not be written, named
+// with its folder and told why: "The settings could not be written to FILE: REASON." `err` is
+// the errno the write left (0 for none).
+std::string SettingsWriteFailure(const std::string& fileName, int err);
 
 // Appends one line with its CR LF end: the line end of every section file.
 inline void AppendLine(std::string& out, std::string_view line) {

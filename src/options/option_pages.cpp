@@ -83,15 +83,7 @@ void ConfigFileWriter::Write(const std::string& section, const std::string& key,
     errno = 0;
     if (WriteLocalCfg(section, key, value, kConfigFileName) != 0) return;
     const int err = errno;
-    if (failures_++ > 0) return;
-    const std::string path = ConfigFilePath();
-    // A folder or device in the file's place leaves no error number of its own.
-    // A folder or device in the file's place is refused before any call that sets an error
-    // number.
-    const std::string why = FileExists(path) && !IsRegularFile(path) ? WriteFailureReason(EISDIR)
-                            : err != 0                               ? WriteFailureReason(err)
-                                                                     : WriteFailureReason(EIO);
-    failure_ = StrFilled(2855, {path, why});
+    if (failures_++ == 0) failure_ = SettingsWriteFailure(kConfigFileName, err);
 }
 
 std::string ConfigFilePath() {

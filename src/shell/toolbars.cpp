@@ -1,5 +1,6 @@
 #include "shell/toolbars.h"
 
+#include <cerrno>
 #include <cstdlib>
 
 #include "files/section_io.h"
@@ -42,8 +43,10 @@ bool SaveToolbarSettings(const ToolbarChecks& checks) {
     if (Shell().saveRecentFiles) Shell().saveRecentFiles();
     for (int i = 0; i < 5; ++i) {
         bool value = i < 4 ? checks.toolbar[std::size_t(i)] : checks.statusBar;
+        errno = 0;
         if (WriteLocalCfg(kSection, kKeys[i], value ? "True" : "False", kConfigFileName) == 0) {
-            MsgBox("Error saving Pelmo settings", vbExclamation, AppObject().Name);
+            MsgBox(SettingsWriteFailure(kConfigFileName, errno), vbExclamation,
+                   "Error saving Pelmo settings");
             return false;
         }
     }

@@ -28,7 +28,8 @@ std::optional<bool> ParseTruthValue(const std::string& text);
 // naming pelmo.cfg and the key, and "True" taken.
 std::optional<ToolbarChecks> ReadToolbarSettings();
 // Writes the recent-projects list (through its hook), then the five keys as "True" or
-// "False". False after the message "Error saving Pelmo settings" when a key cannot be written.
+// "False". False after the message "Error saving Pelmo settings", naming the file and why, when
+// a key cannot be written.
 bool SaveToolbarSettings(const ToolbarChecks& checks);
 
 struct ToolbarLayout {

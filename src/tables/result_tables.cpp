@@ -1,12 +1,14 @@
 #include "tables/result_tables.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <stdexcept>
 #include <tuple>
 
 #include "calc/results_readers.h"
 #include "calc/results_times.h"
+#include "files/section_io.h"
 #include "map/map_logic.h"
 #include "model/app_objects.h"
 #include "model/conversions.h"
@@ -134,12 +136,14 @@ void ReadTableColumnMasks() {
     }
 }
 
-bool SaveTableColumnMasks() {
-    const bool nodes = WriteLocalCfg(kTableSection, "ShowNodeColumns", std::to_string(TableNodeColumns),
-                                     kConfigFileName) != 0;
-    const bool links = WriteLocalCfg(kTableSection, "ShowLinkColumns", std::to_string(TableLinkColumns),
-                                     kConfigFileName) != 0;
-    return nodes && links;
+std::string SaveTableColumnMasks() {
+    for (const auto& [key, mask] :
+         {std::pair{"ShowNodeColumns", TableNodeColumns}, {"ShowLinkColumns", TableLinkColumns}}) {
+        errno = 0;
+        if (WriteLocalCfg(kTableSection, key, std::to_string(mask), kConfigFileName) == 0)
+            return SettingsWriteFailure(kConfigFileName, errno);
+    }
+    return "";
 }
 
 // ---------------------------------------------------------------------------------------

@@ -37,8 +37,9 @@ struct SettingKey;
 int32_t MaskFromText(const std::string& text, int32_t defaultMask, const SettingKey* where = nullptr);
 // Reads both masks from "Table settings" of pelmo.cfg.
 void ReadTableColumnMasks();
-// Writes both masks as decimal text; false when either could not be written.
-bool SaveTableColumnMasks();
+// Writes both masks as decimal text; "" when both are kept, else the settings file named with
+// why it could not be written (SettingsWriteFailure).
+std::string SaveTableColumnMasks();
 
 // ---------------------------------------------------------------------------------------
 // Reading the results

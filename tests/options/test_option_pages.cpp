@@ -22,7 +22,9 @@
 #include "platform/recording_ui.h"
 #include "resources/string_table.h"
 #include "shell/project_commands.h"
+#include "shell/toolbars.h"
 #include "support/test_env.h"
+#include "tables/result_tables.h"
 
 namespace pelmo {
 namespace {
@@ -460,11 +462,20 @@ TEST_F(OptionPagesTest, AStoreThatFailsNamesTheSettingsFileAndWhy) {
     config.Write("General Settings", "MaxMenu", "4");
     EXPECT_EQ(config.Failures(), 2);
     EXPECT_EQ(config.FailureText(), StrFilled(2855, {file, WriteFailureReason(EISDIR)}));
+    // Every other writer of the file says the same: the toolbars at exit, the table options.
+    ui.Clear();
+    EXPECT_FALSE(SaveToolbarSettings(ToolbarChecks{}));
+    ASSERT_EQ(ui.messages.size(), 1u) << ui.AllPrompts();
+    EXPECT_EQ(ui.messages[0].prompt, config.FailureText());
+    EXPECT_EQ(ui.messages[0].title, "Error saving Pelmo settings");
+    EXPECT_EQ(SaveTableColumnMasks(), config.FailureText());
     std::filesystem::remove(file);
     config.ClearFailures();
     config.Write("General Settings", "MaxMenu", "4");
     EXPECT_EQ(config.Failures(), 0);
     EXPECT_EQ(config.FailureText(), "");
+    EXPECT_TRUE(SaveToolbarSettings(ToolbarChecks{}));
+    EXPECT_EQ(SaveTableColumnMasks(), "");
 }
 
 TEST_F(OptionPagesTest, MissingEditorProgramIsRefusedBeforeAnythingChanges) {

@@ -127,7 +127,7 @@ TEST_F(ResultTablesTest, MasksAreReadAsTheirLeadingNumber) {
     EXPECT_EQ(TableLinkColumns, 2047);
     TableNodeColumns = 5;
     TableLinkColumns = -3;
-    ASSERT_TRUE(SaveTableColumnMasks());
+    ASSERT_EQ(SaveTableColumnMasks(), "");
     EXPECT_EQ(ReadLocalCfg("Table settings", "ShowNodeColumns", "", "pelmo.cfg"), "5");
     EXPECT_EQ(ReadLocalCfg("Table settings", "ShowLinkColumns", "", "pelmo.cfg"), "-3");
     TableNodeColumns = TableLinkColumns = 0;

@@ -99,9 +99,9 @@ void frmTableOptions::lstColumns_ItemCheck(int32_t item) {
 
 void frmTableOptions::SaveColumnSettings() {
     // The masks stay in effect for this session; the file could not keep them.
-    if (!SaveTableColumnMasks()) {
+    if (const std::string failure = SaveTableColumnMasks(); !failure.empty()) {
         Beep();
-        MsgBox(Str(2750), vbExclamation, DisplayName());
+        MsgBox(failure, vbExclamation, Str(2750));
     }
 }
 

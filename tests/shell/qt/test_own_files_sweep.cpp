@@ -1,11 +1,13 @@
 // Every command that writes a file under a name the user chooses -- File > Print to a PDF
 // file from the map, a graph, a table and a report, File > Save Workspace, the summary kept
-// by Calculate > Start -- reached through its menu and its dialogs and given every file of the
-// open project and of its results: under its own name, in the other case, through a symbolic
-// link and a hard link from another folder. Each is refused, naming the file, and no file of
-// the folder changes. Which files are the project's is found apart from the program's own
-// list: by watching the folder while the program opens, saves and calculates a project with
-// periodic rules, at every step of the save and while the engine runs.
+// by Calculate > Start, a new pump library named from a pump's editor -- reached through its
+// menu and its dialogs and given every file of the open project and of its results: under its
+// own name, in the other case, through a symbolic link and a hard link from another folder
+// (the library, which lives in the project's folder whatever folder is chosen: by its name).
+// Each is refused, naming the file, and no file of the folder changes. Which files are the
+// project's is found apart from the program's own list: by watching the folder while the
+// program opens, saves and calculates a project with periodic rules, at every step of the save
+// and while the engine runs.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,6 +30,8 @@
 #include "calc/engine_run.h"
 #include "calc/qt/hydr_form.h"
 #include "editors/qt/ctrl_set_form.h"
+#include "editors/qt/link_form.h"
+#include "files/phf_file.h"
 #include "files/save_journal.h"
 #include "graphs/qt/graph_windows.h"
 #include "map/qt/map_form.h"
@@ -87,7 +91,7 @@ bool HoldsNoCase(const std::string& text, const std::string& name) {
     return Lower(text).find(Lower(name)) != std::string::npos;
 }
 
-enum class Command { kPrintMap, kPrintGraph, kPrintTable, kPrintReport, kWorkspace, kSummary };
+enum class Command { kPrintMap, kPrintGraph, kPrintTable, kPrintReport, kWorkspace, kSummary, kPumpLibrary };
 struct SweepCase {
     Command command;
     bool results;  // the results open (after a calculation), else the project
@@ -173,6 +177,11 @@ protected:
                 printer->printer()->setOutputFileName(PathToQ(name));
             return d->done(QDialog::Accepted);
         }
+        // A pump's editor: its curves asked for, which without a library asks to make one.
+        if (auto* link = dynamic_cast<LinkForm*>(d)) {
+            link->cmdCurves->click();
+            return link->Cancel->click();
+        }
         if (auto* form = qobject_cast<HydrForm*>(d)) {
             form->Option1[0]->click();
             form->HStart->setText("0");
@@ -193,6 +202,15 @@ protected:
             Choose("mnuFile", "mnuFileWorkSpaceSave");
         } else if (command == Command::kSummary) {
             Choose("mnuCalc", "mnuCalcStandard");
+        } else if (command == Command::kPumpLibrary) {
+            // A project without a library: its pump's editor from the map's pop-up menu.
+            PhfFileLoaded = false;
+            AppObject().Files().PHFfile.clear();
+            HighlightLinkIndex = FindLinkIndex("PUMP1");
+            main_->LinkPopup_Click();
+            QAction* edit = main_->Item("mnuPopEL");
+            EXPECT_TRUE(edit->isEnabled());
+            edit->trigger();
         } else {
             Activate(command);
             Choose("mnuFile", "mnuFilePrint");
@@ -285,7 +303,8 @@ TEST_P(OwnFilesSweepTest, EveryFileOfTheProjectAndItsResultsIsRefusedByName) {
         const auto number = files.find(file);
         const bool sameFile =
             number != files.end() && replaced.count(file) && replaced.at(file) == number->second;
-        switch (turn++ % 3) {
+        // The library takes only the name: no way to it from another folder.
+        switch (c.command == Command::kPumpLibrary ? 0 : turn++ % 3) {
             case 0: {
                 std::string other = Lower(file);
                 if (other == file) std::transform(other.begin(), other.end(), other.begin(), ::toupper);
@@ -338,7 +357,8 @@ INSTANTIATE_TEST_SUITE_P(Commands, OwnFilesSweepTest,
                                            SweepCase{Command::kPrintReport, true, "PrintReport"},
                                            SweepCase{Command::kWorkspace, false, "WorkspaceOfProject"},
                                            SweepCase{Command::kWorkspace, true, "WorkspaceOfResults"},
-                                           SweepCase{Command::kSummary, false, "KeptSummary"}),
+                                           SweepCase{Command::kSummary, false, "KeptSummary"},
+                                           SweepCase{Command::kPumpLibrary, false, "NewPumpLibrary"}),
                          CaseName);
 
 }  // namespace
