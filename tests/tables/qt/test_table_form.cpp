@@ -16,8 +16,10 @@
 #include <QScrollBar>
 #include <QToolBar>
 #include <QWindow>
+#include <cerrno>
 #include <filesystem>
 
+#include "files/section_io.h"
 #include "model/local_cfg.h"
 #include "model/model_test_util.h"
 #include "platform/clipboard.h"
@@ -394,7 +396,8 @@ TEST_F(TableFormTest, ColumnOptionsOkKeepsTheColumnsCancelLeavesThem) {
     ExpectMessage();
     next->Button("Props")->trigger();
     ASSERT_EQ(messages_.size(), 1u);
-    EXPECT_EQ(messages_[0], "Error saving table options");
+    // The settings file named, and why (its title says which settings).
+    EXPECT_EQ(messages_[0], SettingsWriteFailure("pelmo.cfg", EISDIR));
     EXPECT_TRUE(next->Grid1->ColHidden(2));
     EXPECT_EQ(TableNodeColumns, 16382 - 2);
     fs::remove(cfg);
