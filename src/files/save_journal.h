@@ -47,6 +47,9 @@ enum class SaveFileTag { kTemp, kOld, kOldBackup, kCopy };
 std::string SaveFileName(std::string_view project, std::string_view ext, SaveFileTag tag, int number = 0);
 // True when name is one of the project's save files with that tag, any kind and number.
 bool IsSaveFileName(std::string_view name, std::string_view project, SaveFileTag tag);
+// The shared backup a save makes of a file of that kind, by its extension ("BAS.BAK",
+// "CONTOUR.BAK" for CON); "" for an extension of no kind with a backup.
+std::string KindBackupName(std::string_view ext);
 // The project a journal belongs to: its file name without ".PRO.SAVING" ("TOWN").
 std::string ProjectOfJournal(std::string_view journalName);
 
@@ -89,6 +92,17 @@ std::optional<SaveJournal> ParseSaveJournal(std::string_view text, std::string_v
 // The same for the journal file at path, never through a link nor from anything but a regular
 // file, and never read beyond the longest journal.
 std::optional<SaveJournal> ReadSaveJournal(const std::string& path, std::string& why);
+// What the open finds under a journal's name: the journal, or why it cannot be used; whether it
+// names nothing (a save cut short as it began its journal: no line whole, the text so far the
+// start of a journal's), and whether it could have named files that save replaced (a regular
+// file with a whole line).
+struct JournalFile {
+    std::optional<SaveJournal> journal;
+    std::string why;
+    bool namesNothing = false;
+    bool mayNameReplaced = false;
+};
+JournalFile ReadJournalFile(const std::string& path);
 
 // The journal of the project file at that path.
 std::string SaveJournalPath(const std::string& projectPath);

@@ -135,8 +135,8 @@ TEST_F(SaveCutShortTest, ASaveKilledAtAnyStepIsCompletedOrUndoneAtTheNextStart) 
 
 // A save killed while it put the files in place, met at the next open through File > Open:
 // leaving the files as they are (Cancel, the default) opens the project as they are, keeps the
-// journal and every file byte for byte, and File > Save is refused, saying why; the next open
-// asks again, and Yes completes the save.
+// journal and every file byte for byte; File > Save asks again, and left again is refused,
+// saying why; the next open asks again, and Yes completes the save.
 TEST_F(SaveCutShortTest, LeavingACutSaveKeepsItAndRefusesSavesUntilItIsMended) {
     const fs::path whole = SampleCopy("save-whole");
     ASSERT_FALSE(KillSaveAt(whole / "TOWN.PRO", 1000000));
@@ -163,12 +163,15 @@ TEST_F(SaveCutShortTest, LeavingACutSaveKeepsItAndRefusesSavesUntilItIsMended) {
     for (const int32_t id : {910, 911, 912}) EXPECT_NE(messages_[0].find(Str(id)), std::string::npos) << id;
     EXPECT_EQ(all(), cut);
 
+    // The save offers the mend again; left again, it is refused, saying the way out.
     messages_.clear();
     ProjectModified = true;
+    AnswerMessage(vbCancel);
     AnswerMessage(vbOK);
     Choose("mnuFile", "mnuFileSave");
-    ASSERT_EQ(messages_.size(), 1u) << Messages();
-    EXPECT_EQ(messages_[0], StrFilled(933, {"TOWN.PRO", "TOWN.PRO.SAVING"}));
+    ASSERT_EQ(messages_.size(), 2u) << Messages();
+    EXPECT_EQ(messages_[0].rfind(StrFilled(906, {"TOWN.PRO"}), 0), 0u) << messages_[0];
+    EXPECT_EQ(messages_[1], StrFilled(933, {"TOWN.PRO", "TOWN.PRO.SAVING"}));
     EXPECT_TRUE(ProjectModified);
     EXPECT_EQ(all(), cut);
     CloseWorkbench();
