@@ -549,6 +549,8 @@ bool WriteSaveJournal(const std::string& path, const SaveJournal& journal, int& 
         err = file.notRegular ? EINVAL : errno;
         return false;
     }
+    // Made, and still empty: a save ended here leaves a journal that names nothing.
+    SaveStep();
     if (!WriteFlushClose(file.fd, text, err)) {
         ::unlink(OsPath(path).c_str());
         return false;

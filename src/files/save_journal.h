@@ -130,7 +130,7 @@ bool WriteFlushClose(int fd, std::string_view bytes, int& err, int mode = -1, bo
 // name it has), its mode and its owner; flushed to disk. False with errno's number in err.
 bool WriteFileInPlace(const std::string& path, std::string_view contents, int& err);
 
-// Every step of a save that changes the folder (the journal written, each file written, renamed
+// Every step of a save that changes the folder (the journal made, then written; each file written, renamed
 // or removed) is counted from 1 from the start of the save, and the hook, when set, is called
 // with its number before it: tests stop a save there and kill it.
 std::function<void(int32_t step)>& SaveStepHook();
@@ -139,9 +139,14 @@ void SaveStep();
 
 // At the open of a project, before its files are read: a save of it that was cut short is
 // told, and the user chooses to complete it, to put the previous files back, or to leave the
-// files as they are (the default: the journal stays, and the next open asks again). A journal
-// of a save that still runs on this computer is left alone; one from another computer is
-// told as such; one that cannot be read is told and changes nothing.
+// files as they are (the default: the journal stays, and the next open or save asks again). A
+// journal of a save that still runs on this computer is left alone; one from another computer
+// is told as such. One that cannot be acted on (unreadable, of another version, naming a file a
+// save of the project does not write so) is set aside under a name of its own and told; one
+// cut short as it began, or that names nothing replaced, is cleared and told. Another user's
+// is theirs: this user may set it aside where the folder lets them. This user's journals of
+// projects whose project file does not exist (a save under new names cut short before it
+// was made) are mended too.
 void MendUnfinishedSave(const std::string& projectPath);
 // The files that the readable journals in the folder name (temporary files, kept previous
 // files, targets and backups), as paths in the folder. Nothing when a journal cannot be read.

@@ -672,9 +672,12 @@ std::string JournalRefusal(Folder& dir, const SaveJournal& journal, const std::s
     // Every save writes the project file first.
     if (!journal.entries.empty() && journal.entries[0].target != proName) return StrFilled(2488, {proName});
     const std::optional<std::vector<std::string>> names = ProjectFileNames(dir, journal, proName);
-    if (names) return UnconfirmedName(dir, journal, proName, *names);
-    cleared = NothingReplaced(dir, journal);
-    return cleared ? "" : StrFilled(2486, {proName});
+    const std::string why =
+        names ? UnconfirmedName(dir, journal, proName, *names) : StrFilled(2486, {proName});
+    // A journal whose files are all as they were before the save needs nothing done but its
+    // removal, whatever it names.
+    cleared = !why.empty() && NothingReplaced(dir, journal);
+    return cleared ? "" : why;
 }
 
 // Both ways planned and taken as the user chooses; told.
@@ -720,9 +723,8 @@ void MendJournal(Folder& dir, const SaveJournal& journal, const std::string& pro
     Tell(StrFilled(said, {project}) + names + links + LinkedNotes(plan), vbInformation);
 }
 
-}  // namespace
-
-void MendUnfinishedSave(const std::string& projectPath) {
+// The mend of one project's journal.
+void MendJournalOf(const std::string& projectPath) {
     const std::string folder = FolderOfPath(projectPath), project = NameOfPath(projectPath);
     // Named as the save named the project, which may differ in case from the name opened.
     const std::string path = FindFileNoCase(folder, NameOfPath(SaveJournalPath(projectPath)));
@@ -762,6 +764,23 @@ void MendUnfinishedSave(const std::string& projectPath) {
         return;
     }
     MendJournal(dir, journal, project, journalName, path, otherHost);
+}
+
+}  // namespace
+
+void MendUnfinishedSave(const std::string& projectPath) {
+    MendJournalOf(projectPath);
+    // A save under new names cut short before their project file existed has no project to
+    // open it: its journal is this user's to mend at the open of any project of the folder.
+    const std::string folder = FolderOfPath(projectPath);
+    for (const std::string& name : FolderEntries(folder)) {
+        if (!IsSaveJournalName(name) || EqualsNoCaseAscii(name, NameOfPath(SaveJournalPath(projectPath))))
+            continue;
+        const std::string journal = JoinPath(folder, name);
+        const std::string project = journal.substr(0, journal.size() - std::string(".SAVING").size());
+        if (OtherUsersFile(journal).empty() && FindFileNoCase(folder, NameOfPath(project)).empty())
+            MendJournalOf(project);
+    }
 }
 
 }  // namespace pelmo

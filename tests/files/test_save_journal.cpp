@@ -38,7 +38,11 @@ protected:
         MendUnfinishedSave((root / "project/A.PRO").string());
         ui_.msgBoxAnswers.clear();
     }
-    bool Asked() const { return ui_.messages.size() == 1 && (ui_.messages[0].style & vbQuestion) != 0; }
+    // One message, and a question: it offers more than OK.
+    bool Asked() const {
+        return ui_.messages.size() == 1 &&
+               ((ui_.messages[0].style & 7) == vbYesNo || (ui_.messages[0].style & 7) == vbYesNoCancel);
+    }
     ScopedRecordingUi ui_;
 };
 
@@ -122,8 +126,13 @@ TEST_F(SaveJournalTest, ASaveCutShortAtAnyStepIsCompletedPutBackOrLeftAsChosen) 
                     const bool made = std::any_of(cutState.begin(), cutState.end(), [](const auto& f) {
                         return f.first.rfind("project/~A.", 0) == 0;
                     });
-                    const int32_t id = mended == after ? 2809 : made ? 2811 : 920;
-                    EXPECT_TRUE(StartsWith(said, StrFilled(id, {"A.PRO"}))) << said;
+                    // Ended as the journal was made: it named nothing, and went.
+                    const bool empty = cutState.at("project/A.PRO.SAVING").empty();
+                    const std::string opening = empty             ? StrFilled(2671, {"A.PRO", "A.PRO.SAVING"})
+                                                : mended == after ? StrFilled(2809, {"A.PRO"})
+                                                : made            ? StrFilled(2811, {"A.PRO"})
+                                                                  : StrFilled(920, {"A.PRO"});
+                    EXPECT_TRUE(StartsWith(said, opening)) << said;
                 } else if (answer == vbYes) {
                     EXPECT_EQ(mended, said.find(Str(910)) != std::string::npos ? after : before) << said;
                 } else {
@@ -145,6 +154,29 @@ TEST_F(SaveJournalTest, ASaveCutShortAtAnyStepIsCompletedPutBackOrLeftAsChosen) 
             }
         }
     }
+}
+
+// A file with other names (here one outside the project folder) that the save wrote into, cut
+// short: completing or undoing the save replaces the file by one of its own rather than
+// writing into it, so the other name keeps what it held, and the question says so by name.
+TEST_F(SaveJournalTest, AFileWithOtherNamesIsReplacedNotWrittenInto) {
+    const Layout& layout = Layouts()[1];
+    const int32_t steps = SaveCutAt(layout, MakeTempDir("linked-steps"), 0);
+    int32_t replaced = 0;
+    for (int32_t cut = 3; cut <= steps; ++cut) {
+        for (const int32_t answer : {vbYes, vbNo}) {
+            SCOPED_TRACE("cut before step " + std::to_string(cut) + ", answer " + std::to_string(answer));
+            const fs::path root = MakeTempDir("linked");
+            SaveCutAt(layout, root, cut);
+            const auto others = Snapshot(root, "other");
+            Mend(root, answer);
+            EXPECT_EQ(Snapshot(root, "other"), others) << ui_.AllPrompts();
+            const bool told = ui_.AllPrompts().find(StrFilled(2674, {"A.BAS"})) != std::string::npos ||
+                              ui_.AllPrompts().find(StrFilled(2674, {"A.PRO"})) != std::string::npos;
+            replaced += told;
+        }
+    }
+    EXPECT_GT(replaced, 0);
 }
 
 // A temporary file that is not whole (the disk lost what the save wrote last) cannot complete
@@ -203,11 +235,11 @@ TEST_F(SaveJournalTest, AJournalCutShortRunningFromElsewhereOrUnreadable) {
              std::string text = ReadFileBytes(journal);
              WriteFileBytes(journal, text.substr(0, text.rfind("end\n")));
          },
-         2,
+         3,
          vbYes,
          false,
          {920}},
-        {"of a save that still runs", session(ProcessSession(long(::getppid()))), 2, vbYes, true, {}},
+        {"of a save that still runs", session(ProcessSession(long(::getppid()))), 3, vbYes, true, {}},
         {"from another computer, not answered",
          session("elsewhere 12 34"),
          8,
@@ -218,7 +250,7 @@ TEST_F(SaveJournalTest, AJournalCutShortRunningFromElsewhereOrUnreadable) {
         // Set aside under a name of its own, told with it: saves go on.
         {"of an earlier version",
          [](const std::string& journal) { WriteFileBytes(journal, "PELMO SAVE JOURNAL 1\nfile\tx\n"); },
-         2,
+         3,
          vbYes,
          false,
          {2668, 927, 2669}},

@@ -160,7 +160,10 @@ protected:
 
 // Every field of every line of a real journal, given every hostile value in turn: the open
 // either refuses the journal (told, nothing touched) or mends the save's own files whole.
-TEST_F(HostileJournalTest, EveryFieldOfEveryLineGivenEveryHostileValue) {
+// (One line of the journal a test of its own, so that they run side by side.)
+class HostileJournalLine : public HostileJournalTest, public ::testing::WithParamInterface<std::size_t> {};
+
+TEST_P(HostileJournalLine, EveryFieldOfEveryLineGivenEveryHostileValue) {
     const fs::path base = Template();
     const std::string journal = ReadFileBytes(base / "project/A.PRO.SAVING");
     const std::string victim = (base / "outside/victim/report.txt").string();
@@ -205,7 +208,9 @@ TEST_F(HostileJournalTest, EveryFieldOfEveryLineGivenEveryHostileValue) {
     };
     const std::vector<std::string> lines = Split(journal, '\n');
     int32_t cases = 0, refused = 0;
-    for (std::size_t line = 1; line + 1 < lines.size(); ++line) {
+    const std::size_t line = GetParam();
+    ASSERT_LT(line + 1, lines.size());
+    {
         const std::vector<std::string> fields = Split(lines[line], '\t');
         for (std::size_t field = 0; field < fields.size(); ++field) {
             for (const std::string& value : values) {
@@ -227,6 +232,9 @@ TEST_F(HostileJournalTest, EveryFieldOfEveryLineGivenEveryHostileValue) {
     // stop it from acting.
     EXPECT_GT(refused, cases / 2);
 }
+
+// Every line of the journal the save cut short wrote: its session, its files, its end.
+INSTANTIATE_TEST_SUITE_P(Lines, HostileJournalLine, ::testing::Range<std::size_t>(1, 8));
 
 // The shapes found in folders received from others, each a journal a save would act on but
 // for the one thing that reaches outside the folder.
