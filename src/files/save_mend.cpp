@@ -427,9 +427,10 @@ bool Do(Folder& folder, const Op& op) {
     return false;
 }
 
+// The names as a message lists them, each bounded and readable.
 std::string Joined(const std::vector<std::string>& names) {
     std::string text;
-    for (const std::string& name : names) text += (text.empty() ? "" : ", ") + name;
+    for (const std::string& name : names) text += (text.empty() ? "" : ", ") + ShownFileName(name);
     return text;
 }
 
@@ -464,15 +465,15 @@ std::string WhereLine(const JournalEntry& e, Folder& folder) {
     std::vector<std::string> where;
     for (const std::string* name : {&e.temp, &e.target})
         if (folder.Holds(*name, e.fresh)) {
-            where.push_back(StrFilled(2814, {*name}));
+            where.push_back(StrFilled(2814, {ShownFileName(*name)}));
             break;
         }
     for (const std::string* name : {&e.target, &e.targetStash, &e.backupCopy, &e.backup})
         if (folder.Holds(*name, e.previous)) {
-            where.push_back(StrFilled(2815, {*name}));
+            where.push_back(StrFilled(2815, {ShownFileName(*name)}));
             break;
         }
-    std::string line = "\r\n   " + e.target;
+    std::string line = "\r\n   " + ShownFileName(e.target);
     for (std::size_t i = 0; i < where.size(); ++i) line += (i == 0 ? ": " : ", ") + where[i];
     return line;
 }
@@ -694,8 +695,8 @@ void MendJournal(Folder& dir, const SaveJournal& journal, const std::string& pro
             w.backwardOk && (e->viaLink ? PlanLinkBackward(*e, w.backward) : PlanBackward(*e, w.backward));
     std::string links, names;
     for (const JournalEntry& e : journal.entries) {
-        names += "\r\n   " + e.target;
-        if (e.viaLink) links += "\r\n" + StrFilled(938, {e.target});
+        names += "\r\n   " + ShownFileName(e.target);
+        if (e.viaLink) links += "\r\n" + StrFilled(938, {ShownFileName(e.target)});
     }
     if (!w.forwardOk && !w.backwardOk) {
         // Neither way is whole: the journal may be set aside, the files opened as they are.
@@ -758,7 +759,7 @@ void MendJournalOf(const std::string& projectPath) {
         return SetAsideJournal(dir, project, journalName, why, true);
     if (cleared) {
         std::string names;
-        for (const JournalEntry& e : journal.entries) names += "\r\n   " + e.target;
+        for (const JournalEntry& e : journal.entries) names += "\r\n   " + ShownFileName(e.target);
         RemoveSaveJournal(path);
         Tell(StrFilled(920, {project}) + names, vbInformation);
         return;
