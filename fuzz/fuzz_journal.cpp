@@ -9,8 +9,8 @@
 #include <sstream>
 
 #include "files/save_journal.h"
-#include "platform/fs.h"
 #include "fuzz_support.h"
+#include "platform/fs.h"
 #include "platform/recording_ui.h"
 #include "platform/ui_port.h"
 
