@@ -45,11 +45,11 @@ std::string StoredNameRefusal(const std::string& storedName) {
         case StoredNameFault::kEscape:
             return Str(2663);
         case StoredNameFault::kControl:
-            return Str(2664);
+            return Str(2489);
         case StoredNameFault::kSeparator:
-            return Str(2665);
+            return Str(2490);
         case StoredNameFault::kDots:
-            return Str(2666);
+            return Str(2491);
     }
     return Str(2662);
 }

@@ -438,7 +438,7 @@ std::string Joined(const std::vector<std::string>& names) {
 std::string LinkedNotes(const Plan& plan) {
     std::string text;
     for (const std::string& name : plan.replacedLinked)
-        text += "\r\n" + StrFilled(2674, {ShownFileName(name)});
+        text += "\r\n" + StrFilled(2499, {ShownFileName(name)});
     return text;
 }
 
@@ -528,8 +528,8 @@ Way Choose(Folder& dir, Ways& w, const SaveJournal& journal, const std::string& 
         return answer == vbYes ? Way::kForward : answer == vbNo ? Way::kBackward : Way::kLeave;
     }
     const bool forward = w.forwardOk;
-    const int32_t reason = forward ? 916 : dropsWhole ? 2675 : 915;
-    const int32_t yes = forward ? 910 : drop ? 2676 : 913;
+    const int32_t reason = forward ? 916 : dropsWhole ? 2500 : 915;
+    const int32_t yes = forward ? 910 : drop ? 2501 : 913;
     const Plan& plan = forward ? w.forward : w.backward;
     prompt += "\r\n" + Str(reason) + "\r\n\r\n" + Str(yes) + Changes(plan.ops) + LinkedNotes(plan) +
               "\r\n\r\n" + Str(914) + leave;
@@ -565,11 +565,11 @@ void SetAsideJournal(Folder& dir, const std::string& project, const std::string&
                      const std::string& why, bool mix, bool tell = true) {
     const std::string aside = dir.SetAside(journalName);
     if (aside.empty()) {
-        Tell(StrFilled(2670, {project, journalName, why, std::strerror(errno)}), vbExclamation);
+        Tell(StrFilled(2495, {project, journalName, why, std::strerror(errno)}), vbExclamation);
         return;
     }
     if (tell)
-        Tell(StrFilled(2668, {project, journalName, why, aside}) + (mix ? "\r\n" + Str(2669) : std::string()),
+        Tell(StrFilled(2493, {project, journalName, why, aside}) + (mix ? "\r\n" + Str(2494) : std::string()),
              vbExclamation);
 }
 
@@ -582,14 +582,14 @@ void OtherUsersSave(Folder& dir, const std::string& project, const std::string& 
     if (read.journal && !read.journal->session.empty() && SessionRunning(read.journal->session)) return;
     const std::string said = StrFilled(2979, {project, owner, journalName});
     if (!dir.Opened() || !dir.MayRename(journalName)) {
-        Tell(said + "\r\n" + StrFilled(2673, {owner}), vbExclamation);
+        Tell(said + "\r\n" + StrFilled(2498, {owner}), vbExclamation);
         return;
     }
     Ui().SetMousePointer(vbDefault);
-    if (MsgBox(said + "\r\n\r\n" + StrFilled(2672, {dir.AsideName(journalName)}) + "\r\n" + Str(914),
+    if (MsgBox(said + "\r\n\r\n" + StrFilled(2497, {dir.AsideName(journalName)}) + "\r\n" + Str(914),
                vbYesNo + vbExclamation + vbDefaultButton2, DisplayName()) != vbYes)
         return;
-    SetAsideJournal(dir, project, journalName, StrFilled(2677, {owner}), read.mayNameReplaced, false);
+    SetAsideJournal(dir, project, journalName, StrFilled(2502, {owner}), read.mayNameReplaced, false);
 }
 
 // The names of the project's files as its project file gives them: the one before the save
@@ -640,10 +640,10 @@ std::string UnconfirmedName(Folder& dir, const SaveJournal& journal, const std::
         for (const std::string* name : {&e.target, &e.temp, &e.backupStash, &e.targetStash, &e.backupCopy})
             any = any || (!name->empty() && dir.Look(*name).exists);
         if (!named && !any) continue;
-        if (!named) return StrFilled(2667, {line, ShownFileName(e.target)});
+        if (!named) return StrFilled(2492, {line, ShownFileName(e.target)});
         if (!e.backup.empty() && !SpeltAsSaved(dir, e.backup, KindBackupName(GetFileExtension(*named))) &&
             !SpeltAsSaved(dir, e.backup, *named + ".BAK"))
-            return StrFilled(2667, {line, ShownFileName(e.backup)});
+            return StrFilled(2492, {line, ShownFileName(e.backup)});
     }
     return "";
 }
@@ -705,9 +705,9 @@ void MendJournal(Folder& dir, const SaveJournal& journal, const std::string& pro
             if (!e.viaLink) lines += WhereLine(e, dir);
         Ui().SetMousePointer(vbDefault);
         if (MsgBox(StrFilled(935, {project, journalName}) + lines + links + "\r\n\r\n" +
-                       StrFilled(2678, {dir.AsideName(journalName)}) + "\r\n" + Str(914),
+                       StrFilled(2503, {dir.AsideName(journalName)}) + "\r\n" + Str(914),
                    vbYesNo + vbExclamation + vbDefaultButton2, DisplayName()) == vbYes)
-            SetAsideJournal(dir, project, journalName, Str(2679), true, false);
+            SetAsideJournal(dir, project, journalName, Str(2504), true, false);
         return;
     }
     bool asked = false;
@@ -742,7 +742,7 @@ void MendJournalOf(const std::string& projectPath) {
     if (read.namesNothing) {
         if (dir.Remove(journalName)) {
             dir.Sync();
-            Tell(StrFilled(2671, {project, journalName}), vbInformation);
+            Tell(StrFilled(2496, {project, journalName}), vbInformation);
         }
         return;
     }

@@ -128,7 +128,7 @@ TEST_F(SaveJournalTest, ASaveCutShortAtAnyStepIsCompletedPutBackOrLeftAsChosen) 
                     });
                     // Ended as the journal was made: it named nothing, and went.
                     const bool empty = cutState.at("project/A.PRO.SAVING").empty();
-                    const std::string opening = empty             ? StrFilled(2671, {"A.PRO", "A.PRO.SAVING"})
+                    const std::string opening = empty             ? StrFilled(2496, {"A.PRO", "A.PRO.SAVING"})
                                                 : mended == after ? StrFilled(2809, {"A.PRO"})
                                                 : made            ? StrFilled(2811, {"A.PRO"})
                                                                   : StrFilled(920, {"A.PRO"});
@@ -171,8 +171,8 @@ TEST_F(SaveJournalTest, AFileWithOtherNamesIsReplacedNotWrittenInto) {
             const auto others = Snapshot(root, "other");
             Mend(root, answer);
             EXPECT_EQ(Snapshot(root, "other"), others) << ui_.AllPrompts();
-            const bool told = ui_.AllPrompts().find(StrFilled(2674, {"A.BAS"})) != std::string::npos ||
-                              ui_.AllPrompts().find(StrFilled(2674, {"A.PRO"})) != std::string::npos;
+            const bool told = ui_.AllPrompts().find(StrFilled(2499, {"A.BAS"})) != std::string::npos ||
+                              ui_.AllPrompts().find(StrFilled(2499, {"A.PRO"})) != std::string::npos;
             replaced += told;
         }
     }
@@ -253,21 +253,21 @@ TEST_F(SaveJournalTest, AJournalCutShortRunningFromElsewhereOrUnreadable) {
          3,
          vbYes,
          false,
-         {2668, 927, 2669}},
+         {2493, 927, 2494}},
         {"with a line of no meaning",
          [](const std::string& journal) { WriteFileBytes(journal, ReadFileBytes(journal) + "more\n"); },
          6,
          vbYes,
          false,
-         {2668, 2669}},
+         {2493, 2494}},
         // A save killed at its journal's first write: it named nothing, and goes.
-        {"empty", [](const std::string& journal) { WriteFileBytes(journal, ""); }, 2, vbYes, false, {2671}},
+        {"empty", [](const std::string& journal) { WriteFileBytes(journal, ""); }, 2, vbYes, false, {2496}},
         {"its head cut short",
          [](const std::string& journal) { WriteFileBytes(journal, "PELMO SAVE"); },
          2,
          vbYes,
          false,
-         {2671}},
+         {2496}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -280,14 +280,14 @@ TEST_F(SaveJournalTest, AJournalCutShortRunningFromElsewhereOrUnreadable) {
         const std::string bytes = ReadFileBytes(journal);
         Mend(root, c.answer);
         EXPECT_EQ(fs::exists(journal), c.journalStays);
-        const bool setAside = !c.said.empty() && c.said[0] == 2668;
+        const bool setAside = !c.said.empty() && c.said[0] == 2493;
         auto expected = cut;
-        if (setAside || (!c.said.empty() && c.said[0] == 2671)) {
+        if (setAside || (!c.said.empty() && c.said[0] == 2496)) {
             // Set aside whole, or (naming nothing) gone; nothing else changes.
             expected.erase("project/A.PRO.SAVING");
             if (setAside) expected["project/A.PRO.SAVING.ASIDE"] = bytes;
         }
-        if (c.journalStays || setAside || (!c.said.empty() && c.said[0] == 2671)) {
+        if (c.journalStays || setAside || (!c.said.empty() && c.said[0] == 2496)) {
             EXPECT_EQ(Snapshot(root), expected);
         }
         if (c.said.empty()) {
@@ -297,12 +297,12 @@ TEST_F(SaveJournalTest, AJournalCutShortRunningFromElsewhereOrUnreadable) {
         ASSERT_EQ(ui_.messages.size(), 1u) << ui_.AllPrompts();
         const std::string& prompt = ui_.messages[0].prompt;
         for (const int32_t id : c.said) {
-            const std::string unusable = StrFilled(2668, {"A.PRO", "A.PRO.SAVING", "\x01"});
+            const std::string unusable = StrFilled(2493, {"A.PRO", "A.PRO.SAVING", "\x01"});
             const std::string text = id == 907                 ? StrFilled(907, {"elsewhere"})
                                      : id == 919               ? StrFilled(919, {"A.PRO.SAVING"})
-                                     : id == 2668              ? unusable.substr(0, unusable.find('\x01'))
-                                     : id == 2671              ? StrFilled(2671, {"A.PRO", "A.PRO.SAVING"})
-                                     : id == 927 || id == 2669 ? Str(id)
+                                     : id == 2493              ? unusable.substr(0, unusable.find('\x01'))
+                                     : id == 2496              ? StrFilled(2496, {"A.PRO", "A.PRO.SAVING"})
+                                     : id == 927 || id == 2494 ? Str(id)
                                                                : StrFilled(id, {"A.PRO"});
             EXPECT_NE(prompt.find(text), std::string::npos) << id << ": " << prompt;
         }
@@ -323,7 +323,7 @@ TEST_F(SaveJournalTest, ASaveWaitsForAnUnmendedSave) {
     } cases[] = {
         {"a FIFO named as the journal",
          [](const fs::path& root) { ASSERT_EQ(::mkfifo(JournalOf(root).c_str(), 0600), 0); },
-         {StrFilled(2668, {"A.PRO", "A.PRO.SAVING", Str(928), "A.PRO.SAVING.ASIDE"})},
+         {StrFilled(2493, {"A.PRO", "A.PRO.SAVING", Str(928), "A.PRO.SAVING.ASIDE"})},
          true},
         {"a save of the project cut short, left again",
          [&layout](const fs::path& root) {
@@ -443,7 +443,7 @@ TEST_F(SaveJournalTest, AnotherUsersJournalIsLeft) {
     EXPECT_EQ(Snapshot(root), cut);
     ASSERT_EQ(ui_.messages.size(), 1u) << ui_.AllPrompts();
     EXPECT_TRUE(StartsWith(ui_.messages[0].prompt, StrFilled(2979, {"A.PRO", owner, "A.PRO.SAVING"})));
-    EXPECT_NE(ui_.messages[0].prompt.find(StrFilled(2672, {"A.PRO.SAVING.ASIDE"})), std::string::npos);
+    EXPECT_NE(ui_.messages[0].prompt.find(StrFilled(2497, {"A.PRO.SAVING.ASIDE"})), std::string::npos);
     EXPECT_EQ(SaveBlockedBy(JournalOf(root), {}), StrFilled(2487, {"A.PRO", owner, "A.PRO.SAVING"}));
     // Set aside where the folder lets this user: the project can be saved here again, told
     // with the journal's new name alone (the question named it), and their files stay.

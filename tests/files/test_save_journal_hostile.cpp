@@ -287,14 +287,14 @@ TEST_F(HostileJournalTest, JournalsThatReachOutsideTouchNothing) {
          [&](const fs::path&) {
              return SaveJournal{"", {entry("LINKED.BAS", "~A.BAS.TMP", true)}, true};
          },
-         StrFilled(2667, {"4", "LINKED.BAS"})},
+         StrFilled(2492, {"4", "LINKED.BAS"})},
         {"a target that is a link to a file outside, replaced",
          [&](const fs::path&) {
              JournalEntry e = entry("LINKED.BAS", "~A.BAS.TMP", false);
              e.previous = victimMark;
              return SaveJournal{"", {e}, true};
          },
-         StrFilled(2667, {"4", "LINKED.BAS"})},
+         StrFilled(2492, {"4", "LINKED.BAS"})},
         {"a kept previous file named outside",
          [&](const fs::path&) {
              JournalEntry e = entry("A.BAS", "~A.BAS.TMP", false);
@@ -324,24 +324,24 @@ TEST_F(HostileJournalTest, JournalsThatReachOutsideTouchNothing) {
              e.previous = MarkOfBytes("the user's twin\r\n");
              return SaveJournal{"", {e}, true};
          },
-         StrFilled(2667, {"4", "a.bas"})},
+         StrFilled(2492, {"4", "a.bas"})},
         {"another project's file, replaced",
          [&](const fs::path&) {
              JournalEntry e = entry("B.BAS", "~A.BAS.TMP", false);
              e.previous = MarkOfBytes("b's own\r\n");
              return SaveJournal{"", {e}, true};
          },
-         StrFilled(2667, {"4", "B.BAS"})},
+         StrFilled(2492, {"4", "B.BAS"})},
         {"a name in UTF-8 read as Windows-1252",
          [&](const fs::path&) {
              return SaveJournal{"", {entry("T\xC3\x89ST.BAS", "~A.BAS.TMP", false)}, true};
          },
-         StrFilled(2667, {"4", "T\xC3\x89ST.BAS"})},
+         StrFilled(2492, {"4", "T\xC3\x89ST.BAS"})},
         {"a second name of a file outside, written in place",
          [&](const fs::path&) {
              return SaveJournal{"", {entry("HARD.BAS", "~A.BAS.TMP", true)}, true};
          },
-         StrFilled(2667, {"4", "HARD.BAS"})},
+         StrFilled(2492, {"4", "HARD.BAS"})},
         {"a name the save of this project does not make",
          [&](const fs::path&) {
              return SaveJournal{"", {entry("A.BAS", "evil.desktop", false)}, true};
@@ -388,7 +388,7 @@ TEST_F(HostileJournalTest, JournalsThatReachOutsideTouchNothing) {
         ASSERT_EQ(ui_.messages.size(), 1u);
         const std::string& prompt = ui_.messages[0].prompt;
         // Refused as unusable, naming why, and where it is now.
-        EXPECT_EQ(prompt.rfind(Opening(2668, {"A.PRO", "A.PRO.SAVING"}), 0), 0u) << prompt;
+        EXPECT_EQ(prompt.rfind(Opening(2493, {"A.PRO", "A.PRO.SAVING"}), 0), 0u) << prompt;
         EXPECT_NE(prompt.find(c.said), std::string::npos) << prompt;
         EXPECT_NE(prompt.find("A.PRO.SAVING.ASIDE"), std::string::npos) << prompt;
     }

@@ -112,7 +112,7 @@ TEST_F(SaveCutShortTest, ASaveKilledAtAnyStepIsCompletedOrUndoneAtTheNextStart) 
         } else {
             ASSERT_EQ(messages_.size(), 1u) << Messages();
             const std::string& said = messages_[0];
-            if (said.rfind(StrFilled(2671, {"TOWN.PRO", "TOWN.PRO.SAVING"}), 0) == 0) {
+            if (said.rfind(StrFilled(2496, {"TOWN.PRO", "TOWN.PRO.SAVING"}), 0) == 0) {
                 // Killed as its journal was made: it named nothing, and goes.
                 EXPECT_EQ(files, before);
             } else if (said.rfind(StrFilled(906, {"TOWN.PRO"}), 0) == 0) {
