@@ -857,6 +857,9 @@ bool ProjectReader::Read(const std::string& project_path) {
             },
             [&](const std::string& text) { return BasMessageFile(text, files); }))
         return false;
+    // The basic-data reader has given the coordinates to the nodes and emptied their records:
+    // their room goes before the other files are read beside the model.
+    ReleaseModel(pelmo::CoordRecords);
     using Lines = const std::vector<std::string>&;
     if (!LinesFile(files.PATfile, &pelmo::PatFileLoaded,
                    [](Lines l) { return pelmo::CountPatterns(l) && pelmo::ReadPatFile(l); }) ||
@@ -864,15 +867,14 @@ bool ProjectReader::Read(const std::string& project_path) {
         !LinesFile(files.WQIfile, &pelmo::WqiFileLoaded,
                    [](Lines l) { return pelmo::CountWqiEntries(l) && pelmo::ReadWqiFile(l); }))
         return false;
-    // The engine finds names through its own tables: the model's indexes go once the last
-    // file that names elements is read, before the library's lines are read beside the model
-    // (and before its network is made there), where the memory peaks.
-    pelmo::ReleaseNameIndexes();
     if (!files.PHFfile.empty()) {
         input(files.PHFfile);
         if (!Step(files.PHFfile, [] { return pelmo::ReadPhfFile(); })) return false;
     }
 
+    // The engine finds names through its own tables: the model's indexes go before its
+    // network is made beside the model, where the memory peaks.
+    pelmo::ReleaseNameIndexes();
     ModelInputIssues issues;
     const bool converted = NetworkFromModel(&in_.net, &issues, true);
     // From here the run works on its own network: the model's arrays, the larger part of
