@@ -694,7 +694,7 @@ SolveOutcome HydraulicSolver::Solve(const SolverSettings& st) {
                 // Nor while a junction's balance is off by more than the flow accuracy.
                 balance = BalanceHolds(st.qacc, &out.rounding_off);
                 // Flows that carry their heads' rounding are made to balance, where they can.
-                if (balance == Balance::kRounding && RoundOffFlows(st.qacc)) {
+                if (balance == Balance::kRounding && RoundOffFlows(st.qacc, st.hacc)) {
                     out.rounding_off = {-1, 0.0};
                     balance = Balance::kHolds;
                 }

@@ -336,9 +336,10 @@ private:
     // such junction and how far off it is into *worst_off).
     enum class Balance { kHolds, kLetBy, kRounding, kOff };
     Balance BalanceHolds(double qacc, std::pair<int, double>* worst_off = nullptr) const;
-    // The flows made to balance every junction by changes within the flow accuracy, with
-    // balance_: true when they then all balance; else the flows are left as they were.
-    bool RoundOffFlows(double qacc);
+    // The flows made to balance every junction by changes that keep each link's law within
+    // the accuracies, with balance_: true when they then all balance; else the flows are left
+    // as they were.
+    bool RoundOffFlows(double qacc, double hacc);
     std::vector<std::pair<int, double>> rounded_;  // the links it changed, and by how much
     std::vector<double> balance_;
     // The largest flow a shut link, a link held at a flow of its own or an active sustaining

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "engine/hydraulics.h"
+#include "engine/link_laws.h"
 #include "engine/packed.h"
 
 namespace qorsim {
@@ -162,13 +163,14 @@ HydraulicSolver::Balance HydraulicSolver::BalanceHolds(double qacc, std::pair<in
     return balance;
 }
 
-bool HydraulicSolver::RoundOffFlows(double qacc) {
+bool HydraulicSolver::RoundOffFlows(double qacc, double hacc) {
     HydraulicModel& m = *m_;
     // Every junction off only by the rounding of flows made from heads (short wide pipes,
     // open valves between heads far apart): over trees of open links grown from the known
     // heads, each junction's flows are made to balance it from the leaves in, the flow of the
-    // link to its parent taking up what it is off, and the known head the rest. Each change
-    // stays within the flow accuracy, where every link's law holds as well as before.
+    // link to its parent taking up what it is off, and the known head the rest. Every link so
+    // changed keeps its law within the accuracies (an active pressure valve's flow is free:
+    // continuity gives it).
     std::vector<int>& order = reach_queue_;
     std::vector<int>& up = stack_;  // per node, the link to its parent (-1 for a known head)
     up.assign(size_t(m.nn), -2);
@@ -196,14 +198,19 @@ bool HydraulicSolver::RoundOffFlows(double qacc) {
         const double off = balance_[size_t(n)] - m.supply[size_t(n)];
         const double d = l.to == n ? -off : off;  // the change of l's flow that balances n
         if (d == 0) continue;
-        within = within && std::fabs(d) <= qacc;
         rounded_.push_back({up[size_t(n)], d});
         l.q += d;
         balance_[size_t(l.to)] += d;
         balance_[size_t(l.from)] -= d;
+        if (within && l.special != 1 && l.special != 2) {
+            double h, g;
+            link_laws::OpenLaw(l, l.q, false, &h, &g);
+            within =
+                std::fabs(h - (m.head[size_t(l.from)] - m.head[size_t(l.to)])) <= hacc + std::fabs(g) * qacc;
+        }
     }
     if (rounded_.empty() || (within && BalanceHolds(qacc) == Balance::kHolds)) return !rounded_.empty();
-    // Where a change would leave the accuracy, or a junction stays off, the flows stay as the
+    // Where a changed link's law would leave the accuracies, or a junction stays off, the flows stay as the
     // heads give them.
     for (const auto& [k, d] : rounded_) {
         LinkRt& l = m.links[size_t(k)];

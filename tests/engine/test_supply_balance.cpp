@@ -175,7 +175,15 @@ TEST(EngineSupply, ZoneThatBalancesByItselfCarriesItsOwnWater) {
     const char* cannot_leave = "cannot leave the zone";
     const char* part = "1 junction(s) in a zone cut off from every known head get only part of their demand";
     const std::vector<Case> cases = {
-        {"balanced", 30, 30, LinkKind::kPipe, false, false, 30, {balances}, {unbalanced, no_water, cannot_leave, part}},
+        {"balanced",
+         30,
+         30,
+         LinkKind::kPipe,
+         false,
+         false,
+         30,
+         {balances},
+         {unbalanced, no_water, cannot_leave, part}},
         {"asking more",
          30,
          30.5,
