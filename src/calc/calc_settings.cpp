@@ -69,13 +69,6 @@ std::string TwoLines(int32_t a, int32_t b) {
     return Str(a) + "\n\r" + Str(b);
 }
 
-// A character the name boxes refuse: the engine's settings file reads a name as one word
-// up to a blank, a tab, a comma or a ";".
-bool RefusedNameCharacter(char c) {
-    return (unsigned char)c < 0x20 || c == 0x7F ||
-           std::string_view("\" '<>/\\+=|*,;:").find(c) != std::string_view::npos;
-}
-
 bool NameHoldsRefusedCharacter(const std::string& name) {
     return std::any_of(name.begin(), name.end(), RefusedNameCharacter);
 }
@@ -114,13 +107,6 @@ std::string SettingsFieldCaption(int32_t id) {
     std::string text = Str(id);
     text.erase(std::remove(text.begin(), text.end(), '&'), text.end());
     return text;
-}
-
-std::string EngineFileBaseName(const std::string& projectBase) {
-    std::string name = projectBase;
-    for (char& c : name)
-        if (RefusedNameCharacter(c) || c == '.') c = '_';
-    return name;
 }
 
 int32_t CalculationKindOf(EngineIniFields& f) {

@@ -5,13 +5,9 @@
 #include <string>
 
 #include "calc/engine_settings.h"
+#include "shell/run_files.h"
 
 namespace pelmo {
-
-// The results and hydraulics names proposed for a project: its base name with each
-// character the engine's settings file cannot hold in a name (a blank, a point, a
-// separator, a control character) made "_", so that any project name calculates.
-std::string EngineFileBaseName(const std::string& projectBase);
 
 // A field's caption in the messages: its label (string id) without the access key's mark.
 std::string SettingsFieldCaption(int32_t id);

@@ -495,22 +495,19 @@ int32_t AskSaveSummary() {
             CommonDialog& dlg = ComDlg();
             dlg.DialogTitle = Str(1933);
             dlg.FileName = StripPath(AppObject().Files().PROfile, true);
-            dlg.Flags = cdlOFNOverwritePrompt | cdlOFNHideReadOnly;
+            // The question to replace a file comes after the refusal of the project's own files,
+            // and says where the file's contents are kept.
+            dlg.Flags = cdlOFNHideReadOnly;
             dlg.Filter = Str(1934) + " (*.sum)|*.sum|";
+            dlg.DefaultExt = "sum";
             dlg.CancelError = true;
             // Cancelling the save keeps both files and lets the run go on. A file of the
             // project or of its results (the summary itself among them) is no place for it.
-            for (;;) {
+            do {
                 if (dlg.ShowSave() == cdlCancel) return 0;
-                const OwnFile own = OwnFileAt(dlg.FileName);
-                if (own.name.empty()) break;
-                MsgBox(StrFilled(2283, {own.name, own.what}), vbExclamation, DisplayName());
-                dlg.FileName = StripPath(AppObject().Files().PROfile, true);
-            }
-            std::error_code ec;
-            const bool copied =
-                fs::copy_file(OsPath(report), OsPath(dlg.FileName), fs::copy_options::overwrite_existing, ec);
-            if (!copied || ec) result = 1;
+            } while (!ConfirmNamedFiles({dlg.FileName}, 2283));
+            std::string bytes;
+            if (!ReadFileContents(report, bytes) || !SaveNamedFiles({{dlg.FileName, bytes}})) result = 1;
         }
         if (result == 0 && std::remove(OsPath(report).c_str()) != 0) result = 1;
     }

@@ -30,11 +30,6 @@ std::string ExtractFileName(std::string& path) {
     return sep == std::string::npos ? path : path.substr(sep + 1);
 }
 
-std::string ExpandedControlFileName(const std::string& stfName) {
-    const auto dot = stfName.find('.');
-    return dot == std::string::npos ? std::string("STT") : stfName.substr(0, dot + 1) + "STT";
-}
-
 namespace {
 
 // A time word or field in hours: "h:mm" as a clock time, else its number.

@@ -10,18 +10,13 @@
 #include <vector>
 
 #include "model/model_state.h"
+#include "shell/run_files.h"
 
 namespace pelmo {
-
-inline constexpr const char* kTempProjectFile = "P96TMP.PRO";
 
 // The file-name part of a path (trimmed in place): "" for an empty path or one ending in a
 // separator; "\" and "/" both separate.
 std::string ExtractFileName(std::string& path);
-
-// The expanded file's name: the name up to and including its first "." followed by "STT"
-// ("STT" for a name without ".").
-std::string ExpandedControlFileName(const std::string& stfName);
 
 // The end of the period and its unit as the dialog holds them.
 struct PeriodEnd {

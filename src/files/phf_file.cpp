@@ -383,11 +383,20 @@ int32_t EnsurePumpLibrary() {
     request.filter = Str(1690);
     request.save = true;
     request.defaultExt = "phf";
-    FileDialogResult result = Ui().FileDialog(request);
-    if (result.cancelled) return kDialogCancelled;
-    // The library lives in the project folder, whatever folder the dialog was in.
-    std::string name = BareFileName(result.fileTitle.empty() ? result.fileName : result.fileTitle);
-    if (name.empty()) return kDialogFailed;
+    std::string name;
+    for (;;) {
+        FileDialogResult result = Ui().FileDialog(request);
+        if (result.cancelled) return kDialogCancelled;
+        // The library lives in the project folder, whatever folder the dialog was in.
+        name = BareFileName(result.fileTitle.empty() ? result.fileName : result.fileTitle);
+        if (name.empty()) return kDialogFailed;
+        // Never in a file the project or its results already have: the save would write both.
+        const std::string path = JoinPath(app.Files().Path(), name);
+        const std::string refusal = Hooks().ownFileRefusal ? Hooks().ownFileRefusal(path, 2677) : "";
+        if (refusal.empty()) break;
+        MsgBox(refusal, vbExclamation, app.Name);
+        request.fileName = path;
+    }
     app.Files().PHFfile = name;
     PhfFileLoaded = true;
     return 0;

@@ -932,6 +932,15 @@ bool IsSaveTemporaryName(const std::string& name) {
     return false;
 }
 
+bool IsSaveBackupName(const std::string& name) {
+    for (const KindFiles& k : kKinds) {
+        if (EqualsNoCaseAscii(name, k.backup)) return true;
+        const std::string file = BareFileName(KindFileName(k.kind));
+        if (!file.empty() && EqualsNoCaseAscii(name, file + ".BAK")) return true;
+    }
+    return false;
+}
+
 bool SectionFileNotRead(SectionKind kind) {
     return AppObject().Status == 1 && Unread(kind).failed && !KindFileName(kind).empty();
 }

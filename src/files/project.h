@@ -40,6 +40,10 @@ struct ProjectHooks {
     // Lets the windows repaint during a long save, without taking the user's input; unset, the
     // save lets waiting events run.
     std::function<void()> letWindowsPaint;
+    // Why a file the user names for the project to write may not be the one at path: it is a
+    // file of the open project or of its results (shell/own_files.h), told in the message
+    // refusalId ("%1 is the %2 of the open project: ..."); "" when it may.
+    std::function<std::string(const std::string& path, int32_t refusalId)> ownFileRefusal;
 };
 ProjectHooks& Hooks();
 
@@ -86,6 +90,10 @@ bool SaveProject();
 // ...), compared without regard to case: what one cut short leaves is the program's own. (A
 // save now writes under the project's own names, files/save_journal.h.)
 bool IsSaveTemporaryName(const std::string& name);
+// The backups a save of the open project keeps: each kind's shared backup ("BAS.BAK" ...) and
+// each of its section files' own ("TOWN.BAS.BAK", where another project of the folder has a
+// file of the kind), compared without regard to case.
+bool IsSaveBackupName(const std::string& name);
 
 // The section files of a project, in the order a save takes them.
 enum class SectionKind { kBas, kXy, kPxy, kPat, kStf, kWqi, kBrk, kPhf, kCon };

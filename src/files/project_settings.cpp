@@ -216,6 +216,63 @@ void StartProjectView(ProjectViewSettings& view) {
     }
 }
 
+namespace {
+
+// The keys of section "Map" into the model and the view: each key present and well formed
+// changes what it reads into; a value the file cannot give is told, naming the file, line
+// and key, and changes nothing (or takes its default).
+void ReadMapKeys(const std::string& path, const ProjectSettingsLines& judged, ProjectViewSettings& view) {
+    const std::string file = BareFileName(path);
+    auto get = [&path](const char* key, const char* def) { return profile::GetString(path, kMap, key, def); };
+    auto where = [&file, &judged](const std::string& key) {
+        return SettingKey{file, kMap, key, judged.LineOf(kMap, key)};
+    };
+    for (auto [key, target] :
+         {std::pair{"NodeLegend", &view.nodeLegend}, std::pair{"LinkLegend", &view.linkLegend}}) {
+        // -1 shows the legend, 0 hides it; any other value of an Integer changes nothing,
+        // one beyond it is told.
+        const std::string v = get(key, "0");
+        if (!IsSettingNumber(v)) {
+            TellUnusableSetting(where(key), v, "-1 (shown) or 0 (hidden)", *target ? "-1" : "0");
+            continue;
+        }
+        const double n = SettingNumber(where(key), v, 1, INT16_MIN, INT16_MAX);
+        if (n == -1) *target = true;
+        if (n == 0) *target = false;
+        // Another number would be written back as the legend's state: it says nothing.
+        if (n != -1 && n != 0)
+            TellUnusableSetting(where(key), v, "-1 (shown) or 0 (hidden)", *target ? "-1" : "0");
+    }
+    ReadColors(where("NodeColors"), get("NodeColors", ""), view.defaultColors, NodeLegendColors);
+    ReadColors(where("LinkColors"), get("LinkColors", ""), view.defaultColors, LinkLegendColors);
+    view.gradientMode = SettingWhole(where("GradientSetPoints"), get("GradientSetPoints", ""), 2);
+    const bool quality = AppObject().Settings().Qualflag != 0;
+    for (const char* name : kReadOrder) {
+        const ScaleKey* k = nullptr;
+        for (const ScaleKey& s : kWriteOrder)
+            if (std::string(s.key) == name) k = &s;
+        if (k->node && k->quantity == 14 && !quality) continue;
+        const std::string v = get(name, "");
+        if (v.empty()) continue;
+        const std::vector<std::string> words = ListWords(v);
+        if (words.size() != 9) {
+            TellUnusableSetting(where(name), v, "9 class limits", "");
+            continue;
+        }
+        for (int32_t cls = 1; cls <= 9; ++cls)
+            StoredLimit(*k, cls) = SettingSingle(where(name), words[std::size_t(cls - 1)],
+                                                 StoredLimit(*k, cls), -FLT_MAX, FLT_MAX);
+    }
+    for (int32_t cls = 1; cls <= 9; ++cls) LinkScaleLimits(cls, 7) = LinkAutoClassLimits(cls, 7);
+    // A ratio of 0, or beyond 100 either way, means none (1).
+    const double ratio = SettingNumber(where("AspRatio"), get("AspRatio", "1"), 1, -DBL_MAX, DBL_MAX);
+    view.aspectRatio = ratio == 0 || ratio > 100 || ratio < -100 ? 1 : ratio;
+    if (view.aspectRatio != ratio)
+        TellUnusableSetting(where("AspRatio"), get("AspRatio", "1"), "a ratio from -100 to 100, not 0", "1");
+}
+
+}  // namespace
+
 bool LoadProjectFileSettings(ProjectViewSettings& view) {
     view.aspectRatio = 1;
     if (AppObject().Status == 0) return true;
@@ -235,9 +292,6 @@ bool LoadProjectFileSettings(ProjectViewSettings& view) {
     PeriodControl = start.periodControl;
     SkipNullPeriods = start.skipNullPeriods;
     if (!FileExists(path)) return true;
-    auto get = [&path](const char* section, const char* key, const char* def) {
-        return profile::GetString(path, section, key, def);
-    };
     // A line no key reads is told with its line; a value the file cannot give is told once
     // (naming the file, the line and the key) and the default taken: the rest of the settings
     // are read all the same. Either way a save keeps the file as it stands until what it
@@ -246,9 +300,6 @@ bool LoadProjectFileSettings(ProjectViewSettings& view) {
     std::vector<std::string> lines;
     ReadSectionLines(path, lines);
     const ProjectSettingsLines judged(lines);
-    auto where = [&file, &judged](const char* section, const std::string& key) {
-        return SettingKey{file, section, key, judged.LineOf(section, key)};
-    };
     const int64_t unusableBefore = UnusableSettingCount();
     if (!judged.Faults().empty()) {
         std::vector<int32_t> numbers;
@@ -273,53 +324,7 @@ bool LoadProjectFileSettings(ProjectViewSettings& view) {
     } noteKept{path, view, judged.Faults().empty(), unusableBefore};
     if (KeptSettings().path != path) KeptSettings() = KeptSettingsFile{};
     try {
-        for (auto [key, target] :
-             {std::pair{"NodeLegend", &view.nodeLegend}, std::pair{"LinkLegend", &view.linkLegend}}) {
-            // -1 shows the legend, 0 hides it; any other value of an Integer changes nothing,
-            // one beyond it is told.
-            const std::string v = get(kMap, key, "0");
-            if (!IsSettingNumber(v)) {
-                TellUnusableSetting(where(kMap, key), v, "-1 (shown) or 0 (hidden)", *target ? "-1" : "0");
-                continue;
-            }
-            const double n = SettingNumber(where(kMap, key), v, 1, INT16_MIN, INT16_MAX);
-            if (n == -1) *target = true;
-            if (n == 0) *target = false;
-            // Another number would be written back as the legend's state: it says nothing.
-            if (n != -1 && n != 0)
-                TellUnusableSetting(where(kMap, key), v, "-1 (shown) or 0 (hidden)", *target ? "-1" : "0");
-        }
-        ReadColors(where(kMap, "NodeColors"), get(kMap, "NodeColors", ""), view.defaultColors,
-                   NodeLegendColors);
-        ReadColors(where(kMap, "LinkColors"), get(kMap, "LinkColors", ""), view.defaultColors,
-                   LinkLegendColors);
-        view.gradientMode =
-            SettingWhole(where(kMap, "GradientSetPoints"), get(kMap, "GradientSetPoints", ""), 2);
-        const bool quality = AppObject().Settings().Qualflag != 0;
-        for (const char* name : kReadOrder) {
-            const ScaleKey* k = nullptr;
-            for (const ScaleKey& s : kWriteOrder)
-                if (std::string(s.key) == name) k = &s;
-            if (k->node && k->quantity == 14 && !quality) continue;
-            const std::string v = get(kMap, name, "");
-            if (v.empty()) continue;
-            const std::vector<std::string> words = ListWords(v);
-            if (words.size() != 9) {
-                TellUnusableSetting(where(kMap, name), v, "9 class limits", "");
-                continue;
-            }
-            for (int32_t cls = 1; cls <= 9; ++cls)
-                StoredLimit(*k, cls) = SettingSingle(where(kMap, name), words[std::size_t(cls - 1)],
-                                                     StoredLimit(*k, cls), -FLT_MAX, FLT_MAX);
-        }
-        for (int32_t cls = 1; cls <= 9; ++cls) LinkScaleLimits(cls, 7) = LinkAutoClassLimits(cls, 7);
-        // A ratio of 0, or beyond 100 either way, means none (1).
-        const double ratio =
-            SettingNumber(where(kMap, "AspRatio"), get(kMap, "AspRatio", "1"), 1, -DBL_MAX, DBL_MAX);
-        view.aspectRatio = ratio == 0 || ratio > 100 || ratio < -100 ? 1 : ratio;
-        if (view.aspectRatio != ratio)
-            TellUnusableSetting(where(kMap, "AspRatio"), get(kMap, "AspRatio", "1"),
-                                "a ratio from -100 to 100, not 0", "1");
+        ReadMapKeys(path, judged, view);
         const PeriodSwitches period = ReadPeriodSwitches(path);
         PeriodControl = period.periodControl;
         SkipNullPeriods = period.skipNullPeriods;

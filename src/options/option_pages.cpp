@@ -1,6 +1,7 @@
 #include "options/option_pages.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cfloat>
 #include <cmath>
 #include <exception>
@@ -8,6 +9,7 @@
 
 #include "editors/grid_refusals.h"
 #include "files/file_keywords.h"
+#include "files/section_io.h"
 #include "map/map_state.h"
 #include "model/app_objects.h"
 #include "model/conversions.h"
@@ -44,6 +46,11 @@ constexpr const char* kInputSection = "Input settings";
 constexpr const char* kMapSection = "Map settings";
 constexpr const char* kCalcSection = "Calculation settings";
 
+// A page's store that failed: the settings file named, and the cause.
+void TellStoreFailure(const char* title, const std::exception& e) {
+    MsgBox(StrFilled(2678, {ConfigFilePath(), e.what()}), vbExclamation, title);
+}
+
 std::string Replace1(std::string text, const std::string& value) {
     const auto at = text.find("%1");
     if (at != std::string::npos) text.replace(at, 2, value);
@@ -73,7 +80,22 @@ int32_t Clamp(int32_t v, int32_t low, int32_t high) {
 // ---------------------------------------------------------------------------------------
 
 void ConfigFileWriter::Write(const std::string& section, const std::string& key, const std::string& value) {
-    if (WriteLocalCfg(section, key, value, kConfigFileName) == 0) ++failures_;
+    errno = 0;
+    if (WriteLocalCfg(section, key, value, kConfigFileName) != 0) return;
+    const int err = errno;
+    if (failures_++ > 0) return;
+    const std::string path = ConfigFilePath();
+    // A folder or device in the file's place leaves no error number of its own.
+    // A folder or device in the file's place is refused before any call that sets an error
+    // number.
+    const std::string why = FileExists(path) && !IsRegularFile(path) ? WriteFailureReason(EISDIR)
+                            : err != 0                               ? WriteFailureReason(err)
+                                                                     : WriteFailureReason(EIO);
+    failure_ = StrFilled(2855, {path, why});
+}
+
+std::string ConfigFilePath() {
+    return JoinPath(GetLocalAppDir(), kConfigFileName);
 }
 
 std::string PointNumberText(float value) {
@@ -187,7 +209,7 @@ PageStore StoreGeneralSettings(const GeneralFields& f, SettingsWriter& out, cons
         run(effects.setMainCaption);
         return {};
     } catch (const std::exception& e) {
-        MsgBox(Str(117), vbExclamation, kGeneralTitle);
+        TellStoreFailure(kGeneralTitle, e);
         return {ErrorNumberOf(e), 0};
     }
 }
@@ -293,7 +315,7 @@ PageStore StoreMapSettings(const MapFields& f, SettingsWriter& out, bool checkOn
         MapAspectRatio = ratio;
         return {};
     } catch (const std::exception& e) {
-        MsgBox(Str(117), vbExclamation, kMapTitle);
+        TellStoreFailure(kMapTitle, e);
         return {ErrorNumberOf(e), 0};
     }
 }
@@ -414,7 +436,7 @@ PageStore StoreCalcSettings(const CalcFields& f, SettingsWriter& out, bool check
         out.Write(kCalcSection, "KeepHBIfile", OnOff(s.SaveHBI));
         return {};
     } catch (const std::exception& e) {
-        MsgBox(Str(117), vbExclamation, kCalcTitle);
+        TellStoreFailure(kCalcTitle, e);
         return {ErrorNumberOf(e), 0};
     }
 }
@@ -555,7 +577,7 @@ PageStore StoreSymbolSettings(const SymbolFields& f, const LineWidthFields& line
         out.Write(kMapSection, "Show Demand Nodes", TrueFalse(ShowDemandNodes));
         out.Write(kMapSection, "Show Virtual Pipes", TrueFalse(ShowAuxiliaryElements));
     } catch (const std::exception& e) {
-        ShowErrorMessage(ErrorNumberOf(e), vbExclamation, kSymbolTitle);
+        TellStoreFailure(kSymbolTitle, e);
     }
     return {};
 }
@@ -656,7 +678,7 @@ PageStore StoreDefaultSettings(const DefaultsFields& f, SettingsWriter& out, boo
         DefaultElevation = s.DefElevation;
         return {};
     } catch (const std::exception& e) {
-        MsgBox(Str(117), vbExclamation, kDefaultsTitle);
+        TellStoreFailure(kDefaultsTitle, e);
         return {ErrorNumberOf(e), 0};
     }
 }

@@ -27,16 +27,25 @@ public:
 };
 
 // pelmo.cfg in the per-user settings folder (WriteLocalCfg); a write that fails is counted,
-// so that the dialog can say the settings were not kept.
+// and the first failure's file and reason kept, so that the dialog can say which settings
+// file was not written and why.
 class ConfigFileWriter : public SettingsWriter {
 public:
     void Write(const std::string& section, const std::string& key, const std::string& value) override;
     int32_t Failures() const { return failures_; }
-    void ClearFailures() { failures_ = 0; }
+    void ClearFailures() {
+        failures_ = 0;
+        failure_.clear();
+    }
+    // "The settings could not be written to FILE: REASON." ("" before a failure).
+    const std::string& FailureText() const { return failure_; }
 
 private:
     int32_t failures_ = 0;
+    std::string failure_;
 };
+// The per-user settings file the pages write, as a whole path.
+std::string ConfigFilePath();
 
 // What a page's store gives back: 0 stored, else refused (the error number, or 1 for the
 // map page's aspect ratio); the field the refusal points at (the page's own numbering, 0

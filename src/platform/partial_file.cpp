@@ -1,5 +1,11 @@
 #include "platform/partial_file.h"
 
+#include <sys/stat.h>
+
+#include <cstdio>
+
+#include "platform/fs.h"
+
 namespace pelmo {
 
 namespace {
@@ -17,6 +23,22 @@ bool IsPartialFileName(const std::string& name) {
     const std::string start = kStart, ending = kEnding;
     return name.size() > start.size() + ending.size() && name.compare(0, start.size(), start) == 0 &&
            name.compare(name.size() - ending.size(), ending.size(), ending) == 0;
+}
+
+std::string BackupFilePath(const std::string& path) {
+    return path + ".BAK";
+}
+
+bool PutPartialInPlace(const std::string& path) {
+    const std::string target = OsPath(path), partial = OsPath(PartialFilePath(path)),
+                      backup = OsPath(BackupFilePath(path));
+    struct stat st;
+    if (::lstat(partial.c_str(), &st) != 0) return false;
+    const bool replaces = ::lstat(target.c_str(), &st) == 0;
+    if (replaces && std::rename(target.c_str(), backup.c_str()) != 0) return false;
+    if (std::rename(partial.c_str(), target.c_str()) == 0) return true;
+    if (replaces) std::rename(backup.c_str(), target.c_str());
+    return false;
 }
 
 }  // namespace pelmo

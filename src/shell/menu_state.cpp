@@ -1,5 +1,7 @@
 #include "shell/menu_state.h"
 
+#include <cstdlib>
+
 #include "files/project.h"
 #include "files/project_settings.h"
 #include "model/app_objects.h"
@@ -17,7 +19,31 @@ struct Builder {
     void Show(const char* item, bool value) { changes.push_back({item, MenuProperty::Visible, value}); }
 };
 
+// Whether the editor of the settings is there: looked up once for each editor setting and
+// search path, and again as the Edit menu opens, not on the way of every key and click.
+struct EditorLookup {
+    bool known = false;
+    std::string editor, path;
+    bool exists = false;
+};
+EditorLookup& LastEditorLookup() {
+    static EditorLookup lookup;
+    return lookup;
+}
+bool EditorExists(const std::string& editor) {
+    EditorLookup& last = LastEditorLookup();
+    const char* searched = std::getenv("PATH");
+    const std::string path = searched ? searched : "";
+    if (!last.known || last.editor != editor || last.path != path)
+        last = {true, editor, path, !FindProgram(editor).empty()};
+    return last.exists;
+}
+
 }  // namespace
+
+void ForgetEditorLookup() {
+    LastEditorLookup().known = false;
+}
 
 MenuStateInput CurrentMenuStateInput() {
     MenuStateInput in;
@@ -33,7 +59,7 @@ MenuStateInput CurrentMenuStateInput() {
     in.conFile = files.CONfile;
     in.wqiFile = files.WQIfile;
     in.rptFile = files.RPTfile;
-    in.editorExists = !FindProgram(settings.Editor).empty();
+    in.editorExists = EditorExists(settings.Editor);
     in.qualflag = settings.Qualflag;
     in.phfLoaded = PhfFileLoaded;
     in.phfNotRead = SectionFileNotRead(SectionKind::kPhf);

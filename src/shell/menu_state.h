@@ -62,6 +62,9 @@ struct MenuStateInput {
 
 // The model's part of the input, from the shared state (the window adds its own facts).
 MenuStateInput CurrentMenuStateInput();
+// The editor is looked for again at the next input (the Edit menu opens): it is otherwise
+// looked for only when its setting or the search path changes.
+void ForgetEditorLookup();
 
 MenuChanges FileMenuState(const MenuStateInput& in);
 MenuChanges EditMenuState(const MenuStateInput& in);

@@ -17,6 +17,7 @@
 #include "platform/text1252.h"
 #include "resources/string_table.h"
 #include "shell/main_logic.h"
+#include "shell/own_files.h"
 #include "shell/project_area.h"
 #include "shell/project_commands_parts.h"
 #include "shell/shell_state.h"
@@ -167,16 +168,25 @@ void ProjectSettings(bool recentList) {
     ProjectViewSettings& view = ProjectView();
     for (int32_t i = 0; i <= 9; ++i)
         view.defaultColors[std::size_t(i)] = DefaultLegendColors.InRange(i) ? DefaultLegendColors(i) : 0;
+    project_commands::ForgetDeclinedSave();
     LoadProjectFileSettings(view);
 }
 
 // The open project's display settings, never those of a project open read-only: written
-// whenever the project closes or a window changes them.
+// whenever the project closes or a window changes them, but not after the user declined to
+// save the project: No keeps every file of it as it was saved, and the view of the declined
+// session is not taken up again either, should the project be read again.
 void WriteProjectDisplaySettings() {
-    if (ProjectWritable()) SaveProjectSettings(ProjectView(), false);
+    if (!ProjectWritable()) return;
+    if (project_commands::SaveDeclined()) {
+        ProjectView().settingsPath.clear();
+        return;
+    }
+    SaveProjectSettings(ProjectView(), false);
 }
 // With a save of the project, its periodic switches too.
 void WriteSavedProjectSettings() {
+    project_commands::ForgetDeclinedSave();
     if (ProjectWritable()) SaveProjectSettings(ProjectView(), true);
 }
 
@@ -193,6 +203,10 @@ void InstallProjectCommands() {
     });
     keep(project.updateRecentProjects, [] { UpdateRecentProjects(); });
     keep(project.saveProjectSettings, &WriteSavedProjectSettings);
+    keep(project.ownFileRefusal, [](const std::string& path, int32_t refusalId) {
+        const OwnFile own = OwnFileAt(path);
+        return own.name.empty() ? std::string() : StrFilled(refusalId, {own.name, own.what});
+    });
     keep(project.loadProjectSettings, [](bool recentList) {
         if (Shell().loadProjectSettings) Shell().loadProjectSettings(recentList);
     });

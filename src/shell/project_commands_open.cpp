@@ -206,7 +206,14 @@ void FileOpen() {
             });
         }
     } ending;
-    // A project open read-only belongs to another user: its settings file is not ours to write.
+    EnableMain(false);
+    // Changes the user chose not to save are still the open project's while the open may
+    // yet not be made.
+    const bool modifiedBefore = ProjectModified;
+    int32_t saveAnswer = vbNo;
+    if (app.Status == 1 && (saveAnswer = AskSaveChanges(true)) == vbCancel) return;
+    // After the question: a declined save writes nothing. A project open read-only belongs to
+    // another user: its settings file is not ours to write.
     if (app.Status != 0 && !ProjectLockedByOther && Shell().saveProjectSettings) {
         try {
             Shell().saveProjectSettings();
@@ -214,12 +221,6 @@ void FileOpen() {
             ShowErrorMessage(ErrorNumberOf(e), vbExclamation, "", e.what());
         }
     }
-    EnableMain(false);
-    // Changes the user chose not to save are still the open project's while the open may
-    // yet not be made.
-    const bool modifiedBefore = ProjectModified;
-    int32_t saveAnswer = vbNo;
-    if (app.Status == 1 && (saveAnswer = AskSaveChanges(true)) == vbCancel) return;
     struct KeptChanges {
         bool restore;
         bool modified;

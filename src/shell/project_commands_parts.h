@@ -13,6 +13,12 @@ std::string HeldByOtherText(const std::string& proName);
 std::string CurrentDirectory();
 void SetCurrentDirectory(const std::string& dir);
 
+// The user answered No to the question to save the open project and has changed nothing
+// since: the project goes as it was saved, its display settings unwritten too. A question
+// asked, a save and the read of a project's settings forget it.
+bool SaveDeclined();
+void ForgetDeclinedSave();
+
 struct ProjectLock {
     bool held = false;         // by another user, or by another running window of this user
     bool otherWindow = false;  // this user's other window

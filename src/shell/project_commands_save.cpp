@@ -14,8 +14,22 @@ namespace pelmo {
 
 using namespace project_commands;
 
+namespace {
+bool declinedSave = false;
+}  // namespace
+
+namespace project_commands {
+bool SaveDeclined() {
+    return declinedSave && !ProjectModified;
+}
+void ForgetDeclinedSave() {
+    declinedSave = false;
+}
+}  // namespace project_commands
+
 int32_t AskSaveChanges(bool withCancel, const std::string& answers) {
     if (Shell().keepWindowEdits && Shell().keepWindowEdits(withCancel) == vbCancel) return vbCancel;
+    ForgetDeclinedSave();
     while (true) {
         if (!ProjectModified || ProjectLockedByOther) return vbNo;
         int32_t answer = MsgBox(
@@ -28,6 +42,7 @@ int32_t AskSaveChanges(bool withCancel, const std::string& answers) {
             if (!saved) continue;
         }
         ProjectModified = false;
+        declinedSave = answer == vbNo;
         return answer == vbYes ? vbYes : vbNo;
     }
 }

@@ -3,11 +3,16 @@
 // back through the settings readers.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <filesystem>
+#include <functional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "files/section_io.h"
 #include "map/map_state.h"
 #include "model/app_objects.h"
 #include "model/local_cfg.h"
@@ -405,6 +410,61 @@ TEST_F(OptionPagesTest, RefusedValuesSayWhyAndWriteNothing) {
         EXPECT_EQ(MapColorScheme, scheme) << c.what;
         EXPECT_EQ(NodeSymbolSize, nodeSize) << c.what;
     }
+}
+
+// A page's store that fails says, under the page's title, which settings file was not
+// written and why; the settings file's own failure (a folder in its place) is told the same
+// way once the pages have stored, with the system's reason.
+TEST_F(OptionPagesTest, AStoreThatFailsNamesTheSettingsFileAndWhy) {
+    class FailingWriter : public SettingsWriter {
+    public:
+        void Write(const std::string&, const std::string&, const std::string&) override {
+            throw std::runtime_error("the disk went away");
+        }
+    } failing;
+    const std::string file = ConfigFilePath();
+    const std::string told = StrFilled(2678, {file, "the disk went away"});
+    // Values every page takes, so that each comes to store.
+    EnginePageSize = 55;
+    clsSettings& settings = AppObject().Settings();
+    settings.DefDiameter = 100;
+    settings.DefRoughness = 0.5f;
+    struct Case {
+        const char* title;
+        std::function<PageStore()> store;
+    };
+    const std::vector<Case> cases = {
+        {"Error saving common settings",
+         [&] { return StoreGeneralSettings(GeneralFieldsOfModel(), failing, {}); }},
+        {"Error saving map settings", [&] { return StoreMapSettings(MapFieldsOfModel(), failing); }},
+        {"Error saving calculations settings",
+         [&] { return StoreCalcSettings(CalcFieldsOfModel(), failing); }},
+        {"Error saving symbol setting",
+         [&] { return StoreSymbolSettings(SymbolFieldsOfModel(), LineWidthFieldsOfModel(), failing); }},
+        {"Error saving default settings",
+         [&] { return StoreDefaultSettings(DefaultsFieldsOfModel(), failing); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        ui.Clear();
+        c.store();
+        ASSERT_EQ(ui.messages.size(), 1u) << ui.AllPrompts();
+        EXPECT_EQ(ui.messages[0].prompt, told);
+        EXPECT_EQ(ui.messages[0].title, c.title);
+    }
+
+    std::filesystem::remove(file);
+    std::filesystem::create_directories(file);
+    ConfigFileWriter config;
+    config.Write("General Settings", "Editor", "notepad");
+    config.Write("General Settings", "MaxMenu", "4");
+    EXPECT_EQ(config.Failures(), 2);
+    EXPECT_EQ(config.FailureText(), StrFilled(2855, {file, WriteFailureReason(EISDIR)}));
+    std::filesystem::remove(file);
+    config.ClearFailures();
+    config.Write("General Settings", "MaxMenu", "4");
+    EXPECT_EQ(config.Failures(), 0);
+    EXPECT_EQ(config.FailureText(), "");
 }
 
 TEST_F(OptionPagesTest, MissingEditorProgramIsRefusedBeforeAnythingChanges) {

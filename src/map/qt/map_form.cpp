@@ -3,7 +3,9 @@
 // caption, the focus, and the window opened and closed for the model.
 #include "map/qt/map_form.h"
 
+#include <QApplication>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -109,6 +111,7 @@ MapForm::MapForm(QWidget* parent) : QWidget(parent) {
     Map->KeyDown = [this](QKeyEvent* e) { Form_KeyDown(KeyCodeOf(e->key()), ShiftOf(e->modifiers())); };
     Map->KeyUp = [this](QKeyEvent*) { Form_KeyUp(); };
     Map->LostFocus = [this] { Map_LostFocus(); };
+    qApp->installEventFilter(this);
     MapHScroll = new QScrollBar(Qt::Horizontal, this);
     MapHScroll->setObjectName("MapHScroll");
     MapVScroll = new QScrollBar(Qt::Vertical, this);
@@ -270,6 +273,19 @@ void MapForm::focusOutEvent(QFocusEvent*) {
 }
 
 bool MapForm::eventFilter(QObject* watched, QEvent* event) {
+    // The Alt key shows the hand over the map wherever the keyboard focus is: an Alt press on
+    // the map pans though its picture has not taken the focus.
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::KeyPress || type == QEvent::KeyRelease) && watched != Map && Map &&
+        Map->underMouse() && !QApplication::activeModalWidget()) {
+        const auto* key = static_cast<const QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Alt && !key->isAutoRepeat()) {
+            if (type == QEvent::KeyPress)
+                Form_KeyDown(KeyCodeOf(key->key()), ShiftOf(key->modifiers()));
+            else
+                Form_KeyUp();
+        }
+    }
     return QWidget::eventFilter(watched, event);
 }
 

@@ -2,8 +2,10 @@
 // its window, the two legend boxes dragged over the map, and the side panel with its
 // switches and its bar.
 #include <QCheckBox>
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QWindow>
 #include <algorithm>
 
 #include "map/map_state.h"
@@ -21,6 +23,18 @@ PictureBox::PictureBox(QWidget* parent, Qt::FocusPolicy focus) : QWidget(parent)
     setFocusPolicy(focus);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
+}
+
+bool PictureBox::event(QEvent* e) {
+    const bool done = QWidget::event(e);
+    // Qt puts a widget's new pointer on its window only when it saw the mouse come in over that
+    // widget while it took input: a mouse that came in while the main window was held off (the
+    // project's open) leaves the window showing the arrow, whatever mode the map arms. The
+    // picture's pointer goes on the window itself while the mouse is over it.
+    if (e->type() == QEvent::CursorChange && underMouse() && isEnabled() &&
+        !QGuiApplication::overrideCursor())
+        if (QWindow* shown = window()->windowHandle()) shown->setCursor(cursor());
+    return done;
 }
 
 void PictureBox::paintEvent(QPaintEvent*) {

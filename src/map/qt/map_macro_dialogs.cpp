@@ -13,7 +13,6 @@
 #include "map/map_state.h"
 #include "map/qt/map_form.h"
 #include "map/workspace_file.h"
-#include "map/workspace_save.h"
 #include "model/app_objects.h"
 #include "model/model_state.h"
 #include "platform/common_dialog.h"
@@ -22,6 +21,7 @@
 #include "platform/ui_port.h"
 #include "resources/string_table.h"
 #include "shell/main_logic.h"
+#include "shell/own_files.h"
 #include "shell/qt/mdi_main.h"
 #include "shell/shell_state.h"
 #include "shell/startup.h"
@@ -256,32 +256,24 @@ void WriteMacroDialog(MapForm& form) {
     // The question to replace a file comes after the refusal of the project's own files, and
     // says where the file's contents are kept.
     dlg.Flags = cdlOFNCreatePrompt | cdlOFNNoDereferenceLinks;
-    const bool cancelled = dlg.ShowSave() == cdlCancel || dlg.FileName.empty();
-    if (cancelled) {
-        DialogCancelled = true;
-        MacroFileName.clear();
-        form.show();
-    } else {
-        const std::string macro = dlg.FileName;
-        const std::string workspace = WorkspaceFileNameFor(macro, AppObject().Status);
-        // The project's own files and its results are no place for a workspace: refused by
-        // name, nothing written.
-        std::string refusal = WorkspaceTargetRefusal(macro);
-        if (refusal.empty()) refusal = WorkspaceTargetRefusal(workspace);
-        if (!refusal.empty()) {
+    // A name refused, or a file the user keeps, asks for another name.
+    std::string macro, workspace;
+    do {
+        if (dlg.ShowSave() == cdlCancel || dlg.FileName.empty()) {
             DialogCancelled = true;
-            MsgBox(refusal, vbExclamation, AppObject().Name);
-        } else if (FileExists(macro) &&
-                   MsgBox(StrFilled(2284, {BareFileName(macro), WorkspaceBackupName(macro)}),
-                          vbYesNo | vbExclamation | vbDefaultButton2, AppObject().Name) != vbYes) {
-            DialogCancelled = true;
-        } else {
-            MacroFileName = macro;
-            form.Map->setCursor(Qt::WaitCursor);
-            SaveWorkspaceFiles({{macro, MacroBytesOf(form)}, {workspace, WorkspaceBytesOf(form)}});
+            MacroFileName.clear();
+            form.show();
+            SetStatusText(Str(1440), 0);
+            return;
         }
-        form.ShowArmedPointer();
-    }
+        macro = dlg.FileName;
+        workspace = WorkspaceFileNameFor(macro, AppObject().Status);
+        dlg.FileName = macro;
+    } while (!ConfirmNamedFiles({macro, workspace}, 2270));
+    MacroFileName = macro;
+    form.Map->setCursor(Qt::WaitCursor);
+    SaveNamedFiles({{macro, MacroBytesOf(form)}, {workspace, WorkspaceBytesOf(form)}});
+    form.ShowArmedPointer();
     SetStatusText(Str(1440), 0);
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // File > Save Workspace and File > Open Workspace: the map macro file (.mci / .mco) with
 // the workspace file of the same base name beside it (.wci / .wco), written from and read
-// into the map window (the rules of the save in map/workspace_save.h).
+// into the map window (the rules of the save in shell/own_files.h).
 #include <cstdint>
 #include <functional>
 #include <map>

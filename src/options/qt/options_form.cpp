@@ -165,12 +165,7 @@ int32_t frmOptions::ApplyOptionPages() {
         [] {
             if (MapForm* map = TheMapForm()) map->OptionsChanged();
         });
-    if (ConfigWriter().Failures() > 0) {
-        std::string text = Str(2855);
-        const auto at = text.find("%1");
-        if (at != std::string::npos) text.replace(at, 2, kConfigFileName);
-        MsgBox(text, vbExclamation, Str(596));
-    }
+    if (ConfigWriter().Failures() > 0) MsgBox(ConfigWriter().FailureText(), vbExclamation, Str(596));
     return result;
 }
 
@@ -197,7 +192,7 @@ void ShowOptionsDialog() {
 }
 
 void RenewWindowTexts() {
-    PrinterPort::Current().SetPdfDialogTexts(Str(2970), Str(2971));
+    PrinterPort::SetPdfDialogTexts(Str(2970), Str(2971));
     if (MDIMain* main = MainWindow()) main->MDIInitresources();
     if (MapForm* map = TheMapForm()) {
         map->SetMapCaption();

@@ -40,6 +40,10 @@ const BinCode kBins[] = {
     {QPrinter::FormSource, 15, "Form source"},
 };
 
+std::string pdfDialogTitle = "Save the printout as a PDF file";
+std::string pdfDialogFilter = "PDF files (*.pdf)|*.pdf|";
+int32_t knownPrinterCount = 1;
+
 // The sizes offered by the PDF printer.
 const QPageSize::PageSizeId kPdfSizes[] = {QPageSize::A3,     QPageSize::A4,    QPageSize::A5,
                                            QPageSize::Letter, QPageSize::Legal, QPageSize::Tabloid};
@@ -71,7 +75,12 @@ std::vector<std::string> PrinterPort::PrinterNames() const {
     std::vector<std::string> names;
     for (const QString& name : QPrinterInfo::availablePrinterNames()) names.push_back(FromQ(name));
     names.push_back(kPdfPrinterName);
+    knownPrinterCount = int32_t(names.size());
     return names;
+}
+
+int32_t PrinterPort::KnownPrinterCount() {
+    return knownPrinterCount;
 }
 
 bool PrinterPort::SelectPrinter(const std::string& name) {
@@ -190,8 +199,16 @@ double PrinterPort::PaperWidthTwips() const {
 }
 
 void PrinterPort::SetPdfDialogTexts(const std::string& title, const std::string& filter) {
-    pdfDialogTitle_ = title;
-    pdfDialogFilter_ = filter;
+    pdfDialogTitle = title;
+    pdfDialogFilter = filter;
+}
+// KEEP-UNUSED: tests read the title the shell gave in the user's language with it.
+const std::string& PrinterPort::PdfDialogTitle() {
+    return pdfDialogTitle;
+}
+std::function<bool(const std::string& path, bool chosen)>& PrinterPort::PdfTargetCheck() {
+    static std::function<bool(const std::string&, bool)> check;
+    return check;
 }
 
 // KEEP-UNUSED: tests print to a file in their temporary folder with it.
@@ -202,30 +219,49 @@ std::string PrinterPort::OutputFileName() const {
     return pdfFile_;
 }
 
+bool PrinterPort::ChoosePdfFile() {
+    FileDialogRequest request;
+    request.title = pdfDialogTitle;
+    request.filter = pdfDialogFilter;
+    request.save = true;
+    // The question to replace a file is the target check's, after its refusals.
+    request.flags = cdlOFNHideReadOnly;
+    request.defaultExt = "pdf";
+    request.fileName = pdfFile_;
+    FileDialogResult chosen = Ui().FileDialog(request);
+    if (chosen.cancelled || chosen.fileName.empty()) return false;
+    pdfFile_ = chosen.fileName;
+    pdfFileChosenForDoc_ = true;
+    return true;
+}
+
 QPainter* PrinterPort::BeginDoc() {
     if (painter_) return painter_.get();
     pdfFileChosenForDoc_ = false;
     beginCancelled_ = false;
     if (IsPdf()) {
-        if (pdfFile_.empty()) {
-            FileDialogRequest request;
-            request.title = pdfDialogTitle_;
-            request.filter = pdfDialogFilter_;
-            request.save = true;
-            request.flags = cdlOFNOverwritePrompt | cdlOFNHideReadOnly;
-            request.defaultExt = "pdf";
-            FileDialogResult chosen = Ui().FileDialog(request);
-            if (chosen.cancelled || chosen.fileName.empty()) {
+        bool ask = pdfFile_.empty();
+        for (;;) {
+            if (ask && !ChoosePdfFile()) {
+                pdfFile_.clear();
                 beginCancelled_ = true;
                 return nullptr;
             }
-            pdfFile_ = chosen.fileName;
-            pdfFileChosenForDoc_ = true;
-        }
-        // A folder, FIFO or device of that name is never opened: a FIFO would hold the print.
-        if (FileExists(pdfFile_) && !IsRegularFile(pdfFile_)) {
-            if (pdfFileChosenForDoc_) pdfFile_.clear();
-            return nullptr;
+            // A folder, FIFO or device of that name is never opened: a FIFO would hold the print.
+            if (FileExists(pdfFile_) && !IsRegularFile(pdfFile_)) {
+                if (pdfFileChosenForDoc_) pdfFile_.clear();
+                return nullptr;
+            }
+            if (!PdfTargetCheck() || PdfTargetCheck()(pdfFile_, pdfFileChosenForDoc_)) break;
+            // Refused or kept: a name given before is dropped (the printer dialog offers it no
+            // more), a chosen one is asked for again.
+            if (!pdfFileChosenForDoc_) {
+                pdfFile_.clear();
+                printer_->setOutputFileName(QString());
+                beginCancelled_ = true;
+                return nullptr;
+            }
+            ask = true;
         }
         // A link keeps its name: the document is written beside the file it leads to.
         pdfWritten_ = pdfFile_;
@@ -254,7 +290,7 @@ bool PrinterPort::NewPage() {
 bool PrinterPort::FinishPdf(bool ok) {
     if (pdfWritten_.empty()) return ok;
     const std::string partial = PartialFilePath(pdfWritten_);
-    if (ok) ok = std::rename(OsPath(partial).c_str(), OsPath(pdfWritten_).c_str()) == 0;
+    if (ok) ok = PutPartialInPlace(pdfWritten_);
     if (!ok) std::remove(OsPath(partial).c_str());
     // A printer dialog shows the name asked for, not the partial one.
     printer_->setOutputFileName(ToQ(pdfFile_));

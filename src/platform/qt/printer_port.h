@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPrinter>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -26,8 +27,12 @@ public:
     PrinterPort(const PrinterPort&) = delete;
     PrinterPort& operator=(const PrinterPort&) = delete;
 
-    // The system's printers in the system's order, then the PDF printer.
+    // The system's printers in the system's order, then the PDF printer. Asks the printing
+    // system, which may be slow to answer: for a print dialog, not on every key.
     std::vector<std::string> PrinterNames() const;
+    // How many printers the last look-up found, the PDF printer among them (1 before any),
+    // without asking the printing system: what the menus read.
+    static int32_t KnownPrinterCount();
     // Chooses a printer by name, without regard to case; false (and no change) when there is
     // no printer of that name.
     bool SelectPrinter(const std::string& name);
@@ -61,9 +66,17 @@ public:
     double PaperWidthTwips() const;
 
     // The PDF printer writes this file; without one, BeginDoc asks for a name in a file
-    // dialog with this title and filter (the shell gives them in the user's language).
-    void SetPdfDialogTexts(const std::string& title, const std::string& filter);
-    const std::string& PdfDialogTitle() const { return pdfDialogTitle_; }
+    // dialog with this title and filter (the shell gives them in the user's language, before
+    // any printer is asked for).
+    static void SetPdfDialogTexts(const std::string& title, const std::string& filter);
+    static const std::string& PdfDialogTitle();
+    // Whether the PDF file may be written at that path, asked before a document is begun
+    // there (the shell's: never over a file of the open project, and a file replaced only
+    // when the user says so: `chosen` for a name of BeginDoc's own file dialog, whose
+    // replacing is asked; a name given before, in the printer dialog, was confirmed there);
+    // false when it may not, the user told why. A name chosen in the file dialog is then asked
+    // again, one given before is dropped and nothing printed.
+    static std::function<bool(const std::string& path, bool chosen)>& PdfTargetCheck();
     void SetOutputFileName(const std::string& path);
     std::string OutputFileName() const;
 
@@ -77,7 +90,8 @@ public:
     bool Printing() const { return painter_ != nullptr; }
     bool NewPage();
     // Ends the document and sends it to the printer (or writes the PDF file: written under
-    // its partial name, platform/partial_file.h, it takes its own name once whole).
+    // its partial name, platform/partial_file.h, it takes its own name once whole, a file
+    // that had the name kept as its backup).
     bool EndDoc();
     // Abandons the document; a PDF file begun is removed, and a file of that name before it
     // stays as it was.
@@ -97,9 +111,9 @@ private:
 
     std::unique_ptr<QPrinter> printer_;
     std::unique_ptr<QPainter> painter_;
+    // The name of the PDF file, asked in a dialog; false after a cancel.
+    bool ChoosePdfFile();
     std::string pdfFile_;
-    std::string pdfDialogTitle_ = "Save the printout as a PDF file";
-    std::string pdfDialogFilter_ = "PDF files (*.pdf)|*.pdf|";
     bool pdfFileChosenForDoc_ = false;
     bool beginCancelled_ = false;
 };

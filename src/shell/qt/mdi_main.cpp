@@ -20,6 +20,7 @@
 #include "platform/ui_port.h"
 #include "resources/string_table.h"
 #include "shell/main_logic.h"
+#include "shell/own_files.h"
 #include "shell/qt/form_windows.h"
 #include "shell/qt/pelmo_application.h"
 #include "shell/shell_state.h"
@@ -162,7 +163,10 @@ void SetMainCaption() {
 }
 
 void InstallShellHooks() {
-    PrinterPort::Current().SetPdfDialogTexts(Str(2970), Str(2971));
+    PrinterPort::SetPdfDialogTexts(Str(2970), Str(2971));
+    PrinterPort::PdfTargetCheck() = [](const std::string& path, bool chosen) {
+        return ConfirmNamedFiles({path}, 2675, chosen);
+    };
     ProjectHooks& project = Hooks();
     if (!project.setUnitLabels) project.setUnitLabels = [] { SetUnitLabels(); };
     if (!project.setMainCaption) project.setMainCaption = [] { SetMainCaption(); };

@@ -54,6 +54,7 @@ void MDIMain::BuildMenus() {
                              "mnuReliability", "mnuTools", "mnuWindow"}) {
         std::string menu = name;
         connect(menus_[menu], &QMenu::aboutToShow, this, [this, menu] {
+            if (menu == "mnuEdit") ForgetEditorLookup();
             ApplyMenuState(menu);
             if (menu == "mnuWindow") FillWindowList();
         });
@@ -202,8 +203,9 @@ int32_t MDIMain::LoadedWindowCount() const {
 
 MenuStateInput MDIMain::CurrentMenuInput() const {
     MenuStateInput in = CurrentMenuStateInput();
-    // The PDF printer is always one of them.
-    in.printerCount = int32_t(PrinterPort::Current().PrinterNames().size());
+    // The PDF printer is always one of them. The printing system is not asked here, on the
+    // way of every key and click: the menus read what the last print dialog found.
+    in.printerCount = PrinterPort::KnownPrinterCount();
     in.loadedWindowCount = LoadedWindowCount();
     QMdiSubWindow* active = mdiArea_->activeSubWindow();
     in.hasActiveChild = active != nullptr;

@@ -14,7 +14,6 @@
 
 #include "map/map_macro.h"
 #include "map/qt/map_window_test_util.h"
-#include "map/workspace_save.h"
 #include "model/app_objects.h"
 #include "model/model_state.h"
 #include "platform/qt/modal_script.h"

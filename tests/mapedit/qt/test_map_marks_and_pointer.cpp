@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QWindow>
 #include <QtTest/QTest>
 #include <string>
 
@@ -53,6 +54,37 @@ protected:
     }
     ScopedMemoryClipboard clipboard_;
 };
+
+// The project opened with the mouse already over the map, come in while the main window took
+// no input (as during the open): a mode armed by its key shows its pointer on the window at
+// once, not the arrow until a menu has been opened; and Alt shows the hand over the map
+// wherever the keyboard focus is, and takes it away with the key.
+TEST_F(MapMarksTest, TheWindowShowsTheMapsPointerFromTheStart) {
+    main_->show();
+    QApplication::setActiveWindow(main_.get());
+    QWindow* window = main_->windowHandle();
+    ASSERT_TRUE(window);
+    auto shown = [window] { return window->cursor().shape(); };
+    main_->setEnabled(false);
+    QTest::mouseMove(form_->Map, (AtNode("J13") + QPointF(23, 17)).toPoint());
+    main_->setEnabled(true);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(form_->Map->underMouse());
+
+    QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : main_.get();
+    ASSERT_NE(focus, form_->Map);
+    QTest::keyClick(focus, Qt::Key_K, Qt::ControlModifier);  // Edit > Node > Modify
+    ASSERT_EQ(Status(), Str(1315)) << Status();
+    EXPECT_EQ(Pointer(), Qt::UpArrowCursor);
+    EXPECT_EQ(shown(), Qt::UpArrowCursor);
+    Key(form_, Qt::Key_Escape);
+    EXPECT_EQ(shown(), Qt::ArrowCursor);
+
+    QTest::keyPress(focus, Qt::Key_Alt);
+    EXPECT_EQ(shown(), Qt::OpenHandCursor);
+    QTest::keyRelease(focus, Qt::Key_Alt, Qt::AltModifier);
+    EXPECT_EQ(shown(), Qt::ArrowCursor);
+}
 
 // Ctrl+Y copies the whole model and empties the sets: the markers go with them, so the next
 // Ctrl+click marks the one element it selects, and nothing else stays marked.

@@ -188,7 +188,7 @@ TEST_F(OptionsFormTest, LanguageSwitchRenewsTheTreeTheMenusAndThePdfDialogAtOnce
         EXPECT_EQ(FromQ(form.Calc->findChild<QGroupBox*>("fraCalcReport")->title()), "Rapport");
         EXPECT_EQ(FromQ(main_->Item("mnuToolsOptions")->text()), Str(1094));
         EXPECT_NE(FromQ(main_->Item("mnuToolsOptions")->text()), englishCaption);
-        EXPECT_EQ(PrinterPort::Current().PdfDialogTitle(), Str(2970));
+        EXPECT_EQ(PrinterPort::PdfDialogTitle(), Str(2970));
         // Cancel after Apply keeps what Apply stored.
         Press(form.cmdCancel);
     });

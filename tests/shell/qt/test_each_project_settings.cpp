@@ -160,6 +160,7 @@ TEST_F(EachProjectSettingsTest, AProjectWithoutASettingsFileStartsFromTheDefault
     for (const auto& [where, value] : fresh) EXPECT_NE(inA.at(where), value) << "not changed in A: " << where;
 
     fs::remove(b_ / "TOWN.ini");  // a copied folder: no settings file yet
+    const std::string aSaved = test::ReadFileBytes(aIni);
     messages_.clear();
     Open(b_, vbNo);
     ASSERT_EQ(messages_.size(), 1u);  // the save question of A, declined
@@ -167,16 +168,10 @@ TEST_F(EachProjectSettingsTest, AProjectWithoutASettingsFileStartsFromTheDefault
     EXPECT_FALSE(PeriodicBoxShownTicked());
 
     // A declined save wrote nothing of the change: A's file keeps the switches as saved, and
-    // the display settings A showed.
+    // is as it was, byte for byte.
     for (const auto& [key, value] : savedPeriod)
         EXPECT_EQ(profile::GetString(aIni, "PERIOD", key, ""), value);
-    for (const auto& [where, value] : inA) {
-        const std::size_t slash = where.find('/');
-        if (where.substr(0, slash) == "PERIOD") continue;
-        EXPECT_EQ(profile::GetString(aIni, where.substr(0, slash), where.substr(slash + 1), "<none>"),
-                  TrimBlanks(value))
-            << where;
-    }
+    EXPECT_EQ(test::ReadFileBytes(aIni), aSaved);
 
     // B's calculation runs its own files: no periodic rules, no temporary project file.
     AnswerCalculationDialog();
@@ -188,6 +183,44 @@ TEST_F(EachProjectSettingsTest, AProjectWithoutASettingsFileStartsFromTheDefault
     // B's settings file, written as B closes, holds no periodic rules either.
     Choose("mnuFile", "mnuFileClose");
     EXPECT_NE(profile::GetString((b_ / "TOWN.ini").string(), "PERIOD", "PERIODCTRL", "0"), "1");
+}
+
+// A's display settings changed (its node legend turned over in the View menu), then B opened:
+// with A's data changed too and its save declined, A's settings file stays as it was, byte
+// for byte, and A read again shows what its file holds; Cancel writes nothing and keeps A
+// open; without a change of data nothing is asked and the settings A showed are kept.
+TEST_F(EachProjectSettingsTest, ADeclinedSaveWritesNoneOfTheDisplaySettings) {
+    const fs::path aIni = a_ / "TOWN.ini";
+    Open(a_);
+    Choose("mnuFile", "mnuFileClose");
+    ASSERT_TRUE(fs::exists(aIni));
+    const std::string saved = test::ReadFileBytes(aIni);
+    Open(a_);
+    const std::string shown = Now().at("Map/NodeLegend");
+    auto turnLegendOver = [this, &shown] {
+        Choose("mnuView", "mnuViewLegendNode");
+        ASSERT_NE(Now().at("Map/NodeLegend"), shown);
+    };
+    turnLegendOver();
+    ProjectModified = true;  // an edit of the network
+    messages_.clear();
+    AnswerMessage(vbCancel);
+    Choose("mnuFile", "mnuFileOpen");
+    EXPECT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(ModalScript::Pending(), 0);
+    EXPECT_TRUE(ProjectModified);
+    EXPECT_EQ(test::ReadFileBytes(aIni), saved);
+    Open(b_, vbNo);
+    EXPECT_EQ(test::ReadFileBytes(aIni), saved);
+    Open(a_);
+    EXPECT_EQ(Now().at("Map/NodeLegend"), shown);
+    // Nothing to save: the display settings are A's to keep.
+    turnLegendOver();
+    messages_.clear();
+    Open(b_);
+    EXPECT_TRUE(messages_.empty());
+    EXPECT_NE(test::ReadFileBytes(aIni), saved);
+    EXPECT_NE(profile::GetString(aIni.string(), "Map", "NodeLegend", ""), shown);
 }
 
 // B's settings file lacks one key, for each key in turn: B shows what it shows after a fresh
