@@ -99,6 +99,8 @@ void HydraulicSolver::Setup(HydraulicModel* model) {
         }
     }
     std::vector<int> slots = ldl_.Analyze(m_->nj, pairs);
+    lanes_ = lanes::Usable(m_->links.size());
+    if (lanes_) rows_.Build(*m_);
     for (LinkRt& l : m_->links) l.slot = -1;
     for (size_t i = 0; i < who.size(); ++i) m_->links[who[i]].slot = ldl_.OffPosition(slots[i]);
     start_q_.assign(m_->links.size(), 0.0);
@@ -362,6 +364,12 @@ void HydraulicSolver::Assemble() {
     if (fresh)
         for (const int k : off_slope_)
             if (!OwnSlope(k, open_pipe[k])) return;
+    if (lanes_) {
+        if (!AssembleInLanes(matrix, fresh)) return;
+        HoldValveNodes();
+        HoldZoneRows();
+        return;
+    }
     for (size_t k = 0; k < nl; ++k) {
         LinkRt& l = links[k];
         // Open pipes (and open throttle valves) between two junctions are nearly every
@@ -414,18 +422,22 @@ void HydraulicSolver::Assemble() {
         } else if (!ff && ft) {
             rhs[l.from] += l.p * m.head[size_t(l.to)];
         }
-        if (l.special == 1 || l.special == 2) held_.push_back(int(k));
-        if (l.shut || l.special == 3) (l.shut ? leaky_ : fixed_).push_back(int(k));
-        if (l.special == 1) {
-            big_[size_t(l.to)] = 1;
-            big_head_[size_t(l.to)] = l.setting;
-        } else if (l.special == 2) {
-            big_[size_t(l.from)] = 1;
-            big_head_[size_t(l.from)] = l.setting;
-        }
+        ListLink(int(k), l);
     }
     HoldValveNodes();
     HoldZoneRows();
+}
+
+void HydraulicSolver::ListLink(int k, const LinkRt& l) {
+    if (l.special == 1 || l.special == 2) held_.push_back(k);
+    if (l.shut || l.special == 3) (l.shut ? leaky_ : fixed_).push_back(k);
+    if (l.special == 1) {
+        big_[size_t(l.to)] = 1;
+        big_head_[size_t(l.to)] = l.setting;
+    } else if (l.special == 2) {
+        big_[size_t(l.from)] = 1;
+        big_head_[size_t(l.from)] = l.setting;
+    }
 }
 
 bool HydraulicSolver::OwnSlope(int k, char form) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/elements.h"
+#include "engine/link_lanes.h"
 #include "engine/network.h"
 #include "engine/sparse.h"
 
@@ -242,6 +243,15 @@ public:
 
 private:
     void Assemble();
+    // Assemble's links and sums in the processor's lanes (lanes::Usable): the links' laws link
+    // by link, then each junction's sums row by row (rows_), to the same values. False where
+    // the factor is kept and a link's slope stops it.
+    bool AssembleInLanes(bool matrix, bool fresh);
+    bool lanes_ = false;
+    lanes::Rows rows_;
+    // A link taken the general way, entered in this trial's lists: held_, leaky_, fixed_, and
+    // the node an active pressure valve holds (big_).
+    void ListLink(int k, const LinkRt& l);
     // Whether one of the links whose slopes last stopped trials from keeping the factor
     // stops this one too. They are looked at first: on most networks the same few links
     // (pumps, valves) do so trial after trial, and the trial is then known to need a new

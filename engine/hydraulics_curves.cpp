@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "engine/hydraulics.h"
+#include "engine/link_lanes.h"
 #include "engine/link_laws.h"
 
 namespace qorsim {
@@ -130,7 +131,16 @@ bool HydraulicSolver::LawsHold(double qacc, double hacc) {
     // balance (BalanceHolds).
     double* net = balance_.data();
     std::fill(balance_.begin(), balance_.end(), 0.0);
+    lanes::LawPass pass;
+    pass.links = links, pass.forms = open_pipe, pass.nl = nl, pass.head = head, pass.net = net;
+    pass.off_slope = &off_slope_, pass.settled = settled_flow_, pass.qacc = qacc, pass.hacc = hacc;
     for (size_t k = 0; k < nl; ++k) {
+        if (lanes_ && make && open_pipe[k]) {
+            // The short-way links form by form (lanes::LawRun, to the same values).
+            bool failed;
+            if ((k = lanes::LawRun(pass, k, &failed)) >= nl) break;
+            if (failed) return false;
+        }
         LinkRt& l = links[k];
         double h, g;
         if (!l.shut) net[l.from] -= l.q, net[l.to] += l.q;

@@ -4,11 +4,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "engine/hydraulics.h"
+#include "engine/link_lanes.h"
 #include "engine/packed.h"
 
 namespace qorsim {
@@ -60,73 +58,6 @@ bool HydraulicSolver::TakeHeads(TrialChange* change) {
     return true;
 }
 
-namespace {
-// The links' new flows from the heads, each one's flow before kept in `before` (LawsHold,
-// the curves' step, the trace), and their changes counted as TakeFlows counts them: the
-// largest, the sums, and the largest beyond `rel` of the flow. In two lanes, every other link
-// in each (a running maximum or sum waits on the one before it: one lane would leave the loop
-// waiting), the two halves of a register: nearly every link is open with a law of its own, a
-// pair of them one pass of the same steps.
-struct FlowChanges {
-    double dq, sum_dq, sum_q, excess;
-};
-FlowChanges LinkFlows(LinkRt* links, size_t nl, const double* head, double rel, double* before,
-                      const double* forced_q) {
-    const __m128d sign = _mm_set1_pd(-0.0), vrel = _mm_set1_pd(rel);
-    __m128d vdq = _mm_setzero_pd(), vsum_dq = vdq, vsum_q = vdq, vexcess = vdq;
-    // A change d of a flow qn: the maxima as std::max(so far, d) takes them.
-    auto count = [&](__m128d qn, __m128d qo) {
-        const __m128d d = _mm_andnot_pd(sign, _mm_sub_pd(qn, qo)), a = _mm_andnot_pd(sign, qn);
-        vdq = _mm_max_pd(d, vdq);
-        vsum_dq = _mm_add_pd(vsum_dq, d);
-        vsum_q = _mm_add_pd(vsum_q, a);
-        vexcess = _mm_max_pd(_mm_sub_pd(d, _mm_mul_pd(vrel, a)), vexcess);
-    };
-    // Any other link, with its flow before and after in *qo and *qn where its change counts,
-    // 0 for both where it does not (a shut link, or one whose flow a pressure valve holds).
-    auto other = [&](size_t k, double* qn, double* qo) {
-        LinkRt& l = links[k];
-        before[k] = l.q;
-        *qn = *qo = 0;
-        if (l.special == 1 || l.special == 2) return;
-        const double q =
-            l.special == 3 ? (l.forced ? forced_q[k] : l.setting) : l.c + l.p * (head[l.from] - head[l.to]);
-        if (!l.shut) *qn = q, *qo = l.q;
-        l.q = q;
-    };
-    size_t k = 0;
-    for (; k + 1 < nl; k += 2) {
-        LinkRt& a = links[k];
-        LinkRt& b = links[k + 1];
-        if ((a.special | uint8_t(a.shut) | b.special | uint8_t(b.shut)) == 0) {
-            const __m128d qo = _mm_set_pd(b.q, a.q);
-            _mm_storeu_pd(before + k, qo);
-            const __m128d dh =
-                _mm_sub_pd(_mm_set_pd(head[b.from], head[a.from]), _mm_set_pd(head[b.to], head[a.to]));
-            const __m128d qn = _mm_add_pd(_mm_set_pd(b.c, a.c), _mm_mul_pd(_mm_set_pd(b.p, a.p), dh));
-            _mm_storel_pd(&a.q, qn);
-            _mm_storeh_pd(&b.q, qn);
-            count(qn, qo);
-        } else {
-            double na, oa, nb, ob;
-            other(k, &na, &oa);
-            other(k + 1, &nb, &ob);
-            count(_mm_set_pd(nb, na), _mm_set_pd(ob, oa));
-        }
-    }
-    if (k < nl) {
-        double n0, o0;
-        other(k, &n0, &o0);
-        count(_mm_set_pd(0, n0), _mm_set_pd(0, o0));
-    }
-    double dq[2], sum_dq[2], sum_q[2], excess[2];
-    _mm_storeu_pd(dq, vdq), _mm_storeu_pd(sum_dq, vsum_dq), _mm_storeu_pd(sum_q, vsum_q);
-    _mm_storeu_pd(excess, vexcess);
-    return {std::max(dq[0], dq[1]), sum_dq[0] + sum_dq[1], sum_q[0] + sum_q[1],
-            std::max(excess[0], excess[1])};
-}
-}  // namespace
-
 void HydraulicSolver::TakeFlows(TrialChange* change) {
     HydraulicModel& m = *m_;
     double dq = 0, sum_dq = 0, sum_q = 0, excess = 0;
@@ -143,8 +74,8 @@ void HydraulicSolver::TakeFlows(TrialChange* change) {
         lane.excess = std::max(lane.excess, d - rel * a);
     };
     {
-        const FlowChanges c =
-            LinkFlows(m.links.data(), m.links.size(), m.head.data(), rel, start_q_.data(), m.forced_q.data());
+        const lanes::FlowChanges c = lanes::LinkFlows(m.links.data(), m.links.size(), m.head.data(), rel,
+                                                      start_q_.data(), m.forced_q.data(), lanes_);
         dq = c.dq, sum_dq = c.sum_dq, sum_q = c.sum_q, excess = c.excess;
     }
     Lane rest;

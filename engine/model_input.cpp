@@ -852,6 +852,9 @@ bool ProjectReader::Read(const std::string& project_path) {
             },
             [&](const std::string& text) { return BasMessageFile(text, files); }))
         return false;
+    // The basic-data reader has given the coordinates to the nodes and emptied their records:
+    // their room goes before the other files are read beside the model.
+    ReleaseModel(pelmo::CoordRecords);
     using Lines = const std::vector<std::string>&;
     if (!LinesFile(files.PATfile, &pelmo::PatFileLoaded,
                    [](Lines l) { return pelmo::CountPatterns(l) && pelmo::ReadPatFile(l); }) ||
