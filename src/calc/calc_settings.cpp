@@ -109,6 +109,37 @@ std::string SettingsFieldCaption(int32_t id) {
     return text;
 }
 
+void FirstRunSettings(EngineIniFields& f, const TimeUnitNames& names) {
+    f.option = kOptionFrom;
+    f.HStart = "0";
+    f.HFinish = "24";
+    f.RStart = "0";
+    f.RStep = "1";
+    if (Trim(f.HHStep).empty()) f.HHStep = "1";
+    for (const int combo : {1, 3, 4, 5})
+        if (UnitSeconds(f.combo[std::size_t(combo)], names) == 0) f.combo[std::size_t(combo)] = names.hour;
+}
+
+std::string SettingsPlace(const std::string& field) {
+    // Each field by its tab, its label and, for a unit list, the word for its unit.
+    static const struct {
+        const char* field;
+        int32_t tab, caption, after;
+    } kPlaces[] = {{"HStart", 153, 175, 0},    {"HFinish", 153, 173, 0},   {"Combo1", 153, 175, 2122},
+                   {"Tijdstip", 153, 172, 0},  {"Combo2", 153, 172, 2122}, {"HYear", 153, 158, 0},
+                   {"HHStep", 153, 169, 0},    {"Combo3", 153, 169, 2122}, {"MaxIt", 153, 159, 0},
+                   {"Qacc", 153, 163, 174},    {"Hacc", 153, 163, 155},    {"TimeStp", 177, 169, 0},
+                   {"Combo6", 177, 169, 2122}, {"MaxSeg", 177, 160, 0},    {"MinRtime", 177, 161, 0},
+                   {"Combo7", 177, 161, 2122}, {"HOutput", 157, 156, 0},   {"Boutput", 157, 162, 0},
+                   {"RStart", 157, 167, 0},    {"Combo4", 157, 167, 2122}, {"RStep", 157, 171, 0},
+                   {"Combo5", 157, 171, 2122}, {"PagSize", 157, 11, 0}};
+    for (const auto& p : kPlaces)
+        if (field == p.field)
+            return Str(p.tab) + ", " + SettingsFieldCaption(p.caption) +
+                   (p.after ? " " + SettingsFieldCaption(p.after) : "");
+    return field;
+}
+
 int32_t CalculationKindOf(EngineIniFields& f) {
     if (f.HStart.empty() && f.HFinish.empty()) return kOptionNone;
     // A time beyond the field is no single time: the period is offered, and OK says why.
@@ -122,11 +153,12 @@ int32_t CalculationKindOf(EngineIniFields& f) {
 
 namespace {
 
-// A refused OK: its message shown, the check's number, the field to focus and its tab.
+// A refused OK: its message shown after the tab and the field it concerns, the check's
+// number, the field to focus and its tab.
 SettingsRefusal Refuse(int32_t check, const std::string& message, int32_t icon, const std::string& field,
                        bool reportTab, bool resetPointer) {
     if (resetPointer) Ui().SetMousePointer(vbDefault);
-    MsgBox(message, vbOKOnly | icon, DisplayName());
+    MsgBox(SettingsPlace(field) + ": " + message, vbOKOnly | icon, DisplayName());
     SettingsRefusal r;
     r.check = check;
     r.field = field;
@@ -140,10 +172,9 @@ SettingsRefusal CheckTimeFields(const EngineIniFields& f, bool wqiLoaded) {
     const struct {
         const std::string* text;
         const char* name;
-        int32_t caption;
-    } times[] = {{&f.HStart, "HStart", 175},   {&f.HFinish, "HFinish", 173},  {&f.Tijdstip, "Tijdstip", 172},
-                 {&f.HHStep, "HHStep", 169},   {&f.RStart, "RStart", 167},    {&f.RStep, "RStep", 171},
-                 {&f.TimeStp, "TimeStp", 169}, {&f.MinRtime, "MinRtime", 161}};
+    } times[] = {{&f.HStart, "HStart"},   {&f.HFinish, "HFinish"},  {&f.Tijdstip, "Tijdstip"},
+                 {&f.HHStep, "HHStep"},   {&f.RStart, "RStart"},    {&f.RStep, "RStep"},
+                 {&f.TimeStp, "TimeStp"}, {&f.MinRtime, "MinRtime"}};
     for (const auto& t : times) {
         const std::string name = t.name;
         const bool used = name == "HStart" || name == "HFinish"     ? f.option == kOptionFrom
@@ -155,8 +186,8 @@ SettingsRefusal CheckTimeFields(const EngineIniFields& f, bool wqiLoaded) {
         const bool optional = name == "TimeStp" || name == "MinRtime";
         if (!used || FieldTime(*t.text) || (optional && Trim(*t.text).empty())) continue;
         const std::string why = TypedNumberRefusal(*t.text);
-        return Refuse(10, SettingsFieldCaption(t.caption) + ": " + (why.empty() ? "" : why + " ") + Str(2618),
-                      vbExclamation, name, name[0] == 'R', true);
+        return Refuse(10, (why.empty() ? "" : why + " ") + Str(2618), vbExclamation, name, name[0] == 'R',
+                      true);
     }
     return {};
 }
@@ -168,34 +199,29 @@ SettingsRefusal CheckRunNumbers(const EngineIniFields& f, const TimeUnitNames& n
         const struct {
             const std::string* text;
             const char* name;
-            std::string caption;
             RunField limits;
-        } numbers[] = {{&f.HYear, "HYear", SettingsFieldCaption(158), RunField::kYear},
-                       {&f.MaxIt, "MaxIt", SettingsFieldCaption(159), RunField::kTrials},
-                       {&f.Qacc, "Qacc", SettingsFieldCaption(163) + " " + Str(174), RunField::kAccuracy},
-                       {&f.Hacc, "Hacc", SettingsFieldCaption(163) + " " + Str(155), RunField::kAccuracy}};
+        } numbers[] = {{&f.HYear, "HYear", RunField::kYear},
+                       {&f.MaxIt, "MaxIt", RunField::kTrials},
+                       {&f.Qacc, "Qacc", RunField::kAccuracy},
+                       {&f.Hacc, "Hacc", RunField::kAccuracy}};
         for (const auto& n : numbers) {
             std::string why;
             double value = 0;
             if (ReadTypedNumber(*n.text, value, &why) && WithinRunLimit(n.limits, value)) continue;
-            return Refuse(11, n.caption + ": " + (why.empty() ? "" : why + " ") + RunLimitText(n.limits),
-                          vbExclamation, n.name, false, true);
+            return Refuse(11, (why.empty() ? "" : why + " ") + RunLimitText(n.limits), vbExclamation, n.name,
+                          false, true);
         }
         if (f.option == kOptionFrom &&
             Seconds(f.HFinish, f.combo[1], names) > Seconds(f.HStart, f.combo[1], names))
-            for (const auto& [text, name, caption] :
-                 {std::tuple{&f.HHStep, "HHStep", 169}, std::tuple{&f.RStep, "RStep", 171}})
+            for (const auto& [text, name] : {std::pair{&f.HHStep, "HHStep"}, std::pair{&f.RStep, "RStep"}})
                 if (!(*FieldTime(*text) > 0))
-                    return Refuse(12, SettingsFieldCaption(caption) + ": " + Str(2180), vbExclamation, name,
-                                  name[0] == 'R', true);
+                    return Refuse(12, Str(2180), vbExclamation, name, name[0] == 'R', true);
     }
     if (!Trim(f.MaxSeg).empty()) {
         std::string why;
         double value = 0;
         if (!ReadTypedNumber(f.MaxSeg, value, &why) || !WithinRunLimit(RunField::kSegments, value))
-            return Refuse(11,
-                          SettingsFieldCaption(160) + ": " + (why.empty() ? "" : why + " ") +
-                              RunLimitText(RunField::kSegments),
+            return Refuse(11, (why.empty() ? "" : why + " ") + RunLimitText(RunField::kSegments),
                           vbExclamation, "MaxSeg", false, true);
     }
     return {};
@@ -235,7 +261,8 @@ SettingsRefusal CheckReportTimes(EngineIniFields& f, const TimeUnitNames& names,
 SettingsRefusal CheckNamesAndUnits(const EngineIniFields& f, const TimeUnitNames& names) {
     if (f.option == kOptionNone && (NameHoldsRefusedCharacter(f.HOutput) ||
                                     FindFileNoCase(AppObject().Files().Path(), f.HOutput + ".HBI").empty()))
-        return Refuse(4, Str(1144), vbExclamation, "HOutput", false, false);
+        return Refuse(4, Str(1144) + (Trim(f.HOutput).empty() ? "" : ": " + f.HOutput + ".HBI"),
+                      vbExclamation, "HOutput", false, false);
     const struct {
         int32_t combo, second;
     } units[] = {{1, 1147}, {2, 1147}, {4, 1148}, {5, 1149}, {6, 1150}, {7, 1151}};

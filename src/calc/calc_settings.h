@@ -11,11 +11,19 @@ namespace pelmo {
 
 // A field's caption in the messages: its label (string id) without the access key's mark.
 std::string SettingsFieldCaption(int32_t id);
+// Where a field of the dialog is, as a refusal names it: its tab and its label ("Report,
+// Starting time report"; a unit list "... unit").
+std::string SettingsPlace(const std::string& field);
 
 // The option the fields call for: None when start and end are both empty, From when their
 // whole-number values differ, else Time (Tijdstip then takes the start, RStart the single
 // time and Combo2 the unit of Combo1).
 int32_t CalculationKindOf(EngineIniFields& fields);
+
+// The settings a project starts from when its folder holds no engine settings file (it was
+// never calculated): a day from hour 0 at a step of an hour, reported every hour from its
+// start, so that OK runs the network as it stands.
+void FirstRunSettings(EngineIniFields& fields, const TimeUnitNames& names);
 
 // The field that gets the focus after a refused OK, and whether the Report tab is selected.
 struct SettingsRefusal {

@@ -182,6 +182,10 @@ std::optional<NodeRefusal> CheckQualityComments(const NodeFields& f, const std::
     if (!Clean(f.sourceComment).empty() && FieldSingle(f.sourceConc) == 0 &&
         !FirstNamed(QualitySources, key, &QualitySource::NodeName))
         return refuse(2889, NodeField::kSourceComment);
+    // The source's pattern likewise: without a source line it would be lost.
+    if (FieldWhole(f.sourcePattern) != 0 && FieldSingle(f.sourceConc) == 0 &&
+        !FirstNamed(QualitySources, key, &QualitySource::NodeName))
+        return refuse(2137, NodeField::kSourcePattern);
     if (IsReservoirKindText(f.kind) && !Clean(f.tankReactionComment).empty() &&
         TrimBlanks(f.tankReaction).empty())
         return refuse(2873, NodeField::kTankReactionComment);

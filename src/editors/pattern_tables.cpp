@@ -13,6 +13,7 @@
 #include "model/app_objects.h"
 #include "model/conversions.h"
 #include "model/value_limits.h"
+#include "platform/shown_text.h"
 #include "platform/text1252.h"
 #include "platform/ui_port.h"
 #include "resources/string_table.h"
@@ -450,6 +451,12 @@ GridRefusal ReadGrowthCells(const GridRows& rows, GrowthCells& cells) {
         for (int32_t c = 2; c <= 5; ++c)
             if (y[std::size_t(c)] != 0 && y[std::size_t(c)] <= y[std::size_t(c - 1)])
                 return Refuse(1130, c, r);
+        // A comment is kept with its pattern: a row of a comment alone would lose it.
+        bool any = false;
+        for (int32_t c = 1; c <= 11; ++c) any = any || (c != 6 && y[std::size_t(c)] != 0);
+        if (!any && !TrimBlanks(Cell(rows, 12, r)).empty())
+            return Refuse(StrFilled(2136, {std::to_string(r), ShownText(TrimBlanks(Cell(rows, 12, r)))}), 12,
+                          r);
     }
     return {};
 }

@@ -238,7 +238,8 @@ GridRefusal StoreConcRows(const GridRows& rows, int32_t steps, int32_t decimals)
         }
         double number = 0;
         const std::string text = cell(r, 1);
-        if (text.empty() && !any) continue;
+        // A comment is kept with its pattern: a row of a comment alone asks for its number.
+        if (text.empty() && !any && cell(r, steps + 2).empty()) continue;
         if (text.empty() || !ReadTypedNumber(text, number) || number < 0.5 || number > 32767)
             return refuse(PatternNumberMissingText(grid, r), 1, r);
         // A number without a multiplier is a pattern the file cannot hold: gone after a save.

@@ -66,7 +66,7 @@ std::string CommentRefusal(const std::string& caption, std::string_view text) {
 }
 
 std::string ElementNameRefusal(const std::string& name, bool node) {
-    if (!StorableElementName(name, node ? 16 : 15))
+    if (!StorableElementName(name, std::size_t(node ? kNodeNameChars : kLinkNameChars)))
         return StrPlaced(node ? 2645 : 2685, {{"%Name", ShownText(name)}});
     if (IsListedWord(name, {&stf_words::kGlobal, 1}) || IsListedWord(name, stf_words::kRuleWords))
         return StrPlaced(node ? 2852 : 2853, {{"%Name", name}});

@@ -121,6 +121,8 @@ std::string TitleLineRefusal(int32_t line, std::string_view text);
 // The chemical's name as typed: "" when the water-quality file's analysis line gives it back
 // as the chemical's name, else why not (a keyword of the line, a word separator, a head).
 std::string ChemicalNameRefusal(std::string_view name);
+// The most characters of a node's and of a link's name that the network's files keep.
+inline constexpr int32_t kNodeNameChars = 16, kLinkNameChars = 15;
 // A node's (node true) or link's name as typed for a new element or a rename: "" when every
 // file it is written to gives it back as the name of that element, else why not.
 std::string ElementNameRefusal(const std::string& name, bool node);

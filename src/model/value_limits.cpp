@@ -338,8 +338,15 @@ FieldNumber ReadFieldNumber(ValueField field, std::string_view text, const std::
         v = *emptyIs;
     }
     if (std::string range = RangeRefusal(field, v, text); !range.empty()) return refuse(std::move(range));
+    const double kept = StoredValue(field, v);
+    // What the files write of the value reads back as what was typed, or the box says what
+    // would be kept: a Single holds about seven digits ("10000000001" would come back 1E+10).
+    const std::string written = RangeOf(field).single ? ShortNumberText(float(kept)) : ShortNumberText(kept);
+    if (double back = 0; ReadPointNumber(written, back) && back != v)
+        return refuse(StrPlaced(
+            2124, {{"%Typed", QuotedText(TrimBlanksView(text))}, {"%Kept", RegionalNumberText(back, 9)}}));
     n.ok = true;
-    n.value = StoredValue(field, v);
+    n.value = kept;
     return n;
 }
 

@@ -46,6 +46,11 @@ constexpr const char* kInputSection = "Input settings";
 constexpr const char* kMapSection = "Map settings";
 constexpr const char* kCalcSection = "Calculation settings";
 
+// A box's caption as a message names it.
+std::string Caption(int32_t id) {
+    return PlainCaption(Str(id));
+}
+
 // A page's store that failed: the settings file named, and the cause.
 void TellStoreFailure(const char* title, const std::exception& e) {
     MsgBox(StrFilled(2678, {ConfigFilePath(), e.what()}), vbExclamation, title);
@@ -291,11 +296,13 @@ PageStore StoreMapSettings(const MapFields& f, SettingsWriter& out, bool checkOn
         MsgBox(Str(1248) + "\r\n" + Str(2869), vbExclamation, kMapTitle);
         return {1, kMapFocusLists};
     }
-    float size = 0;
-    if (!ReadTypedSingle(f.fontSize, size, &why) || size <= 0) {
-        TellRefusal(Str(2857), kMapTitle, why);
+    // The font size its row of the table takes, as typed.
+    const FieldNumber fontSize = ReadFieldNumber(ValueField::kFontSize, f.fontSize, Caption(103));
+    if (!fontSize.ok) {
+        TellRefusal(Str(2857), kMapTitle, fontSize.reason);
         return {1, kMapFocusFontSize};
     }
+    const float size = float(fontSize.value);
     if (checkOnly) return {};
     try {
         NodeInputParam = f.codes[kListNodeInput];
@@ -375,7 +382,8 @@ PageStore StoreCalcSettings(const CalcFields& f, SettingsWriter& out, bool check
     // Every field is checked before anything is set, each as the Single it is kept in.
     float mass = 0, threshold = 0, viscosity = 0;
     std::string why;
-    if (const FieldNumber read = ReadFieldNumber(ValueField::kSpecificGravity, f.mass); read.ok) {
+    if (const FieldNumber read = ReadFieldNumber(ValueField::kSpecificGravity, f.mass, Caption(437));
+        read.ok) {
         mass = float(read.value);
     } else {
         TellRefusal(Str(2858), kCalcTitle, read.reason);
@@ -384,13 +392,14 @@ PageStore StoreCalcSettings(const CalcFields& f, SettingsWriter& out, bool check
     // The viscosity's notation holds a blank before its exponent.
     std::string joined = f.viscosity;
     joined.erase(std::remove(joined.begin(), joined.end(), ' '), joined.end());
-    if (const FieldNumber read = ReadFieldNumber(ValueField::kViscosity, joined); read.ok) {
+    if (const FieldNumber read = ReadFieldNumber(ValueField::kViscosity, joined, Caption(438)); read.ok) {
         viscosity = float(read.value);
     } else {
         TellRefusal(Str(2859), kCalcTitle, read.reason);
         return {13, kCalcFocusViscosity};
     }
-    if (const FieldNumber read = ReadFieldNumber(ValueField::kPressureThreshold, f.threshold); read.ok) {
+    if (const FieldNumber read = ReadFieldNumber(ValueField::kPressureThreshold, f.threshold, Caption(434));
+        read.ok) {
         threshold = float(read.value);
     } else {
         TellRefusal(Str(2860), kCalcTitle, read.reason);
@@ -405,13 +414,14 @@ PageStore StoreCalcSettings(const CalcFields& f, SettingsWriter& out, bool check
         const RunLimit& limit = RunLimitOf(RunField::kPageSize);
         auto lines = [](double n) { return RegionalNumberText(n, 7); };
         if (!ReadTypedNumber(f.pageSize, typed, &why)) {
-            TellRefusal(StrFilled(2269, {lines(limit.low), lines(limit.high)}), kCalcTitle, why);
+            TellRefusal(StrFilled(2269, {lines(limit.low), lines(limit.high)}), kCalcTitle,
+                        Caption(11) + ": " + why);
             return {13, kCalcFocusPageSize};
         }
         if (!WithinRunLimit(RunField::kPageSize, typed)) {
             const bool above = RunValue(RunField::kPageSize, typed) > limit.high;
             TellRefusal(StrFilled(above ? 2268 : 2267, {lines(above ? limit.high : limit.low)}), kCalcTitle,
-                        RunLimitText(RunField::kPageSize));
+                        Caption(11) + ": " + RunLimitText(RunField::kPageSize));
             return {6, kCalcFocusPageSize};
         }
         pageSize = int32_t(RunValue(RunField::kPageSize, typed));
@@ -419,7 +429,12 @@ PageStore StoreCalcSettings(const CalcFields& f, SettingsWriter& out, bool check
     if (checkOnly) return {};
     try {
         clsSettings& s = AppObject().Settings();
-        if (f.formula >= 0 && f.formula <= 3) HeadLossFormula = f.formula;
+        // The hydraulic settings belong to the controls file: a change of them changes the project.
+        const int32_t formula = f.formula >= 0 && f.formula <= 3 ? f.formula : HeadLossFormula;
+        if (formula != HeadLossFormula || mass != Density || viscosity != Viscosity ||
+            threshold != DefaultPressureThreshold)
+            ProjectModified = true;
+        HeadLossFormula = formula;
         Density = mass;
         Viscosity = viscosity;
         DefaultPressureThreshold = threshold;
@@ -490,27 +505,31 @@ bool Whole16(const std::string& text, int32_t& value) {
 }  // namespace
 
 PageStore StoreLineWidthSettings(const LineWidthFields& f, SettingsWriter& out, bool checkOnly) {
-    float interval = 0, minimum = 0;
-    std::string why;
-    if (!ReadTypedSingle(f.interval, interval, &why)) {
-        TellRefusal(Str(2867), kLineWidthTitle, why);
+    // The interval and the lowest value as their row of the table keeps them, as typed.
+    const FieldNumber intervalRead = ReadFieldNumber(ValueField::kLineWidthStep, f.interval, Caption(2222));
+    if (!intervalRead.ok) {
+        TellRefusal(Str(2867), kLineWidthTitle, intervalRead.reason);
         return {13, kLineWidthFocusInterval};
     }
-    if (!ReadTypedSingle(f.minimum, minimum, &why)) {
-        TellRefusal(Str(2867), kLineWidthTitle, why);
+    const FieldNumber minimumRead = ReadFieldNumber(ValueField::kLineWidthStep, f.minimum, Caption(2223));
+    if (!minimumRead.ok) {
+        TellRefusal(Str(2867), kLineWidthTitle, minimumRead.reason);
         return {13, kLineWidthFocusMinimum};
     }
+    const float interval = float(intervalRead.value), minimum = float(minimumRead.value);
     std::array<int32_t, 11> widths{};
     std::array<int32_t, 10> limits{};
     for (int32_t i = 0; i <= 10; ++i) {
         if (!Whole16(f.widths[std::size_t(i)], widths[std::size_t(i)])) {
-            TellRefusal(Replace1(Str(2866), ShownText(f.widths[std::size_t(i)])), kLineWidthTitle);
+            TellRefusal(Caption(2221) + ": " + Replace1(Str(2866), ShownText(f.widths[std::size_t(i)])),
+                        kLineWidthTitle);
             return {13, kLineWidthFocusWidth0 + i};
         }
     }
     for (int32_t i = 0; i <= 9; ++i) {
         if (!Whole16(f.limits[std::size_t(i)], limits[std::size_t(i)])) {
-            TellRefusal(Replace1(Str(2866), ShownText(f.limits[std::size_t(i)])), kLineWidthTitle);
+            TellRefusal(Caption(1319) + ": " + Replace1(Str(2866), ShownText(f.limits[std::size_t(i)])),
+                        kLineWidthTitle);
             return {13, kLineWidthFocusLimit0 + i};
         }
     }
@@ -550,12 +569,11 @@ SymbolFields SymbolFieldsOfModel() {
 
 PageStore StoreSymbolSettings(const SymbolFields& f, const LineWidthFields& lineWidths, SettingsWriter& out,
                               bool checkOnly) {
-    if (f.dynamicWidth) {
-        // The table is checked before anything of the page is stored: a refused table keeps
-        // the dialog open rather than being passed over.
-        const PageStore check = StoreLineWidthSettings(lineWidths, out, true);
-        if (check.result != 0) return check;
-    }
+    // The table is checked before anything of the page is stored, whether variable widths
+    // are on or not (its boxes stand open either way): a refused table keeps the dialog open
+    // rather than being passed over, and what was typed in it is kept.
+    if (const PageStore check = StoreLineWidthSettings(lineWidths, out, true); check.result != 0)
+        return check;
     if (checkOnly) return {};
     try {
         EnsureMapTables();
@@ -570,7 +588,7 @@ PageStore StoreSymbolSettings(const SymbolFields& f, const LineWidthFields& line
         out.Write(kMapSection, "LinkSize", std::to_string(LinkLineWidth));
         out.Write(kMapSection, "SymbolSize", std::to_string(LinkSymbolSize));
         out.Write(kMapSection, "Dynamic Linewidth", OnOff(DynamicLineWidth));
-        if (DynamicLineWidth) StoreLineWidthSettings(lineWidths, out);
+        StoreLineWidthSettings(lineWidths, out);
         out.Write(kMapSection, "BackColor", std::to_string(MapColorScheme));
         out.Write(kMapSection, "Highlighting", std::to_string(HighlightStyle));
         out.Write(kMapSection, "Show Valve Symbol", OnOff(MapOptionFlags(34) == 1));
@@ -633,22 +651,22 @@ PageStore StoreDefaultSettings(const DefaultsFields& f, SettingsWriter& out, boo
         const bool whole = ReadTypedSingle(f.numCons, v, &why) && RoundToInteger(v, rounded);
         categories = rounded;
         if (!whole || categories < 0 || categories > 5) {
-            TellRefusal(Str(2862), kDefaultsTitle, why);
+            TellRefusal(Str(2862), kDefaultsTitle, Caption(116) + ": " + why);
             return {whole ? 380 : 13, kDefaultsFocusNumCons};
         }
     }
     // A new element's values pass the gate the element's own fields do.
-    const FieldNumber diameterRead = ReadFieldNumber(ValueField::kPipeDiameter, f.diameter);
+    const FieldNumber diameterRead = ReadFieldNumber(ValueField::kPipeDiameter, f.diameter, Caption(1319));
     if (!diameterRead.ok) {
         TellRefusal(Str(2863), kDefaultsTitle, diameterRead.reason);
         return {380, kDefaultsFocusDiameter};
     }
-    const FieldNumber roughnessRead = ReadFieldNumber(ValueField::kPipeRoughness, f.roughness);
+    const FieldNumber roughnessRead = ReadFieldNumber(ValueField::kPipeRoughness, f.roughness, Caption(1350));
     if (!roughnessRead.ok) {
         TellRefusal(Str(2864), kDefaultsTitle, roughnessRead.reason);
         return {380, kDefaultsFocusRoughness};
     }
-    const FieldNumber elevationRead = ReadFieldNumber(ValueField::kGroundLevel, f.elevation);
+    const FieldNumber elevationRead = ReadFieldNumber(ValueField::kGroundLevel, f.elevation, Caption(602));
     if (!elevationRead.ok) {
         TellRefusal(Str(2865), kDefaultsTitle, elevationRead.reason);
         return {13, kDefaultsFocusElevation};
@@ -711,8 +729,8 @@ PrecisionCheck CheckPrecisionText(std::string_view text) {
     return c;
 }
 
-void ShowPrecisionRefusal() {
-    MsgBox("Getal moet liggen tussen 0 en 6.", vbOKOnly, "Onjuiste invoer");
+void ShowPrecisionRefusal(const std::string& caption) {
+    MsgBox(caption + ": " + Str(2134), vbExclamation, Str(2123));
 }
 
 PageStore StorePrecisionSettings(const std::vector<std::string>& nodeTexts,
@@ -725,7 +743,11 @@ PageStore StorePrecisionSettings(const std::vector<std::string>& nodeTexts,
             ++row;
             const PrecisionCheck c = CheckPrecisionText(text);
             if (c.refused) {
-                ShowPrecisionRefusal();
+                LoadParamNames();
+                const bool node = texts == &nodeTexts;
+                const int32_t at = node ? row - 1 : row - 1 - int32_t(nodeTexts.size());
+                const VArray<std::string>& names = node ? NodeParamNames : LinkParamNames;
+                ShowPrecisionRefusal(names.InRange(at) ? names(at) : std::string());
                 return {1, row};
             }
             (texts == &nodeTexts ? nodes : links).push_back(int16_t(std::stoi(c.text)));

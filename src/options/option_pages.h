@@ -255,8 +255,8 @@ struct PrecisionCheck {
     bool refused = false;
 };
 PrecisionCheck CheckPrecisionText(std::string_view text);
-// The fixed message of a refused number of decimals.
-void ShowPrecisionRefusal();
+// The message of a refused number of decimals, naming the quantity's row.
+void ShowPrecisionRefusal(const std::string& caption);
 // Every box checked as when it is left (a refused one is told, and the page refuses with
 // the focus on it: focus is 1 + its row, node rows first); then NodeParamDecimals and
 // LinkParamDecimals and their keys.

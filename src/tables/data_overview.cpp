@@ -28,28 +28,29 @@ struct ColumnDef {
     const char* name;
     int16_t type;
     int32_t size;
+    int32_t caption;  // the heading's string id
 };
 
-constexpr ColumnDef kGeoColumns[] = {{"naam", kFieldText, 16},
-                                     {"x", kFieldDouble, 20},
-                                     {"y", kFieldDouble, 20},
-                                     {"mv", kFieldDouble, 20},
-                                     {"commentaar", kFieldText, 80}};
-constexpr ColumnDef kDemandColumns[] = {{"naam", kFieldText, 16},
-                                        {"verbruik", kFieldSingle, 20},
-                                        {"uurpatroon", kFieldInteger, 20},
-                                        {"dagpatroon", kFieldInteger, 20},
-                                        {"correctiefactor", kFieldInteger, 20},
-                                        {"lekverlies", kFieldInteger, 20},
-                                        {"groeiprognose", kFieldInteger, 20}};
-constexpr ColumnDef kPipeColumns[] = {{"naam", kFieldText, 16},
-                                      {"knoop1", kFieldText, 16},
-                                      {"knoop2", kFieldText, 16},
-                                      {"diameter", kFieldSingle, 20},
-                                      {"lengte", kFieldSingle, 20},
-                                      {"wandruwheid", kFieldSingle, 20},
-                                      {"lokaalverlies", kFieldSingle, 20},
-                                      {"commentaar", kFieldText, 80}};
+constexpr ColumnDef kGeoColumns[] = {{"naam", kFieldText, 16, 1949},
+                                     {"x", kFieldDouble, 20, 1959},
+                                     {"y", kFieldDouble, 20, 1960},
+                                     {"mv", kFieldDouble, 20, 1961},
+                                     {"commentaar", kFieldText, 80, 1962}};
+constexpr ColumnDef kDemandColumns[] = {{"naam", kFieldText, 16, 1949},
+                                        {"verbruik", kFieldSingle, 20, 1963},
+                                        {"uurpatroon", kFieldInteger, 20, 1964},
+                                        {"dagpatroon", kFieldInteger, 20, 1965},
+                                        {"correctiefactor", kFieldInteger, 20, 1966},
+                                        {"lekverlies", kFieldInteger, 20, 1967},
+                                        {"groeiprognose", kFieldInteger, 20, 1968}};
+constexpr ColumnDef kPipeColumns[] = {{"naam", kFieldText, 16, 1949},
+                                      {"knoop1", kFieldText, 16, 1969},
+                                      {"knoop2", kFieldText, 16, 1970},
+                                      {"diameter", kFieldSingle, 20, 1971},
+                                      {"lengte", kFieldSingle, 20, 1972},
+                                      {"wandruwheid", kFieldSingle, 20, 1973},
+                                      {"lokaalverlies", kFieldSingle, 20, 1974},
+                                      {"commentaar", kFieldText, 80, 1962}};
 
 std::pair<const ColumnDef*, int32_t> Columns(DataKind kind) {
     switch (kind) {
@@ -65,6 +66,11 @@ std::pair<const ColumnDef*, int32_t> Columns(DataKind kind) {
 const ColumnDef& Column(DataKind kind, int32_t field) {
     auto [defs, count] = Columns(kind);
     return defs[std::clamp(field, 0, count - 1)];
+}
+
+// The field as the filter's criteria name it: its heading.
+std::string CriteriaName(const ColumnDef& column) {
+    return CriteriaFieldName(FieldDef{column.name, column.type, column.size, true, column.caption});
 }
 
 std::string Clean(std::string_view text) {
@@ -160,7 +166,8 @@ std::string DataKindEntry(DataKind kind) {
 
 void AddDataColumns(clsRsInMem& builder, DataKind kind) {
     auto [defs, count] = Columns(kind);
-    for (int32_t i = 0; i < count; ++i) builder.AddColumn(defs[i].name, defs[i].type, defs[i].size, true);
+    for (int32_t i = 0; i < count; ++i)
+        builder.AddColumn(defs[i].name, defs[i].type, defs[i].size, true, defs[i].caption);
 }
 
 int32_t DataFieldCount(DataKind kind) {
@@ -304,7 +311,7 @@ namespace {
 std::string CommentCellRefusal(DataKind kind, int32_t field, const std::string& text) {
     const bool comment =
         (kind == kDataGeo && field == kGeoComment) || (kind == kDataPipes && field == kPipeComment);
-    return comment ? CommentRefusal(Column(kind, field).name, text) : std::string();
+    return comment ? CommentRefusal(Str(Column(kind, field).caption), text) : std::string();
 }
 
 }  // namespace
@@ -391,9 +398,9 @@ FilterClause BuildFilterClause(DataKind kind, int32_t field, const std::string& 
     }
     std::replace(written.begin(), written.end(), '*', '%');
     if (written.find('%') != std::string::npos && op == "=")
-        result.clause = std::string(column.name) + " LIKE " + written;
+        result.clause = CriteriaName(column) + " LIKE " + written;
     else
-        result.clause = std::string(column.name) + " " + op + " " + written;
+        result.clause = CriteriaName(column) + " " + op + " " + written;
     return result;
 }
 
@@ -508,7 +515,7 @@ AdjustmentResult ApplyGlobalAdjustment(DataRecords& data, int32_t field, const s
     AdjustmentResult result;
     RecordSet& rs = *data.records;
     const FieldLimits limits = DataFieldLimits(data.kind, field);
-    const std::string fieldName = Column(data.kind, field).name;
+    const std::string fieldName = Str(Column(data.kind, field).caption);
     if (!limits.number) {
         if (op != "=") {
             result.message = Str(2908);
@@ -752,8 +759,9 @@ std::vector<std::string> OvertakenCells(const std::vector<const DataRecords*>& s
         const RecordSet& rs = *d.records;
         std::string name = Clean(TextOf(rs.Value(r, 0)));
         if (d.kind == kDataDemand) name += " (" + std::to_string(d.rows[std::size_t(r)].category) + ")";
-        lines.push_back(StrFilled(2329, {name, rs.Field(f).name, DataCellText(d.kind, f, rs.Value(r, f)),
-                                         DataCellText(d.kind, f, rs.Original(r, f))}));
+        lines.push_back(
+            StrFilled(2329, {name, FieldCaption(rs.Field(f)), DataCellText(d.kind, f, rs.Value(r, f)),
+                             DataCellText(d.kind, f, rs.Original(r, f))}));
     });
     return lines;
 }

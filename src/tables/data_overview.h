@@ -10,6 +10,8 @@
 //                     groeiprognose (one row per consumption category, in category order)
 //   2 pipes (geo):    naam, knoop1, knoop2, diameter, lengte, wandruwheid, lokaalverlies,
 //                     commentaar
+// Those are the fields' names within the record set; the user reads each field by its heading
+// from the string table (Name, X, Y, Ground level ...), and the filter's criteria name it so.
 // A field an element does not carry (a node without coordinates, a pump's diameter, a
 // valve's length) holds no value and cannot be changed.
 #include <cstdint>

@@ -462,9 +462,25 @@ bool Criteria::Passes(const std::vector<FieldValue>& values, std::size_t base, i
 
 RecordSet::RecordSet(std::vector<FieldDef> fields) : fields_(std::move(fields)) {}
 
+std::string FieldCaption(const FieldDef& field) {
+    return field.captionId > 0 ? Str(field.captionId) : field.name;
+}
+
+std::string CriteriaFieldName(const FieldDef& field) {
+    const std::string caption = FieldCaption(field);
+    const bool word = !caption.empty() && IsNameStart(caption[0]) &&
+                      std::all_of(caption.begin(), caption.end(), IsNameChar);
+    return word ? caption : "[" + caption + "]";
+}
+
 int32_t RecordSet::FieldIndex(std::string_view name) const {
     for (std::size_t i = 0; i < fields_.size(); ++i)
         if (EqualsNoCase(fields_[i].name, name)) return int32_t(i);
+    // A caption in either language: criteria typed or kept before a change of language.
+    for (std::size_t i = 0; i < fields_.size(); ++i)
+        if (const int32_t id = fields_[i].captionId; id > 0)
+            for (const int32_t offset : {0, 3000})
+                if (EqualsNoCase(LoadResString(id + offset), name)) return int32_t(i);
     return -1;
 }
 
@@ -630,11 +646,12 @@ void RecordSet::Requery() {
 // ---------------------------------------------------------------------------------------
 // The builder
 
-void clsRsInMem::AddColumn(const std::string& name, int32_t type, int32_t size, bool nullable) {
+void clsRsInMem::AddColumn(const std::string& name, int32_t type, int32_t size, bool nullable,
+                           int32_t captionId) {
     if (count_ == std::numeric_limits<int16_t>::max()) throw std::overflow_error("Overflow");
     if (type < std::numeric_limits<int16_t>::min() || type > std::numeric_limits<int16_t>::max())
         throw std::overflow_error("Overflow");
-    defs_.push_back({name, int16_t(type), size, nullable});
+    defs_.push_back({name, int16_t(type), size, nullable, captionId});
     ++count_;
 }
 

@@ -13,7 +13,7 @@
 //   factor     := "(" or-term ")" | field operator value | field LIKE text
 //   operator   := < | <= | = | >= | > | <>
 //   value      := number | text | NULL          (NULL with = and <> only)
-//   field      := a field name, or any text between [ and ]
+//   field      := a field name or caption, or any text between [ and ]
 //   number     := [+|-] digits [. digits] [E [+|-] digits], also .5; a point is the decimal mark
 //   text       := ' ... ' with '' standing for one quote
 // Keywords and field names are matched without regard to case. Text compares without regard
@@ -53,7 +53,14 @@ struct FieldDef {
     int16_t type = kFieldText;
     int32_t size = 0;  // characters of a text field; the record set keeps longer texts whole
     bool nullable = true;
+    // The string id of the field's caption (0: none): the heading a user reads, which
+    // criteria may name the field by, in either language.
+    int32_t captionId = 0;
 };
+// The field as a user reads it: its caption in the current language, else its name.
+std::string FieldCaption(const FieldDef& field);
+// The field as criteria name it: its caption, between [ and ] unless it is one word.
+std::string CriteriaFieldName(const FieldDef& field);
 
 // A refused operation of a record set or of its builder; what() says why in the current
 // language.
@@ -75,7 +82,7 @@ public:
     // ---- Fields (numbered from 0 in definition order)
     int32_t FieldCount() const { return int32_t(fields_.size()); }
     const FieldDef& Field(int32_t index) const { return fields_.at(std::size_t(index)); }
-    // The field of that name (case-blind); -1 when there is none.
+    // The field of that name or caption (case-blind); -1 when there is none.
     int32_t FieldIndex(std::string_view name) const;
 
     // ---- Appending: AddNew, field writes, Update
@@ -157,7 +164,7 @@ class clsRsInMem {
 public:
     // Appends a definition as number Count + 1. The count is a 16-bit number: a definition
     // beyond 32767, or a type code outside -32768 .. 32767, throws std::overflow_error.
-    void AddColumn(const std::string& name, int32_t type, int32_t size, bool nullable);
+    void AddColumn(const std::string& name, int32_t type, int32_t size, bool nullable, int32_t captionId = 0);
     // A new, empty record set with one field per definition; null when there is none.
     // RecordSetError for a type code the record set does not hold.
     std::unique_ptr<RecordSet> Create() const;

@@ -60,7 +60,7 @@ TEST_F(CalcSettingsTest, ChecksOfOkInTheirOrder) {
         {"the example passes", [](EngineIniFields&) {}, 0, "", ""},
         {"report start at the period's end passes", [](EngineIniFields& f) { f.RStart = "24"; }, 0, "", ""},
         {"report start one unit past the end", [](EngineIniFields& f) { f.RStart = "25"; }, 1, "RStart",
-         "Starting time report is not\n\rinside calculation period."},
+         "Report, Starting time report: Starting time report is not\n\rinside calculation period."},
         {"report start below the start",
          [](EngineIniFields& f) {
              f.HStart = "2";
@@ -78,21 +78,21 @@ TEST_F(CalcSettingsTest, ChecksOfOkInTheirOrder) {
              f.option = kOptionNone;
              f.HOutput = "";
          },
-         4, "HOutput", "Hydraulic output file does not exist."},
+         4, "HOutput", "Report, Hydraulic solution file name: Hydraulic output file does not exist."},
         {"a unit list naming no unit: Combo2 is checked whatever the option",
          [](EngineIniFields& f) { f.combo[2] = "week"; }, 5, "Combo2",
-         "Select hour, min, sec or day\n\rfor calculation period!"},
+         "Calculation period, Time unit: Select hour, min, sec or day\n\rfor calculation period!"},
         {"Combo3 is never checked", [](EngineIniFields& f) { f.combo[3] = "week"; }, 0, "", ""},
         {"Combo7", [](EngineIniFields& f) { f.combo[7] = ""; }, 5, "Combo7",
-         "Select hour, min, sec or day\n\rfor minimum age!"},
+         "Water quality, Minimum age unit: Select hour, min, sec or day\n\rfor minimum age!"},
         {"page length 10", [](EngineIniFields& f) { f.PagSize = "10"; }, 6, "PagSize",
-         "Page length must be\n\rbetween 11 and 255"},
+         "Report, Page length: Page length must be\n\rbetween 11 and 255"},
         {"page length 11", [](EngineIniFields& f) { f.PagSize = "11"; }, 0, "", ""},
         {"page length 255", [](EngineIniFields& f) { f.PagSize = "255"; }, 0, "", ""},
         {"page length 256", [](EngineIniFields& f) { f.PagSize = "256"; }, 6, "PagSize", ""},
         {"page length no number", [](EngineIniFields& f) { f.PagSize = "abc"; }, 6, "PagSize", ""},
         {"an extension in the hydraulics name", [](EngineIniFields& f) { f.HOutput = "a.b"; }, 7, "HOutput",
-         "Do not enter extension."},
+         "Report, Hydraulic solution file name: Do not enter extension."},
         {"an extension in the results name", [](EngineIniFields& f) { f.Boutput = "a.OUT"; }, 8, "Boutput",
          ""},
     };

@@ -259,7 +259,7 @@ TEST_F(LargeValueDoors, EachRowIsTakenUpToItsLimitAndRefusedBeyondByEveryDoor) {
             WriteFileBytes(folder_ / "TOWN.STF", stf_);
             ASSERT_TRUE(OpensWhole()) << ui_.AllPrompts();
             const std::string refusal = row.window(text);
-            EXPECT_EQ(refusal.empty(), taken) << refusal;
+            EXPECT_EQ(refusal.empty(), taken && KeptAsTyped(row.field, text)) << refusal;
             if (!taken) {
                 EXPECT_NE(refusal.find(RangeText(row.field)), std::string::npos) << refusal;
             }

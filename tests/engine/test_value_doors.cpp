@@ -141,6 +141,8 @@ std::vector<Edge> Edges(ValueField field) {
         values.push_back(r.single ? double(std::nextafter(float(r.low), 1.0f)) : std::nextafter(r.low, 1.0));
     }
     if (r.whole) values.push_back(r.high - 0.5);
+    // A value of few digits inside the range: what every field keeps as typed.
+    values.push_back(r.whole ? std::floor(r.high / 10) : r.high / 10);
     std::vector<Edge> edges;
     for (const double v : values) edges.push_back({FileText(v), v});
     edges.push_back({std::string(39, '9'), 1e39});
@@ -235,6 +237,9 @@ TEST_F(ValueDoors, EveryFieldAtItsEdgesIsTakenOrRefusedByAllThreeDoors) {
                 SCOPED_TRACE(std::string(FieldName(place.field)) + " \"" + typed + "\" under \"" +
                              symbols.decimal + "\"");
                 const FieldNumber window = ReadFieldNumber(place.field, typed, FieldName(place.field));
+                // The window also refuses what the files would not give back as typed (1E-46 in
+                // a Single is 0), which the reader of a file takes as the field keeps it.
+                const bool kept = KeptAsTyped(place.field, typed);
                 Restore();
                 // A number the model can hold goes in as its field keeps it and is saved;
                 // any other text stands in the file as a file from elsewhere could hold it.
@@ -248,7 +253,7 @@ TEST_F(ValueDoors, EveryFieldAtItsEdgesIsTakenOrRefusedByAllThreeDoors) {
                     // The save reads back what it writes: it is the fourth door, and refuses
                     // what the window refuses, replacing nothing.
                     saved = SaveProject();
-                    EXPECT_EQ(saved, window.ok) << ui_.AllPrompts();
+                    EXPECT_EQ(saved && kept, window.ok) << ui_.AllPrompts();
                 }
                 if (!saved) {
                     const fs::path file = folder_ / place.file;
@@ -267,7 +272,7 @@ TEST_F(ValueDoors, EveryFieldAtItsEdgesIsTakenOrRefusedByAllThreeDoors) {
                     EXPECT_FALSE(window.ok);
                     continue;
                 }
-                EXPECT_EQ(reader, window.ok) << window.reason << "\nreader: " << told;
+                EXPECT_EQ(reader && kept, window.ok) << window.reason << "\nreader: " << told;
                 EXPECT_TRUE(!window.ok || stored);
                 EXPECT_TRUE(window.ok || !window.reason.empty());
                 ++(window.ok ? taken : refused);

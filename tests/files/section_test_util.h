@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "files/section_io.h"
+#include "model/conversions.h"
 #include "model/model_test_util.h"
+#include "model/value_limits.h"
 #include "platform/recording_ui.h"
 #include "resources/string_table.h"
 #include "support/test_env.h"
@@ -99,6 +102,16 @@ inline std::string CrLf(const std::vector<std::string>& lines) {
     std::string out;
     for (const std::string& l : lines) out += l + "\r\n";
     return out;
+}
+
+// Whether a number typed for a field comes back from the files as it was typed: its value
+// narrowed to the field, written as the writers write a number (ShortNumberText) and read back.
+// Text that is no number says nothing of it: true.
+inline bool KeptAsTyped(ValueField field, std::string_view typed) {
+    double v = 0, back = 0;
+    if (!ReadTypedNumber(typed, v) || !std::isfinite(v)) return true;
+    const std::string written = RangeOf(field).single ? ShortNumberText(float(v)) : ShortNumberText(v);
+    return !ReadPointNumber(written, back) || back == v;
 }
 
 }  // namespace pelmo::test

@@ -224,9 +224,24 @@ TEST_F(TypedValuesTest, AFieldNumberIsRefusedWithTheFieldAndWhatItTakes) {
         n = ReadFieldNumber(ValueField::kPipeDiameter, "0" + d + std::string(45, '0') + "1", "Diameter");
         EXPECT_FALSE(n.ok);
         EXPECT_NE(n.reason.find("would become 0 in its field."), std::string::npos) << n.reason;
+        // More digits than the field keeps: refused, saying what the file would keep; as many
+        // as it keeps, taken as typed.
         n = ReadFieldNumber(ValueField::kPipeDiameter, "3" + d + "0000001", "Diameter");
-        EXPECT_TRUE(n.ok);
-        EXPECT_EQ(n.value, double(3.0000001f));  // the value the field keeps
+        EXPECT_FALSE(n.ok);
+        EXPECT_EQ(n.reason, "Diameter: \"3" + d +
+                                "0000001\" cannot be kept as typed: the file would keep 3. Type a number of "
+                                "no more digits than the field keeps.");
+        n = ReadFieldNumber(ValueField::kLocalLoss, "10000000001", "Local loss");
+        EXPECT_FALSE(n.ok);
+        EXPECT_NE(n.reason.find("the file would keep 1E+10."), std::string::npos) << n.reason;
+        for (const std::string& kept :
+             {"3" + d + "000001", std::string("1E10"), "0" + d + "1", "12345" + d + "67", "1" + d + "50"}) {
+            n = ReadFieldNumber(ValueField::kLocalLoss, kept, "Local loss");
+            EXPECT_TRUE(n.ok) << kept << ": " << n.reason;
+        }
+        n = ReadFieldNumber(ValueField::kCoordinate, "1000000001" + d + "25", "X");
+        EXPECT_TRUE(n.ok) << n.reason;  // a Double keeps it
+        EXPECT_EQ(n.value, 1000000001.25);
         n = ReadFieldNumber(ValueField::kPipeRoughness, "1,234.5", "Roughness");
         EXPECT_EQ(n.reason,
                   "Roughness: \"1,234.5\" is not read as a number: type it without digit grouping and "

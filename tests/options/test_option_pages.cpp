@@ -218,14 +218,25 @@ TEST_F(OptionPagesTest, SymbolsPageWritesSizesSwitchesAndTheLineWidthTable) {
     }
 }
 
-TEST_F(OptionPagesTest, SymbolsPageWithoutVariableWidthLeavesTheTableAlone) {
+// The line widths' table stands open with variable widths off too: what is typed in it is
+// checked and kept then as well, and a refused entry keeps the page open.
+TEST_F(OptionPagesTest, SymbolsPageWithoutVariableWidthKeepsTheTableTyped) {
     SymbolFields f = SymbolFieldsOfModel();
     f.dynamicWidth = false;
     LineWidthFields lw = InitialLineWidthFields();
-    lw.widths[3] = "";  // not looked at while variable width is off
+    lw.widths[3] = "7";
     EXPECT_EQ(StoreSymbolSettings(f, lw, out).result, 0);
-    for (const auto& w : out.writes) EXPECT_EQ(std::get<1>(w).rfind("DLW", 0), std::string::npos);
+    EXPECT_FALSE(DynamicLineWidth);
+    EXPECT_EQ(LineWidthClasses(3).LineWidth, 7);
+    bool written = false;
+    for (const auto& w : out.writes) written = written || std::get<1>(w).rfind("DLW", 0) == 0;
+    EXPECT_TRUE(written);
     EXPECT_TRUE(ui.messages.empty());
+    out.writes.clear();
+    lw.widths[3] = "";
+    EXPECT_NE(StoreSymbolSettings(f, lw, out).result, 0);
+    EXPECT_TRUE(out.writes.empty());
+    EXPECT_EQ(ui.messages.size(), 1u);
 }
 
 TEST_F(OptionPagesTest, PrecisionPageWritesParamKeysFromZero) {
@@ -255,10 +266,16 @@ TEST_F(OptionPagesTest, PrecisionBoxIsCheckedAsItIsLeft) {
         EXPECT_EQ(check.text, c.becomes) << c.typed;
         EXPECT_EQ(check.refused, c.refused) << c.typed;
     }
-    ShowPrecisionRefusal();
-    ASSERT_EQ(ui.messages.size(), 1u);
-    EXPECT_EQ(ui.messages[0].prompt, "Getal moet liggen tussen 0 en 6.");
-    EXPECT_EQ(ui.messages[0].title, "Onjuiste invoer");
+    // Told in the program's language, naming the quantity whose decimals were typed.
+    ShowPrecisionRefusal("Pressure");
+    LanguageOffset = 0;
+    ShowPrecisionRefusal("Druk");
+    LanguageOffset = 3000;
+    ASSERT_EQ(ui.messages.size(), 2u);
+    EXPECT_EQ(ui.messages[0].prompt, "Pressure: a number of decimals from 0 to 6.");
+    EXPECT_EQ(ui.messages[0].title, "Invalid input");
+    EXPECT_EQ(ui.messages[1].prompt, "Druk: een aantal decimalen van 0 tot en met 6.");
+    EXPECT_EQ(ui.messages[1].title, "Onjuiste invoer");
 }
 
 TEST_F(OptionPagesTest, GeneralPageSwitchesLanguageAndWritesItsKeys) {
@@ -493,7 +510,7 @@ TEST_F(OptionPagesTest, TheViscositysRefusalGivesItsRangeOnce) {
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].prompt,
               "This value or name is not allowed\r\n"
-              "Type a number above 0, up to 0.01.\r\n"
+              "Viscosity: Type a number above 0, up to 0.01.\r\n"
               "The viscosity is the kinematic viscosity of the water in m2/s (water's is about 1.31 e-06).");
 }
 

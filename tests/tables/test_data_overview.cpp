@@ -13,6 +13,7 @@
 #include "model/conversions.h"
 #include "model/model_state.h"
 #include "model/name_index.h"
+#include "resources/string_table.h"
 #include "support/open_project.h"
 #include "support/test_env.h"
 #include "tables/data_overview.h"
@@ -105,30 +106,30 @@ struct ClauseCase {
 
 TEST_F(DataOverviewTest, BuildFilterClauseTable) {
     const ClauseCase cases[] = {
-        {kDataGeo, kGeoX, ">", "100", false, "x >  100"},
-        {kDataGeo, kGeoX, ">", "100", true, "x >  100"},
-        {kDataGeo, kGeoX, "=", "12.5", false, "x =  12.5"},
-        {kDataGeo, kGeoX, "=", "12,5", true, "x =  12.5"},
-        {kDataGeo, kGeoX, "<=", "-3,25", true, "x <= -3.25"},
+        {kDataGeo, kGeoX, ">", "100", false, "X >  100"},
+        {kDataGeo, kGeoX, ">", "100", true, "X >  100"},
+        {kDataGeo, kGeoX, "=", "12.5", false, "X =  12.5"},
+        {kDataGeo, kGeoX, "=", "12,5", true, "X =  12.5"},
+        {kDataGeo, kGeoX, "<=", "-3,25", true, "X <= -3.25"},
         // Either mark is the decimal mark, as typed; grouping is refused, never dropped.
-        {kDataGeo, kGeoX, "=", "12.5", true, "x =  12.5"},
+        {kDataGeo, kGeoX, "=", "12.5", true, "X =  12.5"},
         {kDataGeo, kGeoX, "=", "1.234,5", true, ""},
         {kDataGeo, kGeoX, "=", "1,234.5", false, ""},
         {kDataGeo, kGeoY, ">", "-", false, ""},
         {kDataGeo, kGeoZ, ">", "abc", false, ""},
-        {kDataGeo, kGeoName, "=", "A*", false, "naam LIKE 'A%'"},
-        {kDataGeo, kGeoName, "<", "A*", false, "naam < 'A%'"},
-        {kDataGeo, kGeoName, "=", "A*B*", false, "naam LIKE 'A%B%'"},
-        {kDataGeo, kGeoName, "=", "  N1 ", false, "naam = 'N1'"},
-        {kDataGeo, kGeoComment, "=", "O'Brien", false, "commentaar = 'O''Brien'"},
-        {kDataGeo, kGeoComment, "=", "x' OR naam LIKE '%", false, "commentaar LIKE 'x'' OR naam LIKE ''%'"},
-        {kDataDemand, kDemDemand, ">=", "0,5", true, "verbruik >=  0.5"},
-        {kDataDemand, kDemHour, "=", "2", false, "uurpatroon =  2"},
+        {kDataGeo, kGeoName, "=", "A*", false, "Name LIKE 'A%'"},
+        {kDataGeo, kGeoName, "<", "A*", false, "Name < 'A%'"},
+        {kDataGeo, kGeoName, "=", "A*B*", false, "Name LIKE 'A%B%'"},
+        {kDataGeo, kGeoName, "=", "  N1 ", false, "Name = 'N1'"},
+        {kDataGeo, kGeoComment, "=", "O'Brien", false, "Comment = 'O''Brien'"},
+        {kDataGeo, kGeoComment, "=", "x' OR naam LIKE '%", false, "Comment LIKE 'x'' OR naam LIKE ''%'"},
+        {kDataDemand, kDemDemand, ">=", "0,5", true, "Demand >=  0.5"},
+        {kDataDemand, kDemHour, "=", "2", false, "[Hour pattern] =  2"},
         // End nodes and diameters are quoted or read as numbers like the other fields.
-        {kDataPipes, kPipeNode1, "=", "N1", false, "knoop1 = 'N1'"},
-        {kDataPipes, kPipeNode1, "=", "'N1'", false, "knoop1 = 'N1'"},
-        {kDataPipes, kPipeDiameter, ">", "100", true, "diameter >  100"},
-        {kDataPipes, kPipeLength, "<", "1.5", false, "lengte <  1.5"},
+        {kDataPipes, kPipeNode1, "=", "N1", false, "[Node 1] = 'N1'"},
+        {kDataPipes, kPipeNode1, "=", "'N1'", false, "[Node 1] = 'N1'"},
+        {kDataPipes, kPipeDiameter, ">", "100", true, "Diameter >  100"},
+        {kDataPipes, kPipeLength, "<", "1.5", false, "Length <  1.5"},
     };
     for (const ClauseCase& c : cases) {
         SCOPED_TRACE(std::string(c.value) + (c.comma ? " under ," : " under ."));
@@ -167,6 +168,57 @@ TEST_F(DataOverviewTest, BuiltClausesFilterTheRecords) {
     EXPECT_EQ(apply(""), "J1,J2,O'B,T1");
 }
 
+// Each field is headed in the program's language, and the filter's criteria name it so; a
+// criteria text made in one language still applies after a switch to the other.
+TEST_F(DataOverviewTest, FieldsAreHeadedInTheProgramsLanguageAndFilteredByThoseHeadings) {
+    SmallNetwork();
+    const struct {
+        DataKind kind;
+        std::vector<std::string> english, dutch;
+    } headings[] = {
+        {kDataGeo,
+         {"Name", "X", "Y", "Ground level", "Comment"},
+         {"Naam", "X", "Y", "Maaiveld", "Commentaar"}},
+        {kDataDemand,
+         {"Name", "Demand", "Hour pattern", "Day pattern", "Correction pattern", "Leakage pattern",
+          "Growth pattern"},
+         {"Naam", "Verbruik", "Uurpatroon", "Dagpatroon", "Correctiefactorpatroon", "Lekverliespatroon",
+          "Groeiprognose"}},
+        {kDataPipes,
+         {"Name", "Node 1", "Node 2", "Diameter", "Length", "Roughness", "Local loss", "Comment"},
+         {"Naam", "Knoop 1", "Knoop 2", "Diameter", "Lengte", "Wandruwheid", "Lokaal verlies", "Commentaar"}},
+    };
+    const int32_t offset = LanguageOffset;
+    for (const auto& h : headings) {
+        DataRecords set = Load(h.kind);
+        ASSERT_EQ(set.records->FieldCount(), int32_t(h.english.size()));
+        for (int32_t f = 0; f < set.records->FieldCount(); ++f) {
+            LanguageOffset = 3000;
+            EXPECT_EQ(FieldCaption(set.records->Field(f)), h.english[std::size_t(f)]);
+            const std::string english =
+                BuildFilterClause(h.kind, f, "=", IsTextField(h.kind, f) ? "*" : "0").clause;
+            LanguageOffset = 0;
+            EXPECT_EQ(FieldCaption(set.records->Field(f)), h.dutch[std::size_t(f)]);
+            const std::string dutch =
+                BuildFilterClause(h.kind, f, "=", IsTextField(h.kind, f) ? "*" : "0").clause;
+            // Both texts name the field, in either language.
+            for (const std::string& criteria : {english, dutch}) {
+                SCOPED_TRACE(criteria);
+                EXPECT_NO_THROW(set.records->SetFilter(criteria));
+                EXPECT_EQ(set.records->Filter(), criteria);
+            }
+            EXPECT_NE(english.find(h.english[std::size_t(f)]), std::string::npos) << english;
+            EXPECT_NE(dutch.find(h.dutch[std::size_t(f)]), std::string::npos) << dutch;
+        }
+    }
+    LanguageOffset = offset;
+    DataRecords pipes = Load(kDataPipes);
+    pipes.records->SetFilter(BuildFilterClause(kDataPipes, kPipeLoss, ">", "1").clause);
+    EXPECT_EQ(pipes.records->Filter(), "[Local loss] >  1");
+    pipes.records->SetFilter("[Lokaal verlies] >= 0 AND Name LIKE 'P%'");
+    EXPECT_EQ(Column(*pipes.records, kPipeName), "P1,P2,P3");
+}
+
 struct AdjustCase {
     DataKind kind;
     const char* filter;
@@ -189,13 +241,13 @@ TEST_F(DataOverviewTest, AdjustmentTable) {
         {kDataPipes, "naam <> 'P2'", kPipeComment, "=", "", ",keep,", "P1,P3", ""},
         {kDataPipes, "", kPipeComment, "+", "1", "link P1,keep,link P3", "P1,P2,P3", "A text field"},
         // A diameter must stay above 0: nothing changes when one would not.
-        {kDataPipes, "", kPipeDiameter, "-", "102", "101,102,103", "P1,P2,P3", "P1: diameter would become"},
+        {kDataPipes, "", kPipeDiameter, "-", "102", "101,102,103", "P1,P2,P3", "P1: Diameter would become"},
         // Rows that no longer pass leave the view.
         {kDataPipes, "lengte < 25", kPipeLength, "+", "100", "110,120,30", "", ""},
         {kDataDemand, "naam = 'J2'", kDemHour, "+", "997", "0,1,2,3,0", "J2,J2,J2",
-         "J2: uurpatroon would become 1000"},
+         "J2: Hour pattern would become 1000"},
         {kDataDemand, "naam = 'J2'", kDemHour, "/", "2", "0,1,2,3,0", "J2,J2,J2",
-         "J2: uurpatroon would become 0.5"},
+         "J2: Hour pattern would become 0.5"},
         {kDataDemand, "naam = 'J2'", kDemHour, "*", "3", "0,3,6,9,0", "J2,J2,J2", ""},
         {kDataGeo, "", kGeoZ, "=", "-2,5", "-2,5;-2,5;-2,5;-2,5", "J1,J2,J3,T1", ""},
     };
@@ -223,7 +275,7 @@ TEST_F(DataOverviewTest, AdjustmentTable) {
     EXPECT_EQ(r.changed, 1);
     EXPECT_EQ(r.skipped, 1);
     EXPECT_EQ(r.message,
-              "1 rows were left as they were: lengte does not apply to pumps, hydrants or valves.");
+              "1 rows were left as they were: Length does not apply to pumps, hydrants or valves.");
     EXPECT_EQ(Column(*d.records, kPipeLength), "20,");
 }
 

@@ -17,6 +17,7 @@
 #include "model/fixed_string.h"
 #include "model/model_state.h"
 #include "model/qt/window_utils.h"
+#include "platform/fs.h"
 #include "platform/qt/modal_script.h"
 #include "platform/qt/qtext.h"
 #include "platform/ui_port.h"
@@ -131,7 +132,10 @@ void HydrForm::Form_Load() {
 void HydrForm::Form_Resize() {
     setEnabled(false);
     EngineIniFields fields = Fields();
-    ReadEngineIniFile(fields);
+    if (FindFileNoCase(AppObject().Files().Path(), "qorsim.ini").empty())
+        FirstRunSettings(fields, CurrentTimeUnitNames());
+    else
+        ReadEngineIniFile(fields);
     SetFields(fields);
     ApplyCalculationKind();
     setEnabled(true);

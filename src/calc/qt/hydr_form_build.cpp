@@ -16,6 +16,8 @@
 #include "model/qt/number_rows.h"
 #include "model/qt/window_utils.h"
 #include "model/window_utils_logic.h"
+#include "platform/qt/qtext.h"
+#include "platform/qt/text_paste.h"
 #include "resources/string_table.h"
 
 namespace pelmo {
@@ -211,28 +213,21 @@ void HydrForm::GuardNumberBoxes() {
     // box then holds a number, read as every number from a user is: "2.5" is 2.5 under a
     // decimal comma too; anything else is refused with the reason. The key filters take no
     // paste key.
-    const std::pair<QLineEdit*, std::string> numbers[] = {{HStart, SettingsFieldCaption(175)},
-                                                          {HFinish, SettingsFieldCaption(173)},
-                                                          {Tijdstip, SettingsFieldCaption(172)},
-                                                          {HYear, SettingsFieldCaption(158)},
-                                                          {HHStep, SettingsFieldCaption(169)},
-                                                          {MaxIt, SettingsFieldCaption(159)},
-                                                          {Qacc, SettingsFieldCaption(163) + " " + Str(174)},
-                                                          {Hacc, SettingsFieldCaption(163) + " " + Str(155)},
-                                                          {TimeStp, SettingsFieldCaption(169)},
-                                                          {MaxSeg, SettingsFieldCaption(160)},
-                                                          {MinRtime, SettingsFieldCaption(161)},
-                                                          {RStart, SettingsFieldCaption(167)},
-                                                          {RStep, SettingsFieldCaption(171)},
-                                                          {PagSize, SettingsFieldCaption(11)}};
-    for (const auto& [box, name] : numbers)
+    // Each box is named by its tab and its label, as a refusal at OK names it.
+    for (QLineEdit* box : {HStart, HFinish, Tijdstip, HYear, HHStep, MaxIt, Qacc, Hacc, TimeStp, MaxSeg, MinRtime,
+                           RStart, RStep, PagSize}) {
+        const std::string name = SettingsPlace(FromQ(box->objectName()));
         GuardTextBox(box, name, [name](const std::string& text) {
             const std::string why = TypedNumberRefusal(text);
             return why.empty() || TrimBlanks(text).empty() ? std::string() : name + ": " + why;
         });
+    }
+    // The unit lists are named in their messages by their time's tab and label.
+    for (int i = 1; i <= 7; ++i)
+        SetBoxCaption(Combo[size_t(i)]->lineEdit(), ToQ(SettingsPlace("Combo" + std::to_string(i))));
     // The names of the solution files refuse pasted what their keys refuse.
-    GuardTextBox(HOutput, SettingsFieldCaption(156));
-    GuardTextBox(Boutput, SettingsFieldCaption(162));
+    GuardTextBox(HOutput, SettingsPlace("HOutput"));
+    GuardTextBox(Boutput, SettingsPlace("Boutput"));
     // Each box carries the row of the table of limits its OK and the engine check it by.
     for (QLineEdit* box : {HStart, HFinish, Tijdstip, HHStep, TimeStp, MinRtime, RStart, RStep})
         SetNumberRow(box, RunField::kTime);
@@ -252,9 +247,11 @@ void HydrForm::ConnectFields() {
             if (on) Option1_Click(i);
         });
     connect(HStart, &QLineEdit::textChanged, this, [this](const QString& t) { RStart->setText(t); });
+    // The report's start follows the single time with its unit (the unit as shown: a unit
+    // read from the settings file is no item chosen from the list).
     connect(Tijdstip, &QLineEdit::textChanged, this, [this](const QString& t) {
         RStart->setText(t);
-        Combo[4]->setCurrentIndex(Combo[2]->currentIndex());
+        Combo[4]->setCurrentText(Combo[2]->currentText());
     });
     connect(Combo[1], &QComboBox::activated, this,
             [this] { Combo[4]->setCurrentText(Combo[1]->currentText()); });

@@ -91,6 +91,7 @@ CtrlSetForm::CtrlSetForm(QWidget* parent) : QDialog(parent) {
     SetTag(this, "67");
     Ui().SetMousePointer(vbHourglass);
     BuildControls();
+    NameBuilderBoxes();
     FillRuleGrid();
     ConnectRuleGrid();
 
@@ -160,6 +161,17 @@ void CtrlSetForm::BuildControls() {
     connect(chkPeriodCtrl, &QCheckBox::clicked, this, [this] { chkPeriodCtrl_Click(); });
     connect(OK, &QPushButton::clicked, this, [this] { OK_Click(); });
     connect(Cancel, &QPushButton::clicked, this, [this] { Cancel_Click(); });
+}
+
+// The builder's boxes are named in their messages; the example holds one rule.
+void CtrlSetForm::NameBuilderBoxes() {
+    lblExample->setBuddy(txtExample);
+    SetBoxLineLimits(txtExample, 1, int32_t(Fixed60::kWidth));
+    for (const auto& [box, caption] : {std::pair<QWidget*, int32_t>{cboItemName[0]->lineEdit(), 2127},
+                                       {cboItemName[1]->lineEdit(), 2128},
+                                       {cboValue1->lineEdit(), 2129},
+                                       {txtValue2, 2130}})
+        if (box) SetBoxCaption(box, ToQ(Str(caption)));
 }
 
 // The grid: rule text and comment, 12 empty rows below the last rule.
@@ -279,7 +291,7 @@ void CtrlSetForm::BuildBuilder() {
         std::string why = Str(2985);
         if (const std::size_t at = why.find("%Rule"); at != std::string::npos)
             why.replace(at, 5, ShownText(after));
-        return why;
+        return caption + ": " + why;
     });
     imgWarning = new QLabel(fraWizard);
     imgWarning->setObjectName("imgWarning");
@@ -421,6 +433,17 @@ int32_t CtrlSetForm::ValidateAllControls() {
     if (failed != 0)
         MsgBox(RuleRowRefusalText(failed, Grid1->Text(1, failed), refused), vbOKOnly, AppObject().Name);
     if (failed != 0) EditCell(1, failed);
+    if (failed != 0) return result;
+    // A comment is kept with its rule: one on a row without a rule would be lost at OK.
+    for (int32_t r = 1; r <= rows; ++r) {
+        if (!Grid1->Text(1, r).empty() || Grid1->Text(2, r).empty()) continue;
+        MsgBox(StrPlaced(2125, {{"%Row", std::to_string(r)},
+                                {"%Column", PlainCaption(Str(50))},
+                                {"%Comment", ShownText(Grid1->Text(2, r))}}),
+               vbExclamation, AppObject().Name);
+        EditCell(2, r);
+        return kValidationFailed;
+    }
     return result;
 }
 
@@ -477,6 +500,13 @@ void CtrlSetForm::ShowWizard(bool show) {
 
 void CtrlSetForm::cboItemType_Click(int i) {
     ComboControl& names = *cboItemName[std::size_t(i)];
+    // What was typed or chosen for the kind left comes back when it is chosen again.
+    const std::string left = std::to_string(i) + shownKind_[std::size_t(i)];
+    typedForKind_[left + "/name"] = names.currentText();
+    if (i == 0) typedForKind_[left + "/value"] = cboValue1->currentText();
+    shownKind_[std::size_t(i)] = cboItemType[std::size_t(i)]->Text();
+    // The setting belongs to the first element, whose kind the condition's does not change.
+    const QString setting = cboValue1->currentText();
     names.Clear();
     names.SetListIndex(-1);
     names.setEditText(QString());
@@ -503,6 +533,12 @@ void CtrlSetForm::cboItemType_Click(int i) {
     }
     for (const std::string& name : list) names.AddItem(name);
     names.SetListIndex(0);
+    const std::string chosen = std::to_string(i) + shownKind_[std::size_t(i)];
+    if (const auto typed = typedForKind_.find(chosen + "/name"); typed != typedForKind_.end())
+        names.setEditText(typed->second);
+    if (const auto typed = typedForKind_.find(chosen + "/value"); i == 0 && typed != typedForKind_.end())
+        cboValue1->setEditText(typed->second);
+    if (i == 1) cboValue1->setEditText(setting);
     FillUnitsCombo();
     BuildExampleRule();
 }

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <array>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,10 @@ protected:
 private:
     void BuildControls();
     void BuildBuilder();
+    void NameBuilderBoxes();
+    // The kind each element list was filled for, and what was typed for each kind.
+    std::array<std::string, 2> shownKind_{};
+    std::map<std::string, QString> typedForKind_;
     void FillRuleGrid();
     void ConnectRuleGrid();
     void SetGridColumnBlock(int32_t col, const std::string& text);

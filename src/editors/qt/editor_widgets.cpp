@@ -70,6 +70,8 @@ std::string ReasonOf(const SpreadGrid& grid, int32_t col, int32_t row, const std
                               : t.type == kCellFloat ? GridCellKind::kNumber
                                                      : GridCellKind::kText;
     // A cell of a row of the table of limits is told by the row, as its readers tell it.
+    if (kind != GridCellKind::kText)
+        if (std::string why = SpreadGrid::RowRefusal(t.row, text); !why.empty()) return why;
     ValueField field{};
     const std::string limits =
         kind != GridCellKind::kText && FieldOfRowName(t.row, field)
@@ -91,9 +93,19 @@ std::string ReasonOf(const SpreadGrid& grid, int32_t col, int32_t row, const std
 
 void TellGridRefusals(SpreadGrid& grid, std::function<void()> show) {
     SpreadGrid* g = &grid;
+    // A cell by its column's heading and its row, as the grid shows them.
+    grid.CellCaption = [g](int32_t col, int32_t row) {
+        std::string heading = PlainCaption(g->Text(col, 0));
+        if (heading.empty()) heading = std::to_string(col);
+        const std::string rowName = g->Text(0, row);
+        if (!rowName.empty() && rowName.find_first_not_of("0123456789") != std::string::npos)
+            return heading + ", " + rowName;
+        return StrPlaced(2126, {{"%Column", heading}, {"%Row", std::to_string(row)}});
+    };
     grid.EditRefused = [g, show](int32_t col, int32_t row, const std::string& text) {
         if (show) show();
-        MsgBox(TypedRefusalText(text, ReasonOf(*g, col, row, text)), vbExclamation, AppObject().Name);
+        MsgBox(g->CellName(col, row) + ": " + TypedRefusalText(text, ReasonOf(*g, col, row, text)),
+               vbExclamation, AppObject().Name);
     };
     grid.PasteRefused = [g, show](const SpreadGrid::PasteOutcome& out) {
         if (show) show();
@@ -105,8 +117,9 @@ void TellGridRefusals(SpreadGrid& grid, std::function<void()> show) {
         r.firstCol = out.firstCol;
         r.firstText = out.firstText;
         if (out.cellsRefused > 0)
-            r.reason = out.firstReadOnly ? ReadOnlyCellReason()
-                                         : ReasonOf(*g, out.firstCol, out.firstRow, out.firstText);
+            r.reason = !out.firstOutside.empty() ? OutsideCodePageText("", out.firstOutside)
+                       : out.firstReadOnly       ? ReadOnlyCellReason()
+                                                 : ReasonOf(*g, out.firstCol, out.firstRow, out.firstText);
         MsgBox(PasteRefusalText(r), vbExclamation, AppObject().Name);
     };
 }

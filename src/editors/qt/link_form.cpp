@@ -31,6 +31,7 @@ LinkForm::LinkForm(QWidget* parent) : LinkWindow(parent, false) {
     ShowFields(f);
     const int32_t kind = LinkKinds(EditedLinkIndex);
     LayOut(kind == kLinkClosablePipe ? kLinkPipe : kind);
+    shownType_ = GetLinkType();
     loading_ = false;
 }
 
@@ -45,9 +46,17 @@ std::string LinkForm::PbvUnit() const {
 
 void LinkForm::TypeBox_Click() {
     const int32_t t = GetLinkType();
+    typedForType_[shownType_] = Fields();
+    shownType_ = t;
     LayOut(t);
     LinkFields f = Fields();
     ApplyLinkType(EditedLinkIndex, t, f);
+    // A type chosen again shows what was typed while it was shown.
+    if (const auto typed = typedForType_.find(t); typed != typedForType_.end()) {
+        const std::string type = f.type;
+        f = typed->second;
+        f.type = type;
+    }
     if (t == kLinkPump || t == kLinkHydrant) {
         FillCurveNumberList();
         SelectCurveNumber();

@@ -1,8 +1,11 @@
 #pragma once
 // The link editor: one existing link (pipe, check valve, closable pipe, pump, hydrant or
 // valve) laid out by its type; choosing another type shows that type's fields with the
-// link's values or the defaults. OK writes it through editors/link_edit.h, in place or at
-// the end of its new type group; Cancel, Esc and the close box change nothing.
+// link's values or the defaults, or what was typed while that type was shown before. OK writes it through
+// editors/link_edit.h, in place or at the end of its new type group; Cancel, Esc and the close box change
+// nothing.
+#include <map>
+
 #include "editors/qt/link_window.h"
 
 namespace pelmo {
@@ -23,6 +26,10 @@ protected:
     int32_t CaptionOfType(int32_t t) const override;
     std::string PbvUnit() const override;
     void reject() override;
+
+private:
+    int32_t shownType_ = 0;                       // the type the fields show
+    std::map<int32_t, LinkFields> typedForType_;  // the fields as they stood when a type was left
 };
 
 // Shows the link editor modally over the main window for CurrentLinkIndex (nothing for a

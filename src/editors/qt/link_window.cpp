@@ -126,6 +126,7 @@ void LinkWindow::BuildLinkFrame() {
 void LinkWindow::BuildNameFields(QGridLayout* g) {
     Label1 = NewLabel(Frame1, "Label1");
     LinkName = NewBox(Frame1, "LinkName");
+    LinkName->setMaxLength(kLinkNameChars);
     Label9 = NewLabel(Frame1, "Label9");
     TypeBox = new QComboBox(Frame1);
     TypeBox->setObjectName("TypeBox");
@@ -133,6 +134,7 @@ void LinkWindow::BuildNameFields(QGridLayout* g) {
     Name1 = NewBox(Frame1, "Name1");
     Label3 = NewLabel(Frame1, "Label3");
     Name2 = NewBox(Frame1, "Name2");
+    for (QLineEdit* end : {Name1, Name2}) end->setMaxLength(kNodeNameChars);
     for (auto [label, box] : std::initializer_list<std::pair<QLabel*, QWidget*>>{
              {Label1, LinkName}, {Label9, TypeBox}, {Label2, Name1}, {Label3, Name2}})
         label->setBuddy(box);
@@ -269,8 +271,13 @@ void LinkWindow::ConnectFields() {
         b->installEventFilter(this);
     // What is pasted goes through the checks OK makes (and no character the files cannot
     // hold gets in, typed or pasted); the name box's own rule runs on every change.
-    for (auto [box, id] :
-         std::initializer_list<std::pair<QLineEdit*, int32_t>>{{LinkName, 230}, {Name1, 235}, {Name2, 231}})
+    // The name box takes what the network's files keep of a name: a paste it cannot keep
+    // whole (too long, a blank) is refused, and the box keeps what it held.
+    GuardTextBox(LinkName, PlainCaption(Str(230)), [](const std::string& text) {
+        const std::string name = CleanString(text, false);
+        return name.empty() ? std::string() : ElementNameRefusal(name, false);
+    });
+    for (auto [box, id] : std::initializer_list<std::pair<QLineEdit*, int32_t>>{{Name1, 235}, {Name2, 231}})
         GuardTextBox(box, PlainCaption(Str(id)));
     for (auto [box, field] :
          std::initializer_list<std::pair<QLineEdit*, LinkField>>{{Comment, LinkField::kComment},

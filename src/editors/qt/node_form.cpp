@@ -142,6 +142,7 @@ void NodeForm::BuildGeneralTab() {
     auto* g = new QGridLayout(fraGeneral);
     Label1 = NewLabel(fraGeneral, "Label1");
     NodeName = NewBox(fraGeneral, "NodeName", "");
+    NodeName->setMaxLength(kNodeNameChars);
     Label18 = NewLabel(fraGeneral, "Label18");
     TypeBox = new QComboBox(fraGeneral);
     TypeBox->setObjectName("TypeBox");
@@ -671,6 +672,13 @@ void NodeForm::TypeBox_Click() {
     }
     if (node_ < 1 || node_ > NodeCount) return;
     setWindowTitle(ToQ(Caption(reservoir ? 1480 : 1479)));
+    // The number of demand categories typed for a junction comes back with the junction.
+    if (reservoir) typedCategories_ = DemandNum->text();
+    if (!reservoir && typedCategories_) {
+        DemandNum->setText(*typedCategories_);
+        SetKindLayout(reservoir);
+        return;
+    }
     if (reservoir) {
         FillTankPatternList();
         // The node's own reservoir data, or nothing for a junction that has none.

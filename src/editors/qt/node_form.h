@@ -4,9 +4,11 @@
 // categories, reservoir type and levels, water quality). OK writes it through the node
 // commits of editors/node_edit.h; Cancel, Esc and the close box change nothing.
 #include <QDialog>
+#include <QString>
 #include <array>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -111,6 +113,7 @@ private:
     bool addMode_;
     int32_t node_ = 0;  // the node edited (0 in add mode)
     bool loading_ = true;
+    std::optional<QString> typedCategories_;  // the junction's number of categories when it was left
     // Each checked box with its field and category row.
     std::map<const QLineEdit*, std::pair<NodeField, int32_t>> fieldOf_;
 };

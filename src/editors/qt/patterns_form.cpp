@@ -23,6 +23,7 @@
 #include "files/project.h"
 #include "model/app_objects.h"
 #include "model/conversions.h"
+#include "model/fixed_string.h"
 #include "model/qt/number_rows.h"
 #include "model/qt/window_utils.h"
 #include "model/value_limits.h"
@@ -95,6 +96,8 @@ PatternsForm::PatternsForm(QWidget* parent) : QDialog(parent) {
     SetTag(Label2, "2303");
     TimeCom = new QLineEdit(page);
     TimeCom->setObjectName("TimeCom");
+    // As long as the patterns file keeps it.
+    TimeCom->setMaxLength(Fixed80::kWidth);
     Label2->setBuddy(TimeCom);
     commentRow->addWidget(Label2);
     commentRow->addWidget(TimeCom, 1);

@@ -230,7 +230,8 @@ LegendForm::LegendForm(int32_t legendKind, QWidget* parent) : QDialog(parent), L
         grid->addWidget(box, 2 * (9 - k) - 1, 1, 2, 1);
         connect(box, &QLineEdit::textChanged, this, [this, k] { ScaleBox_Change(k); });
         // A paste is taken when the box then holds a class limit, else refused with why.
-        GuardTextBox(box, "", [k](const std::string& text) { return LegendBoxRefusal(k, text); });
+        GuardTextBox(box, StrPlaced(2591, {{"%Class", std::to_string(k + 1)}}),
+                     [k](const std::string& text) { return LegendBoxRefusal(k, text); });
         SetNumberRow(box, ValueField::kLegendLimit);
     }
     const char* defaults[9] = {"0", "50", "100", "150", "200", "250", "300", "350", "400"};
@@ -279,6 +280,7 @@ LegendForm::LegendForm(int32_t legendKind, QWidget* parent) : QDialog(parent), L
     cmdOK = new QPushButton(S(10), this);
     cmdCancel = new QPushButton(S(3), this);
     cmdOK->setDefault(true);
+    NameControls();
     side->addWidget(cmdOK);
     side->addWidget(cmdCancel);
     grid->addLayout(side, 0, 2, 20, 1);
@@ -327,6 +329,20 @@ void ColourBar::paintEvent(QPaintEvent*) {
         p.setPen(QPen(palette().color(QPalette::Highlight), 1, Qt::DotLine));
         p.drawRect(box.adjusted(2, 2, -2, -2));
     }
+}
+
+// The controls by their names, as the window's tests and messages find them.
+void LegendForm::NameControls() {
+    for (auto [w, name] : {std::pair<QWidget*, const char*>{DefLevels, "DefLevels"},
+                           {DefColors, "DefColors"},
+                           {cmdGradient, "cmdGradient"},
+                           {chkGradient, "chkGradient"},
+                           {cboPresets, "cboPresets"},
+                           {cmdAddPreset, "cmdAddPreset"},
+                           {cmdDeletePreset, "cmdDeletePreset"},
+                           {cmdOK, "cmdOK"},
+                           {cmdCancel, "cmdCancel"}})
+        w->setObjectName(name);
 }
 
 void LegendForm::SetColour(int k, int32_t colour) {

@@ -92,6 +92,7 @@ public:
     void OK_Click();
 
 private:
+    void NameControls();
     void txtGrens_Change();
     void txtGrootte_Change();
     void ScaleBox_Change(int k);

@@ -50,6 +50,12 @@ bool IsNumberRowName(const std::string& name) {
     return FieldOfRowName(name, value) || FieldOfRowName(name, run);
 }
 
+std::string CellRowRefusal(const std::string& row, const std::string& text) {
+    ValueField field{};
+    if (!FieldOfRowName(row, field)) return {};
+    return ReadFieldNumber(field, text).reason;
+}
+
 GridCellType RowCell(ValueField field, int32_t decimals) {
     const ValueRange& r = RangeOf(field);
     GridCellType t = decimals == kWholeCell ? GridCellType::Integer(r.low, r.high)

@@ -36,5 +36,8 @@ bool IsNumberRowName(const std::string& name);
 // cell for kWholeCell).
 inline constexpr int32_t kWholeCell = -1;
 GridCellType RowCell(ValueField field, int32_t decimals);
+// The check of a number cell by its row (SpreadGrid::SetRowCheck): ReadFieldNumber's, which
+// refuses a number its field would not keep as typed.
+std::string CellRowRefusal(const std::string& row, const std::string& text);
 
 }  // namespace pelmo

@@ -4,12 +4,14 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QGroupBox>
 #include <QGuiApplication>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -21,6 +23,8 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolBar>
@@ -327,7 +331,12 @@ void AttachKeyFilter(QLineEdit* box, void (*filter)(int16_t& keyAscii)) {
 
 namespace {
 
-const char* const kCaption = "pelmoCaption";
+// A refusal told once the event or slot that met it has returned: the box (a grid's cell
+// editor above all) may be taken down while a message is up.
+void TellLater(const std::string& why) {
+    QTimer::singleShot(0, QCoreApplication::instance(),
+                       [why] { MsgBox(why, vbExclamation, AppObject().Name); });
+}
 
 // Whether the text holds a control character that the box takes from no key: in a one-line
 // box any, in a multi-line box any but a line end, and a tab where Tab moves the focus.
@@ -350,7 +359,6 @@ class TextBoxGuard : public QObject {
 public:
     TextBoxGuard(QLineEdit* box, std::function<std::string(const std::string&)> check)
         : QObject(box), box_(box), check_(std::move(check)) {
-        box->installEventFilter(this);
         box->setProperty(kPasteGuard, true);
         lastGood_ = box->text();
         connect(box, &QLineEdit::textChanged, this, [this](const QString& text) {
@@ -368,7 +376,7 @@ public:
                 why = ArrivedControlText(Caption(), control);
             if (why.empty()) return;
             box_->setText(lastGood_);
-            QTimer::singleShot(0, this, [why] { MsgBox(why, vbExclamation, AppObject().Name); });
+            TellLater(why);
         });
         // What arrives by a paste or a drop: the checks of every box (text_paste.h), then the
         // box's own on its whole text as the paste would leave it.
@@ -378,17 +386,8 @@ public:
             });
     }
 
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() != QEvent::KeyPress) return false;
-        const std::string outside = FirstOutsideCp1252(static_cast<QKeyEvent*>(event)->text().toStdString());
-        if (outside.empty()) return false;
-        MsgBox(OutsideCodePageText(Caption(), outside), vbExclamation, AppObject().Name);
-        return true;
-    }
-
 private:
-    std::string Caption() const { return FromQ(box_->property(kCaption).toString()); }
+    std::string Caption() const { return FromQ(BoxCaptionOf(box_)); }
 
     QLineEdit* box_;
     std::function<std::string(const std::string&)> check_;
@@ -415,10 +414,19 @@ QWidget* WindowOfBox(QWidget* box) {
 
 // A box by the caption its guard was given, else by its label, else by its window.
 std::string BoxCaption(QWidget* box) {
-    if (const QVariant caption = box->property(kCaption); caption.isValid()) return FromQ(caption.toString());
+    if (const QString caption = BoxCaptionOf(box); !caption.isEmpty()) return FromQ(caption);
     QWidget* window = WindowOfBox(box);
+    // Its label, or the label of the list or spin box it is the box of.
     for (QLabel* label : window->findChildren<QLabel*>())
-        if (label->buddy() == box) return PlainCaptionText(label->text());
+        if (label->buddy() == box || (label->buddy() && label->buddy() == box->parentWidget() &&
+                                      !qobject_cast<QLineEdit*>(box->parentWidget())))
+            return PlainCaptionText(label->text());
+    // The frame it stands in alone.
+    for (QWidget* w = box->parentWidget(); w && w != window; w = w->parentWidget())
+        if (auto* frame = qobject_cast<QGroupBox*>(w); frame && !frame->title().isEmpty()) {
+            if (frame->findChildren<QLineEdit*>().size() == 1) return PlainCaptionText(frame->title());
+            break;
+        }
     return PlainCaptionText(window->windowTitle());
 }
 
@@ -426,7 +434,7 @@ std::string BoxCaption(QWidget* box) {
 
 void GuardTextBox(QLineEdit* box, const std::string& caption,
                   std::function<std::string(const std::string& text)> check) {
-    box->setProperty(kCaption, ToQ(caption));
+    SetBoxCaption(box, ToQ(caption));
     new TextBoxGuard(box, std::move(check));
 }
 
@@ -453,6 +461,95 @@ std::string ArrivingTextRefusal(QWidget* box, const QString& pasted) {
         return BoxCaption(box) + ": " + why;
     }
     return {};
+}
+
+namespace {
+
+// What a key or an input method brings into any text box, before the box takes it.
+class TypedTextGuard : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const bool key = event->type() == QEvent::KeyPress;
+        if (!key && event->type() != QEvent::InputMethod) return false;
+        QWidget* box = TypedBoxOf(watched);
+        if (!box) return false;
+        const QString text = key ? static_cast<QKeyEvent*>(event)->text()
+                                 : static_cast<QInputMethodEvent*>(event)->commitString();
+        if (text.isEmpty()) return false;
+        if (const std::string outside = FirstOutsideCp1252(text.toStdString()); !outside.empty()) {
+            TellLater(OutsideCodePageText(BoxCaption(box), outside));
+            return true;
+        }
+        const auto modifiers = key ? static_cast<QKeyEvent*>(event)->modifiers() : Qt::NoModifier;
+        if (key && !qobject_cast<QLineEdit*>(box) && !(modifiers & (Qt::ControlModifier | Qt::AltModifier)))
+            return BeyondLines(box, static_cast<QKeyEvent*>(event));
+        // A character beyond what the box holds: QLineEdit drops it without a word.
+        auto* line = qobject_cast<QLineEdit*>(box);
+        if (line && text.at(0).isPrint() &&
+            !(modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) &&
+            line->text().size() - line->selectedText().size() + text.size() > line->maxLength())
+            QToolTip::showText(
+                line->mapToGlobal(QPoint(0, line->height())),
+                ToQ(BoxCaption(box) + ": " + StrPlaced(2543, {{"%Max", std::to_string(line->maxLength())}})),
+                line);
+        return false;
+    }
+
+private:
+    // A multi-line box's key past its lines or their width: refused, told beside the box.
+    static bool BeyondLines(QWidget* box, const QKeyEvent* key) {
+        const QVariant lines = box->property("pelmoLines"), width = box->property("pelmoLineWidth");
+        if (!lines.isValid() || !width.isValid()) return false;
+        auto* plain = qobject_cast<QPlainTextEdit*>(box);
+        const QTextCursor cursor = plain ? plain->textCursor() : static_cast<QTextEdit*>(box)->textCursor();
+        const QTextDocument* document = plain ? plain->document() : static_cast<QTextEdit*>(box)->document();
+        const bool lineEnd = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        const int selected = int(cursor.selectedText().size());
+        const bool beyond =
+            lineEnd ? !cursor.hasSelection() && document->blockCount() >= lines.toInt()
+                    : !key->text().isEmpty() && key->text().at(0).isPrint() &&
+                          cursor.block().text().size() - selected + key->text().size() > width.toInt();
+        if (!beyond) return false;
+        QToolTip::showText(box->mapToGlobal(QPoint(0, box->height())),
+                           ToQ(BoxCaption(box) + ": " +
+                               StrPlaced(2132, {{"%Lines", lines.toString().toStdString()},
+                                                {"%Width", width.toString().toStdString()}})),
+                           box);
+        return true;
+    }
+
+    // The box a key is meant for: a one-line or multi-line box, or an editable combo box's
+    // (which hands its keys to its box without an event); an editable one.
+    static QWidget* TypedBoxOf(QObject* watched) {
+        QWidget* box = nullptr;
+        if (auto* combo = qobject_cast<QComboBox*>(watched))
+            box = combo->isEditable() ? combo->lineEdit() : nullptr;
+        else if (qobject_cast<QLineEdit*>(watched) || qobject_cast<QPlainTextEdit*>(watched) ||
+                 qobject_cast<QTextEdit*>(watched))
+            box = static_cast<QWidget*>(watched);
+        if (!box || !box->isEnabled()) return nullptr;
+        if (auto* line = qobject_cast<QLineEdit*>(box)) return line->isReadOnly() ? nullptr : box;
+        if (auto* plain = qobject_cast<QPlainTextEdit*>(box)) return plain->isReadOnly() ? nullptr : box;
+        return static_cast<QTextEdit*>(box)->isReadOnly() ? nullptr : box;
+    }
+};
+
+}  // namespace
+
+void SetBoxLineLimits(QWidget* box, int32_t lines, int32_t width) {
+    box->setProperty("pelmoLines", lines);
+    box->setProperty("pelmoLineWidth", width);
+}
+
+void InstallTypedTextGuard() {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || app->findChild<TypedTextGuard*>("TypedTextGuard", Qt::FindDirectChildrenOnly)) return;
+    auto* guard = new TypedTextGuard(app);
+    guard->setObjectName("TypedTextGuard");
+    app->installEventFilter(guard);
 }
 
 namespace {

@@ -83,6 +83,14 @@ void GuardTextBox(QLineEdit* box, const std::string& caption,
 // refuses, and a one-line box's text beyond its length. Each refusal names the box: by the
 // caption its guard was given, else by its label, else by its window. "" takes the text.
 std::string ArrivingTextRefusal(QWidget* box, const QString& pasted);
+// Every text box (a grid's cell editor and an editable combo box's too): a character typed or
+// given by an input method that has no Windows-1252 form is refused, told naming the box once
+// the key has been handled; a character beyond the box's length is told in a tip beside it.
+// Installed once on the running application.
+void InstallTypedTextGuard();
+// A multi-line box of at most `lines` lines of `width` characters (as the file that keeps its
+// text holds them): a key past them is refused, told in a tip naming the box.
+void SetBoxLineLimits(QWidget* box, int32_t lines, int32_t width);
 // Whether the box has a key filter of AttachKeyFilter or AttachNumericKeyFilter, and whether
 // it has the paste guard: a census finds a box with the one and not the other.
 bool HasKeyFilter(const QWidget* box);

@@ -97,10 +97,8 @@ ucOptCalc::ucOptCalc(QWidget* parent) : OptionPage(parent) {
     // The hydraulic settings belong to the control-rules file: editable only while one is
     // loaded, and an edit is a change of the project.
     fraHydSettings_->setEnabled(ControlsLoaded);
-    auto changed = [] { ProjectModified = true; };
-    connect(cboFormula, qOverload<int>(&QComboBox::activated), this, changed);
-    for (QLineEdit* box : {txtMass, txtViscosity, txtGlobalPressSet})
-        connect(box, &QLineEdit::textEdited, this, changed);
+    // A change of them is the project's when OK or Apply stores it (StoreCalcSettings):
+    // Cancel leaves the project as it was.
 }
 
 void ucOptCalc::SetCaptions() {

@@ -7,6 +7,7 @@
 
 #include "editors/grid_refusals.h"
 #include "editors/qt/editor_widgets.h"
+#include "files/file_keywords.h"
 #include "model/qt/number_rows.h"
 #include "model/qt/window_utils.h"
 #include "model/value_limits.h"
@@ -55,7 +56,10 @@ ucOptDefaults::ucOptDefaults(QWidget* parent) : OptionPage(parent) {
     AttachNumericKeyFilter(txtDefaultNumCons, false, false, false, false);
     AttachNumericKeyFilter(txtDefaultDiameter, true, false, false, false);
     AttachNumericKeyFilter(txtDefaultRoughness, true, false, false, false);
-    // A prefix pasted is checked as OK checks it: by the names it gives.
+    // A prefix leaves room in a name for the three digits of its first number; pasted, it is
+    // checked as OK checks it: by the names it gives.
+    txtPrefixNodeName->setMaxLength(kNodeNameChars - 3);
+    txtPrefixLinkName->setMaxLength(kLinkNameChars - 3);
     GuardTextBox(txtPrefixNodeName, PlainCaption(Str(114)),
                  [](const std::string& text) { return NamePrefixRefusal(text, true); });
     GuardTextBox(txtPrefixLinkName, PlainCaption(Str(115)),

@@ -45,6 +45,7 @@ ucOptCommon::ucOptCommon(QWidget* parent) : OptionPage(parent) {
     vscMRUFL->setObjectName("vscMRUFL");
     vscMRUFL->setRange(0, 20);
     lblEntries_ = Label(fraFiles_, "lblEntries");
+    lblEntries_->setBuddy(vscMRUFL);
     chkLockFiles = new QCheckBox(fraFiles_);
     chkLockFiles->setObjectName("chkLockFiles");
     chkCheckInput = new QCheckBox(fraFiles_);

@@ -14,6 +14,7 @@
 #include "options/qt/options_form.h"
 #include "options/qt/options_form_parts.h"
 #include "platform/qt/qtext.h"
+#include "platform/qt/text_paste.h"
 #include "resources/string_table.h"
 
 namespace pelmo {
@@ -44,6 +45,7 @@ ucOptPrecision::ucOptPrecision(QWidget* parent) : OptionPage(parent) {
             spin->setInvertedAppearance(true);
             spin->setInvertedControls(true);
             spin->setFixedHeight(box->sizeHint().height());
+            label->setBuddy(box);
             grid->addWidget(label, i, 0);
             grid->addWidget(box, i, 1);
             grid->addWidget(spin, i, 2);
@@ -70,11 +72,12 @@ void ucOptPrecision::Validate(QLineEdit* box, QScrollBar* spin) {
     if (validating_) return;
     validating_ = true;
     const PrecisionCheck c = CheckPrecisionText(BoxTextOf(box));
-    box->setText(ToQ(c.text));
+    // A refused number stays as typed, for the user to mend; OK refuses it too.
     if (c.refused) {
-        ShowPrecisionRefusal();
+        ShowPrecisionRefusal(FromQ(BoxCaptionOf(box)));
         FocusBox(box);
     } else {
+        box->setText(ToQ(c.text));
         const QSignalBlocker quiet(spin);
         spin->setValue(std::stoi(c.text));
     }
@@ -107,7 +110,6 @@ void ucOptPrecision::FocusField(int32_t field) {
                          ? txtLinkParam[row - txtNodeParam.size()]
                          : nullptr;
     if (!box) return;
-    box->setText("2");
     FocusBox(box);
 }
 

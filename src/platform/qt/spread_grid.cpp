@@ -281,6 +281,30 @@ void SpreadGrid::ClearText(int32_t col, int32_t row, int32_t col2, int32_t row2)
             }
 }
 
+namespace {
+SpreadGrid::RowCheck& TheRowCheck() {
+    static SpreadGrid::RowCheck check;
+    return check;
+}
+}  // namespace
+
+void SpreadGrid::SetRowCheck(RowCheck check) {
+    TheRowCheck() = std::move(check);
+}
+
+std::string SpreadGrid::RowRefusal(const std::string& row, const std::string& text) {
+    return TheRowCheck() && !row.empty() ? TheRowCheck()(row, text) : std::string();
+}
+
+std::string SpreadGrid::CellName(int32_t col, int32_t row) const {
+    if (CellCaption) return CellCaption(col, row);
+    std::string heading = Text(col, 0);
+    if (heading.empty()) heading = std::to_string(col);
+    std::string rowName = Text(0, row);
+    if (rowName.empty()) rowName = std::to_string(row);
+    return heading + " " + rowName;
+}
+
 bool SpreadGrid::Fits(int32_t col, int32_t row, const std::string& text) const {
     const GridCellType t = CellType(col, row);
     if (std::any_of(text.begin(), text.end(), [](char c) {
@@ -296,7 +320,7 @@ bool SpreadGrid::Fits(int32_t col, int32_t row, const std::string& text) const {
     FormatForCell(col, row, text, ok);
     double v = 0;
     if (ok && ParseNumber(text, v) && (v < t.min || v > t.max)) ok = false;
-    return ok;
+    return ok && (spread_grid::Trimmed(text).empty() || RowRefusal(t.row, text).empty());
 }
 
 }  // namespace pelmo

@@ -133,6 +133,7 @@ public:
         int32_t firstCol = 0, firstRow = 0;  // the first refused cell, where it would have gone
         std::string firstText;
         bool firstReadOnly = false;  // ... a cell that cannot be changed
+        std::string firstOutside;    // ... a character the files cannot hold, named ("U+0141")
         bool Refused() const { return rowsRefused > 0 || cellsRefused > 0; }
     };
     // Clipboard text into the cells from the active cell on. The grid grows as far as the
@@ -141,8 +142,10 @@ public:
     // unchanged. What was refused goes to PasteRefused.
     PasteOutcome ClipboardPaste();
     // The same for a text that came another way (a cell editor's paste of several cells, a
-    // drop on it, the middle button).
+    // drop on it, the middle button). As Qt gives it, a cell holding a character without a
+    // Windows-1252 form is refused (the files cannot keep it), not taken as "?".
     PasteOutcome PasteText(const std::string& text);
+    PasteOutcome PasteText(const QString& text);
     // The most rows a paste may grow the grid to; 0 (the default): a paste adds no rows.
     void SetPasteRowLimit(int32_t rows) { pasteRowLimit_ = rows; }
     // Whether a text typed or pasted fits the cell: no control character (no key types one
@@ -189,6 +192,17 @@ public:
     // as a window's key filter on the cell would refuse it.
     std::function<std::string(int32_t col, int32_t row, const std::string& text)> CellRefusal;
 
+    // A cell as a message names it: CellCaption's, else the column's heading and the row.
+    std::function<std::string(int32_t col, int32_t row)> CellCaption;
+    std::string CellName(int32_t col, int32_t row) const;
+
+    // The check of a number cell that carries a row of the table of limits, on its text ("" takes
+    // it): the program sets it once (model/qt/number_rows.h), so that a cell keeps a number as
+    // typed or refuses it, as a box of that row does.
+    using RowCheck = std::function<std::string(const std::string& row, const std::string& text)>;
+    static void SetRowCheck(RowCheck check);
+    static std::string RowRefusal(const std::string& row, const std::string& text);
+
     // Used by the cell editor.
     bool CommitUserText(int32_t col, int32_t row, const std::string& text);
     bool Editable(int32_t col, int32_t row) const;
@@ -218,6 +232,8 @@ private:
     void StoreCell(int32_t col, int32_t row, const std::string& text, const std::string& value);
     void OnCurrentCellChanged(int currentRow, int currentColumn, int previousRow, int previousColumn);
     void UserEdited(int32_t col, int32_t row);
+    // A paste's rows, each cell's text as Windows-1252, or as UTF-8 where `utf8`.
+    PasteOutcome PasteRows(std::vector<std::string> rows, bool utf8);
     // A typed text the cell refused, given once the cell's editor has closed.
     struct RefusedEdit {
         int32_t col = 0, row = 0;

@@ -1,11 +1,15 @@
 // The spreadsheet grid's blocks as text (cells by tabs, rows by line ends): copy, cut and
 // paste through the clipboard, a paste growing the grid up to its limit and giving what it
 // refused.
+#include <QClipboard>
+#include <QGuiApplication>
 #include <algorithm>
 
 #include "platform/clipboard.h"
+#include "platform/qt/qtext.h"
 #include "platform/qt/spread_grid.h"
 #include "platform/qt/spread_grid_parts.h"
+#include "platform/text1252.h"
 #include "platform/ui_port.h"
 
 namespace pelmo {
@@ -65,13 +69,25 @@ void SpreadGrid::ClipboardCut() {
 
 SpreadGrid::PasteOutcome SpreadGrid::ClipboardPaste() {
     if (!Clipboard().HasText()) return {};
+    // The system's text as it is, where the port holds the same: the port's text has a "?"
+    // for each character without a Windows-1252 form.
+    const QString system = QGuiApplication::clipboard()->text();
+    if (!system.isEmpty() && FromQ(system) == Clipboard().GetText()) return PasteText(system);
     return PasteText(Clipboard().GetText());
 }
 
 SpreadGrid::PasteOutcome SpreadGrid::PasteText(const std::string& text) {
+    return PasteRows(SplitClipRows(text), false);
+}
+
+SpreadGrid::PasteOutcome SpreadGrid::PasteText(const QString& text) {
+    // Tabs and line ends are the same bytes in UTF-8: the blocks split alike.
+    return PasteRows(SplitClipRows(text.toStdString()), true);
+}
+
+SpreadGrid::PasteOutcome SpreadGrid::PasteRows(std::vector<std::string> rows, bool utf8) {
     PasteOutcome out;
     const int32_t col = std::max(ActiveCol(), 1), row = std::max(ActiveRow(), 1);
-    std::vector<std::string> rows = SplitClipRows(text);
     // Empty lines at the end (a copied block's last line end) are no rows to paste.
     while (!rows.empty() && spread_grid::Trimmed(rows.back()).empty()) rows.pop_back();
     out.rowLimit = std::max(rowCount(), pasteRowLimit_);
@@ -93,6 +109,14 @@ SpreadGrid::PasteOutcome SpreadGrid::PasteText(const std::string& text) {
         std::vector<std::string> cells = SplitClipCells(rows[i]);
         for (size_t j = 0; j < cells.size(); ++j) {
             const int32_t c = col + int32_t(j);
+            if (utf8) {
+                if (const std::string outside = FirstOutsideCp1252(cells[j]); !outside.empty()) {
+                    if (out.cellsRefused == 0) out.firstOutside = outside;
+                    refuse(c, r, Utf8ToCp1252(cells[j]));
+                    continue;
+                }
+                cells[j] = Utf8ToCp1252(cells[j]);
+            }
             if (c > columnCount()) {
                 if (!spread_grid::Trimmed(cells[j]).empty()) refuse(c, r, cells[j]);
                 continue;

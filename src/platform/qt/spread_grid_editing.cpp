@@ -12,6 +12,7 @@
 #include "platform/qt/spread_grid_parts.h"
 #include "platform/qt/text_paste.h"
 #include "platform/qt/units.h"
+#include "platform/text1252.h"
 #include "platform/ui_port.h"
 
 namespace pelmo {
@@ -30,6 +31,8 @@ public:
         if (t.type == kCellEdit && t.maxLength > 0) editor->setMaxLength(t.maxLength);
         editor->setAlignment(spread_grid::AlignmentOf(t) & Qt::AlignHorizontal_Mask);
         SpreadGrid* grid = grid_;
+        // Its messages name the cell.
+        SetBoxCaption(editor, ToQ(grid->CellName(col, row)));
         OnKeyPress(editor, [grid](int16_t& key) {
             if (grid->KeyPress) grid->KeyPress(key);
         });
@@ -39,13 +42,16 @@ public:
         // grid pastes them.
         SetBoxPasteTaker(editor, [grid, editor, col, row](const QString& pasted) {
             if (pasted.contains('\n') || pasted.contains('\t')) {
-                const std::string block = FromQ(pasted);
+                const QString block = pasted;
                 QTimer::singleShot(0, grid, [grid, block] {
                     grid->ConfirmEdits();
                     grid->PasteText(block);
                 });
                 return true;
             }
+            // A character the files cannot hold is refused by the check of every box, naming
+            // the cell.
+            if (!FirstOutsideCp1252(pasted.toStdString()).empty()) return false;
             const std::string after = FromQ(TextAfterPaste(editor, pasted));
             if (grid->Fits(col, row, after)) return false;
             if (grid->EditRefused)

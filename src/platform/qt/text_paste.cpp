@@ -238,6 +238,18 @@ void SetBoxPasteTaker(QWidget* box, std::function<bool(const QString&)> take) {
     new BoxPasteTaker(box, std::move(take));
 }
 
+namespace {
+const char* const kBoxCaption = "pelmoCaption";
+}  // namespace
+
+void SetBoxCaption(QWidget* box, const QString& caption) {
+    box->setProperty(kBoxCaption, caption);
+}
+
+QString BoxCaptionOf(const QWidget* box) {
+    return box->property(kBoxCaption).toString();
+}
+
 QString TextAfterPaste(QWidget* box, const QString& pasted) {
     if (auto* line = qobject_cast<QLineEdit*>(box)) {
         QString after = line->text();

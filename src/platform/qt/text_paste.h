@@ -36,6 +36,10 @@ void SetBoxPasteCheck(QWidget* box, TextPasteCheck check);
 // of cells to its grid); false lets it go on into the box, checked.
 void SetBoxPasteTaker(QWidget* box, std::function<bool(const QString& pasted)> take);
 
+// The name a box's messages give it (a grid's cell editor: its cell); empty when it has none.
+void SetBoxCaption(QWidget* box, const QString& caption);
+QString BoxCaptionOf(const QWidget* box);
+
 // The box's whole text as `pasted` would leave it: at the cursor, over the selection.
 QString TextAfterPaste(QWidget* box, const QString& pasted);
 

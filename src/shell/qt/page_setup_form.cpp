@@ -37,10 +37,9 @@ CPrinter& Settings() {
     return *PrinterSettings;
 }
 
-// The number in the regional form, with two decimals when asked.
-QString MarginText(float value, bool twoDecimals) {
-    const std::string text = RegionalNumberText(value, 7);
-    return ToQ(twoDecimals ? FormatDecimals(text, 2) : text);
+// The number in the regional form, as a Single keeps it.
+QString MarginText(double value) {
+    return ToQ(RegionalNumberText(value, 7));
 }
 
 QGroupBox* Frame(QWidget* parent, const char* name, int32_t tag) {
@@ -226,9 +225,11 @@ void PageForm::RefreshPageForm() {
     const CPrinter& p = Settings();
     Text1[0]->setText(ToQ(p.PrintTitle));
     const float margins[4] = {p.MarginLeft, p.MarginRight, p.MarginTop, p.MarginBottom};
-    for (int i = 0; i < 4; ++i) Text1[size_t(i + 1)]->setText(MarginText(margins[i], false));
+    for (int i = 0; i < 4; ++i) Text1[size_t(i + 1)]->setText(MarginText(margins[i]));
     Units[0]->setChecked(!p.MarginSI());
     Units[1]->setChecked(p.MarginSI());
+    shownSI_ = p.MarginSI();
+    converted_ = {};
     Text1[1]->setFocus();
     ColorPrint->setChecked(PrinterPort::Current().ColourCount() > 2);
     ShowOrientation(PrinterPort::Current().Orientation());
@@ -295,11 +296,26 @@ void PageForm::optOrientation_Click(int index) {
 }
 
 void PageForm::Units_Click(int index) {
-    CPrinter& p = Settings();
-    p.SetMarginSI(index == 1);
     Units[size_t(index)]->setChecked(true);
-    const float margins[4] = {p.MarginLeft, p.MarginRight, p.MarginTop, p.MarginBottom};
-    for (int i = 0; i < 4; ++i) Text1[size_t(i + 1)]->setText(MarginText(margins[i], true));
+    const bool centimetres = index == 1;
+    if (centimetres == shownSI_) return;
+    shownSI_ = centimetres;
+    // The margins as typed go with the unit; what is stored changes only by Apply or OK. A box
+    // that holds no number keeps its text, for OK to refuse.
+    // A margin converted before and not typed over since goes on from its whole value, so
+    // that switching back shows what was typed.
+    for (size_t i = 1; i <= 4; ++i) {
+        double value = 0;
+        Converted& before = converted_[i - 1];
+        if (before.shown && *before.shown == Text1[i]->text())
+            value = before.value;
+        else if (TrimBlanksView(FromQ(Text1[i]->text())).empty() ||
+                 !ReadTypedNumber(FromQ(Text1[i]->text()), value))
+            continue;
+        before.value = centimetres ? value * 2.54 : value / 2.54;
+        before.shown = MarginText(before.value);
+        Text1[i]->setText(*before.shown);
+    }
 }
 
 bool PageForm::TypedMargins(std::array<double, 4>& m, std::string* why, QLineEdit** box) const {
@@ -355,12 +371,12 @@ bool PageForm::ApplyPageSettings() {
     DialogCancelled = false;
     CPrinter& p = Settings();
     p.PrintTitle = CleanString(FromQ(Text1[0]->text()), false);
+    // The unit first (it converts the stored margins), then the margins as typed in it.
+    p.SetMarginSI(Units[1]->isChecked());
     p.MarginLeft = float(m[0]);
     p.MarginRight = float(m[1]);
     p.MarginTop = float(m[2]);
     p.MarginBottom = float(m[3]);
-    // The unit choice already made the stored unit the dialog's: nothing is converted.
-    p.SetMarginSI(Units[1]->isChecked());
     p.DeviceName = FromQ(cboPrinterName->currentText());
     p.Orientation = int16_t(PrinterPort::Current().Orientation());
     p.WithTextValue = p.Orientation == 1 && WithText->isChecked();

@@ -4,7 +4,9 @@
 // PrinterSettings. SetPrintOptions shows it and hands the header and the margins (as
 // fractions of the printable page) to the print-out.
 #include <QDialog>
+#include <QString>
 #include <array>
+#include <optional>
 #include <string>
 
 class QCheckBox;
@@ -40,6 +42,7 @@ public:
 
     void cboPrinterName_Click();
     void optOrientation_Click(int index);
+    // The margins typed, converted to the unit chosen (nothing is stored).
     void Units_Click(int index);
     void cmdApply_Click();
     void cmdOK_Click();
@@ -74,6 +77,13 @@ private:
     void FillPaperLists();
     void ShowOrientation(int32_t orientation);
     bool filling_ = false;
+    bool shownSI_ = false;  // the unit the margin boxes show: centimetres
+    // Each margin box's last conversion: its whole value and the text it showed.
+    struct Converted {
+        double value = 0;
+        std::optional<QString> shown;
+    };
+    std::array<Converted, 4> converted_{};
 };
 
 // Shows the page set-up (made on first use) and, unless it was cancelled, gives the header

@@ -14,10 +14,12 @@
 #include <exception>
 
 #include "model/app_objects.h"
+#include "model/qt/number_rows.h"
 #include "model/qt/window_utils.h"
 #include "model/run_errors.h"
 #include "platform/end_guard.h"
 #include "platform/qt/qtext.h"
+#include "platform/qt/spread_grid.h"
 #include "platform/qt/text_drag.h"
 #include "platform/qt/text_paste.h"
 #include "platform/ui_port.h"
@@ -71,6 +73,8 @@ PelmoApplication::PelmoApplication(int& argc, char** argv) : QApplication(argc, 
     // and refuses what its keys would refuse.
     InstallTextBoxPaste();
     SetTextPasteCheck(ArrivingTextRefusal);
+    InstallTypedTextGuard();
+    SpreadGrid::SetRowCheck(CellRowRefusal);
     // And no box starts a drag of its text.
     InstallTextDragGuard();
     // What a destructor's work meets is told as a failed step, after the events of the moment.

@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 #include <tuple>
 
+#include "files/file_keywords.h"
 #include "model/app_objects.h"
 #include "model/conversions.h"
 #include "model/model_state.h"
@@ -53,6 +54,9 @@ TitleForm::TitleForm(QWidget* parent) : QDialog(parent) {
         after.replace(cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart(), pasted);
         return DescriptionPasteRefusal(FromQ(after));
     });
+    Label1->setBuddy(txtDescription);
+    SetBoxLineLimits(txtDescription, 8, int32_t(kTitleLineWidth));
+    SetBoxCaption(txtDescription, ToQ(Str(2133)));
     summaryLayout->addWidget(Label1);
     summaryLayout->addWidget(txtDescription, 1);
     auto* statistics = new QWidget(tabSummary);

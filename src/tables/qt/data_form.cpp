@@ -27,6 +27,7 @@
 #include "model/value_limits.h"
 #include "platform/qt/key_press.h"
 #include "platform/qt/qtext.h"
+#include "platform/qt/text_paste.h"
 #include "platform/regional.h"
 #include "platform/text1252.h"
 #include "platform/ui_port.h"
@@ -129,7 +130,8 @@ QVariant DataTableModel::data(const QModelIndex& index, int role) const {
 QVariant DataTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (role != Qt::DisplayRole || !data_ || !data_->records) return {};
     if (orientation == Qt::Horizontal)
-        return section < data_->records->FieldCount() ? ToQ(data_->records->Field(section).name) : QVariant();
+        return section < data_->records->FieldCount() ? ToQ(FieldCaption(data_->records->Field(section)))
+                                                      : QVariant();
     return section + 1;
 }
 
@@ -279,13 +281,9 @@ void frmData::BuildButtons() {
 }
 
 void frmData::ConnectControls() {
+    // A value typed stays when another field or kind is chosen: Add or Apply checks it
+    // against the field then chosen.
     connect(cboData, &QComboBox::currentIndexChanged, this, [this] { cboData_Click(); });
-    connect(cboFilter, &QComboBox::currentIndexChanged, this, [this] {
-        if (!resetting_) txtFilter->clear();
-    });
-    connect(cboChange, &QComboBox::currentIndexChanged, this, [this] {
-        if (!resetting_) txtChange->clear();
-    });
     connect(chkFilter, &QCheckBox::toggled, this, [this](bool on) { chkFilter_Click(on); });
     connect(chkChange, &QCheckBox::toggled, this, [this](bool on) { EnableChangeControls(on); });
     connect(chkSyncWithMap, &QCheckBox::toggled, this, [this] { chkSyncWithMap_Click(); });
@@ -349,6 +347,7 @@ void frmData::SetKeyRules() {
         };
     };
     GuardTextBox(txtFilter, Str(2459), pasteRule(cboFilter, false, 2459));
+    SetBoxCaption(txtAppliedFilter, ToQ(Str(2131)));
     GuardTextBox(txtChange, Str(2458), pasteRule(cboChange, true, 2458));
 }
 
@@ -389,6 +388,11 @@ void frmData::cboData_Click() {
     const int32_t kind = cboData->currentIndex();
     if (kind < 0 || kind > 2) return;
     grdData->EndEdit();
+    // The criteria typed for the kind left come back with it.
+    if (kind_ >= 0)
+        typedFilter_[std::size_t(kind_)] = txtAppliedFilter->text();
+    else if (!txtAppliedFilter->text().isEmpty())
+        typedFilter_[std::size_t(kind)] = txtAppliedFilter->text();  // typed before any kind was shown
     chkChange->setEnabled(true);
     chkFilter->setEnabled(true);
     chkSyncWithMap->setEnabled(true);
@@ -404,6 +408,9 @@ void frmData::cboData_Click() {
     kind_ = kind;
     ShowRecordset();
     ResetFilter();
+    if (const std::optional<QString>& typed = typedFilter_[std::size_t(kind)];
+        typed && *typed != txtAppliedFilter->text())
+        txtAppliedFilter->setText(*typed);
     FillFieldCombos();
     grdData->setFocus();
 }
@@ -435,7 +442,6 @@ void frmData::FormatGridColumns() {
 // Filter and adjustment rows
 
 void frmData::FillFieldCombos() {
-    resetting_ = true;
     cboFilter->clear();
     cboChange->clear();
     if (kind_ >= 0) {
@@ -448,15 +454,12 @@ void frmData::FillFieldCombos() {
     }
     cboFilter->setCurrentIndex(cboFilter->count() > 0 ? 0 : -1);
     cboChange->setCurrentIndex(cboChange->count() > 0 ? 0 : -1);
-    txtFilter->clear();
-    txtChange->clear();
     cboOperator->clear();
     for (const char* op : {"<", "<=", "=", ">=", ">"}) cboOperator->addItem(op);
     cboOperator->setCurrentIndex(0);
     cboGAOperator->clear();
     for (const char* op : {"=", "+", "-", "*", "/"}) cboGAOperator->addItem(op);
     cboGAOperator->setCurrentIndex(0);
-    resetting_ = false;
 }
 
 void frmData::EnableFilterControls(bool enabled) {
@@ -518,7 +521,6 @@ void frmData::ClearFilter() {
 }
 
 void frmData::ResetFilter() {
-    txtFilter->clear();
     const RecordSet& rs = *sets_[std::size_t(kind_)].records;
     if (rs.HasFilter()) {
         const std::string criteria = rs.Filter();
@@ -594,7 +596,15 @@ void frmData::CellRefused(const QModelIndex& index, const QString& text, const Q
     QMetaObject::invokeMethod(
         this,
         [this, at, text, reason] {
-            MsgBox(FromQ(reason), vbExclamation, Str(2457));
+            // Named by its cell (a reason that names the field already gives the cell instead).
+            std::string why = FromQ(reason);
+            if (at.isValid()) {
+                const std::string heading =
+                    FromQ(model_->headerData(at.column(), Qt::Horizontal, Qt::DisplayRole).toString()) + ": ";
+                if (why.rfind(heading, 0) == 0) why.erase(0, heading.size());
+                why = DataCellName(*model_, at) + ": " + why;
+            }
+            MsgBox(why, vbExclamation, Str(2457));
             if (!at.isValid()) return;
             grdData->setCurrentIndex(at);
             grdData->edit(at);

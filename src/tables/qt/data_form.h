@@ -10,6 +10,7 @@
 #include <QWidget>
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "tables/data_overview.h"
@@ -56,6 +57,9 @@ signals:
 private:
     DataRecords* data_ = nullptr;
 };
+
+// A cell as a message names it: its column's heading and its row.
+std::string DataCellName(const DataTableModel& table, const QModelIndex& index);
 
 // The grid: a table view that can end the edit of a cell, keeping what was typed, and takes
 // a paste of a block of cells (Ctrl+V, Shift+Insert on a cell, ahead of the menu's keys).
@@ -182,9 +186,9 @@ private:
     bool filterActive_ = false;
     bool mapSynced_ = false;
     std::string appliedFilter_;
-    bool accepted_ = false;  // OK pressed: the close writes without asking
-    bool forced_ = false;    // closed because the model goes
-    bool resetting_ = false;
+    std::array<std::optional<QString>, 3> typedFilter_;  // the criteria box's text by kind, once left
+    bool accepted_ = false;                              // OK pressed: the close writes without asking
+    bool forced_ = false;                                // closed because the model goes
 };
 
 // The overview window, null when it is not open.

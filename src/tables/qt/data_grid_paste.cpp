@@ -1,6 +1,11 @@
 // The network data grid's paste: a block of cells from the clipboard written from the current
-// cell on, each cell checked as a typed one, and what was not taken told once.
+// cell on, each cell checked as a typed one, and what was not taken told once; and its cell
+// editor, which takes what the cell's field keeps.
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QStyledItemDelegate>
 #include <string>
 #include <vector>
 
@@ -9,14 +14,45 @@
 #include "platform/clipboard.h"
 #include "platform/qt/paste_keys.h"
 #include "platform/qt/qtext.h"
+#include "platform/qt/text_paste.h"
+#include "platform/text1252.h"
 #include "platform/ui_port.h"
 #include "resources/string_table.h"
 #include "tables/qt/data_form.h"
 
 namespace pelmo {
 
+namespace {
+
+// A text cell's editor takes no more than its field keeps; its messages name the cell.
+class DataCellDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override {
+        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+        auto* line = qobject_cast<QLineEdit*>(editor);
+        const auto* table = qobject_cast<const DataTableModel*>(index.model());
+        if (!line || !table || !table->Data()) return editor;
+        const FieldLimits limits = DataFieldLimits(table->Data()->kind, index.column());
+        if (!limits.number && limits.maxLength > 0) line->setMaxLength(limits.maxLength);
+        SetBoxCaption(line, ToQ(DataCellName(*table, index)));
+        return editor;
+    }
+};
+
+}  // namespace
+
+std::string DataCellName(const DataTableModel& table, const QModelIndex& index) {
+    return StrPlaced(
+        2126,
+        {{"%Column", FromQ(table.headerData(index.column(), Qt::Horizontal, Qt::DisplayRole).toString())},
+         {"%Row", std::to_string(index.row() + 1)}});
+}
+
 DataGrid::DataGrid(QWidget* parent) : QTableView(parent) {
     TakePasteKeys(this, [this] { return currentIndex().isValid(); });
+    setItemDelegate(new DataCellDelegate(this));
 }
 
 void DataGrid::keyPressEvent(QKeyEvent* event) {
@@ -31,7 +67,12 @@ void DataGrid::Paste() {
     auto* table = qobject_cast<DataTableModel*>(model());
     const QModelIndex start = currentIndex();
     if (!table || !start.isValid() || !Clipboard().HasText()) return;
-    std::vector<std::string> rows = SplitClipRows(Clipboard().GetText());
+    // The system's text as it is where the port holds the same (the port's has a "?" for a
+    // character without a Windows-1252 form, which a cell refuses): its cells as UTF-8.
+    const QString system = QGuiApplication::clipboard()->text();
+    const bool same = !system.isEmpty() && FromQ(system) == Clipboard().GetText();
+    std::vector<std::string> rows =
+        SplitClipRows(same ? system.toStdString() : Cp1252ToUtf8(Clipboard().GetText()));
     // Empty lines at the end (a copied block's last line end) are no rows to paste.
     while (!rows.empty() && TrimBlanks(rows.back()).empty()) rows.pop_back();
     PasteRefusal refusal;
@@ -52,7 +93,7 @@ void DataGrid::Paste() {
         const std::vector<std::string> cells = SplitClipCells(rows[i]);
         for (std::size_t j = 0; j < cells.size(); ++j) {
             const int col = start.column() + int(j);
-            const std::string& text = cells[j];
+            const std::string text = Utf8ToCp1252(cells[j]);
             if (col >= table->columnCount()) {
                 if (!TrimBlanks(text).empty()) refuse(row, col, text, NoColumnReason());
                 continue;
@@ -67,7 +108,7 @@ void DataGrid::Paste() {
                 continue;
             }
             std::string why;
-            if (!table->WriteText(at, ToQ(text), why)) refuse(row, col, text, why);
+            if (!table->WriteText(at, QString::fromStdString(cells[j]), why)) refuse(row, col, text, why);
         }
     }
     if (refusal.rowsRefused > 0 || refusal.cellsRefused > 0)

@@ -79,6 +79,8 @@ ReportForm::ReportForm(QWidget* parent) : QWidget(parent) {
     cboFontSize = new QComboBox(this);
     cboFontSize->setObjectName("cboFontSize");
     cboFontSize->setEditable(true);
+    lblZoek->setBuddy(txtZoek);
+    lblFontSize->setBuddy(cboFontSize);
     for (QWidget* w : std::initializer_list<QWidget*>{lblZoek, txtZoek, cmdZoek, lblFont, cboFont,
                                                       lblFontSize, cboFontSize})
         band->addWidget(w);

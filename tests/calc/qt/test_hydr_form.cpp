@@ -13,6 +13,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QTest>
 #include <QToolTip>
 #include <chrono>
@@ -116,10 +117,15 @@ TEST_F(HydrFormTest, FieldsWithoutASettingsFileAndTheirRules) {
     AppObject().Settings().NumIter = 40;
     HydrForm form;
     form.Form_Resize();
-    // No settings file: no calculation period, so no hydraulic calculation.
-    EXPECT_TRUE(form.Option1[2]->isChecked());
-    EXPECT_FALSE(form.HYear->isEnabled());
-    EXPECT_FALSE(form.HStart->isEnabled());
+    // No settings file (never calculated): a day from hour 0, reported every hour.
+    EXPECT_TRUE(form.Option1[0]->isChecked());
+    EXPECT_TRUE(form.HYear->isEnabled());
+    EXPECT_TRUE(form.HStart->isEnabled());
+    EXPECT_EQ(Text(form.HStart), "0");
+    EXPECT_EQ(Text(form.HFinish), "24");
+    EXPECT_EQ(Text(form.RStart), "0");
+    EXPECT_EQ(Text(form.RStep), "1");
+    for (int combo : {1, 3, 4, 5}) EXPECT_EQ(FromQ(form.Combo[size_t(combo)]->currentText()), "hr") << combo;
     EXPECT_EQ(Text(form.HOutput), "TOWN");
     EXPECT_EQ(Text(form.Boutput), "TOWN");
     EXPECT_EQ(Text(form.HHStep), "1");
@@ -215,7 +221,8 @@ TEST_F(HydrFormTest, SettingsTheFieldsCannotHoldAreToldAndTheDialogShowsWhatItWr
         "\n\nError in line 3 of QORSIM.INI:\nSTOP 86400 SEC\nA time from 0 to 32767 of its unit is "
         "expected.\n\nError in line 4 of QORSIM.INI:\nTRIALS 99999\nA number of trials from 1 to 32767 is "
         "expected.\n\nError in line 5 of QORSIM.INI:\nACCURACY nan .02\nA number is expected.");
-    EXPECT_EQ(messages[1], "through: A time must be a whole number from 0 to 32767 of its unit.");
+    EXPECT_EQ(messages[1],
+              "Calculation period, through: A time must be a whole number from 0 to 32767 of its unit.");
     EXPECT_TRUE(DialogCancelled);
     EXPECT_TRUE(main_->menuBar()->isEnabled());
     // Told once: the dialog opened again says nothing.
@@ -309,14 +316,19 @@ TEST_F(HydrFormTest, OkRefusesWhatTheEngineWouldRefuseAndPastesReadAsTyped) {
         EXPECT_TRUE(shown);
         EXPECT_EQ(ModalScript::Pending(), 0);
         ASSERT_EQ(messages.size(), 7u);
-        EXPECT_EQ(messages[0], "Max. number of iterations: Type a whole number from 1 to 32767.");
-        EXPECT_EQ(messages[1], "Accuracy Q: Type a number above 0, up to 1000000.");
-        EXPECT_EQ(messages[2], "Year: Type a whole number from 1900 to 2200.");
-        EXPECT_EQ(messages[3], "Time step: a time step of at least one second is needed over a period.");
-        EXPECT_EQ(messages[4],
-                  "Time selected for report: a time step of at least one second is needed over a period.");
-        EXPECT_EQ(messages[5], "Max. number of segments: Type a whole number from 1 to 60000.");
-        EXPECT_EQ(messages[6], "Max. number of iterations: \"forty\" is not a number.");
+        EXPECT_EQ(messages[0],
+                  "Calculation period, Max. number of iterations: Type a whole number from 1 to 32767.");
+        EXPECT_EQ(messages[1], "Calculation period, Accuracy Q: Type a number above 0, up to 1000000.");
+        EXPECT_EQ(messages[2], "Calculation period, Year: Type a whole number from 1900 to 2200.");
+        EXPECT_EQ(
+            messages[3],
+            "Calculation period, Time step: a time step of at least one second is needed over a period.");
+        EXPECT_EQ(
+            messages[4],
+            "Report, Time selected for report: a time step of at least one second is needed over a period.");
+        EXPECT_EQ(messages[5],
+                  "Water quality, Max. number of segments: Type a whole number from 1 to 60000.");
+        EXPECT_EQ(messages[6], "Calculation period, Max. number of iterations: \"forty\" is not a number.");
         // Written in the engine's form, and calculated.
         const std::string ini = ReadFileBytes(dir / "QORSIM.INI");
         EXPECT_NE(ini.find("ACCURACY  .5   "), std::string::npos) << ini;
@@ -409,7 +421,10 @@ TEST_F(HydrFormTest, AResultsFileLargerThanTheDiskIsToldBeforeTheRun) {
     const std::string figures = "(" + std::to_string(times) + " report times of " + std::to_string(record) +
                                 " bytes: 14 values of 4 bytes for each of the " + std::to_string(nodes) +
                                 " nodes and 7 for each of the " + std::to_string(links) + " links)";
-    EXPECT_EQ(messages[0].rfind("The results file TOWN.OUT would take at least ", 0), 0u) << messages[0];
+    EXPECT_EQ(messages[0].rfind(
+                  "Report, Time selected for report: The results file TOWN.OUT would take at least ", 0),
+              0u)
+        << messages[0];
     EXPECT_NE(messages[0].find(" TB " + figures + ", but the disk of the project folder has "),
               std::string::npos)
         << messages[0];
@@ -464,10 +479,12 @@ TEST_F(HydrFormTest, AHydraulicsFileLargerThanTheDiskIsToldBeforeTheRun) {
     EXPECT_TRUE(stayed);
     EXPECT_TRUE(stepFocused);
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].rfind("The results file TOWN.OUT and the hydraulics file TOWN.HBI would take at "
-                                "least ",
-                                0),
-              0u)
+    EXPECT_EQ(
+        messages[0].rfind("Calculation period, Time step: The results file TOWN.OUT and the hydraulics file "
+                          "TOWN.HBI would take at "
+                          "least ",
+                          0),
+        0u)
         << messages[0];
     EXPECT_NE(messages[0].find(" GB (" + std::to_string(steps) + " hydraulic time steps of " +
                                std::to_string(stepBytes) +
@@ -542,6 +559,87 @@ TEST_F(HydrFormTest, ALargeResultsFileIsAskedAboutBeforeTheRun) {
     ProjectDialogs().runCalculation = run;
 }
 
+// A project never calculated opens the dialog on a day from hour 0, and its OK runs it. A
+// single time typed after its option keeps the report's start unit as its own, whatever the
+// unit; every refusal of OK names the tab and the field it concerns.
+TEST_F(HydrFormTest, TheSingleTimeKeepsItsUnitAndARefusalNamesItsTabAndField) {
+    OpenProgram(dir_ / "TOWN.PRO");
+    int runs = 0;
+    ProjectDialogs().runCalculation = [&runs] { ++runs; };
+    std::vector<std::string> messages;
+    auto answerMessages = [&messages] {
+        ModalScript::SetUnscriptedAnswer([&messages](QDialog* box) {
+            if (auto* m = qobject_cast<QMessageBox*>(box)) messages.push_back(FromQ(m->text()));
+            box->reject();
+        });
+    };
+    answerMessages();
+    ModalScript::Push([](QDialog* d) { qobject_cast<HydrForm*>(d)->OK->click(); });
+    StartFromMenu();
+    EXPECT_EQ(runs, 1) << (messages.empty() ? "" : messages[0]);
+    EXPECT_TRUE(fs::exists(dir_ / "QORSIM.INI"));
+    for (int unit = 0; unit < 4; ++unit) {
+        SCOPED_TRACE(unit);
+        messages.clear();
+        answerMessages();
+        std::string shown;
+        ModalScript::Push([&shown, unit](QDialog* d) {
+            auto* form = qobject_cast<HydrForm*>(d);
+            form->Option1[1]->click();
+            form->Combo[2]->setCurrentIndex(unit);
+            emit form->Combo[2]->activated(unit);
+            shown = FromQ(form->Combo[2]->currentText());
+            form->Tijdstip->selectAll();
+            QTest::keyClicks(form->Tijdstip, "5");
+            EXPECT_EQ(Text(form->RStart), "5");
+            EXPECT_EQ(FromQ(form->Combo[4]->currentText()), shown);
+            form->OK->click();
+        });
+        StartFromMenu();
+        EXPECT_EQ(runs, 2 + unit);
+        EXPECT_TRUE(messages.empty()) << messages[0];
+        // The dialog opened again shows the single time and its unit as they were written.
+        ModalScript::Push([&shown](QDialog* d) {
+            auto* form = qobject_cast<HydrForm*>(d);
+            EXPECT_TRUE(form->Option1[1]->isChecked());
+            EXPECT_EQ(Text(form->Tijdstip), "5");
+            EXPECT_EQ(FromQ(form->Combo[2]->currentText()), shown);
+            EXPECT_EQ(FromQ(form->Combo[4]->currentText()), shown);
+            form->Cancel->click();
+        });
+        StartFromMenu();
+    }
+    const struct {
+        std::function<void(HydrForm&)> change;
+        const char* place;
+    } refusals[] = {
+        {[](HydrForm& f) { f.Combo[4]->setEditText(""); }, "Report, Starting time report"},
+        {[](HydrForm& f) { f.PagSize->setText("300"); }, "Report, Page length: "},
+        {[](HydrForm& f) { f.Qacc->setText("0"); }, "Calculation period, Accuracy Q: "},
+        {[](HydrForm& f) { f.MaxSeg->setText("0"); }, "Water quality, Max. number of segments: "},
+        {[](HydrForm& f) { f.Combo[6]->setEditText("week"); }, "Water quality, Time step unit: "},
+        {[](HydrForm& f) { f.Combo[7]->setEditText(""); }, "Water quality, Minimum age unit: "},
+        {[](HydrForm& f) { f.Option1[2]->click(); }, "Report, Hydraulic solution file name: "},
+    };
+    for (const auto& r : refusals) {
+        SCOPED_TRACE(r.place);
+        messages.clear();
+        answerMessages();
+        ModalScript::Push([&r](QDialog* d) {
+            auto* form = qobject_cast<HydrForm*>(d);
+            form->Option1[0]->click();
+            r.change(*form);
+            form->OK->click();
+            EXPECT_TRUE(form->isVisible());
+            form->Cancel->click();
+        });
+        StartFromMenu();
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].rfind(r.place, 0), 0u) << messages[0];
+    }
+    EXPECT_EQ(runs, 5);
+}
+
 TEST_F(HydrFormTest, RefusedOkStaysOpenAndCancelWritesNothing) {
     OpenProgram(dir_ / "TOWN.PRO");
     // The None option without a hydraulics file: the message, the dialog stays.
@@ -549,6 +647,7 @@ TEST_F(HydrFormTest, RefusedOkStaysOpenAndCancelWritesNothing) {
         auto* form = qobject_cast<HydrForm*>(d);
         ASSERT_NE(form, nullptr);
         EXPECT_EQ(FromQ(form->windowTitle()), "Calculation");
+        form->Option1[2]->click();
         form->OK->click();
         EXPECT_TRUE(form->isVisible());
         form->PagSize->setText("300");
@@ -652,7 +751,8 @@ TEST_F(HydrFormTest, OkRefusesAYearInWhichAGrowthMakesADemandNoNodeCanAsk) {
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(
         messages[0],
-        "The demand of J01 can reach 1.40703E+12 m3/h in 2026: 0.5 m3/h on average, times 1.7325 by its "
+        "Calculation period, Year: The demand of J01 can reach 1.40703E+12 m3/h in 2026: 0.5 m3/h on "
+        "average, times 1.7325 by its "
         "hour, day, correction and leakage patterns and times 1.62428E+12 by growth pattern 1 up to 2026. "
         "A node's demand is at most 1000000 m3/h: change the growth pattern or the year of the calculation.");
 }

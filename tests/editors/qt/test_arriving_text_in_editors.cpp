@@ -15,11 +15,13 @@
 #include <vector>
 
 #include "editor_window_test.h"
+#include "editors/grid_refusals.h"
 #include "editors/qt/ctrl_set_form.h"
 #include "editors/qt/curve_form.h"
 #include "editors/qt/patterns_form.h"
 #include "model/model_state.h"
 #include "platform/qt/spread_grid.h"
+#include "resources/string_table.h"
 #include "support/arriving_text.h"
 #include "tables/data_overview.h"
 #include "tables/qt/data_form_util.h"
@@ -80,9 +82,11 @@ TEST_F(ArrivingTextInEditorsTest, TheRuleWizardsInsertIsRefusedWhatTheRuleCellRe
         ExpectMessage();
         form.cmdInsert->click();
         ASSERT_EQ(messages_.size(), 1u);
+        // Named by its column and row.
         EXPECT_EQ(messages_[0],
-                  "\"LINK P12 CLOSED AT TIME 12 HOURS ; x\" does not fit this cell. A rule holds no \";\": a "
-                  "comment goes in the Comment column.");
+                  PlainCaption(Str(1061)) +
+                      ", No.4: \"LINK P12 CLOSED AT TIME 12 HOURS ; x\" does not fit this cell. A "
+                      "rule holds no \";\": a comment goes in the Comment column.");
         EXPECT_EQ(form.Grid1->MaxRows(), rows);
         EXPECT_EQ(form.Grid1->Clip(1, 1, 2, rows), before);
         // Three lines pasted or dropped into the example are refused: it holds one rule.
@@ -168,9 +172,8 @@ TEST_F(ArrivingTextInEditorsTest, ThreeLinesGivenToAOneLineBoxOrCellAreRefusedSa
         ExpectMessage();
         ASSERT_TRUE(GiveText(editor, kThreeLines, way));
         EXPECT_EQ(editor->text(), shown);
-        EXPECT_EQ(messages_,
-                  std::vector<std::string>{"Overview network data: a box takes one line; the paste "
-                                           "holds more. Nothing was pasted."});
+        EXPECT_EQ(messages_, std::vector<std::string>{"Comment, row 1: a box takes one line; the paste "
+                                                      "holds more. Nothing was pasted."});
         Key(editor, Qt::Key_Escape);
         DataCellEditor(w);
         EXPECT_EQ(w->Model()->data(at, Qt::DisplayRole).toString(), shown);

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTextEdit>
+#include <QToolTip>
 #include <cmath>
 
 #include "calc/results_engine_util.h"
@@ -130,7 +131,7 @@ TEST_F(CtrlSetFormTest, OkStoresTheRowsInOrderAndTheLargestRuleTime) {
         grid->ClearText(1, 1, 2, grid->MaxRows());
         Type(grid, 1, 1, "LINK P01 OPEN AT TIME 2 DAY");
         Type(grid, 1, 3, "LINK P02 CLOSED AT TIME 30 HOURS");
-        Type(grid, 2, 5, "only a comment");
+        Type(grid, 2, 3, "with its rule");
         Type(grid, 1, 7, "LINK P03 OPEN IF NODE J01 BELOW 2");
         // Skip-null keeps its mark while the periodic option is off.
         form.chkSkipNull->click();
@@ -142,6 +143,7 @@ TEST_F(CtrlSetFormTest, OkStoresTheRowsInOrderAndTheLargestRuleTime) {
     ASSERT_EQ(ControlRules.UBound(), 3);
     EXPECT_EQ(Rule(1), "LINK P01 OPEN AT TIME 2 DAY");
     EXPECT_EQ(Rule(2), "LINK P02 CLOSED AT TIME 30 HOURS");
+    EXPECT_EQ(ControlRules(2).Comment.Trimmed(), "with its rule");
     EXPECT_EQ(Rule(3), "LINK P03 OPEN IF NODE J01 BELOW 2");
     EXPECT_FLOAT_EQ(LastControlTime, 48);
     EXPECT_EQ(PeriodControl, 0);
@@ -491,17 +493,18 @@ TEST_F(CtrlSetFormTest, RuleLongerThanItsFieldIsNotInsertedCut) {
     OpenEditor([](CtrlSetForm& form) {
         form.cmdWizard->click();
         form.txtExample->clear();
-        // 65 characters that the checker accepts; cut at 60 the threshold would change.
+        // 65 characters that the checker accepts: the example takes the 60 its cell holds and
+        // says so beside itself; the rule cut there is no rule, and is not inserted.
+        QToolTip::hideText();
         TypeInPreview(form.txtExample, "if node tower below 1.2345678901234567890123 then link p41 closed");
-        EXPECT_FALSE(form.imgWarning->isVisible());
+        EXPECT_EQ(form.txtExample->toPlainText().size(), 60);
+        EXPECT_EQ(FromQ(QToolTip::text()), "Example: at most 1 line(s) of 60 characters.");
         form.Grid1->SetActiveCell(1, 4);
         const int32_t rows = form.Grid1->MaxRows();
         form.cmdInsert->click();
         EXPECT_EQ(form.Grid1->MaxRows(), rows);
         EXPECT_EQ(form.Grid1->Text(1, 4), "");
         EXPECT_TRUE(form.imgWarning->isVisible());
-        EXPECT_NE(form.imgWarning->toolTip().toStdString().find("A rule longer than 60 characters"),
-                  std::string::npos);
         form.Cancel->click();
     });
     EXPECT_EQ(ControlRules.UBound(), 3);
@@ -730,4 +733,85 @@ TEST_F(CtrlSetFormTest, APasteTheRuleCellRefusesIsRefusedAtOnceAndOkTakesWhatWas
         EXPECT_EQ(Rule(4), typed);
         EXPECT_TRUE(ProjectModified);
     }
+}
+
+// A comment is kept with its rule: one typed or pasted on a row without a rule, or a paste of
+// several lines that spreads past the rules, is refused at OK naming the row and the column,
+// the window open on that cell. A character the files cannot hold is refused by the cell,
+// typed or pasted, naming it, never kept as "?".
+TEST_F(CtrlSetFormTest, ACommentStaysWithItsRuleAndTheCellRefusesWhatTheFilesCannotHold) {
+    StartWorkbench();
+    ASSERT_TRUE(main_);
+    const QString outside = QString("Pump ") + QChar(0x0141) + "odz";
+    OpenEditor([&](CtrlSetForm& form) {
+        SpreadGrid* grid = form.Grid1;
+        ASSERT_EQ(grid->Text(1, 4), "");
+        // Typed on a row without a rule.
+        Type(grid, 2, 6, "no rule here");
+        ExpectMessage();
+        form.OK->click();
+        EXPECT_TRUE(form.isVisible());
+        QLineEdit* editor = OpenEditorOf(grid);
+        ASSERT_TRUE(editor);
+        EXPECT_EQ(grid->ActiveRow(), 6);
+        EXPECT_EQ(grid->ActiveCol(), 2);
+        Key(editor, Qt::Key_Escape);
+        OpenEditorOf(grid);
+        grid->SetText(2, 6, "");
+        // Three lines pasted from row 2 on: the third lands on row 4, which holds no rule.
+        test::SetClipboardText("first\r\nsecond\r\nthird\r\n");
+        grid->setFocus();
+        grid->SetActiveCell(2, 2);
+        test::SendKey(grid, Qt::Key_V, QString(QChar(22)), Qt::ControlModifier);
+        EXPECT_EQ(grid->Text(2, 4), "third");
+        ExpectMessage();
+        form.OK->click();
+        EXPECT_TRUE(form.isVisible());
+        if (QLineEdit* open = OpenEditorOf(grid)) Key(open, Qt::Key_Escape);
+        OpenEditorOf(grid);
+        Type(grid, 1, 4, "link p12 closed at time 12 hours");
+        // A character no file holds: typed into the cell, pasted into its editor, pasted on
+        // the grid.
+        for (int way = 0; way < 3; ++way) {
+            SCOPED_TRACE(way);
+            ExpectMessage();
+            QGuiApplication::clipboard()->setText(outside);
+            Clipboard().SetText(FromQ(outside));
+            if (way == 2) {
+                grid->setFocus();
+                grid->SetActiveCell(2, 1);
+                test::SendKey(grid, Qt::Key_V, QString(QChar(22)), Qt::ControlModifier);
+            } else {
+                TypeKeys(grid, 2, 1, "", false);
+                QLineEdit* e = OpenEditorOf(grid);
+                ASSERT_TRUE(e);
+                if (way == 0)
+                    test::SendKey(e, Qt::Key_unknown, QString(QChar(0x0141)));
+                else
+                    test::SendKey(e, Qt::Key_V, QString(QChar(22)), Qt::ControlModifier);
+                OpenEditorOf(grid);
+                EXPECT_FALSE(e->text().contains(QChar(0x0141)));
+                EXPECT_FALSE(e->text().contains('?'));
+                Key(e, Qt::Key_Escape);
+            }
+            OpenEditorOf(grid);
+            EXPECT_EQ(grid->Text(2, 1).find('?'), std::string::npos) << grid->Text(2, 1);
+        }
+        form.OK->click();
+        EXPECT_FALSE(form.isVisible());
+    });
+    ASSERT_EQ(messages_.size(), 5u);
+    EXPECT_EQ(
+        messages_[0],
+        "Row 6, Comment: \"no rule here\" is kept with its rule, and this row holds none. Type the rule, "
+        "or remove the comment.");
+    EXPECT_EQ(messages_[1].rfind("Row 4, Comment: \"third\"", 0), 0u) << messages_[1];
+    for (std::size_t i = 2; i < 5; ++i) {
+        EXPECT_NE(messages_[i].find("U+0141"), std::string::npos) << messages_[i];
+        EXPECT_NE(messages_[i].find(i < 4 ? "Comment, No.1" : "row 1, column 2"), std::string::npos)
+            << messages_[i];
+    }
+    ASSERT_EQ(ControlRules.UBound(), 4);
+    EXPECT_EQ(ControlRules(4).Comment.Trimmed(), "third");
+    EXPECT_EQ(ControlRules(2).Comment.Trimmed(), "first");
 }

@@ -245,8 +245,7 @@ TEST_F(CurveFormTest, AFittedRowIsJudgedByTheHeadsItGives) {
         OpenEditor([&](CurveForm& form) {
             ASSERT_TRUE(form.optTypePoints[0]->isChecked());
             const std::vector<std::vector<std::string>> rows = {
-                {"0", "0.01", "3501679.51306151", "-56205.12069994", "500"},
-                {"0.01", "150", "0", "-1.2", "288.2"}};
+                {"0", "0.01", "3501679.5", "-56205.12", "500"}, {"0.01", "150", "0", "-1.2", "288.2"}};
             for (std::size_t r = 0; r < rows.size(); ++r) {
                 if (r > 0) form.Grid2_Advance(true);
                 for (std::size_t c = 0; c < rows[r].size(); ++c) {
@@ -260,13 +259,13 @@ TEST_F(CurveFormTest, AFittedRowIsJudgedByTheHeadsItGives) {
             EXPECT_FALSE(form.isVisible());
         });
         EXPECT_TRUE(messages_.empty()) << messages_.front();
-        EXPECT_EQ(PumpCurves(1).Column3[0], 3501679.51306151f);
-        EXPECT_EQ(PumpCurves(1).Column4[0], -56205.12069994f);
+        EXPECT_EQ(PumpCurves(1).Column3[0], 3501679.5f);
+        EXPECT_EQ(PumpCurves(1).Column4[0], -56205.12f);
         ASSERT_TRUE(WritePhfFile());
         PumpCurves.ReDim(0, 0);
         ASSERT_TRUE(ReadPhfFile());
-        EXPECT_EQ(PumpCurves(1).Column3[0], 3501679.51306151f);
-        EXPECT_EQ(PumpCurves(1).Column4[0], -56205.12069994f);
+        EXPECT_EQ(PumpCurves(1).Column3[0], 3501679.5f);
+        EXPECT_EQ(PumpCurves(1).Column4[0], -56205.12f);
         EXPECT_EQ(PumpCurves(1).Column2[1], 150.0f);
     }
 }

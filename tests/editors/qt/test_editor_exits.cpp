@@ -368,7 +368,7 @@ TEST_F(EditorExitsTest, TheOverviewLeftWithoutItsChangesWritesNothing) {
         // The refused cell is edited again on what was typed: Escape leaves it as it was.
         if (QLineEdit* editor = DataCellEditor(w)) SendKey(editor, Qt::Key_Escape);
         Answer();
-        AdjustData(w, "mv", "*", "1e30");
+        AdjustData(w, "Ground level", "*", "1e30");
         EXPECT_EQ(messages_.size(), told + 2);
         Answer(vbNo);
         if (exit == Exit::kCancel)

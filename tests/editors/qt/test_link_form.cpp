@@ -389,6 +389,9 @@ TEST_F(LinkFormTest, AValveChangedOnTheMapIntoAPipeMovesToThePipesAndIsCalculate
     EXPECT_GT(std::fabs(Flow("RIVERPUMP", 0)), 1);
 }
 
+void Paste(QLineEdit* box, const QString& text);
+void PasteAtCursor(QLineEdit* box, const QString& text);
+
 TEST_F(LinkFormTest, RefusalsSayWhyKeepWhatWasTypedAndChangeNothing) {
     const std::string bas = File("TOWN.BAS");
     EditFromPopup("P42", [this](LinkForm& form) {
@@ -409,14 +412,13 @@ TEST_F(LinkFormTest, RefusalsSayWhyKeepWhatWasTypedAndChangeNothing) {
         Answer();
         form.OK->click();
         EXPECT_EQ(Text(form.LinkName), "p41");
-        // Pasted with blanks, and too long: repaired at once, with a message each.
+        // Pasted with blanks, and too long: refused whole, the box as it was, with a message each.
         Answer();
+        Paste(form.LinkName, "A B C");
+        EXPECT_EQ(Text(form.LinkName), "p41");
         Answer();
-        form.LinkName->setText("A B C");
-        EXPECT_EQ(Text(form.LinkName), "ABC");
-        Answer();
-        form.LinkName->setText("ABCDEFGHIJKLMNOP");
-        EXPECT_EQ(Text(form.LinkName), "ABCDEFGHIJKLMNO");
+        Paste(form.LinkName, "ABCDEFGHIJKLMNOP");
+        EXPECT_EQ(Text(form.LinkName), "p41");
         // A blank typed is refused without a word.
         form.LinkName->clear();
         test::TypeOverText(form.LinkName, "p 9");
@@ -427,8 +429,11 @@ TEST_F(LinkFormTest, RefusalsSayWhyKeepWhatWasTypedAndChangeNothing) {
     EXPECT_EQ(messages_,
               (std::vector<std::string>{
                   "Length: Type a number above 0, up to 1000000.", "Start node name does not exist.",
-                  "Pipe name already exists.", "Blanks are not allowed in a name!",
-                  "Blanks are not allowed in a name!", "Length of link name >  15 characters"}));
+                  "Pipe name already exists.",
+                  "Link name \"A B C\" cannot be used: 1 to 15 characters, no blank and none of \" ' < > / "
+                  "\\ + = | "
+                  "* , ; : . [ and not beginning with $$.",
+                  "Name: no more than 15 characters; with the paste it would hold 16. Nothing was pasted."}));
     EXPECT_TRUE(DialogCancelled);
     EXPECT_FALSE(ProjectModified);
     main_->ApplyMenuState("mnuFile");
@@ -513,10 +518,50 @@ TEST_F(LinkFormTest, TheCurveButtonWithoutALibraryOffersToMakeOne) {
 
 // Ctrl+V into a box of the link windows: the clipboard's text, its line end dropped.
 void Paste(QLineEdit* box, const QString& text) {
-    QGuiApplication::clipboard()->setText(text + "\r\n");
     box->setFocus();
     box->selectAll();
+    PasteAtCursor(box, text);
+}
+void PasteAtCursor(QLineEdit* box, const QString& text) {
+    QGuiApplication::clipboard()->setText(text + "\r\n");
     test::SendKey(box, Qt::Key_V, QString(QChar(22)), Qt::ControlModifier);
+}
+
+// A name pasted that the network's files cannot keep whole is refused, the box as it was, and
+// OK keeps the link's name; a loss the files cannot keep as typed is refused at OK naming its
+// box, while one they keep exactly is taken and saved so.
+TEST_F(LinkFormTest, ANameOrLossTheFilesCannotKeepAsTypedIsRefusedWhereItIsTyped) {
+    const std::string bas = File("TOWN.BAS");
+    EditFromPopup("PRV1", [this](LinkForm& form) {
+        Answer();
+        form.LinkName->setFocus();
+        form.LinkName->setCursorPosition(4);
+        PasteAtCursor(form.LinkName, QString(300, 'X'));
+        EXPECT_EQ(Text(form.LinkName), "PRV1");
+        for (const char* loss : {"10000000001", "123456789", "1E-46"}) {
+            SCOPED_TRACE(loss);
+            test::TypeOverText(form.Vpv, loss);
+            Answer();
+            form.OK->click();
+            EXPECT_TRUE(form.isVisible());
+            EXPECT_EQ(Text(form.Vpv), loss);
+        }
+        test::TypeOverText(form.Vpv, "1E10");
+        form.OK->click();
+        EXPECT_FALSE(form.isVisible());
+    });
+    ASSERT_EQ(messages_.size(), 4u);
+    EXPECT_EQ(messages_[0],
+              "Name: no more than 15 characters; with the paste it would hold 304. Nothing was pasted.");
+    EXPECT_EQ(messages_[1],
+              "Additional losses: \"10000000001\" cannot be kept as typed: the file would keep 1E+10. Type a "
+              "number of no more digits than the field keeps.");
+    EXPECT_NE(messages_[2].find("\"123456789\" cannot be kept as typed"), std::string::npos) << messages_[2];
+    EXPECT_NE(messages_[3].find("\"1E-46\" cannot be kept as typed"), std::string::npos) << messages_[3];
+    EXPECT_GT(FindLinkIndex("PRV1"), 0);
+    Save();
+    EXPECT_NE(Section("TOWN.BAS", "[VALVES]").find("PRV1 "), std::string::npos);
+    EXPECT_NE(File("TOWN.BAS"), bas);
 }
 
 // A number pasted into the link windows reads as it reads typed, under a decimal comma and

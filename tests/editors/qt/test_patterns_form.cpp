@@ -443,16 +443,25 @@ TEST_F(PatternsFormTest, BadCellsAreRefusedWithAMessageAndStayInEditMode) {
         const char* typed;
         const char* message;
     } cases[] = {
-        {1, 3, 1, "abc", "\"abc\" does not fit this cell. Type a number from -1E+10 to 1E+10."},
+        // Each message names the cell by its column's heading and its row.
+        {1, 3, 1, "abc",
+         "01:00, row 1: \"abc\" does not fit this cell. \"abc\" is not a number. Type a number from -1E+10 "
+         "to "
+         "1E+10."},
         {1, 3, 1, "99999999999999",
-         "\"99999999999999\" does not fit this cell. Type a number from -1E+10 to 1E+10."},
-        {1, 1, 2, "1000", "\"1000\" does not fit this cell. Type a whole number from 0 to 999."},
+         "01:00, row 1: \"99999999999999\" does not fit this cell. Type a number from -1E+10 to 1E+10."},
+        {1, 1, 2, "1000",
+         "Pattern, row 2: \"1000\" does not fit this cell. Type a whole number from 0 to 999."},
         // "," groups digits here: 1250 or 1.25, and nothing tells which.
         {1, 3, 1, "1,250",
-         "\"1,250\" does not fit this cell. \"1,250\" can be read as 1250 or as 1.25: type the number you "
-         "mean. Type a number from -1E+10 to 1E+10."},
-        {2, 1, 1, "1.5", "\"1.5\" does not fit this cell. Type a whole number from 0 to 999."},
-        {3, 2, 1, "x", "\"x\" does not fit this cell. Type a number from -1E+10 to 1E+10."},
+         "01:00, row 1: \"1,250\" does not fit this cell. \"1,250\" can be read as 1250 or as 1.25: type the "
+         "number you mean. Type a number from -1E+10 to 1E+10."},
+        {2, 1, 1, "1.5",
+         "Pattern, row 1: \"1.5\" does not fit this cell. Type a whole number from 0 to 999."},
+        {3, 2, 1, "x",
+         "multiplier, row 1: \"x\" does not fit this cell. \"x\" is not a number. Type a number from -1E+10 "
+         "to "
+         "1E+10."},
     };
     OpenEditor([this, &cases](PatternsForm& form) {
         for (const Case& c : cases) {
@@ -505,8 +514,8 @@ TEST_F(PatternsFormTest, APatternWithoutValuesIsRefusedOnOkAndOneOfZerosKept) {
         PasteAt(hours, 1, 3);
         ASSERT_EQ(messages_.size(), 1u);
         EXPECT_EQ(messages_[0],
-                  "Pasted cells not taken: 3. The first, \"abc\" in row 3, column 2: "
-                  "Type a number from -1E+10 to 1E+10.");
+                  "Pasted cells not taken: 3. The first, in row 3, column 2: \"abc\" is not a number. Type "
+                  "a number from -1E+10 to 1E+10.");
         EXPECT_EQ(hours->Text(1, 3), "7");
         // ... and OK does not let the pattern without values go.
         ExpectMessage();

@@ -222,7 +222,7 @@ TEST_F(QualityFormsTest, PastesInTheNumberBoxesAndTheGridAreReadAsPastedOrRefuse
                   "-1000000 to "
                   "1000000.");
         EXPECT_EQ(messages_[1],
-                  "Pasted cells not taken: 1. The first, \"fluoride\" in row 1, column 2: "
+                  "Pasted cells not taken: 1. The first, in row 1, column 2: \"fluoride\" is not a number. "
                   "Type a number from -1E+10 to 1E+10.");
         EXPECT_FLOAT_EQ(ConcPatternNumbers(1), 7);
         EXPECT_FLOAT_EQ(ConcPatternValues(1, 1), c.multiplierValue);

@@ -122,7 +122,8 @@ TEST_F(ContourFormTest, APointAtTheGridsLimitsStaysAPointInThePolylinesFile) {
         });
         ASSERT_EQ(messages_.size(), 1u);
         EXPECT_EQ(messages_[0],
-                  "\"100000100000000000000\" does not fit this cell. Type a number from -1E+20 to 1E+20.");
+                  "Y coordinate, row 1: \"100000100000000000000\" does not fit this cell. Type a number from "
+                  "-1E+20 to 1E+20.");
         main_->ApplyMenuState("mnuFile");
         main_->Item("mnuFileSave")->trigger();
         const std::string con = ReadFileBytes(dir_ / "TOWN.CON");

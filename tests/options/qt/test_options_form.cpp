@@ -31,6 +31,7 @@
 #include "options/qt/options_form.h"
 #include "platform/qt/combo_control.h"
 #include "platform/qt/printer_port.h"
+#include "platform/qt/text_paste.h"
 #include "resources/string_table.h"
 #include "shell/project_commands.h"
 #include "shell/qt/form_windows.h"
@@ -246,9 +247,12 @@ TEST_F(OptionsFormTest, ValueNotationBoxAndLineWidthTableThroughTheirControls) {
         std::vector<std::string> messages;
         PushMessageAnswer(messages);
         emit box->editingFinished();
+        // Told naming its quantity, in the program's language; the box keeps what was typed.
         ASSERT_EQ(messages.size(), 1u);
-        EXPECT_EQ(messages[0], "Getal moet liggen tussen 0 en 6.");
-        EXPECT_EQ(Text(box), "2");
+        EXPECT_EQ(messages[0], FromQ(BoxCaptionOf(box)) + ": a number of decimals from 0 to 6.");
+        EXPECT_FALSE(BoxCaptionOf(box).isEmpty());
+        EXPECT_EQ(Text(box), "7");
+        Type(box, "2");
         form.Precision->vscNodeParam[1]->setValue(6);
         EXPECT_EQ(Text(form.Precision->txtNodeParam[1]), "6");
 
@@ -305,7 +309,7 @@ TEST_F(OptionsFormTest, ANamePrefixIsCheckedAtOkByTheNamesItGives) {
     } cases[] = {
         {true, "$$", "Prefix of node names \"$$\": a new node would get a name such as \"$$001\""},
         {false, "A B", "Prefix of link names \"A B\": a new link would get a name such as \"A B001\""},
-        {true, "ABCDEFGHIJKLMN", "a new node would get a name such as \"ABCDEFGHIJKLMN001\""},
+        {true, "ABCDEFGHIJKL.", "a new node would get a name such as \"ABCDEFGHIJKL.001\""},
         {false, "LINK;", "a new link would get a name such as \"LINK;001\""},
         {false, "K", nullptr},
         {true, "", nullptr},

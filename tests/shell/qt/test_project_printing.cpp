@@ -61,17 +61,18 @@ TEST_F(ProjectPrintingTest, PageSetupStoresChoicesAndKeepsBadMarginsOut) {
     EXPECT_TRUE(form.Units[1]->isChecked());
     EXPECT_EQ(FromQ(form.Text1[3]->text()), "2.54");
 
-    // Switching to inches converts the stored margins and shows two decimals.
+    // Switching to inches converts the margins shown; the stored ones wait for Apply or OK.
     form.Units_Click(0);
-    EXPECT_FALSE(PrinterSettings->MarginSI());
-    EXPECT_EQ(FromQ(form.Text1[3]->text()), "1.00");
+    EXPECT_TRUE(PrinterSettings->MarginSI());
+    EXPECT_EQ(FromQ(form.Text1[3]->text()), "1");
 
     // Margins wider than the page: refused, nothing stored, the dialog stays.
     form.Text1[1]->setText("100");
     ModalScript::PushMsgBoxAnswer(vbOK);
     form.cmdOK_Click();
     EXPECT_EQ(ModalScript::Shown().size(), 1u);
-    EXPECT_FLOAT_EQ(PrinterSettings->MarginLeft, 0.5f);
+    EXPECT_FLOAT_EQ(PrinterSettings->MarginLeft, 1.27f);
+    EXPECT_TRUE(PrinterSettings->MarginSI());
 
     // Landscape turns the extra text off; an empty copies box becomes 1.
     form.Text1[1]->setText("0.75");
@@ -94,7 +95,8 @@ TEST_F(ProjectPrintingTest, MarginsShowAndReadWithTheRegionalDecimalSymbol) {
     PageForm form;
     EXPECT_EQ(FromQ(form.Text1[1]->text()), "1,27");
     form.Units_Click(0);
-    EXPECT_EQ(FromQ(form.Text1[3]->text()), "1,00");
+    EXPECT_EQ(FromQ(form.Text1[3]->text()), "1");
+    EXPECT_EQ(FromQ(form.Text1[1]->text()), "0,5");
     form.Text1[1]->setText("0,25");
     form.cmdApply_Click();
     EXPECT_FLOAT_EQ(PrinterSettings->MarginLeft, 0.25f);
@@ -126,6 +128,55 @@ TEST_F(ProjectPrintingTest, AMarginThatIsNoNumberIsRefusedByItsBox) {
         EXPECT_EQ(ModalScript::Pending(), 0);
         PrinterSettings->MarginRight = 1.27f;
     }
+}
+
+// A margin typed and then a click on the other unit: the typed value goes with the unit,
+// converted (and back again as typed), under either decimal symbol; a box that holds no
+// number keeps its text. Cancel keeps neither the margins nor the unit; OK keeps both.
+TEST_F(ProjectPrintingTest, AMarginTypedSurvivesTheUnitsSwitchConvertedAndCancelKeepsNothing) {
+    const struct {
+        const char* typed;  // in centimetres, then shown in inches
+        const char* inches;
+        bool comma;
+    } cases[] = {{"2.54", "1", false},      {"0.762", "0.3", false}, {"5", "1.968504", false},
+                 {"1,27", "0,5", true},     {"3,81", "1,5", true},   {"0", "0", false},
+                 {"1.2.3", "1.2.3", false}, {"", "", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        test::ScopedRegional regional(c.comma ? test::CommaSymbols() : test::PointSymbols());
+        ModalScript::Push([&c](QDialog* d) {
+            auto* form = qobject_cast<PageForm*>(d);
+            ASSERT_NE(form, nullptr);
+            form->Text1[1]->setText(c.typed);
+            form->Units[0]->click();
+            EXPECT_EQ(FromQ(form->Text1[1]->text()), c.inches);
+            EXPECT_EQ(FromQ(form->Text1[2]->text()), c.comma ? "0,5" : "0.5");
+            form->Units[1]->click();
+            EXPECT_EQ(FromQ(form->Text1[1]->text()), c.typed);
+            form->Units[0]->click();
+            form->cmdCancel->click();
+        });
+        std::string header;
+        std::array<float, 5> margins{};
+        EXPECT_FALSE(SetPrintOptions(true, header, margins));
+        EXPECT_TRUE(PrinterSettings->MarginSI());
+        EXPECT_FLOAT_EQ(PrinterSettings->MarginLeft, 1.27f);
+        EXPECT_FLOAT_EQ(PrinterSettings->MarginRight, 1.27f);
+    }
+    // OK keeps the margin typed, in the unit chosen after it.
+    ModalScript::Push([](QDialog* d) {
+        auto* form = qobject_cast<PageForm*>(d);
+        form->Text1[1]->setText("3.81");
+        form->Units[0]->click();
+        form->cmdOK->click();
+    });
+    std::string header;
+    std::array<float, 5> margins{};
+    ASSERT_TRUE(SetPrintOptions(true, header, margins));
+    EXPECT_FALSE(PrinterSettings->MarginSI());
+    EXPECT_FLOAT_EQ(PrinterSettings->MarginLeft, 1.5f);
+    EXPECT_FLOAT_EQ(PrinterSettings->MarginRight, 0.5f);
+    EXPECT_NEAR(margins[1], 1.5 / PrinterPort::Current().PrintableWidthInches(), 1e-5);
 }
 
 TEST_F(ProjectPrintingTest, SetPrintOptionsGivesMarginsAsPageFractions) {

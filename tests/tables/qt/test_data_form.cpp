@@ -98,11 +98,11 @@ TEST_F(DataFormTest, FilterAdjustApplySaveAndRunUnderADecimalComma) {
     const int32_t pipes = LinkCount - PumpCount - HydrantCount - ValveCount;
     EXPECT_EQ(Rows(w), pipes);
     EXPECT_EQ(Count(w), "Number of elements: " + std::to_string(pipes));
-    EXPECT_EQ(FromQ(w->Model()->headerData(3, Qt::Horizontal, Qt::DisplayRole).toString()), "diameter");
+    EXPECT_EQ(FromQ(w->Model()->headerData(3, Qt::Horizontal, Qt::DisplayRole).toString()), "Diameter");
 
     // A filter on the diameter, typed key by key: letters are refused by the number filter.
-    AddFilter(w, "diameter", ">", "1x50");
-    EXPECT_EQ(FromQ(w->txtAppliedFilter->text()), "diameter >  150");
+    AddFilter(w, "Diameter", ">", "1x50");
+    EXPECT_EQ(FromQ(w->txtAppliedFilter->text()), "Diameter >  150");
     const std::vector<std::string> wide = PipeNamesWhere([](int32_t l) { return LinkDiameters(l) > 150; });
     ASSERT_FALSE(wide.empty());
     ASSERT_LT(int(wide.size()), pipes);
@@ -111,12 +111,12 @@ TEST_F(DataFormTest, FilterAdjustApplySaveAndRunUnderADecimalComma) {
     std::map<std::string, float> before;
     for (int32_t l = 1; l <= LinkCount; ++l) before[CleanString(LinkNames(l), false)] = LinkDiameters(l);
     // Multiplied by 1,5 (the regional decimal symbol): the model waits for Apply.
-    Adjust(w, "diameter", "*", "1,5");
+    Adjust(w, "Diameter", "*", "1,5");
     EXPECT_TRUE(messages_.empty());
     EXPECT_EQ(LinkDiameters(FindLinkIndex(wide[0])), before[wide[0]]);
     // Division by zero changes nothing and says so; the typed value stays.
     ExpectMessage();
-    Adjust(w, "diameter", "/", "0");
+    Adjust(w, "Diameter", "/", "0");
     ASSERT_EQ(messages_.size(), 1u);
     EXPECT_EQ(messages_[0], "Division by zero: nothing was changed.");
     EXPECT_EQ(FromQ(w->txtChange->text()), "0");
@@ -279,7 +279,7 @@ TEST_F(DataFormTest, RefusedInputSaysWhyAndKeepsWhatWasTyped) {
     ExpectMessage();
     TypeCell(w, 0, kPipeDiameter, "0");
     ASSERT_EQ(messages_.size(), 1u);
-    EXPECT_EQ(messages_[0], "Type a number above 0, up to 100000.");
+    EXPECT_EQ(messages_[0], "Diameter, row 1: Type a number above 0, up to 100000.");
     QLineEdit* editor = OpenEditor(w);
     ASSERT_TRUE(editor);
     EXPECT_EQ(FromQ(editor->text()), "0");
@@ -343,30 +343,29 @@ TEST_F(DataFormTest, NoCellOrAdjustmentMakesAPipeTheFilesOrTheEngineRefuse) {
     ASSERT_TRUE(editor);
     Key(editor, Qt::Key_Escape);
     QCoreApplication::processEvents();
-    for (const char* field : {"lengte", "wandruwheid"}) {
+    for (const char* field : {"Length", "Roughness"}) {
         ExpectMessage();
         Adjust(w, field, "*", "0");
     }
     ExpectMessage();
-    Adjust(w, "lengte", "-", "1000000");
+    Adjust(w, "Length", "-", "1000000");
     // The value refused is shown as the user would type it, not as the Single's Double.
     ExpectMessage();
-    Adjust(w, "diameter", "=", "1e30");
+    Adjust(w, "Diameter", "=", "1e30");
     ASSERT_EQ(messages_.size(), 5u);
     EXPECT_EQ(
         messages_[4],
-        first + ": diameter would become 1E+30. Nothing was changed. Type a number above 0, up to 100000.");
-    EXPECT_EQ(messages_[0], "Type a number above 0, up to 1000000.");
+        first + ": Diameter would become 1E+30. Nothing was changed. Type a number above 0, up to 100000.");
+    EXPECT_EQ(messages_[0], "Length, row 1: Type a number above 0, up to 1000000.");
     EXPECT_EQ(messages_[1],
-              first + ": lengte would become 0. Nothing was changed. Type a number above 0, up to 1000000.");
-    EXPECT_EQ(
-        messages_[2],
-        first + ": wandruwheid would become 0. Nothing was changed. Type a number above 0, up to 10000.");
-    EXPECT_EQ(messages_[3].rfind(first + ": lengte would become -", 0), 0u) << messages_[3];
+              first + ": Length would become 0. Nothing was changed. Type a number above 0, up to 1000000.");
+    EXPECT_EQ(messages_[2],
+              first + ": Roughness would become 0. Nothing was changed. Type a number above 0, up to 10000.");
+    EXPECT_EQ(messages_[3].rfind(first + ": Length would become -", 0), 0u) << messages_[3];
     EXPECT_FALSE(w->ChangesMade());
     // A factor pasted with a point: read as typed, 2.5, not 25.
     if (!w->chkChange->isChecked()) w->chkChange->click();
-    Choose(w->cboChange, "lengte");
+    Choose(w->cboChange, "Length");
     Choose(w->cboGAOperator, "*");
     QGuiApplication::clipboard()->setText("2.5");
     w->txtChange->setFocus();
@@ -397,16 +396,17 @@ TEST_F(DataFormTest, AValueTheFieldWouldKeepAsZeroIsRefusedWithWhatItWouldBecome
         frmData* w = Open();
         ASSERT_TRUE(w);
         Choose(w->cboData, "Pipes (Geo)");
-        const std::pair<int, std::string> fields[] = {
-            {kPipeDiameter, "100000"}, {kPipeLength, "1000000"}, {kPipeRoughness, "10000"}};
-        for (const auto& [field, high] : fields) {
+        const std::tuple<int, std::string, std::string> fields[] = {{kPipeDiameter, "Diameter", "100000"},
+                                                                    {kPipeLength, "Length", "1000000"},
+                                                                    {kPipeRoughness, "Roughness", "10000"}};
+        for (const auto& [field, heading, high] : fields) {
             for (const std::string& text : {std::string("1E-46"), "0" + d + tiny.substr(0, 45) + "1"}) {
                 SCOPED_TRACE(text);
                 messages_.clear();
                 ExpectMessage();
                 TypeCell(w, 0, field, text);
                 ASSERT_EQ(messages_.size(), 1u);
-                EXPECT_EQ(messages_[0], "\"" + text +
+                EXPECT_EQ(messages_[0], heading + ", row 1: \"" + text +
                                             "\" would become 0 in its field. Type a number above 0, up to " +
                                             high + ".");
                 // The cell is edited again on the typed text.
@@ -447,7 +447,7 @@ TEST_F(DataFormTest, KindsKeepTheirFilterAndTheMapMarksTheView) {
     Choose(w->cboData, "Pipes (Geo)");
     w->chkSyncWithMap->click();
     EXPECT_TRUE(map->Renderer.SyncWithData);
-    AddFilter(w, "diameter", ">=", "200");
+    AddFilter(w, "Diameter", ">=", "200");
     std::set<std::string> expected;
     for (int r = 0; r < Rows(w); ++r) expected.insert(Cell(w, r, kPipeName));
     ASSERT_FALSE(expected.empty());
@@ -463,13 +463,13 @@ TEST_F(DataFormTest, KindsKeepTheirFilterAndTheMapMarksTheView) {
     EXPECT_TRUE(map->Renderer.DataLinks.empty());
     Choose(w->cboData, "Pipes (Geo)");
     EXPECT_TRUE(w->chkFilter->isChecked());
-    EXPECT_EQ(FromQ(w->txtAppliedFilter->text()), "diameter >=  200");
+    EXPECT_EQ(FromQ(w->txtAppliedFilter->text()), "Diameter >=  200");
     EXPECT_EQ(Rows(w), filtered);
     EXPECT_EQ(map->Renderer.DataLinks, expected);
 
     // Consumption rows mark each node once.
     Choose(w->cboData, "Nodes (Demand)");
-    AddFilter(w, "verbruik", ">=", "0");
+    AddFilter(w, "Demand", ">=", "0");
     std::set<std::string> nodes;
     for (int r = 0; r < Rows(w); ++r) nodes.insert(Cell(w, r, kDemName));
     EXPECT_EQ(map->Renderer.DataNodes, nodes);
@@ -527,7 +527,7 @@ TEST_F(DataFormTest, AValueChangedElsewhereSinceItWasTypedIsNotWrittenOverWithou
         QCoreApplication::processEvents();
         ASSERT_EQ(messages_.size(), 1u);
         EXPECT_NE(messages_[0].find("These values were changed elsewhere after you typed them here:\n"
-                                    "J15, mv: 22.00 typed, since changed elsewhere to 30.00"),
+                                    "J15, Ground level: 22.00 typed, since changed elsewhere to 30.00"),
                   std::string::npos)
             << messages_[0];
         EXPECT_DOUBLE_EQ(NodeZ(j15), c.kept);
@@ -550,7 +550,7 @@ TEST_F(DataFormTest, ACommentCellBeginningWithABlankIsRefusedAndKeepsWhatWasType
     frmData* w = Open();
     ASSERT_TRUE(w);
     const std::string why =
-        "commentaar: a comment cannot begin with a blank: the files keep a comment from its "
+        "Comment: a comment cannot begin with a blank: the files keep a comment from its "
         "first character that is no blank. Remove the blank at the start.";
     struct Case {
         const char* kind;
@@ -566,7 +566,9 @@ TEST_F(DataFormTest, ACommentCellBeginningWithABlankIsRefusedAndKeepsWhatWasType
         messages_.clear();
         ExpectMessage();
         TypeCell(w, row, c.column, " main");
-        EXPECT_EQ(messages_, std::vector<std::string>{why});
+        // The cell's message names it by its heading and its row.
+        const std::string cellWhy = "Comment, row " + std::to_string(row + 1) + why.substr(7);
+        EXPECT_EQ(messages_, std::vector<std::string>{cellWhy});
         QLineEdit* editor = OpenEditor(w);
         ASSERT_TRUE(editor);
         EXPECT_EQ(FromQ(editor->text()), " main");
@@ -575,8 +577,8 @@ TEST_F(DataFormTest, ACommentCellBeginningWithABlankIsRefusedAndKeepsWhatWasType
         EXPECT_EQ(Cell(w, row, c.column), shown);
         // An adjustment setting every row's comment so changes none.
         ExpectMessage();
-        Adjust(w, "commentaar", "=", " all");
-        EXPECT_EQ(messages_, (std::vector<std::string>{why, why}));
+        Adjust(w, "Comment", "=", " all");
+        EXPECT_EQ(messages_, (std::vector<std::string>{cellWhy, why}));
         EXPECT_EQ(FromQ(w->txtChange->text()), " all");
         EXPECT_EQ(Cell(w, row, c.column), shown);
         TypeCell(w, row, c.column, "main");

@@ -51,7 +51,7 @@ protected:
     static void TypeFilter(frmData* w, const char* op, const char* typed) {
         if (!w->chkFilter->isChecked()) w->chkFilter->click();
         w->txtAppliedFilter->clear();
-        w->cboFilter->setCurrentIndex(w->cboFilter->findText("diameter"));
+        w->cboFilter->setCurrentIndex(w->cboFilter->findText("Diameter"));
         w->cboOperator->setCurrentIndex(w->cboOperator->findText(op));
         w->txtFilter->setFocus();
         w->txtFilter->selectAll();
