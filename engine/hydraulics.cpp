@@ -3,6 +3,7 @@
 #include "engine/hydraulics.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -309,6 +310,30 @@ void HydraulicSolver::Coefficients(LinkRt& l) {
     l.c = q - l.p * h;
 }
 
+bool HydraulicSolver::FlowsBalance(double qacc) const {
+    const HydraulicModel& m = *m_;
+    for (int n = 0; n < m.nj; ++n) {
+        if (m.cut_off[size_t(n)] == 1 || m.isolated[size_t(n)]) continue;
+        double rounding = qacc;
+        for (int p = m.inc_start[size_t(n)]; p < m.inc_start[size_t(n) + 1]; ++p) {
+            const LinkRt& l = m.links[size_t(m.inc_link[size_t(p)])];
+            rounding +=
+                4 * DBL_EPSILON * l.p * (std::fabs(m.head[size_t(l.from)]) + std::fabs(m.head[size_t(l.to)]));
+        }
+        if (!(std::fabs(m.NetInflow(n) - m.supply[size_t(n)]) <= rounding)) return false;
+    }
+    return true;
+}
+
+bool HydraulicSolver::SustainingValveStarved() const {
+    const HydraulicModel& m = *m_;
+    for (const int k : held_) {
+        const LinkRt& l = m.links[size_t(k)];
+        if (l.special == 2 && l.p * (m.head[size_t(l.from)] - m.head[size_t(l.to)]) > l.q) return true;
+    }
+    return false;
+}
+
 void HydraulicSolver::Suspect(int link) {
     if (std::find(suspects_.begin(), suspects_.end(), link) != suspects_.end()) return;
     suspects_[next_suspect_] = link;
@@ -607,6 +632,8 @@ double HydraulicSolver::Trickle(std::pair<int, int>* ends) const {
     };
     for (const int k : leaky_) take(k, 0.0);
     for (const int k : fixed_) take(k, fixed_from_[size_t(k)]);
+    for (const int k : held_)
+        if (m.links[size_t(k)].special == 2) take(k, 0.0);
     return worst;
 }
 
@@ -630,6 +657,7 @@ SolveOutcome HydraulicSolver::Solve(const SolverSettings& st) {
     TrialChange change, last;
     bool plain = false;  // the trial before this one changed no link state
     bool remeasured = false;
+    Balance balance = Balance::kOff;
     for (int it = 1; it <= trials; ++it) {
         out.iterations = it;
         last = change;
@@ -643,7 +671,12 @@ SolveOutcome HydraulicSolver::Solve(const SolverSettings& st) {
         // States are checked while the solution settles, not only at its end: a pump
         // facing more than its shut-off head drives the iteration away otherwise.
         bool changed = false;
-        if (it <= kCheckUntil) changed = CheckStates(&out.changes, it % kCheckEvery == 0, false);
+        // Later, the valves are looked at where an active sustaining valve passes on less
+        // than it lets by shut: the heads beyond it run away without ever settling.
+        if (it <= kCheckUntil)
+            changed = CheckStates(&out.changes, it % kCheckEvery == 0, false);
+        else if (SustainingValveStarved())
+            changed = CheckStates(&out.changes, false, false);
         changed_after_trial = changed;
         const bool compare = plain && it > 1;
         plain = !changed && !change.supply_switched;
@@ -671,8 +704,14 @@ SolveOutcome HydraulicSolver::Solve(const SolverSettings& st) {
                 // flows may be far off though the last trial moved them little.
                 if (!LawsHold(st.qacc, st.hacc)) continue;
                 // Nor while a junction's balance is off by more than the flow accuracy.
-                if (!BalanceHolds(st.qacc)) continue;
-                out.converged = true;
+                balance = BalanceHolds(st.qacc, &out.rounding_off);
+                // Flows that carry their heads' rounding are made to balance, where they can.
+                if (balance == Balance::kRounding && RoundOffFlows(st.qacc, st.hacc)) {
+                    out.rounding_off = {-1, 0.0};
+                    balance = Balance::kHolds;
+                }
+                if (balance == Balance::kOff) continue;
+                out.converged = balance != Balance::kRounding;
                 break;
             }
             changed_after_trial = true;
@@ -689,29 +728,47 @@ SolveOutcome HydraulicSolver::Solve(const SolverSettings& st) {
     // shut links, or through a link held at a flow of its own, beside that flow (a zone
     // asking more than its open links can bring: behind a flow-control valve set below its
     // demand, say) are no balance, however still they stand.
-    std::pair<int, int> ends{-1, -1};
-    if (out.converged && Trickle(&ends) > std::max(10 * st.qacc, 1e-6 * change.sum_q)) {
-        out.converged = false;
-        out.no_balance = true;
-        out.trickle = ends;
-        // The next solve starts from heads brought within the sources' range.
-        for (const int k : fixed_) fixed_from_[size_t(k)] = 0;
+    if (out.converged) {
+        std::pair<int, int> ends{-1, -1};
+        if (Trickle(&ends) > std::max(10 * st.qacc, 1e-6 * change.sum_q) || balance == Balance::kLetBy)
+            NoBalance(ends, &out);
     }
-    trace_ = !out.converged && !out.no_balance;
-    if (!out.converged && !EndUnsettled(st, changed_after_trial, &change, &out)) {
+    // Heads that settled too far apart for the accuracy are the answer as far as one goes:
+    // kept as they are.
+    const bool rounding = out.rounding_off.first >= 0;
+    trace_ = !out.converged && !out.no_balance && !rounding;
+    if (!out.converged && !rounding && !EndUnsettled(st, changed_after_trial, &change, &out)) {
         Traced(&out, true);
         return out;
     }
     Traced(&out, false);
+    TellContradictions(st, &out);
+    return out;
+}
+
+void HydraulicSolver::NoBalance(std::pair<int, int> ends, SolveOutcome* out) {
+    out->converged = false;
+    out->no_balance = true;
+    out->trickle = ends;
+    // The next solve starts from heads brought within the sources' range.
+    for (const int k : fixed_) fixed_from_[size_t(k)] = 0;
+}
+
+void HydraulicSolver::TellContradictions(const SolverSettings& st, SolveOutcome* out) {
     const HydraulicModel& m = *m_;
     const double htol = std::max(st.hacc, 0.001), qtol = std::max(st.qacc, kQtol);
     NewZoneCheck();
     for (const int k : stateful_) {
         const LinkRt& l = m.links[size_t(k)];
         if (const char* why = StateContradiction(m, l, htol, qtol, m.CutAt(l, l.to) && GivingZone(l.to)))
-            out.contradictions.push_back(m.link_names[size_t(k)] + ": " + why);
+            out->contradictions.push_back(m.link_names[size_t(k)] + ": " + why);
     }
-    return out;
+    // Settled with a link its guard held in a state its own rule forbids (its state and the
+    // heads it leads to asking each other's opposite), the solve is no answer.
+    if (out->converged && !out->contradictions.empty()) {
+        out->converged = false;
+        out->states_unsettled = true;
+    }
 }
 
 void HydraulicSolver::BeginSolve(const SolverSettings& st) {
@@ -831,6 +888,13 @@ bool HydraulicSolver::EndUnsettled(const SolverSettings& st, bool changed_after_
         if (!Iterate(change)) return false;
         Take(*change, out);
     }
+    // Unsettled where junctions balance only through what links let by beside their flows
+    // (a zone asking more than a valve at its limit lets through, whose heads never settle),
+    // no heads balance it either.
+    std::pair<int, int> ends{-1, -1};
+    if (!out->no_balance &&
+        (Trickle(&ends) > std::max(10 * st.qacc, 1e-6 * change->sum_q) || !FlowsBalance(st.qacc)))
+        NoBalance(ends, out);
     // An unsettled solve keeps its heads within what the sources can give.
     double lo, hi;
     if (HeadBounds(m, &lo, &hi)) {

@@ -105,6 +105,12 @@ struct SolveOutcome {
     // reverse flow"), for a warning.
     std::vector<std::string> contradictions;
     bool heads_bounded = false;  // junction heads were brought back within HeadRange
+    // The heads settled, but a link stands in a state its own rule forbids at them (one that
+    // turned too often, held): listed in `contradictions`.
+    bool states_unsettled = false;
+    // The heads settled, but lie so far apart that the flows made from them leave this
+    // junction off its balance by this much (m3/s) beyond the flow accuracy; -1 for none.
+    std::pair<int, double> rounding_off{-1, 0.0};
     // The heads settled, but a junction balances only through what shut links let by: no
     // heads meet its demand with the links as they stand.
     bool no_balance = false;
@@ -290,6 +296,18 @@ private:
     // links at tanks (`force`: held links too); true when a link changed state or was kept
     // shut only for now (held_shut_). states_moved_: a link changed state.
     bool CheckStates(std::vector<std::string>* log, bool links, bool force);
+    // The solve ends without a balance: the nodes the link that let by most stood between.
+    void NoBalance(std::pair<int, int> ends, SolveOutcome* out);
+    // The links left in a state their own rule forbids, into the outcome; a settled solve
+    // with any is unsettled after all.
+    void TellContradictions(const SolverSettings& st, SolveOutcome* out);
+    // Whether every junction with water balances within qacc (m3/s) by the links' flows as
+    // the results give them: an unsettled solve's last trial keeps that balance but for what
+    // links let by beside their flows, which leaves a junction no balance.
+    bool FlowsBalance(double qacc) const;
+    // Whether an active sustaining valve of this trial passes on less than its shut
+    // conductance lets by: what lies beyond it hangs on that trickle, and its heads run away.
+    bool SustainingValveStarved() const;
     bool states_moved_ = false;
     // The last trial's changes into the outcome.
     static void Take(const TrialChange& c, SolveOutcome* out);
@@ -321,12 +339,22 @@ private:
     // results give them (a shut link none), summed in balance_ by the last LawsHold, less its
     // supply. The method keeps that balance after every trial, but for what a trial then
     // takes back: a supply fixed or freed, the flows of active pressure valves that lag a
-    // trial.
-    bool BalanceHolds(double qacc) const;
+    // trial (kOff: the trials go on). Where a junction is off only by what links let by
+    // beside the flows the results give (shut links, links held at a flow, the shut
+    // conductance of active sustaining valves), no heads balance it (kLetBy); where only by
+    // the rounding of flows made from heads far apart, no trial does (kRounding: the first
+    // such junction and how far off it is into *worst_off).
+    enum class Balance { kHolds, kLetBy, kRounding, kOff };
+    Balance BalanceHolds(double qacc, std::pair<int, double>* worst_off = nullptr) const;
+    // The flows made to balance every junction by changes that keep each link's law within
+    // the accuracies, with balance_: true when they then all balance; else the flows are left
+    // as they were.
+    bool RoundOffFlows(double qacc, double hacc);
+    std::vector<std::pair<int, double>> rounded_;  // the links it changed, and by how much
     std::vector<double> balance_;
-    // The largest flow a shut link, or a link held at a flow of its own, lets by beside that
-    // flow between junctions that are not cut off, at the present heads; with `ends`, the
-    // nodes it lets that flow by from and to.
+    // The largest flow a shut link, a link held at a flow of its own or an active sustaining
+    // valve lets by beside that flow between junctions that are not cut off, at the present
+    // heads; with `ends`, the nodes it lets that flow by from and to.
     double Trickle(std::pair<int, int>* ends = nullptr) const;
     // A link held at a flow of its own keeps a shut link's conductance, so that a zone behind
     // it is never without a head; what that lets by is measured from a head difference of its
@@ -348,15 +376,19 @@ private:
     bool GivingZone(int node) { return zone_open_[ZoneOf(node)] & kZoneGives; }
     // The zone's entry in zone_open_ for this check, found when the check first asks.
     size_t ZoneOf(int node);
-    static constexpr char kZoneShut = 1, kZoneGives = 2, kZoneOpened = 4;
+    static constexpr char kZoneShut = 1, kZoneGives = 2, kZoneOpened = 4, kZoneAsks = 8;
     // Zones are found anew from here on (after a state change, or for the end of a solve).
     void NewZoneCheck() {
         zone_base_ = zone_floods_;
         zone_open_.clear();
     }
-    // Whether the shut one-way link l could open into the cut-off junction `node` (it is shut
-    // by its own rule only, and water reaches its start).
+    // Whether the shut link l could open into the cut-off junction `node` (it is shut by its
+    // own rule only, and water reaches its other end: its start, unless it is a pressure
+    // breaker, which passes water either way).
     bool Feeds(const LinkRt& l, int node) const;
+    // Whether the pressure breaker l stands shut between a zone cut off and a node with water;
+    // the zone's junction at its end into *zone.
+    bool BreakerIntoZone(const LinkRt& l, int* zone) const;
     // Moves a link to the state a check found, noting the check that shut it.
     bool SetState(std::vector<std::string>* log, LinkRt& l, LinkState s);
     // Whether l may take state s: a link the check before this one shut opens only when
@@ -527,7 +559,7 @@ private:
     // ZoneOf: the zone search that last took in each junction, the searches of the present
     // state check (from zone_base_ + 1 on) and, for each of them, its kZone... flags: whether
     // its links out stay shut, whether it gives water, whether a link out of it was opened
-    // already.
+    // already, whether its demands sum above zero.
     std::vector<int> zone_mark_;
     std::vector<char> zone_open_;
     int zone_floods_ = 0, zone_base_ = 0;

@@ -112,13 +112,20 @@ void HydraulicSolver::TakeFlows(TrialChange* change) {
         }
     }
     change->supply_switched = switched;
-    // Flows of active pressure valves follow from continuity at the node they hold.
-    for (const int k : held_) {
-        LinkRt& l = m.links[size_t(k)];
-        const double qn = HeldFlow(l, m.head.data(), false);
-        count(rest, qn, l.q);
-        l.q = qn;
+    // Flows of active pressure valves follow from continuity at the node they hold. One
+    // valve's node may be joined to another's (valves in a row): each takes the other's flow
+    // as it stands, so they are taken again until none moves, which a row of n takes in n.
+    bool moved = true;
+    for (size_t pass = 0; moved && pass < held_.size(); ++pass) {
+        moved = pass == 0 && held_.size() > 1;
+        for (const int k : held_) {
+            LinkRt& l = m.links[size_t(k)];
+            const double qn = HeldFlow(l, m.head.data(), false);
+            moved = moved || qn != l.q;
+            l.q = qn;
+        }
     }
+    for (const int k : held_) count(rest, m.links[size_t(k)].q, start_q_[size_t(k)]);
     change->max_dq = dq = std::max(dq, rest.dq);
     change->sum_dq = sum_dq + rest.sum_dq;
     change->sum_q = sum_q + rest.sum_q;

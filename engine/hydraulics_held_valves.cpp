@@ -17,7 +17,7 @@ bool SolveDense(size_t n, double* a) {
         size_t piv = c;
         for (size_t r = c + 1; r < n; ++r)
             if (std::fabs(a[r * w + c]) > std::fabs(a[piv * w + c])) piv = r;
-        if (!(std::fabs(a[piv * w + c]) > 1e-12)) return false;
+        if (!(std::fabs(a[piv * w + c]) > 1e-6)) return false;
         if (piv != c)
             for (size_t k = c; k < w; ++k) std::swap(a[c * w + k], a[piv * w + k]);
         for (size_t r = c + 1; r < n; ++r) {
@@ -225,6 +225,24 @@ void HydraulicSolver::HeldMatrix() {
             for (size_t w = 0; w < nh; ++w) entries[w] -= g * fed[w];
         }
         entries[v] += 1.0;
+    }
+    // A valve whose node another valve joins (valves in a row) takes that valve's flow into
+    // its own as it arrives or leaves the node, and so its change s_w directly.
+    for (size_t v = 0; v < nh; ++v) {
+        const LinkRt& l = m.links[size_t(held_[v])];
+        const int node = l.special == 1 ? l.to : l.from;
+        int holders = 0;
+        for (int p = m.inc_start[size_t(node)]; p < m.inc_start[size_t(node) + 1]; ++p) {
+            const LinkRt& o = m.links[size_t(m.inc_link[size_t(p)])];
+            holders += (o.special == 1 && o.to == node) || (o.special == 2 && o.from == node);
+        }
+        const double sign = (l.special == 1 ? -1.0 : 1.0) / std::max(1, holders);
+        for (size_t w = 0; w < nh; ++w) {
+            const LinkRt& o = m.links[size_t(held_[w])];
+            if ((o.special == 1 && o.to == node) || (o.special == 2 && o.from == node)) continue;
+            const double at = (o.to == node ? 1.0 : 0.0) - (o.from == node ? 1.0 : 0.0);
+            dense_[v * (nh + 1) + w] -= sign * at;
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 // hydrants by their own rules, links at full or empty tanks, zones cut off, and the guards
 // that keep a link from flipping between trials.
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -71,6 +72,19 @@ bool ChangeState(std::vector<std::string>* log, const HydraulicModel& m, LinkRt&
     return true;
 }
 
+// Whether another active pressure valve holds the node that l holds (valves side by side
+// onto one node, set apart: the node stands at one setting only).
+bool HeldByAnother(const HydraulicModel& m, const LinkRt& l) {
+    const int node = l.kind == LinkKind::kPrv ? l.to : l.from;
+    for (int p = m.inc_start[size_t(node)]; p < m.inc_start[size_t(node) + 1]; ++p) {
+        const LinkRt& o = m.links[size_t(m.inc_link[size_t(p)])];
+        if (&o == &l || o.state != LinkState::kActive) continue;
+        if ((o.kind == LinkKind::kPrv && o.to == node) || (o.kind == LinkKind::kPsv && o.from == node))
+            return true;
+    }
+    return false;
+}
+
 // The state a control valve's own rule gives it at the heads and flow it has now, from
 // state s (pressure valves by the usual head comparisons, PBV and FCV by their settings).
 LinkState ValveRule(const HydraulicModel& m, const LinkRt& l, LinkState s) {
@@ -88,7 +102,8 @@ LinkState ValveRule(const HydraulicModel& m, const LinkRt& l, LinkState s) {
             if (m.Fixed(l.to)) {
                 s = at_fixed_head();
             } else if (s == LinkState::kActive) {
-                if (q < -kQtol)
+                // Its node held above its setting by another valve, it passes nothing.
+                if (q < -kQtol || (hj > hs + kHtol && HeldByAnother(m, l)))
                     s = LinkState::kClosed;
                 else if (hi < hs - kHtol)
                     s = LinkState::kOpen;
@@ -97,18 +112,21 @@ LinkState ValveRule(const HydraulicModel& m, const LinkRt& l, LinkState s) {
                     s = LinkState::kClosed;
                 else if (hj > hs + kHtol)
                     s = LinkState::kActive;
-            } else {
-                if (hi >= hs + kHtol && hj < hs - kHtol)
-                    s = LinkState::kActive;
-                else if (hi < hs - kHtol && hi > hj + kHtol)
-                    s = LinkState::kOpen;
+            } else if (hi > hj + kHtol && hj < hs - kHtol) {
+                // Water would pass down to below the setting: held there where the head before
+                // it allows, else standing open (also with that head at the setting itself).
+                s = hi >= hs + kHtol ? LinkState::kActive : LinkState::kOpen;
             }
             break;
         case LinkKind::kPsv:
             if (m.Fixed(l.from)) {
                 s = at_fixed_head();
             } else if (s == LinkState::kActive) {
-                if (q < -kQtol)
+                // Holding the head before it, it passes on what that node leaves over and keeps
+                // a shut valve's conductance; where that trickle carries more than the valve
+                // passes, what lies beyond hangs on it: nothing to pass on, the valve is shut.
+                // So it is where another valve holds its node below its setting.
+                if (q < -kQtol || l.p * (hi - hj) > q || (hi < hs - kHtol && HeldByAnother(m, l)))
                     s = LinkState::kClosed;
                 else if (hj > hs + kHtol)
                     s = LinkState::kOpen;
@@ -117,11 +135,11 @@ LinkState ValveRule(const HydraulicModel& m, const LinkRt& l, LinkState s) {
                     s = LinkState::kClosed;
                 else if (hi < hs - kHtol)
                     s = LinkState::kActive;
-            } else {
-                if (hj >= hs + kHtol && hi > hj + kHtol)
-                    s = LinkState::kOpen;
-                else if (hi >= hs + kHtol && hj < hs - kHtol)
-                    s = LinkState::kActive;
+            } else if (hi > hj + kHtol && hi >= hs + kHtol) {
+                // Water would pass from above the setting: holding the head before it, unless
+                // the head beyond is above the setting too (also with that head at the setting
+                // itself).
+                s = hj >= hs + kHtol ? LinkState::kOpen : LinkState::kActive;
             }
             break;
         case LinkKind::kFcv:
@@ -133,13 +151,21 @@ LinkState ValveRule(const HydraulicModel& m, const LinkRt& l, LinkState s) {
         case LinkKind::kPbv:
             // It breaks the head while the flow runs forward. With less head across it
             // than its setting it cannot pass water forward and shuts; against a
-            // reverse head it stands open.
+            // reverse head it stands open. Active, its flow is its conductance (as large as
+            // an open valve's) times the heads' difference less the setting: far from the
+            // answer the heads' rounding alone makes that flow, which turns it back no more
+            // than rounding does. Active with no flow but that rounding (a dead end without
+            // demand behind it), it would hold the head before it its setting above the head
+            // beyond, which no water made: it shuts.
             if (l.setting <= 0)
                 s = LinkState::kOpen;
-            else if (s == LinkState::kActive && q < -kQtol)
+            else if (const double noise = 4 * DBL_EPSILON * l.p * (std::fabs(hi) + std::fabs(hj));
+                     s == LinkState::kActive && (q < -kQtol - noise || std::fabs(q) <= noise))
                 s = LinkState::kClosed;
             else if (s == LinkState::kOpen && q > kQtol)
-                s = LinkState::kActive;
+                // Turned forward: it breaks its setting where the head across it gives that,
+                // else it cannot pass the water.
+                s = hi - hj > hs - kHtol ? LinkState::kActive : LinkState::kClosed;
             else if (s == LinkState::kClosed && hi - hj > hs + kHtol)
                 s = LinkState::kActive;
             else if (s == LinkState::kClosed && hi - hj < -kHtol)
@@ -186,11 +212,16 @@ void HydraulicSolver::ClearFlips() {
 
 bool HydraulicSolver::Feeds(const LinkRt& l, int node) const {
     const HydraulicModel& m = *m_;
-    if (l.to != node || l.user_closed || l.tank_blocked || l.forced) return false;
+    if (l.user_closed || l.tank_blocked || l.forced) return false;
     if (m.isolated[size_t(l.from)] || m.isolated[size_t(l.to)]) return false;
+    // A pressure breaker passes water either way: forward with its drop, back standing open.
+    const int other = l.to == node ? l.from : l.to;
+    if (l.kind == LinkKind::kPbv) return m.Fixed(other) || !m.cut_off[size_t(other)];
+    if (l.to != node) return false;
     if (!m.Fixed(l.from) && m.cut_off[size_t(l.from)]) return false;
     switch (l.kind) {
         case LinkKind::kCheckValvePipe:
+        case LinkKind::kHydrant:
         case LinkKind::kPrv:
         case LinkKind::kPsv:
             return true;
@@ -234,9 +265,18 @@ size_t HydraulicSolver::ZoneOf(int node) {
                 stack_.push_back(o);
             }
         }
-        zone_open_.push_back(sum < 0 ? kZoneGives : asks ? kZoneShut : 0);
+        zone_open_.push_back(char((sum < 0 ? kZoneGives : asks ? kZoneShut : 0) | (sum > 0 ? kZoneAsks : 0)));
     }
     return size_t(mark - zone_base_ - 1);
+}
+
+bool HydraulicSolver::BreakerIntoZone(const LinkRt& l, int* zone) const {
+    const HydraulicModel& m = *m_;
+    if (l.state != LinkState::kClosed) return false;
+    const bool cut_from = m.CutAt(l, l.from), cut_to = m.CutAt(l, l.to);
+    if (cut_from == cut_to) return false;
+    *zone = cut_to ? l.to : l.from;
+    return true;
 }
 
 bool HydraulicSolver::OpenOutOfZone(int node, bool giving_only) {
@@ -283,6 +323,25 @@ bool HydraulicSolver::ValveStatus(std::vector<std::string>* log, bool force) {
         // head before it, with the valve shut, is above its setting: else it could sustain
         // that head only by shutting again. A valve the check before shut opens so only when
         // the heads solved since agree.
+        if (l.kind == LinkKind::kPbv && l.setting > 0) {
+            int zone = -1;
+            if (BreakerIntoZone(l, &zone)) {
+                // Shut, with a zone cut off at one end and water at the other: its law holds it
+                // shut only against heads, and the zone has none but a stand-in. It opens into
+                // a zone that asks water (forward with its drop where the zone lies beyond it,
+                // back standing open where before), or, where the zone gives water, the other
+                // way to carry that away, one link out of the zone at a time; a zone that asks
+                // nothing stands at the head beyond it open.
+                const char z = zone_open_[ZoneOf(zone)];
+                const bool gives = z & kZoneGives, beyond = zone == l.to;
+                const LinkState to =
+                    (gives || (z & kZoneAsks)) && beyond != gives ? LinkState::kActive : LinkState::kOpen;
+                if ((!gives || OpenOutOfZone(zone, true)) && Reopens(l, to, ValveRule(m, l, s)) &&
+                    SetState(log, l, to))
+                    changed = true;
+                continue;
+            }
+        }
         if (l.kind == LinkKind::kPrv || l.kind == LinkKind::kPsv) {
             const bool cut_from = m.CutAt(l, l.from), cut_to = m.CutAt(l, l.to);
             const double hj = m.head[size_t(l.to)], hs = l.setting;
@@ -298,11 +357,16 @@ bool HydraulicSolver::ValveStatus(std::vector<std::string>* log, bool force) {
             }
             if (cut_to && s == LinkState::kClosed) {
                 if (GivingZone(l.to)) continue;
-                const bool holds =
-                    l.kind == LinkKind::kPrv || m.Fixed(l.from) || m.head[size_t(l.from)] >= hs + kHtol;
-                if (holds && Reopens(l, LinkState::kActive, ValveRule(m, l, s)) &&
-                    SetState(log, l, LinkState::kActive))
-                    changed = true;
+                // A reducing valve holds the zone at its setting where the head before it is
+                // above that, else it stands open; a sustaining valve, the head before it above
+                // its setting, passes the zone's water standing open, held to its setting only
+                // once that head falls there. (Held at a setting the head before it does not
+                // give, a valve draws floods of water one way or the other for a trial.)
+                const bool prv = l.kind == LinkKind::kPrv;
+                const bool above = m.head[size_t(l.from)] >= hs + kHtol;
+                const bool holds = prv || m.Fixed(l.from) || above;
+                const LinkState to = prv && above ? LinkState::kActive : LinkState::kOpen;
+                if (holds && Reopens(l, to, ValveRule(m, l, s)) && SetState(log, l, to)) changed = true;
                 continue;
             }
         }
@@ -357,7 +421,9 @@ bool HydraulicSolver::LinkStatus(std::vector<std::string>* log, bool force) {
         } else if (cut_to && GivingZone(l.to)) {
             // Water fed into the zone beyond has no way out through it: it stays shut.
             s = LinkState::kClosed;
-        } else if (cut_to && l.kind == LinkKind::kCheckValvePipe && l.state == LinkState::kClosed) {
+        } else if (cut_to && l.state == LinkState::kClosed &&
+                   (l.kind == LinkKind::kCheckValvePipe || l.kind == LinkKind::kHydrant)) {
+            // Into a zone without a head of its own: the zone's demand draws the water on.
             s = LinkState::kOpen;
         } else {
             s = OneWayRule(m, l, l.state, cut_to ? hi : hj);
@@ -470,7 +536,7 @@ const char* StateContradiction(const HydraulicModel& m, const LinkRt& l, double 
         case LinkKind::kHydrant: {
             const double c0 = l.curve ? EvalCurve(*l.curve, 0).h : 0.0;
             if (s != LinkState::kClosed && q < -qtol) return "a hydrant carries reverse flow";
-            if (s == LinkState::kClosed && !cut_to && hi - hj > c0 + htol)
+            if (s == LinkState::kClosed && (cut_to || hi - hj > c0 + htol))
                 return "a hydrant stays shut though the head would drive it";
             break;
         }
@@ -482,6 +548,8 @@ const char* StateContradiction(const HydraulicModel& m, const LinkRt& l, double 
                 return "a pressure-reducing valve regulates above its upstream head";
             if (s == LinkState::kClosed && hi > hj + htol && hj < l.setting - htol)
                 return "a pressure-reducing valve stays shut though the head falls across it";
+            if (s == LinkState::kClosed && cut_to)
+                return "a pressure-reducing valve stays shut before a zone without water";
             break;
         case LinkKind::kPsv:
             if (s != LinkState::kClosed && q < -qtol)
@@ -492,6 +560,8 @@ const char* StateContradiction(const HydraulicModel& m, const LinkRt& l, double 
                 return "a pressure-sustaining valve regulates below its downstream head";
             if (s == LinkState::kClosed && hi > hj + htol && hi > l.setting + htol)
                 return "a pressure-sustaining valve stays shut though the head falls across it";
+            if (s == LinkState::kClosed && cut_to && (m.Fixed(l.from) || hi > l.setting + htol))
+                return "a pressure-sustaining valve stays shut before a zone without water";
             break;
         case LinkKind::kFcv:
             if (s == LinkState::kOpen && q > l.setting + qtol)
@@ -504,6 +574,8 @@ const char* StateContradiction(const HydraulicModel& m, const LinkRt& l, double 
                 return "a pressure-breaker valve passes forward flow unbroken";
             if (s == LinkState::kClosed && hi - hj > l.setting + htol)
                 return "a pressure-breaker valve stays shut though the head exceeds its setting";
+            if (s == LinkState::kClosed && cut_to)
+                return "a pressure-breaker valve stays shut before a zone without water";
             break;
         default:
             break;

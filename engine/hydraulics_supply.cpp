@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "engine/hydraulics.h"
+#include "engine/link_laws.h"
 #include "engine/packed.h"
 
 namespace qorsim {
@@ -121,7 +122,7 @@ bool HydraulicSolver::FixSupplies() {
     return fixed;
 }
 
-bool HydraulicSolver::BalanceHolds(double qacc) const {
+HydraulicSolver::Balance HydraulicSolver::BalanceHolds(double qacc, std::pair<int, double>* worst_off) const {
     const HydraulicModel& m = *m_;
     const int nj = m.nj;
     const double* net = balance_.data();
@@ -131,26 +132,93 @@ bool HydraulicSolver::BalanceHolds(double qacc) const {
     double worst = 0;
     WorstBalance(net, supply, size_t(nj), &worst);
     for (int n = nj / 4 * 4; n < nj; ++n) worst = std::max(worst, std::fabs(net[n] - supply[n]));
-    if (worst <= qacc) return true;
+    if (worst <= qacc) return Balance::kHolds;
     const double* head = m.head.data();
+    Balance balance = Balance::kHolds;
     for (int n = 0; n < nj; ++n) {
-        if (std::fabs(net[n] - supply[n]) <= qacc) continue;
-        // A flow made from heads, c + p (H1 - H2), carries their rounding times p; what shut
-        // links and links held at a flow of their own let by is judged apart (Trickle).
-        double allowed = qacc;
+        const double off = std::fabs(net[n] - supply[n]);
+        if (off <= qacc) continue;
+        // A flow made from heads, c + p (H1 - H2), carries their rounding times p: where the
+        // junction is off by no more, the heads lie too far apart for the accuracy, and no
+        // trial brings it closer. What shut links, links held at a flow of their own and
+        // active sustaining valves let by beside their flows (which the results give) is no
+        // rounding: where the heads settled with it, they cannot balance the junction.
+        double rounding = qacc, let_by = 0;
         for (int p = m.inc_start[size_t(n)]; p < m.inc_start[size_t(n) + 1]; ++p) {
             const int k = m.inc_link[size_t(p)];
             const LinkRt& l = m.links[size_t(k)];
             const double dh = head[l.from] - head[l.to];
-            allowed += 4 * DBL_EPSILON * l.p * (std::fabs(head[l.from]) + std::fabs(head[l.to]));
-            if (l.shut) allowed += std::fabs(l.p * dh);
-            if (!l.shut && l.special == 3) allowed += std::fabs(l.p * (dh - fixed_from_[size_t(k)]));
+            rounding += 4 * DBL_EPSILON * l.p * (std::fabs(head[l.from]) + std::fabs(head[l.to]));
+            if (l.shut || l.special == 2) let_by += std::fabs(l.p * dh);
+            if (!l.shut && l.special == 3) let_by += std::fabs(l.p * (dh - fixed_from_[size_t(k)]));
         }
-        if (!(std::fabs(net[n] - supply[n]) <= allowed)) {
-            return false;
+        if (!(off <= rounding + let_by)) return Balance::kOff;
+        if (off > rounding) {
+            balance = Balance::kLetBy;
+        } else if (balance == Balance::kHolds) {
+            balance = Balance::kRounding;
+            if (worst_off) *worst_off = {n, off};
         }
     }
-    return true;
+    return balance;
+}
+
+bool HydraulicSolver::RoundOffFlows(double qacc, double hacc) {
+    HydraulicModel& m = *m_;
+    // Every junction off only by the rounding of flows made from heads (short wide pipes,
+    // open valves between heads far apart): over trees of open links grown from the known
+    // heads, each junction's flows are made to balance it from the leaves in, the flow of the
+    // link to its parent taking up what it is off, and the known head the rest. Every link so
+    // changed keeps its law within the accuracies (an active pressure valve's flow is free:
+    // continuity gives it).
+    std::vector<int>& order = reach_queue_;
+    std::vector<int>& up = stack_;  // per node, the link to its parent (-1 for a known head)
+    up.assign(size_t(m.nn), -2);
+    order.clear();
+    for (int n = m.nj; n < m.nn; ++n)
+        if (!m.isolated[size_t(n)]) up[size_t(n)] = -1, order.push_back(n);
+    for (size_t i = 0; i < order.size(); ++i) {
+        const int n = order[i];
+        for (int p = m.inc_start[size_t(n)]; p < m.inc_start[size_t(n) + 1]; ++p) {
+            const int k = m.inc_link[size_t(p)];
+            const LinkRt& l = m.links[size_t(k)];
+            const int o = l.from == n ? l.to : l.from;
+            if (up[size_t(o)] != -2 || l.shut || l.special == 3 || m.CutOff(o) || !(l.p > 0 || l.special))
+                continue;
+            up[size_t(o)] = k;
+            order.push_back(o);
+        }
+    }
+    rounded_.clear();
+    bool within = true;
+    for (size_t i = order.size(); i-- > 0;) {
+        const int n = order[i];
+        if (up[size_t(n)] < 0) continue;
+        LinkRt& l = m.links[size_t(up[size_t(n)])];
+        const double off = balance_[size_t(n)] - m.supply[size_t(n)];
+        const double d = l.to == n ? -off : off;  // the change of l's flow that balances n
+        if (d == 0) continue;
+        rounded_.push_back({up[size_t(n)], d});
+        l.q += d;
+        balance_[size_t(l.to)] += d;
+        balance_[size_t(l.from)] -= d;
+        if (within && l.special != 1 && l.special != 2) {
+            double h, g;
+            link_laws::OpenLaw(l, l.q, false, &h, &g);
+            within =
+                std::fabs(h - (m.head[size_t(l.from)] - m.head[size_t(l.to)])) <= hacc + std::fabs(g) * qacc;
+        }
+    }
+    if (rounded_.empty() || (within && BalanceHolds(qacc) == Balance::kHolds)) return !rounded_.empty();
+    // Where a changed link's law would leave the accuracies, or a junction stays off, the flows stay as the
+    // heads give them.
+    for (const auto& [k, d] : rounded_) {
+        LinkRt& l = m.links[size_t(k)];
+        l.q -= d;
+        balance_[size_t(l.to)] -= d;
+        balance_[size_t(l.from)] += d;
+    }
+    return false;
 }
 
 }  // namespace qorsim

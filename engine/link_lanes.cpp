@@ -162,8 +162,14 @@ size_t ByForm(const char* forms, size_t nl, size_t k, const bool* stop, Run run)
 }
 }  // namespace
 
+// The lanes' code is built for AVX2 alone (no FMA: the sums must round as the plain loops do);
+// the caller checks the processor first.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2")
+#endif
 
 namespace {
 
@@ -333,7 +339,11 @@ void SumGroups(const HydraulicModel& m, const uint8_t* steps, size_t groups, con
 
 }  // namespace
 
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 
 bool Usable(size_t nl) {
     return packed::avx2 && nl <= size_t(INT32_MAX / kStride / 2);

@@ -143,9 +143,11 @@ inline void OpenLaw(LinkRt& l, double q, bool restart, double* h, double* g) {
             return;
         case LinkKind::kHydrant:
             if (l.curve) {
-                const CurveValue cv = EvalCurve(*l.curve, q);
-                *h = cv.h;
-                *g = cv.dh;
+                // Below zero flow, as a pump's, the line through its loss at no flow, never
+                // falling: the curve extended would turn over, and the iteration run away.
+                const CurveValue cv = EvalCurve(*l.curve, std::max(q, 0.0));
+                *g = q < 0 ? std::max(cv.dh, l.min_slope) : cv.dh;
+                *h = q < 0 ? cv.h + *g * q : cv.h;
             }
             return;
         case LinkKind::kPbv:

@@ -777,14 +777,19 @@ bool ProjectReader::ReadProjectFile(const std::string& path) {
         if (lines[i].empty() || lines[i][0] == ';') continue;
         std::string text, comment;
         pelmo::SplitComment(lines[i], text, comment);
-        text = pelmo::BareFileName(pelmo::TrimBlanks(text));
-        const std::string ext = pelmo::UCase(pelmo::GetFileExtension(text));
+        const std::string written = pelmo::TrimBlanks(text);
+        text = pelmo::BareFileName(written);
+        const std::string ext = pelmo::UCase(pelmo::GetFileExtension(pelmo::WithoutFolderPart(written)));
         if (ext != "STF" && ext != "STT") continue;
-        const bool there = pelmo::SectionFileExists(dir_, text);
+        const std::string refused = pelmo::StoredNameRefusal(written);
+        const bool there = refused.empty() && pelmo::SectionFileExists(dir_, text);
         controls = there ? text : "";
         if (ext != "STT") continue;
         for_reader[i].clear();
-        if (!there)
+        if (!refused.empty())
+            missing += "\r\n" + pelmo::StrFilled(
+                                    2660, {std::to_string(i + 1), pelmo::ShownFileName(written), refused});
+        else if (!there)
             missing +=
                 "\r\n" + pelmo::StrFilled(2448, {std::to_string(i + 1), text, pelmo::FolderShown(dir_)});
     }

@@ -11,8 +11,10 @@
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#include <string>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 #include "engine/demand.h"
 #include "engine/file_access.h"
@@ -437,6 +439,25 @@ int RunProject(const fs::path& project, const RunFiles& files, const std::string
 // The room the status file takes as the run begins: its lines, with a long first error.
 constexpr size_t kStatusRoom = 8192;
 
+// The report's errors, each with the lines that carry it on ("    ..."), without the
+// "*** ERROR " before it: a reader's message spans lines (the line it is about, then why).
+std::vector<std::vector<std::string>> ReportErrors(const Report& report) {
+    const std::string star = "*** ERROR ", on = "    ";
+    std::vector<std::vector<std::string>> errors;
+    bool in_error = false;
+    for (const std::string& line : report.Body()) {
+        if (line.compare(0, star.size(), star) == 0) {
+            errors.push_back({line.substr(star.size())});
+            in_error = true;
+        } else if (in_error && line.compare(0, on.size(), on) == 0) {
+            errors.back().push_back(line);
+        } else {
+            in_error = false;
+        }
+    }
+    return errors;
+}
+
 }  // namespace
 
 std::string StatusFileText(const std::vector<std::string>& args, const std::string& dir, const Report& report,
@@ -447,17 +468,24 @@ std::string StatusFileText(const std::vector<std::string>& args, const std::stri
             std::to_string(warnings) + "\r\nstatus " + std::to_string(status) + ", " + NumberText(seconds) +
             " s\r\n";
     if (status == kRunOk) return text;
-    const std::string star = "*** ERROR ", full = std::strerror(ENOSPC), quota = std::strerror(EDQUOT);
-    std::string first;
+    const std::string full = std::strerror(ENOSPC), quota = std::strerror(EDQUOT);
+    const std::vector<std::vector<std::string>> errors = ReportErrors(report);
     bool disk_full = false;
-    for (const std::string& line : report.Body()) {
-        if (line.compare(0, star.size(), star) != 0) continue;
-        if (first.empty()) first = line.substr(star.size(), kStatusRoom / 2);
-        disk_full =
-            disk_full || line.find(full) != std::string::npos || line.find(quota) != std::string::npos;
-    }
+    for (const auto& lines : errors)
+        for (const std::string& line : lines)
+            disk_full =
+                disk_full || line.find(full) != std::string::npos || line.find(quota) != std::string::npos;
     if (disk_full) text += "disk full\r\n";
-    if (!first.empty()) text += "error " + first + "\r\n";
+    // The first error whole, its lines joined: a message spans lines (where, then why).
+    if (!errors.empty()) {
+        std::string first;
+        for (const std::string& line : errors.front()) {
+            const size_t begin = line.find_first_not_of(' '), end = line.find_last_not_of(' ');
+            if (begin != std::string::npos)
+                first += (first.empty() ? "" : " ") + line.substr(begin, end - begin + 1);
+        }
+        text += "error " + first.substr(0, kStatusRoom / 2) + "\r\n";
+    }
     return text;
 }
 
@@ -466,10 +494,8 @@ namespace {
 // A run started by hand says on the console why it failed: the report's errors, the
 // project file that could not be opened among them.
 void TellFailure(const Report& report, const std::string& report_path) {
-    const std::string star = "*** ERROR ";
-    for (const std::string& line : report.Body())
-        if (line.compare(0, star.size(), star) == 0)
-            std::fprintf(stderr, "qorsim: %s\n", line.c_str() + star.size());
+    for (const auto& lines : ReportErrors(report))
+        for (const std::string& line : lines) std::fprintf(stderr, "qorsim: %s\n", line.c_str());
     std::fprintf(stderr, "qorsim: the run failed; the report is %s\n", report_path.c_str());
 }
 

@@ -208,6 +208,23 @@ bool Simulation::SolveOnce(int64_t t) {
         std::vector<std::string> lines;
         const std::string why = ShortZone(t, o, &lines);
         report_->LimitedWarning("balance", t, "no balance: " + why, 10, lines);
+    } else if (o.states_unsettled) {
+        unconverged_ = true;
+        report_->LimitedWarning("converge", t,
+                                "no convergence after " + std::to_string(o.iterations) +
+                                    " trials: the heads settled, but a link's state and the heads it leads "
+                                    "to ask each other's opposite (told below)",
+                                10);
+    } else if (o.rounding_off.first >= 0) {
+        unconverged_ = true;
+        const int n = o.rounding_off.first;
+        report_->LimitedWarning("converge", t,
+                                "no convergence after " + std::to_string(o.iterations) +
+                                    " trials: the heads lie too far apart for the flow accuracy (junction " +
+                                    model_.node_names[size_t(n)] + " at " +
+                                    NumberText(model_.head[size_t(n)]) + " m balances only within " +
+                                    NumberText(o.rounding_off.second * kSecondsPerHour) + " m3/h)",
+                                10);
     } else if (!o.converged) {
         unconverged_ = true;
         report_->LimitedWarning("converge", t,
@@ -430,12 +447,35 @@ void Simulation::TellBalancingZones(int64_t t, int balancing, int short_of, int 
         return model_.node_names[size_t(n)];
     };
     auto is_balancing = [&](int n) { return cut_off[n] == HydraulicModel::kBalancing && !isolated[n]; };
-    report_->LimitedWarning("balancing", t,
-                            std::to_string(balancing) +
-                                " junction(s) lie in a zone cut off from every known head that balances by"
-                                " itself: its flows follow from its own inflows and demands, and its heads,"
-                                " without a known head to refer to, are undetermined (first: " +
-                                first(is_balancing) + ")");
+    // A zone balances by itself where none of its junctions gets less than it asks or feeds
+    // in more than the zone takes.
+    const int* zone = model_.zone.data();
+    std::vector<char> off;
+    for (int n = 0; n < model_.nj; ++n) {
+        if (!is_balancing(n)) continue;
+        if (size_t(zone[n]) >= off.size()) off.resize(size_t(zone[n]) + 1, 0);
+        off[size_t(zone[n])] |= char((demand[n] > 0 && supply[n] < demand[n] * 0.9999) ||
+                                     (demand[n] < 0 && supply[n] > demand[n] * 0.9999));
+    }
+    auto in_off_zone = [&](int n) { return is_balancing(n) && off[size_t(zone[n])]; };
+    int unbalanced = 0;
+    for (int n = 0; n < model_.nj; ++n) unbalanced += int(in_off_zone(n));
+    if (balancing > unbalanced)
+        report_->LimitedWarning(
+            "balancing", t,
+            std::to_string(balancing - unbalanced) +
+                " junction(s) lie in a zone cut off from every known head that balances by"
+                " itself: its flows follow from its own inflows and demands, and its heads,"
+                " without a known head to refer to, are undetermined (first: " +
+                first([&](int n) { return is_balancing(n) && !in_off_zone(n); }) + ")");
+    if (unbalanced > 0)
+        report_->LimitedWarning(
+            "unbalancing", t,
+            std::to_string(unbalanced) +
+                " junction(s) lie in a zone cut off from every known head whose inflows and"
+                " demands do not balance: it carries what the smaller of them allows, and its"
+                " heads, without a known head to refer to, are undetermined (first: " +
+                first(in_off_zone) + ")");
     if (short_of > 0)
         report_->LimitedWarning(
             "short", t,

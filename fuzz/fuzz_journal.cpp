@@ -10,6 +10,7 @@
 
 #include "files/save_journal.h"
 #include "fuzz_support.h"
+#include "platform/fs.h"
 #include "platform/recording_ui.h"
 #include "platform/ui_port.h"
 
@@ -36,6 +37,9 @@ void CheckNames(const SaveJournal& journal) {
             if (name->find('/') != std::string::npos || name->find('\\') != std::string::npos ||
                 name->find("..") != std::string::npos)
                 fuzz::Fail("a name outside the folder was read", *name);
+            // As the system will receive it: the project "F" holds no escape, so no name may.
+            else if (!name->empty() && StoredNameFaultOf(*name) != StoredNameFault::kNone)
+                fuzz::Fail("a name the system would receive otherwise was read", *name);
     }
 }
 
@@ -65,7 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fs::create_directories(outside);
     std::ofstream(outside / "LINKED.BAS", std::ios::binary) << kVictim;
     fs::create_symlink(outside / "LINKED.BAS", project / "LINKED.BAS", ec);
-    fuzz::WriteProjectFile("F.PRO", "pro\r\n");
+    // The project file names the basic data, so that a journal naming it is acted on.
+    fuzz::WriteProjectFile("F.PRO", "F.BAS\r\n");
     fuzz::WriteProjectFile("F.BAS", "bas\r\n");
     fuzz::WriteProjectFile("~F.BAS.TMP", "new bas\r\n");
     fuzz::WriteProjectFile("F.PRO.SAVING", text);

@@ -323,6 +323,15 @@ int32_t ReadResultsContents(const std::string& path, const std::string& resultsF
         if (length < kResultsHeaderSize + kResultsStatisticsSize + kResultsTrailerSize) return failed(2620);
         const HeaderNames names = ReadHeader(file, c);
         if (!TakeTimes(c)) return failed(2626);
+        // The names of the files beside it, as anyone may have written them: one that the
+        // system would receive as another name, or as a path, refuses the file.
+        for (const std::string* name : {&names.pro, &names.xy, &names.con, &names.phf, &names.hbi}) {
+            const std::string stored = CleanString(*name, false);
+            if (!stored.empty() && !StoredNameRefusal(stored).empty()) {
+                c.fault = StoredNameRefusalText(stored);
+                return kResultsInvalid;
+            }
+        }
         c.proFile = StripPath(names.pro, false);
         c.conFile = StripPath(names.con, false);
         c.phfFile = StripPath(names.phf, false);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <iterator>
 
+#include "files/file_paths.h"
 #include "files/section_io.h"
 #include "files/section_text.h"
 #include "model/conversions.h"
@@ -115,11 +116,14 @@ std::string ValueRefusal(EngineIniLine& line, const KeyForm& form) {
         if (how != "USE" && how != "SAVE") return Str(kReasonNoSuchLine);
         line.use = how == "USE";
         line.name = w[2];
+        // A file of the project folder, judged as the system will receive its name.
+        if (std::string refused = StoredNameRefusalText(line.name); !refused.empty()) return refused;
     } else if (key == "STATUS") {
         line.name = UCase(w[1]);
         if (line.name != "NO" && line.name != "YES" && line.name != "FULL") return Str(kReasonStatusWord);
     } else if (key == "BFILE") {
         line.name = w[1];
+        if (std::string refused = StoredNameRefusalText(line.name); !refused.empty()) return refused;
     } else if (key == "PAGESIZE") {
         if (!Number(w[1], line.number)) return "a number is expected";
         // 0, or fewer lines than a page needs, means no page breaks.

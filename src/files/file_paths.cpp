@@ -1,8 +1,11 @@
 #include "files/file_paths.h"
 
+#include <cctype>
+
 #include "files/section_io.h"
 #include "model/conversions.h"
 #include "platform/fs.h"
+#include "platform/shown_text.h"
 #include "platform/ui_port.h"
 #include "resources/string_table.h"
 
@@ -31,6 +34,44 @@ std::string GetFolder(const std::string& path, bool withoutSeparator) {
     std::size_t keep = path.size() - nameLength;
     if (withoutSeparator) --keep;
     return path.substr(0, keep);
+}
+
+std::string StoredNameRefusal(const std::string& storedName) {
+    switch (StoredNameFaultOf(WithoutFolderPart(storedName))) {
+        case StoredNameFault::kNone:
+            return "";
+        case StoredNameFault::kEmpty:
+            return Str(2662);
+        case StoredNameFault::kEscape:
+            return Str(2663);
+        case StoredNameFault::kControl:
+            return Str(2489);
+        case StoredNameFault::kSeparator:
+            return Str(2490);
+        case StoredNameFault::kDots:
+            return Str(2491);
+    }
+    return Str(2662);
+}
+
+std::string StoredNameRefusalText(const std::string& storedName) {
+    const std::string why = StoredNameRefusal(storedName);
+    return why.empty() ? why : StrFilled(2661, {ShownFileName(storedName), why});
+}
+
+std::string ShownFileName(const std::string& name) {
+    std::string readable;
+    for (std::size_t i = 0; i < name.size() && readable.size() <= kShownChars; ++i) {
+        if (name[i] == '\x81' && i + 2 < name.size() &&
+            std::isxdigit(static_cast<unsigned char>(name[i + 1])) &&
+            std::isxdigit(static_cast<unsigned char>(name[i + 2]))) {
+            readable += "<" + name.substr(i + 1, 2) + ">";
+            i += 2;
+        } else {
+            readable += name[i];
+        }
+    }
+    return ShownText(readable);
 }
 
 std::string SectionFilePath(const std::string& folder, const std::string& storedName) {

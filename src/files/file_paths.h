@@ -17,10 +17,23 @@ std::string StripPath(const std::string& path, bool removeExtension);
 // "" when the path has no folder part.
 std::string GetFolder(const std::string& path, bool withoutSeparator);
 
+// Why a name read from a file of the project folder (a project file, QORSIM.INI, the
+// project's settings file, a results file's header, a journal) cannot name a file of that
+// folder, in the words of messages ("" when it can): what is left once its drive and folder
+// part are dropped (WithoutFolderPart), judged as the system will receive it
+// (StoredNameFaultOf, platform/fs.h).
+std::string StoredNameRefusal(const std::string& storedName);
+// "NAME cannot name a file of the project folder: why", the name shown as ShownFileName
+// gives it; "" for a name that can.
+std::string StoredNameRefusalText(const std::string& storedName);
+// A file's name as a message quotes it: bounded and on one line (ShownText), each byte escape
+// of a system name shown as "<HH>", its two digits, instead of a character no font draws.
+std::string ShownFileName(const std::string& name);
+
 // The full path of a section file: the project folder and the stored name reduced to its
 // bare name (no folder part is ever taken from a stored name). An existing file is found
 // without regard to case; otherwise the path of the name as given. "" for a name that is no
-// file name (empty, ".", "..").
+// file name (empty, ".", "..") or that the system would receive as a path.
 std::string SectionFilePath(const std::string& folder, const std::string& storedName);
 // True when the section file of that stored name exists in the project folder.
 bool SectionFileExists(const std::string& folder, const std::string& storedName);

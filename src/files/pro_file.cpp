@@ -49,7 +49,7 @@ std::vector<std::string> ProFileNames(const std::vector<std::string>& lines) {
         std::string name;
         if (!read.Next(line, name)) continue;
         const std::string bare = TrimBlanks(BareFileName(name));
-        if (!bare.empty()) names.push_back(bare);
+        if (!bare.empty() && StoredNameRefusal(name).empty()) names.push_back(bare);
     }
     return names;
 }
@@ -282,6 +282,20 @@ void TellProFileFaults(UntoldFaults told, const std::string& basicDataMissing, b
 
 }  // namespace
 
+namespace {
+
+// Why the line `number` names no file the project can use, as the project file's message says
+// it ("" when it names one of kind k): a name the system would receive as another one, or as a
+// path, names nothing here (the line stays as it is, and no file is looked for); a name of no
+// kind is no section file.
+std::string UnusableNameFault(const std::string& name, int k, const std::string& number) {
+    if (const std::string why = StoredNameRefusal(name); !why.empty())
+        return StrFilled(2660, {number, ShownFileName(TrimBlanks(name)), why});
+    return k < 0 ? StrFilled(2449, {number, TrimBlanks(name)}) : std::string();
+}
+
+}  // namespace
+
 int32_t ReadProFile(const std::vector<std::string>& lines, bool keepMissing) {
     SetStatusText(Str(1829), 0);
     clsFiles& files = AppObject().Files();
@@ -312,8 +326,8 @@ int32_t ReadProFile(const std::vector<std::string>& lines, bool keepMissing) {
         if (!words) continue;
         const std::string number = std::to_string(i + 1);
         const int k = KindOfName(name);
-        if (k < 0) {
-            faults += "\r\n   " + StrFilled(2449, {number, TrimBlanks(name)});
+        if (const std::string fault = UnusableNameFault(name, k, number); !fault.empty()) {
+            faults += "\r\n   " + fault;
             continue;
         }
         const Kind& kind = kKinds[k];

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <memory>
 
+#include "files/file_paths.h"
 #include "platform/fs.h"
 #include "platform/process.h"
 #include "platform/text1252.h"
@@ -186,12 +187,13 @@ std::vector<std::string_view> Split(std::string_view text, char at) {
     }
 }
 
-// A name as a message shows it: its control characters as "?", at most 60 characters.
+// A name as a message shows it.
 std::string ShownName(std::string_view name) {
-    std::string shown;
-    for (const char c : name.substr(0, 60)) shown += static_cast<unsigned char>(c) < 32 || c == 127 ? '?' : c;
-    return name.size() > 60 ? shown + "..." : shown;
+    return ShownFileName(std::string(name));
 }
+
+// The byte escape of a system name (platform/fs.h).
+constexpr char kEscapeByte = '\x81';
 
 // The roles of a line's names, in the order of its fields.
 enum class Role { kTarget, kTemp, kBackup, kBackupStash, kTargetStash, kBackupCopy };
@@ -204,6 +206,16 @@ bool IsBackupName(std::string_view name) {
         return true;
     return stem.find('.') != std::string_view::npos && IsSectionExt(ExtOf(stem)) &&
            !SameAscii(ExtOf(stem), "PRO");
+}
+
+// True when name is one of the project's save files with that tag, spelt as a save spells
+// it: the project's name as the journal's own name gives it, the kind's extension and the tag
+// in capitals.
+bool IsSaveFileSpelt(std::string_view name, std::string_view project, SaveFileTag tag) {
+    if (!IsSaveFileName(name, project, tag) || name.substr(1, project.size()) != project) return false;
+    const std::string_view rest = name.substr(project.size() + 2);
+    const std::string_view ext = rest.substr(0, rest.find('.'));
+    return UpperAscii(ext) == ext;
 }
 
 // Why the name cannot stand in its role in the journal of that project file ("" when it can).
@@ -220,26 +232,39 @@ std::string NameRefusal(std::string_view name, Role role, std::string_view proNa
             std::isxdigit(static_cast<unsigned char>(name[i + 2])))
             return StrFilled(931, {number, shown});
     }
+    // The byte escape stands for bytes of a system name: only the project's own name, as the
+    // journal's own name (the system's) gives it, may hold one; anywhere else it could stand
+    // for any byte, "/" and NUL included.
+    if (name.find(kEscapeByte) != std::string_view::npos) {
+        const std::string own = role == Role::kTarget   ? std::string(proName)
+                                : role == Role::kBackup ? std::string()
+                                                        : "~" + std::string(project);
+        if (own.empty() || name.substr(0, own.size()) != own ||
+            name.substr(own.size()).find(kEscapeByte) != std::string_view::npos)
+            return StrFilled(931, {number, shown});
+    } else if (StoredNameFaultOf(name) != StoredNameFault::kNone) {
+        return StrFilled(923, {number, shown});
+    }
     bool fits = name.size() <= 255 && IsWindowsFileName(std::string(name));
     switch (role) {
         case Role::kTarget:
-            fits = fits && IsSectionExt(ExtOf(name)) &&
-                   (!SameAscii(ExtOf(name), "PRO") || SameAscii(name, proName));
+            // The project file as the journal's name spells it, which is how the save names it.
+            fits = fits && IsSectionExt(ExtOf(name)) && (!SameAscii(ExtOf(name), "PRO") || name == proName);
             break;
         case Role::kBackup:
             fits = fits && IsBackupName(name);
             break;
         case Role::kTemp:
-            fits = fits && IsSaveFileName(name, project, SaveFileTag::kTemp);
+            fits = fits && IsSaveFileSpelt(name, project, SaveFileTag::kTemp);
             break;
         case Role::kBackupStash:
-            fits = fits && IsSaveFileName(name, project, SaveFileTag::kOldBackup);
+            fits = fits && IsSaveFileSpelt(name, project, SaveFileTag::kOldBackup);
             break;
         case Role::kTargetStash:
-            fits = fits && IsSaveFileName(name, project, SaveFileTag::kOld);
+            fits = fits && IsSaveFileSpelt(name, project, SaveFileTag::kOld);
             break;
         case Role::kBackupCopy:
-            fits = fits && IsSaveFileName(name, project, SaveFileTag::kCopy);
+            fits = fits && IsSaveFileSpelt(name, project, SaveFileTag::kCopy);
             break;
     }
     return fits ? std::string() : StrFilled(924, {number, shown});
@@ -367,6 +392,13 @@ bool IsSaveFileName(std::string_view name, std::string_view project, SaveFileTag
     return std::all_of(end.begin(), end.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+std::string KindBackupName(std::string_view ext) {
+    // The stems follow the extensions, the project file's left out.
+    for (std::size_t k = 1; k < std::size(kSectionExts); ++k)
+        if (SameAscii(kSectionExts[k], ext)) return std::string(kBackupStems[k - 1]) + ".BAK";
+    return "";
+}
+
 std::string ProjectOfJournal(std::string_view journalName) {
     std::string_view name = journalName;
     if (EndsWithNoCase(name, kJournalEnding)) name.remove_suffix(kJournalEnding.size());
@@ -449,10 +481,18 @@ std::optional<SaveJournal> ParseSaveJournal(std::string_view text, std::string_v
 }
 
 std::optional<SaveJournal> ReadSaveJournal(const std::string& path, std::string& why) {
+    JournalFile read = ReadJournalFile(path);
+    why = std::move(read.why);
+    return std::move(read.journal);
+}
+
+JournalFile ReadJournalFile(const std::string& path) {
+    JournalFile read;
+    std::string& why = read.why;
     const RegularFile file = OpenRegularFile(path, O_RDONLY | O_NOFOLLOW);
     if (file.fd < 0) {
         why = file.notRegular || errno == ELOOP ? Str(928) : StrFilled(930, {std::strerror(errno)});
-        return std::nullopt;
+        return read;
     }
     // One byte over the longest journal tells one too long without reading it all.
     std::string text(kMaxJournalBytes + 1, '\0');
@@ -467,9 +507,13 @@ std::optional<SaveJournal> ReadSaveJournal(const std::string& path, std::string&
         got += std::size_t(n);
     }
     ::close(file.fd);
-    if (!why.empty()) return std::nullopt;
+    if (!why.empty()) return read;
     text.resize(got);
-    return ParseSaveJournal(text, NameOfPath(path), why);
+    const std::size_t firstEnd = text.find('\n');
+    read.namesNothing = firstEnd == std::string::npos && kHead.substr(0, text.size()) == text;
+    read.mayNameReplaced = firstEnd != std::string::npos;
+    read.journal = ParseSaveJournal(text, NameOfPath(path), why);
+    return read;
 }
 
 std::string FolderOfPath(const std::string& path) {
@@ -505,6 +549,8 @@ bool WriteSaveJournal(const std::string& path, const SaveJournal& journal, int& 
         err = file.notRegular ? EINVAL : errno;
         return false;
     }
+    // Made, and still empty: a save ended here leaves a journal that names nothing.
+    SaveStep();
     if (!WriteFlushClose(file.fd, text, err)) {
         ::unlink(OsPath(path).c_str());
         return false;
@@ -602,7 +648,10 @@ std::string SaveBlockedBy(const std::string& journalPath, const std::vector<std:
     const std::string proName = own.substr(0, own.size() - std::min(own.size(), kJournalEnding.size()));
     for (const std::string& name : FolderEntries(folder)) {
         if (!IsSaveJournalName(name)) continue;
-        if (SameAscii(name, own)) return StrFilled(933, {proName, name});
+        if (SameAscii(name, own)) {
+            const std::string owner = OtherUsersFile(JoinPath(folder, name));
+            return owner.empty() ? StrFilled(933, {proName, name}) : StrFilled(2487, {proName, owner, name});
+        }
         // A journal that cannot be read is never acted on: it needs nothing.
         std::string why;
         const std::optional<SaveJournal> journal = ReadSaveJournal(JoinPath(folder, name), why);

@@ -47,6 +47,9 @@ enum class SaveFileTag { kTemp, kOld, kOldBackup, kCopy };
 std::string SaveFileName(std::string_view project, std::string_view ext, SaveFileTag tag, int number = 0);
 // True when name is one of the project's save files with that tag, any kind and number.
 bool IsSaveFileName(std::string_view name, std::string_view project, SaveFileTag tag);
+// The shared backup a save makes of a file of that kind, by its extension ("BAS.BAK",
+// "CONTOUR.BAK" for CON); "" for an extension of no kind with a backup.
+std::string KindBackupName(std::string_view ext);
 // The project a journal belongs to: its file name without ".PRO.SAVING" ("TOWN").
 std::string ProjectOfJournal(std::string_view journalName);
 
@@ -89,6 +92,17 @@ std::optional<SaveJournal> ParseSaveJournal(std::string_view text, std::string_v
 // The same for the journal file at path, never through a link nor from anything but a regular
 // file, and never read beyond the longest journal.
 std::optional<SaveJournal> ReadSaveJournal(const std::string& path, std::string& why);
+// What the open finds under a journal's name: the journal, or why it cannot be used; whether it
+// names nothing (a save cut short as it began its journal: no line whole, the text so far the
+// start of a journal's), and whether it could have named files that save replaced (a regular
+// file with a whole line).
+struct JournalFile {
+    std::optional<SaveJournal> journal;
+    std::string why;
+    bool namesNothing = false;
+    bool mayNameReplaced = false;
+};
+JournalFile ReadJournalFile(const std::string& path);
 
 // The journal of the project file at that path.
 std::string SaveJournalPath(const std::string& projectPath);
@@ -116,7 +130,7 @@ bool WriteFlushClose(int fd, std::string_view bytes, int& err, int mode = -1, bo
 // name it has), its mode and its owner; flushed to disk. False with errno's number in err.
 bool WriteFileInPlace(const std::string& path, std::string_view contents, int& err);
 
-// Every step of a save that changes the folder (the journal written, each file written, renamed
+// Every step of a save that changes the folder (the journal made, then written; each file written, renamed
 // or removed) is counted from 1 from the start of the save, and the hook, when set, is called
 // with its number before it: tests stop a save there and kill it.
 std::function<void(int32_t step)>& SaveStepHook();
@@ -125,9 +139,14 @@ void SaveStep();
 
 // At the open of a project, before its files are read: a save of it that was cut short is
 // told, and the user chooses to complete it, to put the previous files back, or to leave the
-// files as they are (the default: the journal stays, and the next open asks again). A journal
-// of a save that still runs on this computer is left alone; one from another computer is
-// told as such; one that cannot be read is told and changes nothing.
+// files as they are (the default: the journal stays, and the next open or save asks again). A
+// journal of a save that still runs on this computer is left alone; one from another computer
+// is told as such. One that cannot be acted on (unreadable, of another version, naming a file a
+// save of the project does not write so) is set aside under a name of its own and told; one
+// cut short as it began, or that names nothing replaced, is cleared and told. Another user's
+// is theirs: this user may set it aside where the folder lets them. This user's journals of
+// projects whose project file does not exist (a save under new names cut short before it
+// was made) are mended too.
 void MendUnfinishedSave(const std::string& projectPath);
 // The files that the readable journals in the folder name (temporary files, kept previous
 // files, targets and backups), as paths in the folder. Nothing when a journal cannot be read.

@@ -8,14 +8,21 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
+#include <optional>
 
+#include "files/file_paths.h"
+#include "files/pro_file.h"
 #include "files/save_journal.h"
+#include "files/section_io.h"
+#include "files/xy_file.h"
 #include "model/app_objects.h"
 #include "model/run_errors.h"
 #include "platform/fs.h"
 #include "platform/process.h"
+#include "platform/text1252.h"
 #include "platform/ui_port.h"
 #include "resources/string_table.h"
 
@@ -29,7 +36,11 @@ struct Found {
     struct stat st {};
     bool summed = false;
     ContentMark mark;
+    std::string bytes;  // a small file's contents, kept as it was summed
 };
+
+// The largest file whose contents are kept as it is summed (a project file).
+constexpr uint64_t kKeptBytes = 1 << 20;
 
 bool SameStat(const struct stat& a, const struct stat& b) {
     return a.st_ino == b.st_ino && a.st_dev == b.st_dev && a.st_size == b.st_size && a.st_mode == b.st_mode &&
@@ -61,6 +72,47 @@ public:
         f.link = S_ISLNK(f.st.st_mode);
         f.mine = f.st.st_uid == ::geteuid();
         return f;
+    }
+
+    // Whether this user may rename or remove the name: a file of this user's, or one the folder
+    // lets this user replace (a folder they may write, where only a file's owner may remove it
+    // unless the folder is theirs).
+    bool MayRename(const std::string& name) {
+        const Found& f = Look(name);
+        if (!f.exists || f.mine) return f.exists;
+        struct stat st {};
+        return ::fstat(fd_, &st) == 0 && ::faccessat(fd_, ".", W_OK | X_OK, AT_EACCESS) == 0 &&
+               (!(st.st_mode & S_ISVTX) || st.st_uid == ::geteuid());
+    }
+    // Whether this user may write the file's contents.
+    bool MayWrite(const std::string& name) {
+        const Found& f = Look(name);
+        return f.exists && f.regular &&
+               (f.mine || ::faccessat(fd_, OsPath(name).c_str(), W_OK, AT_EACCESS) == 0);
+    }
+    // The contents of a small file whose bytes carry the mark; nothing otherwise.
+    std::optional<std::string> Contents(const std::string& name, const ContentMark& m) {
+        if (!Holds(name, m)) return std::nullopt;
+        const Found& f = found_[name];
+        if (f.link || uint64_t(f.bytes.size()) != m.size) return std::nullopt;
+        return f.bytes;
+    }
+    // The name a file set aside beside `name` takes: "NAME.ASIDE", or "NAME.ASIDE2" ... where
+    // that is taken.
+    std::string AsideName(const std::string& name) {
+        for (int n = 1;; ++n) {
+            const std::string aside = name + ".ASIDE" + (n > 1 ? std::to_string(n) : std::string());
+            struct stat st {};
+            if (::fstatat(fd_, OsPath(aside).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return aside;
+        }
+    }
+    // Renames the name to its AsideName, never over another file; the new name, or "" with
+    // errno set.
+    std::string SetAside(const std::string& name) {
+        const std::string aside = AsideName(name);
+        if (!Move(name, aside, false)) return "";
+        Sync();
+        return aside;
     }
 
     bool Holds(const std::string& name, const ContentMark& m) {
@@ -137,7 +189,7 @@ private:
         }
         return fd;
     }
-    ContentMark Sum(const std::string& name, const Found& f) const {
+    ContentMark Sum(const std::string& name, Found& f) const {
         if (f.link) {
             std::string text(std::size_t(f.st.st_size) + 1, '\0');
             const ssize_t n = ::readlinkat(fd_, OsPath(name).c_str(), text.data(), text.size());
@@ -149,7 +201,28 @@ private:
         if (fd < 0) return {};
         struct stat st;
         const bool same = ::fstat(fd, &st) == 0 && st.st_ino == f.st.st_ino && st.st_dev == f.st.st_dev;
-        const ContentMark mark = same ? MarkOfOpenFile(fd) : ContentMark();
+        ContentMark mark;
+        if (same && uint64_t(st.st_size) <= kKeptBytes) {
+            // Read whole once, its contents kept for what the open reads of it (a project file).
+            std::string bytes(std::size_t(st.st_size) + 1, '\0');
+            std::size_t got = 0;
+            while (got < bytes.size()) {
+                const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+                if (n < 0 && errno == EINTR) continue;
+                if (n <= 0) {
+                    if (n < 0) got = bytes.size() + 1;
+                    break;
+                }
+                got += std::size_t(n);
+            }
+            if (got <= bytes.size() - 1) {
+                bytes.resize(got);
+                mark = MarkOfBytes(bytes);
+                f.bytes = std::move(bytes);
+            }
+        } else if (same) {
+            mark = MarkOfOpenFile(fd);
+        }
         ::close(fd);
         return mark;
     }
@@ -180,10 +253,11 @@ public:
         const std::string at = Now(name);
         return at.empty() || !folder_.Look(at).exists;
     }
-    // A file of this user's: no other user's file is renamed, written or removed.
+    // A file this user may rename or remove: this user's, or another's where the folder lets
+    // this user replace it (a save of this user's renamed it there).
     bool Mine(const std::string& name) {
         const std::string at = Now(name);
-        return !at.empty() && folder_.Look(at).mine;
+        return !at.empty() && folder_.MayRename(at);
     }
     // `to` must be free, or hold `drop`, which the way out does not keep.
     bool Move(const std::string& from, const std::string& to, const ContentMark* drop) {
@@ -198,9 +272,18 @@ public:
         now_[from] = "";
         return true;
     }
-    // `to` holds `was` and gets what `from` holds, in place.
+    // `to` holds `was` and gets what `from` holds, in place. A file with other names (hard
+    // links, perhaps outside the folder) is replaced instead: written in place, every other
+    // name would take the new contents.
     bool Write(const std::string& to, const ContentMark& was, const std::string& from) {
-        if (!Holds(to, was) || !Mine(to) || was.kind != ContentMark::Kind::kBytes) return false;
+        if (!Holds(to, was) || was.kind != ContentMark::Kind::kBytes) return false;
+        const std::string at = Now(to);
+        if (folder_.Look(at).st.st_nlink > 1) {
+            if (!Move(from, to, &was)) return false;
+            replacedLinked.push_back(to);
+            return true;
+        }
+        if (!folder_.MayWrite(at)) return false;
         ops.push_back({Op::Kind::kWrite, from, to, true});
         now_[to] = Now(from);
         return true;
@@ -215,6 +298,15 @@ public:
             if (op.kind != Op::Kind::kRemove) return true;
         return false;
     }
+    // Whether the way out removes one of the save's new files, which held its contents whole.
+    bool DropsNew(const SaveJournal& journal) const {
+        for (const Op& op : ops)
+            for (const JournalEntry& e : journal.entries)
+                if (op.kind == Op::Kind::kRemove && op.to == e.temp) return true;
+        return false;
+    }
+    // The files with other names that the way out replaces rather than writes into.
+    std::vector<std::string> replacedLinked;
 
 private:
     std::string Now(const std::string& name) const {
@@ -335,9 +427,18 @@ bool Do(Folder& folder, const Op& op) {
     return false;
 }
 
+// The names as a message lists them, each bounded and readable.
 std::string Joined(const std::vector<std::string>& names) {
     std::string text;
-    for (const std::string& name : names) text += (text.empty() ? "" : ", ") + name;
+    for (const std::string& name : names) text += (text.empty() ? "" : ", ") + ShownFileName(name);
+    return text;
+}
+
+// The files with other names a way out replaces by files of their own, as its message says it.
+std::string LinkedNotes(const Plan& plan) {
+    std::string text;
+    for (const std::string& name : plan.replacedLinked)
+        text += "\r\n" + StrFilled(2499, {ShownFileName(name)});
     return text;
 }
 
@@ -364,15 +465,15 @@ std::string WhereLine(const JournalEntry& e, Folder& folder) {
     std::vector<std::string> where;
     for (const std::string* name : {&e.temp, &e.target})
         if (folder.Holds(*name, e.fresh)) {
-            where.push_back(StrFilled(2814, {*name}));
+            where.push_back(StrFilled(2814, {ShownFileName(*name)}));
             break;
         }
     for (const std::string* name : {&e.target, &e.targetStash, &e.backupCopy, &e.backup})
         if (folder.Holds(*name, e.previous)) {
-            where.push_back(StrFilled(2815, {*name}));
+            where.push_back(StrFilled(2815, {ShownFileName(*name)}));
             break;
         }
-    std::string line = "\r\n   " + e.target;
+    std::string line = "\r\n   " + ShownFileName(e.target);
     for (std::size_t i = 0; i < where.size(); ++i) line += (i == 0 ? ": " : ", ") + where[i];
     return line;
 }
@@ -396,10 +497,18 @@ struct Ways {
     explicit Ways(Folder& folder) : forward(folder), backward(folder) {}
 };
 
+// The question of a cut save, with both ways out or the one there is; the way the user takes,
+// or the only one when it renames or writes nothing and drops no whole new file.
 Way Choose(Folder& dir, Ways& w, const SaveJournal& journal, const std::string& project,
            const std::string& journalName, const std::string& links, bool otherHost, bool& asked) {
     const bool both = w.forwardOk && w.backwardOk && !(w.forward.ops.empty() && w.backward.ops.empty());
-    asked = both || otherHost || (w.forwardOk ? w.forward.Moves() : w.backward.Moves());
+    // The save's new files all whole, yet the save cannot be completed here: dropping them is
+    // asked about too.
+    bool allNew = journal.whole;
+    for (const JournalEntry& e : journal.entries)
+        allNew = allNew && (e.viaLink || dir.Holds(e.temp, e.fresh) || dir.Holds(e.target, e.fresh));
+    const bool dropsWhole = !w.forwardOk && allNew && w.backward.DropsNew(journal);
+    asked = both || otherHost || dropsWhole || (w.forwardOk ? w.forward.Moves() : w.backward.Moves());
     if (!asked) return w.forwardOk ? Way::kForward : Way::kBackward;
     std::string prompt = StrFilled(906, {project});
     if (otherHost) prompt += " " + StrFilled(907, {HostOf(journal.session)});
@@ -411,15 +520,18 @@ Way Choose(Folder& dir, Ways& w, const SaveJournal& journal, const std::string& 
     const std::string leave = "\r\n" + StrFilled(919, {journalName});
     const bool drop = !w.backward.Moves();
     if (w.forwardOk && w.backwardOk) {
-        prompt += "\r\n\r\n" + Str(910) + Changes(w.forward.ops) + "\r\n\r\n" + Str(drop ? 921 : 911) +
-                  Changes(w.backward.ops) + "\r\n\r\n" + Str(912) + leave;
+        prompt += "\r\n\r\n" + Str(910) + Changes(w.forward.ops) + LinkedNotes(w.forward) + "\r\n\r\n" +
+                  Str(drop ? 921 : 911) + Changes(w.backward.ops) + LinkedNotes(w.backward) + "\r\n\r\n" +
+                  Str(912) + leave;
         Ui().SetMousePointer(vbDefault);
         const int32_t answer = MsgBox(prompt, vbYesNoCancel + vbQuestion + vbDefaultButton3, DisplayName());
         return answer == vbYes ? Way::kForward : answer == vbNo ? Way::kBackward : Way::kLeave;
     }
     const bool forward = w.forwardOk;
-    prompt += "\r\n" + Str(forward ? 916 : 915) + "\r\n\r\n" +
-              (forward ? Str(910) + Changes(w.forward.ops) : Str(913) + Changes(w.backward.ops)) +
+    const int32_t reason = forward ? 916 : dropsWhole ? 2500 : 915;
+    const int32_t yes = forward ? 910 : drop ? 2501 : 913;
+    const Plan& plan = forward ? w.forward : w.backward;
+    prompt += "\r\n" + Str(reason) + "\r\n\r\n" + Str(yes) + Changes(plan.ops) + LinkedNotes(plan) +
               "\r\n\r\n" + Str(914) + leave;
     Ui().SetMousePointer(vbDefault);
     const int32_t answer = MsgBox(prompt, vbYesNo + vbQuestion + vbDefaultButton2, DisplayName());
@@ -445,57 +557,161 @@ bool Carry(Folder& folder, const std::vector<Op>& ops, const SaveJournal& journa
     return false;
 }
 
-}  // namespace
+// A journal the open cannot act on is set aside under a name of its own, told with that
+// name, so that the project can be saved again; where it could have named files that save
+// replaced, that the files may be a mix of two saves.
+// (A journal the user chose to set aside, `asked`, is told only when it could not be.)
+void SetAsideJournal(Folder& dir, const std::string& project, const std::string& journalName,
+                     const std::string& why, bool mix, bool tell = true) {
+    const std::string aside = dir.SetAside(journalName);
+    if (aside.empty()) {
+        Tell(StrFilled(2495, {project, journalName, why, std::strerror(errno)}), vbExclamation);
+        return;
+    }
+    if (tell)
+        Tell(StrFilled(2493, {project, journalName, why, aside}) + (mix ? "\r\n" + Str(2494) : std::string()),
+             vbExclamation);
+}
 
-void MendUnfinishedSave(const std::string& projectPath) {
-    const std::string folder = FolderOfPath(projectPath), project = NameOfPath(projectPath);
-    // Named as the save named the project, which may differ in case from the name opened.
-    const std::string path = FindFileNoCase(folder, NameOfPath(SaveJournalPath(projectPath)));
-    struct stat st;
-    if (path.empty() || ::lstat(OsPath(path).c_str(), &st) != 0) return;
-    const std::string journalName = NameOfPath(path);
-    // Another user's save is theirs to complete: their files are not renamed or written here.
-    if (const std::string owner = OtherUsersFile(path); !owner.empty()) {
-        Tell(StrFilled(2979, {project, owner, journalName}), vbExclamation);
+// Another user's cut save is theirs to complete or undo at their next open; while it is not,
+// this user may set its journal aside, where the folder lets them, and save again.
+void OtherUsersSave(Folder& dir, const std::string& project, const std::string& owner,
+                    const std::string& journalName, const std::string& path) {
+    const JournalFile read = ReadJournalFile(path);
+    // A save of theirs that still runs here finishes its own work.
+    if (read.journal && !read.journal->session.empty() && SessionRunning(read.journal->session)) return;
+    const std::string said = StrFilled(2979, {project, owner, journalName});
+    if (!dir.Opened() || !dir.MayRename(journalName)) {
+        Tell(said + "\r\n" + StrFilled(2498, {owner}), vbExclamation);
         return;
     }
-    std::string why;
-    const std::optional<SaveJournal> journal = ReadSaveJournal(path, why);
-    if (!journal) {
-        Tell(StrFilled(922, {project, journalName, why}), vbExclamation);
+    Ui().SetMousePointer(vbDefault);
+    if (MsgBox(said + "\r\n\r\n" + StrFilled(2497, {dir.AsideName(journalName)}) + "\r\n" + Str(914),
+               vbYesNo + vbExclamation + vbDefaultButton2, DisplayName()) != vbYes)
         return;
+    SetAsideJournal(dir, project, journalName, StrFilled(2502, {owner}), read.mayNameReplaced, false);
+}
+
+// The names of the project's files as its project file gives them: the one before the save
+// and the one it wrote, wherever the folder holds them by their marks. Nothing when the journal
+// names no project file or neither is found.
+std::optional<std::vector<std::string>> ProjectFileNames(Folder& dir, const SaveJournal& journal,
+                                                         const std::string& proName) {
+    std::optional<std::vector<std::string>> names;
+    for (const JournalEntry& e : journal.entries) {
+        if (e.target != proName || e.viaLink) continue;
+        for (const ContentMark* m : {&e.fresh, &e.previous})
+            for (const std::string* name : {&e.target, &e.temp, &e.targetStash, &e.backupCopy}) {
+                const std::optional<std::string> bytes =
+                    name->empty() ? std::nullopt : dir.Contents(*name, *m);
+                if (!bytes) continue;
+                if (!names) names.emplace();
+                for (const std::string& n : ProFileNames(SplitTextLines(*bytes))) {
+                    names->push_back(n);
+                    if (EqualsNoCaseAscii(GetFileExtension(n), "XY")) names->push_back(PxyFileName(n));
+                }
+                break;
+            }
     }
-    const std::string host = HostOf(journal->session);
-    const bool otherHost = !host.empty() && host != HostOf(ThisProcessSession());
-    // A save that still runs, in another window of the program here, finishes its own work.
-    if (!otherHost && !journal->session.empty() && journal->session != ThisProcessSession() &&
-        SessionRunning(journal->session))
-        return;
-    Folder dir(folder);
-    if (!dir.Opened()) return;
+    return names;
+}
+
+// Whether `name` is the name a save of the project writes the file the project file names
+// `named` under: as named, or as the folder spells it where no file has the name as named.
+bool SpeltAsSaved(Folder& dir, const std::string& name, const std::string& named) {
+    return name == named || (EqualsNoCaseAscii(name, named) && !dir.Look(named).exists);
+}
+
+// Why a file the journal names is none that a save of the project makes, as the save spells
+// it ("" when each is): its targets are the files the project file names, its backups their
+// kinds' or theirs.
+std::string UnconfirmedName(Folder& dir, const SaveJournal& journal, const std::string& proName,
+                            const std::vector<std::string>& names) {
+    for (std::size_t i = 0; i < journal.entries.size(); ++i) {
+        const JournalEntry& e = journal.entries[i];
+        if (e.target == proName) continue;
+        const std::string line = std::to_string(i + 3);
+        const std::string* named = nullptr;
+        for (const std::string& n : names)
+            if (!named && SpeltAsSaved(dir, e.target, n)) named = &n;
+        // A file the project file before the save does not name (a new one), of which nothing
+        // is in the folder, names nothing to act on.
+        bool any = e.makeBackup && dir.Look(e.backup).exists;
+        for (const std::string* name : {&e.target, &e.temp, &e.backupStash, &e.targetStash, &e.backupCopy})
+            any = any || (!name->empty() && dir.Look(*name).exists);
+        if (!named && !any) continue;
+        if (!named) return StrFilled(2492, {line, ShownFileName(e.target)});
+        if (!e.backup.empty() && !SpeltAsSaved(dir, e.backup, KindBackupName(GetFileExtension(*named))) &&
+            !SpeltAsSaved(dir, e.backup, *named + ".BAK"))
+            return StrFilled(2492, {line, ShownFileName(e.backup)});
+    }
+    return "";
+}
+
+// True when nothing of the project was replaced yet: every name but the targets and backups
+// is free, and those hold what they held before the save.
+bool NothingReplaced(Folder& dir, const SaveJournal& journal) {
+    for (const JournalEntry& e : journal.entries) {
+        if (e.viaLink) return false;
+        for (const std::string* name : {&e.temp, &e.backupStash, &e.targetStash, &e.backupCopy})
+            if (!name->empty() && dir.Look(*name).exists) return false;
+        if (e.previous.present() ? !dir.Holds(e.target, e.previous) : dir.Look(e.target).exists) return false;
+        if (e.makeBackup &&
+            (e.previousBackup.present() ? !dir.Holds(e.backup, e.previousBackup) : dir.Look(e.backup).exists))
+            return false;
+    }
+    return true;
+}
+
+// Why the journal cannot be acted on although it reads ("" when it can): it names a file that
+// a save of its project does not make, or the project file it names is not there to say which
+// files those are. `cleared` when it names nothing the save replaced: it can simply go.
+std::string JournalRefusal(Folder& dir, const SaveJournal& journal, const std::string& journalName,
+                           bool& cleared) {
+    cleared = false;
+    const std::string proName = journalName.substr(0, journalName.size() - std::string(".SAVING").size());
+    // Every save writes the project file first.
+    if (!journal.entries.empty() && journal.entries[0].target != proName) return StrFilled(2488, {proName});
+    const std::optional<std::vector<std::string>> names = ProjectFileNames(dir, journal, proName);
+    const std::string why =
+        names ? UnconfirmedName(dir, journal, proName, *names) : StrFilled(2486, {proName});
+    // A journal whose files are all as they were before the save needs nothing done but its
+    // removal, whatever it names.
+    cleared = !why.empty() && NothingReplaced(dir, journal);
+    return cleared ? "" : why;
+}
+
+// Both ways planned and taken as the user chooses; told.
+void MendJournal(Folder& dir, const SaveJournal& journal, const std::string& project,
+                 const std::string& journalName, const std::string& path, bool otherHost) {
     Ways w(dir);
     // Completed only from a journal written whole, every new file whole; a journal cut short
     // was written before any file was.
-    w.forwardOk = journal->whole;
-    for (const JournalEntry& e : journal->entries)
+    w.forwardOk = journal.whole;
+    for (const JournalEntry& e : journal.entries)
         w.forwardOk = w.forwardOk && (e.viaLink ? PlanLinkForward(e, w.forward) : PlanForward(e, w.forward));
-    for (auto e = journal->entries.rbegin(); e != journal->entries.rend(); ++e)
+    for (auto e = journal.entries.rbegin(); e != journal.entries.rend(); ++e)
         w.backwardOk =
             w.backwardOk && (e->viaLink ? PlanLinkBackward(*e, w.backward) : PlanBackward(*e, w.backward));
     std::string links, names;
-    for (const JournalEntry& e : journal->entries) {
-        names += "\r\n   " + e.target;
-        if (e.viaLink) links += "\r\n" + StrFilled(938, {e.target});
+    for (const JournalEntry& e : journal.entries) {
+        names += "\r\n   " + ShownFileName(e.target);
+        if (e.viaLink) links += "\r\n" + StrFilled(938, {ShownFileName(e.target)});
     }
     if (!w.forwardOk && !w.backwardOk) {
+        // Neither way is whole: the journal may be set aside, the files opened as they are.
         std::string lines;
-        for (const JournalEntry& e : journal->entries)
+        for (const JournalEntry& e : journal.entries)
             if (!e.viaLink) lines += WhereLine(e, dir);
-        Tell(StrFilled(935, {project, journalName}) + lines + links, vbExclamation);
+        Ui().SetMousePointer(vbDefault);
+        if (MsgBox(StrFilled(935, {project, journalName}) + lines + links + "\r\n\r\n" +
+                       StrFilled(2503, {dir.AsideName(journalName)}) + "\r\n" + Str(914),
+                   vbYesNo + vbExclamation + vbDefaultButton2, DisplayName()) == vbYes)
+            SetAsideJournal(dir, project, journalName, Str(2504), true, false);
         return;
     }
     bool asked = false;
-    const Way way = Choose(dir, w, *journal, project, journalName, links, otherHost, asked);
+    const Way way = Choose(dir, w, journal, project, journalName, links, otherHost, asked);
     if (way == Way::kLeave) return;
     const Plan& plan = way == Way::kForward ? w.forward : w.backward;
     // Nothing may have changed while the question was open.
@@ -503,9 +719,69 @@ void MendUnfinishedSave(const std::string& projectPath) {
         Tell(StrFilled(936, {project, journalName}), vbExclamation);
         return;
     }
-    if (!Carry(dir, plan.ops, *journal, path) || asked) return;
+    if (!Carry(dir, plan.ops, journal, path) || asked) return;
     const int32_t said = way == Way::kForward ? 2809 : plan.ops.empty() ? 920 : 2811;
-    Tell(StrFilled(said, {project}) + names + links, vbInformation);
+    Tell(StrFilled(said, {project}) + names + links + LinkedNotes(plan), vbInformation);
+}
+
+// The mend of one project's journal.
+void MendJournalOf(const std::string& projectPath) {
+    const std::string folder = FolderOfPath(projectPath), project = NameOfPath(projectPath);
+    // Named as the save named the project, which may differ in case from the name opened.
+    const std::string path = FindFileNoCase(folder, NameOfPath(SaveJournalPath(projectPath)));
+    struct stat st;
+    if (path.empty() || ::lstat(OsPath(path).c_str(), &st) != 0) return;
+    const std::string journalName = NameOfPath(path);
+    Folder dir(folder);
+    // Another user's save is theirs to complete: their files are not renamed or written here.
+    if (const std::string owner = OtherUsersFile(path); !owner.empty())
+        return OtherUsersSave(dir, project, owner, journalName, path);
+    if (!dir.Opened()) return;
+    const JournalFile read = ReadJournalFile(path);
+    // Cut short as it began: it names nothing, and goes.
+    if (read.namesNothing) {
+        if (dir.Remove(journalName)) {
+            dir.Sync();
+            Tell(StrFilled(2496, {project, journalName}), vbInformation);
+        }
+        return;
+    }
+    if (!read.journal) return SetAsideJournal(dir, project, journalName, read.why, read.mayNameReplaced);
+    const SaveJournal& journal = *read.journal;
+    const std::string host = HostOf(journal.session);
+    const bool otherHost = !host.empty() && host != HostOf(ThisProcessSession());
+    // A save that still runs, in another window of the program here, finishes its own work.
+    if (!otherHost && !journal.session.empty() && journal.session != ThisProcessSession() &&
+        SessionRunning(journal.session))
+        return;
+    bool cleared = false;
+    if (const std::string why = JournalRefusal(dir, journal, journalName, cleared); !why.empty())
+        return SetAsideJournal(dir, project, journalName, why, true);
+    if (cleared) {
+        std::string names;
+        for (const JournalEntry& e : journal.entries) names += "\r\n   " + ShownFileName(e.target);
+        RemoveSaveJournal(path);
+        Tell(StrFilled(920, {project}) + names, vbInformation);
+        return;
+    }
+    MendJournal(dir, journal, project, journalName, path, otherHost);
+}
+
+}  // namespace
+
+void MendUnfinishedSave(const std::string& projectPath) {
+    MendJournalOf(projectPath);
+    // A save under new names cut short before their project file existed has no project to
+    // open it: its journal is this user's to mend at the open of any project of the folder.
+    const std::string folder = FolderOfPath(projectPath);
+    for (const std::string& name : FolderEntries(folder)) {
+        if (!IsSaveJournalName(name) || EqualsNoCaseAscii(name, NameOfPath(SaveJournalPath(projectPath))))
+            continue;
+        const std::string journal = JoinPath(folder, name);
+        const std::string project = journal.substr(0, journal.size() - std::string(".SAVING").size());
+        if (OtherUsersFile(journal).empty() && FindFileNoCase(folder, NameOfPath(project)).empty())
+            MendJournalOf(project);
+    }
 }
 
 }  // namespace pelmo

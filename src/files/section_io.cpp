@@ -755,6 +755,11 @@ bool SaveSectionFiles(const std::vector<SectionFileWrite>& writes, const std::st
     // Not while a save of this project cut short is unmended, nor over a file that another
     // project's unfinished save still needs.
     if (!journal.empty()) {
+        // A save of this project cut short is offered its mend first, as the open offers it: a
+        // journal that named nothing, or that cannot be used, goes out of the way then.
+        if (!FindFileNoCase(FolderOfPath(journal), NameOfPath(journal)).empty()) {
+            MendUnfinishedSave(journal.substr(0, journal.size() - std::string(".SAVING").size()));
+        }
         std::vector<std::string> names;
         for (const SectionFileWrite& w : writes)
             for (const std::string* name : {&w.fileName, &w.backupName})

@@ -57,6 +57,12 @@ int HexValue(char c) {
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     return -1;
 }
+
+// True when the system's bytes are one name of a folder.
+bool IsOneSystemName(std::string_view os) {
+    return !os.empty() && os != "." && os != ".." && os.find('/') == std::string_view::npos &&
+           os.find('\0') == std::string_view::npos;
+}
 }  // namespace
 
 std::string OsPath(const std::string& path) {
@@ -178,8 +184,21 @@ std::string FolderShown(std::string folder) {
     return folder;
 }
 
+StoredNameFault StoredNameFaultOf(std::string_view name) {
+    if (name.empty()) return StoredNameFault::kEmpty;
+    if (name.find(kEscape) != std::string_view::npos) return StoredNameFault::kEscape;
+    const std::string os = OsPath(std::string(name));
+    for (const char c : os) {
+        const unsigned char b = static_cast<unsigned char>(c);
+        if (b < 0x20 || b == 0x7F) return StoredNameFault::kControl;
+        if (c == '/' || c == '\\') return StoredNameFault::kSeparator;
+    }
+    if (os == "." || os.find("..") != std::string::npos) return StoredNameFault::kDots;
+    return StoredNameFault::kNone;
+}
+
 std::string FindFileNoCase(const std::string& folder, const std::string& name) {
-    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) return "";
+    if (!IsOneSystemName(OsPath(name))) return "";
     std::string exact = JoinPath(folder, name);
     if (FileExists(exact)) return exact;
     DIR* dir = ::opendir(folder.empty() ? "." : OsPath(folder).c_str());
@@ -208,7 +227,7 @@ std::vector<std::string> FolderEntries(const std::string& folder) {
     return names;
 }
 
-std::string BareFileName(const std::string& storedName) {
+std::string WithoutFolderPart(const std::string& storedName) {
     std::size_t cut = storedName.find_last_of("\\/");
     std::string name = cut == std::string::npos ? storedName : storedName.substr(cut + 1);
     // A drive without a folder ("C:name"); every such prefix goes, so that the bare name of a
@@ -216,7 +235,14 @@ std::string BareFileName(const std::string& storedName) {
     while (name.size() >= 2 && name[1] == ':' &&
            ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z')))
         name.erase(0, 2);
-    if (name == "." || name == "..") return "";
+    return name;
+}
+
+std::string BareFileName(const std::string& storedName) {
+    std::string name = WithoutFolderPart(storedName);
+    // What the system would receive as another folder's name, or as no name, is none here
+    // either: an escaped "/" or NUL, "." and "..".
+    if (name.empty() || !IsOneSystemName(OsPath(name))) return "";
     return name;
 }
 
@@ -300,6 +326,11 @@ std::string TemporaryBeside(const std::string& target) {
 
 }  // namespace
 
+std::function<void(int)>& ReplaceStepHook() {
+    static std::function<void(int)> hook;
+    return hook;
+}
+
 int NewFileError(const std::string& path) {
     if (path.empty()) return ENOENT;
     const std::string os = OsPath(path);
@@ -334,10 +365,13 @@ bool ReplaceFileContents(const std::string& path, const std::string& bytes) {
         if (!S_ISREG(st.st_mode)) return false;
         mode = st.st_mode & 07777;
     }
+    std::function<void(int)>& step = ReplaceStepHook();
     std::string temp = TemporaryBeside(target);
+    if (step) step(1);
     int fd = ::mkstemp(temp.data());
     if (fd < 0) return false;
     bool ok = true;
+    if (step) step(2);
     for (std::size_t done = 0; ok && done < bytes.size();) {
         ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (n > 0)
@@ -346,7 +380,10 @@ bool ReplaceFileContents(const std::string& path, const std::string& bytes) {
             ok = false;
     }
     ok = ok && ::fchmod(fd, mode) == 0;
+    // On the disk before it takes the name: a power cut leaves the old file or the new one.
+    ok = ok && ::fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;
+    if (ok && step) step(3);
     ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
     if (!ok) ::unlink(temp.c_str());
     return ok;

@@ -8,8 +8,10 @@
 // through FromOsPath, so a name with accented letters is the same name on both sides.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pelmo {
@@ -24,14 +26,26 @@ bool FileExists(const std::string& path);         // file or folder
 bool MakeDirectoryPath(const std::string& path);  // every missing level; "/" or "\" separators
 // An existing file of that name in the folder, found without regard to case when the exact
 // name is absent (case as on disk); "" when none. Gives the path: folder + "/" + the name as
-// found on disk. The name must be a bare name (see BareFileName).
+// found on disk. The name must be a bare name (see BareFileName); one that the system would
+// receive as a path ("/" or NUL from an escape, "." or "..") finds nothing.
 std::string FindFileNoCase(const std::string& folder, const std::string& name);
 // The names in the folder (no "." or ".."), in no particular order; empty when it cannot be
 // listed.
 std::vector<std::string> FolderEntries(const std::string& folder);
 // The bare file name of a stored name: no drive, no folder part on "\" or "/".
-// "." and ".." are no file names and give "".
+// "." and ".." are no file names and give "", as does a name the system would receive as a
+// path (a byte escape standing for "/" or NUL).
 std::string BareFileName(const std::string& storedName);
+// The stored name without its drive and folder part, as written: what BareFileName judges.
+std::string WithoutFolderPart(const std::string& storedName);
+// What keeps a name read from a file of a folder (a project file, a journal, a settings or
+// results file: text that anyone may have written) from naming one file of that folder,
+// judged on the name as the system will receive it (OsPath): a stored name never needs the
+// byte escape (its text is Windows-1252), which could stand for any byte, "/" and NUL
+// included; and once on the system's side it must be one name, neither "." nor holding "..",
+// no "/" or "\", no control character. kNone for a name that names one file of the folder.
+enum class StoredNameFault { kNone, kEmpty, kEscape, kControl, kSeparator, kDots };
+StoredNameFault StoredNameFaultOf(std::string_view name);
 // True for a name that Windows takes as a file name, as the stored projects must stay
 // usable there: not empty, no control character and none of \ / : * ? " < > |.
 bool IsWindowsFileName(const std::string& name);
@@ -76,6 +90,10 @@ RegularFile OpenRegularFile(const std::string& path, int flags, unsigned mode = 
 // then takes its place, so a failed write leaves the old file whole. A symbolic link is
 // followed, and an existing file keeps its permission bits. The folder must exist.
 bool ReplaceFileContents(const std::string& path, const std::string& bytes);
+// Each step of ReplaceFileContents that changes the folder (the temporary file made, written
+// whole, given the file's name) calls the hook, when set, with its number from 1 before it:
+// tests stop the write there and end the program.
+std::function<void(int step)>& ReplaceStepHook();
 // Whether ReplaceFileContents can make a new file at the path: the file and the temporary
 // file it writes first are each made there (empty) and removed again. 0 when both can be, or
 // when something of the file's name is there already; else the errno of the failure

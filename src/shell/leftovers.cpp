@@ -4,12 +4,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "files/project.h"
+#include "files/project_settings.h"
 #include "files/save_journal.h"
+#include "files/xy_file.h"
 #include "model/app_objects.h"
 #include "model/run_errors.h"
 #include "platform/fs.h"
@@ -39,6 +42,31 @@ bool LeftoverName(const std::string& name, bool legacyTemporaries, const std::st
     return runFiles && (EndsWithNoCase(name, ".OUT.part") || EndsWithNoCase(name, ".HBI.part"));
 }
 
+// A temporary file a whole-file write leaves when it is cut short (platform/fs.h,
+// ReplaceFileContents: ".~NAME.XXXXXX") of one of `own` (any case): the project file as the
+// project dialog writes it, its section files, its settings.
+bool OwnTemporaryName(const std::string& name, const std::vector<std::string>& own) {
+    if (name.size() < 2 + 1 + 7 || name.compare(0, 2, ".~") != 0 || name[name.size() - 7] != '.')
+        return false;
+    for (std::size_t i = name.size() - 6; i < name.size(); ++i)
+        if (!std::isalnum(static_cast<unsigned char>(name[i]))) return false;
+    const std::string of = name.substr(2, name.size() - 2 - 7);
+    return std::any_of(own.begin(), own.end(),
+                       [&](const std::string& o) { return EqualsNoCaseAscii(o, of); });
+}
+
+// The project's own files, by name.
+std::vector<std::string> OwnFileNames() {
+    const clsFiles& f = AppObject().Files();
+    std::vector<std::string> own = {f.PROfile, "QORSIM.INI", NameOfPath(ProjectSettingsPath())};
+    for (const std::string* name :
+         {&f.BASfile, &f.XYfile, &f.PATfile, &f.STFfile, &f.WQIfile, &f.BRKfile, &f.PHFfile, &f.CONfile})
+        if (!name->empty()) own.push_back(BareFileName(*name));
+    if (!f.XYfile.empty()) own.push_back(PxyFileName(BareFileName(f.XYfile)));
+    std::erase(own, std::string());
+    return own;
+}
+
 }  // namespace
 
 void RemoveLeftovers() {
@@ -54,9 +82,14 @@ void RemoveLeftovers() {
     const bool legacyTemporaries = journals.has_value();
     const std::vector<std::string> named = journals.value_or(std::vector<std::string>());
     const bool runFiles = !LiveRunInFolder(folder).has_value();
+    const std::vector<std::string> own = OwnFileNames();
     std::vector<std::string> removed;
     for (const std::string& name : FolderEntries(folder)) {
-        if (!LeftoverName(name, legacyTemporaries, project, runFiles)) continue;
+        // The mark of a calculation that ended without letting it go (killed) holds nothing.
+        const bool runMark = runFiles && EqualsNoCaseAscii(name, kRunMarkFile);
+        if (!runMark && !OwnTemporaryName(name, own) &&
+            !LeftoverName(name, legacyTemporaries, project, runFiles))
+            continue;
         const std::string path = JoinPath(folder, name);
         if (std::find(named.begin(), named.end(), path) != named.end()) continue;
         struct stat st;

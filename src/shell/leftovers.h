@@ -10,8 +10,10 @@ namespace pelmo {
 // there, the shared temporary names of earlier versions ("~TMP.BAS" ...) that no journal in
 // the folder names, the partial files of prints (platform/partial_file.h) and, while no
 // calculation runs in the folder, the results and hydraulics files a run had begun
-// ("NAME.OUT.part", "NAME.HBI.part"). Only regular files, never through a link; nothing of
-// another project's saves, nor of a project another user holds.
+// ("NAME.OUT.part", "NAME.HBI.part") and the mark of a calculation that ended without letting
+// it go (QORSIM.RUN), and the temporary file of a whole-file write of one of the project's own
+// files (".~TOWN.PRO.XXXXXX", the project dialog's). Only regular files of this user's, never
+// through a link; nothing of another project's saves, nor of a project another user holds.
 void RemoveLeftovers();
 
 }  // namespace pelmo

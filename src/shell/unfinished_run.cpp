@@ -4,12 +4,16 @@
 #include <filesystem>
 #include <system_error>
 
+#include "files/file_paths.h"
 #include "files/project_settings.h"
+#include "files/section_io.h"
 #include "model/app_objects.h"
+#include "model/fixed_string.h"
 #include "model/run_errors.h"
 #include "platform/fs.h"
 #include "platform/process.h"
 #include "platform/profile.h"
+#include "platform/text1252.h"
 #include "platform/ui_port.h"
 #include "resources/string_table.h"
 #include "shell/shell_state.h"
@@ -45,6 +49,22 @@ std::vector<std::string> SplitNames(const std::string& text) {
 std::string RunFile(const std::string& folder, const std::string& name, const std::string& suffix) {
     const std::string path = FindFileNoCase(folder, name + suffix);
     return !path.empty() && IsRegularFile(path) ? path : std::string();
+}
+
+// The line (from 1) of the record's list of files in the settings file; 0 when not found.
+int32_t FilesLine(const std::string& path) {
+    std::vector<std::string> lines;
+    ReadSectionLines(path, lines);
+    bool inRecord = false;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string line = TrimBlanks(lines[i]);
+        if (!line.empty() && line[0] == '[') {
+            inRecord = EqualsNoCase(TrimBlanks(line.substr(1, line.find(']') - 1)), kSection);
+        } else if (inRecord && EqualsNoCase(TrimBlanks(line.substr(0, line.find('='))), "Files")) {
+            return int32_t(i + 1);
+        }
+    }
+    return 0;
 }
 
 // What became of one file of the run: its lines of the message; false when the file set
@@ -98,8 +118,15 @@ void MendUnfinishedRun() {
     const std::string folder = AppObject().Files().Path();
     std::string lines;
     bool mended = true;
-    for (const std::string& name : SplitNames(profile::GetString(path, kSection, "Files", "")))
-        mended = MendFile(folder, BareFileName(name), lines) && mended;
+    for (const std::string& name : SplitNames(profile::GetString(path, kSection, "Files", ""))) {
+        // The record is a file of the folder: a name in it that the system would receive as
+        // another name, or as a path, is told with its line and names nothing.
+        if (const std::string why = StoredNameRefusal(name); !why.empty()) {
+            lines += "\r\n   " + BareFileName(path) + ", " +
+                     StrFilled(2660, {std::to_string(FilesLine(path)), ShownFileName(name), why});
+        } else
+            mended = MendFile(folder, BareFileName(name), lines) && mended;
+    }
     // A file that could not be put back is looked for again at the next open.
     if (mended) profile::DeleteSection(path, kSection);
     if (lines.empty()) return;

@@ -28,7 +28,9 @@ std::string At(int64_t t, const HydraulicModel& m, int index, bool node) {
 
 void CheckSolve(int64_t t, const HydraulicModel& m, const SolveOutcome& o, const SolverSettings& s) {
     // Continuity holds after every trial of the method, settled or not, save where the solve
-    // says that no heads can balance a zone's demand.
+    // says that no heads can balance a zone's demand: the flows as the results give them, but
+    // for what shut links (and a sustaining valve's shut conductance beside its flow) let by at
+    // the heads, which a settled solve keeps within the flow accuracy at every junction.
     if (o.no_balance) return;
     double through = 0;
     for (const LinkRt& l : m.links)
@@ -39,13 +41,19 @@ void CheckSolve(int64_t t, const HydraulicModel& m, const SolveOutcome& o, const
         const double imbalance = m.NetInflow(n) - m.supply[size_t(n)];
         // A flow made from heads, c + p (H1 - H2), carries their rounding times p: a pipe of
         // next to no length (or of a 100 m bore) has a conductance of 1E7 m3/s per m.
-        double rounding = 0;
+        double rounding = 0, let_by = 0;
         for (int p = m.inc_start[size_t(n)]; p < m.inc_start[size_t(n) + 1]; ++p) {
             const LinkRt& l = m.links[size_t(m.inc_link[size_t(p)])];
-            rounding +=
-                4 * DBL_EPSILON * l.p * (std::fabs(m.head[size_t(l.from)]) + std::fabs(m.head[size_t(l.to)]));
+            const double hi = m.head[size_t(l.from)], hj = m.head[size_t(l.to)];
+            rounding += 4 * DBL_EPSILON * l.p * (std::fabs(hi) + std::fabs(hj));
+            if (l.shut || l.special == 2) let_by += std::fabs(l.p * (hi - hj));
         }
-        EXPECT_LE(std::fabs(imbalance), qtol + rounding) << At(t, m, n, true) << ": water is not conserved";
+        EXPECT_LE(std::fabs(imbalance), qtol + rounding + let_by)
+            << At(t, m, n, true) << ": water is not conserved";
+        if (o.converged) {
+            EXPECT_LE(std::fabs(imbalance), s.qacc + rounding)
+                << At(t, m, n, true) << ": balanced only by what shut links let by";
+        }
     }
     double lo, hi;
     if (HeadRange(m, &lo, &hi))

@@ -153,7 +153,8 @@ TEST(EngineSupply, PressureDrivenJunctionsFollowTheirLawAndBalanceEverywhere) {
 // inflow to B2 at every step; the report tells that its heads are undetermined, and nothing
 // of junctions getting no water nor of an inflow that cannot leave. Where the two nearly
 // balance, the larger side is taken down to the other: B2 asking 30.5 gets 30 (told, part of
-// its demand); B1 feeding 30.5 feeds 30 (told, the rest cannot leave). With P a check valve
+// its demand); B1 feeding 30.5 feeds 30 (told, the rest cannot leave); such a zone is told as
+// one that does not balance, never as one that does. With P a check valve
 // it carries the same where it points from B1 to B2; pointing the other way it shuts, B2 gets
 // no water and B1's inflow cannot leave. B2 with a pressure threshold is supplied all the
 // same: its pressure has no reference.
@@ -168,11 +169,21 @@ TEST(EngineSupply, ZoneThatBalancesByItselfCarriesItsOwnWater) {
     };
     const char* balances =
         "2 junction(s) lie in a zone cut off from every known head that balances by itself";
+    const char* unbalanced =
+        "2 junction(s) lie in a zone cut off from every known head whose inflows and demands do not balance";
     const char* no_water = "get no water";
     const char* cannot_leave = "cannot leave the zone";
     const char* part = "1 junction(s) in a zone cut off from every known head get only part of their demand";
     const std::vector<Case> cases = {
-        {"balanced", 30, 30, LinkKind::kPipe, false, false, 30, {balances}, {no_water, cannot_leave, part}},
+        {"balanced",
+         30,
+         30,
+         LinkKind::kPipe,
+         false,
+         false,
+         30,
+         {balances},
+         {unbalanced, no_water, cannot_leave, part}},
         {"asking more",
          30,
          30.5,
@@ -180,8 +191,8 @@ TEST(EngineSupply, ZoneThatBalancesByItselfCarriesItsOwnWater) {
          false,
          false,
          30,
-         {balances, part},
-         {no_water, cannot_leave}},
+         {unbalanced, part},
+         {balances, no_water, cannot_leave}},
         {"feeding more",
          30.5,
          30,
@@ -189,8 +200,8 @@ TEST(EngineSupply, ZoneThatBalancesByItselfCarriesItsOwnWater) {
          false,
          false,
          30,
-         {balances, cannot_leave},
-         {no_water, part}},
+         {unbalanced, cannot_leave},
+         {balances, no_water, part}},
         {"a check valve along",
          30,
          30,

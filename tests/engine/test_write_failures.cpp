@@ -195,6 +195,51 @@ TEST(EngineWriteFailures, TheStatusFileSaysHowTheRunEnded) {
     }
 }
 
+// A refusal whose reason spans lines (where, the line it is about, why) is told whole: each
+// of its lines on standard error, and all of them, joined, on the status file's error line,
+// which the workbench tells where it finds no report; the report keeps its lines.
+TEST(EngineWriteFailures, ARefusalOverSeveralLinesIsToldWholeOnTheConsoleAndInTheStatusFile) {
+    struct Case {
+        const char* file;
+        std::string from, to;
+        std::vector<std::string> lines;  // of the refusal, as the report holds them
+    };
+    const std::vector<Case> cases = {
+        {"TOWN.STF",
+         "6 HOURS",
+         "6 FORTNIGHTS",
+         {"TOWN.STF: Error in line 32 of controls file TOWN.STF:",
+          "    LINK P12 OPEN AT TIME  6 FORTNIGHTS                               ; morning",
+          "    The unit of the line is none of SEC, MIN, HOURS and DAY."}},
+        {"TOWN.BAS",
+         "P02 J02 J03 200",
+         "P02 J02 J03 0",
+         {"TOWN.BAS: The pipe diameter (mm) of the line lies outside what the calculation takes. Type a "
+          "number "
+          "above 0, up to 100000.",
+          "    Error in line 68 of basic data file TOWN.BAS: P02 J02 J03 0     100     .1     ;"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const fs::path dir = Sample("told", [](std::string ini) { return ini; });
+        pelmo::test::WriteFileBytes(dir / c.file,
+                                    Replace(pelmo::test::ReadFileBytes(dir / c.file), c.from, c.to));
+        const Ended e = RunLimited(dir, [] {});
+        EXPECT_EQ(e.status, kRunInputError);
+        std::string in_report = "*** ERROR ", on_console, joined;
+        for (size_t i = 0; i < c.lines.size(); ++i) {
+            const std::string& l = c.lines[i];
+            in_report += l + "\r\n";
+            on_console += "qorsim: " + l + "\n";
+            const size_t from = l.find_first_not_of(' '), to = l.find_last_not_of(' ');
+            joined += (i ? " " : "") + l.substr(from, to - from + 1);
+        }
+        EXPECT_NE(e.report.find(in_report), std::string::npos) << e.report;
+        EXPECT_NE(e.errors.find(on_console), std::string::npos) << e.errors;
+        EXPECT_NE(e.status_file.find("\r\nerror " + joined + "\r\n"), std::string::npos) << e.status_file;
+    }
+}
+
 // A run refused before it could write its report (the report read-only, a folder or a FIFO,
 // the project folder gone) leaves no status file of an earlier run that says it succeeded: the
 // status file says this run's status and why.

@@ -44,10 +44,29 @@ inline std::map<std::string, std::string> Outside(const fs::path& root) {
     return files;
 }
 
+// Each byte as the program's byte escape of a system name (platform/fs.h): 0x81 and its two
+// digits. A name so written reaches the system as those bytes, "/" and NUL included.
+inline std::string Escaped(const std::string& bytes) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string text;
+    for (const char c : bytes) {
+        const unsigned char b = static_cast<unsigned char>(c);
+        text += '\x81';
+        text += kHex[b >> 4];
+        text += kHex[b & 15];
+    }
+    return text;
+}
+
 // The file's bytes, "" when there is none.
 inline std::string BytesOf(const fs::path& path) {
     return fs::is_regular_file(path) ? ReadFileBytes(path) : std::string();
 }
+
+// The project file before the save and as the save writes it: the files they name are the
+// only ones a journal of the project may name.
+constexpr const char* kOldPro = ";old\r\nA.BAS\r\nA.XY\r\nA.WQI\r\nA.STF\r\n";
+constexpr const char* kNewPro = ";new\r\nA.BAS\r\nA.XY\r\nA.PAT\r\nA.WQI\r\nA.STF\r\n";
 
 // A folder laid out for a save, and the save's files.
 struct Layout {
@@ -68,7 +87,7 @@ inline const std::vector<Layout>& Layouts() {
         {"a project file, files with and without a backup, a new file, a file saved as it was",
          [](const fs::path& root) {
              fs::create_directories(root / "project");
-             WriteFileBytes(root / "project/A.PRO", "old pro\r\n");
+             WriteFileBytes(root / "project/A.PRO", kOldPro);
              WriteFileBytes(root / "project/A.BAS", "old bas\r\n");
              WriteFileBytes(root / "project/BAS.BAK", "older bas\r\n");
              WriteFileBytes(root / "project/A.XY", "old xy\r\n");
@@ -78,7 +97,7 @@ inline const std::vector<Layout>& Layouts() {
          },
          [](const fs::path& root) {
              return std::vector<SectionFileWrite>{
-                 Write(root, "~TMP.PRO", "A.PRO", "", "new pro\r\n"),
+                 Write(root, "~TMP.PRO", "A.PRO", "", kNewPro),
                  Write(root, "~TMP.BAS", "A.BAS", "BAS.BAK", "new bas\r\n"),
                  Write(root, "~TMP.XY", "A.XY", "XY.BAK", "new xy\r\n"),
                  Write(root, "~TMP.PAT", "A.PAT", "PAT.BAK", "new pat\r\n"),
@@ -91,11 +110,11 @@ inline const std::vector<Layout>& Layouts() {
              WriteFileBytes(root / "project/A.BAS", "old bas\r\n");
              fs::create_hard_link(root / "project/A.BAS", root / "other/SAME.BAS");
              WriteFileBytes(root / "project/BAS.BAK", "older bas\r\n");
-             WriteFileBytes(root / "project/A.PRO", "old pro\r\n");
+             WriteFileBytes(root / "project/A.PRO", kOldPro);
              fs::create_hard_link(root / "project/A.PRO", root / "other/SAME.PRO");
          },
          [](const fs::path& root) {
-             return std::vector<SectionFileWrite>{Write(root, "~TMP.PRO", "A.PRO", "", "new pro\r\n"),
+             return std::vector<SectionFileWrite>{Write(root, "~TMP.PRO", "A.PRO", "", kNewPro),
                                                   Write(root, "~TMP.BAS", "A.BAS", "BAS.BAK", "new bas\r\n")};
          }},
         {"a file reached through a link, and a kept backup",
@@ -107,9 +126,11 @@ inline const std::vector<Layout>& Layouts() {
              WriteFileBytes(root / "project/XY.BAK", "older xy\r\n");
              WriteFileBytes(root / "project/A.STF", "old stf\r\n");
              WriteFileBytes(root / "project/STF.BAK", "opened stf\r\n");
+             WriteFileBytes(root / "project/A.PRO", kOldPro);
          },
          [](const fs::path& root) {
              return std::vector<SectionFileWrite>{
+                 Write(root, "~TMP.PRO", "A.PRO", "", kNewPro),
                  Write(root, "~TMP.XY", "A.XY", "XY.BAK", "new xy\r\n"),
                  Write(root, "~TMP.STF", "A.STF", "STF.BAK", "new stf\r\n", true)};
          }},

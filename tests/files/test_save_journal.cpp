@@ -38,7 +38,11 @@ protected:
         MendUnfinishedSave((root / "project/A.PRO").string());
         ui_.msgBoxAnswers.clear();
     }
-    bool Asked() const { return ui_.messages.size() == 1 && (ui_.messages[0].style & vbQuestion) != 0; }
+    // One message, and a question: it offers more than OK.
+    bool Asked() const {
+        return ui_.messages.size() == 1 &&
+               ((ui_.messages[0].style & 7) == vbYesNo || (ui_.messages[0].style & 7) == vbYesNoCancel);
+    }
     ScopedRecordingUi ui_;
 };
 
@@ -122,8 +126,13 @@ TEST_F(SaveJournalTest, ASaveCutShortAtAnyStepIsCompletedPutBackOrLeftAsChosen) 
                     const bool made = std::any_of(cutState.begin(), cutState.end(), [](const auto& f) {
                         return f.first.rfind("project/~A.", 0) == 0;
                     });
-                    const int32_t id = mended == after ? 2809 : made ? 2811 : 920;
-                    EXPECT_TRUE(StartsWith(said, StrFilled(id, {"A.PRO"}))) << said;
+                    // Ended as the journal was made: it named nothing, and went.
+                    const bool empty = cutState.at("project/A.PRO.SAVING").empty();
+                    const std::string opening = empty             ? StrFilled(2496, {"A.PRO", "A.PRO.SAVING"})
+                                                : mended == after ? StrFilled(2809, {"A.PRO"})
+                                                : made            ? StrFilled(2811, {"A.PRO"})
+                                                                  : StrFilled(920, {"A.PRO"});
+                    EXPECT_TRUE(StartsWith(said, opening)) << said;
                 } else if (answer == vbYes) {
                     EXPECT_EQ(mended, said.find(Str(910)) != std::string::npos ? after : before) << said;
                 } else {
@@ -145,6 +154,29 @@ TEST_F(SaveJournalTest, ASaveCutShortAtAnyStepIsCompletedPutBackOrLeftAsChosen) 
             }
         }
     }
+}
+
+// A file with other names (here one outside the project folder) that the save wrote into, cut
+// short: completing or undoing the save replaces the file by one of its own rather than
+// writing into it, so the other name keeps what it held, and the question says so by name.
+TEST_F(SaveJournalTest, AFileWithOtherNamesIsReplacedNotWrittenInto) {
+    const Layout& layout = Layouts()[1];
+    const int32_t steps = SaveCutAt(layout, MakeTempDir("linked-steps"), 0);
+    int32_t replaced = 0;
+    for (int32_t cut = 3; cut <= steps; ++cut) {
+        for (const int32_t answer : {vbYes, vbNo}) {
+            SCOPED_TRACE("cut before step " + std::to_string(cut) + ", answer " + std::to_string(answer));
+            const fs::path root = MakeTempDir("linked");
+            SaveCutAt(layout, root, cut);
+            const auto others = Snapshot(root, "other");
+            Mend(root, answer);
+            EXPECT_EQ(Snapshot(root, "other"), others) << ui_.AllPrompts();
+            const bool told = ui_.AllPrompts().find(StrFilled(2499, {"A.BAS"})) != std::string::npos ||
+                              ui_.AllPrompts().find(StrFilled(2499, {"A.PRO"})) != std::string::npos;
+            replaced += told;
+        }
+    }
+    EXPECT_GT(replaced, 0);
 }
 
 // A temporary file that is not whole (the disk lost what the save wrote last) cannot complete
@@ -203,11 +235,11 @@ TEST_F(SaveJournalTest, AJournalCutShortRunningFromElsewhereOrUnreadable) {
              std::string text = ReadFileBytes(journal);
              WriteFileBytes(journal, text.substr(0, text.rfind("end\n")));
          },
-         2,
+         3,
          vbYes,
          false,
          {920}},
-        {"of a save that still runs", session(ProcessSession(long(::getppid()))), 2, vbYes, true, {}},
+        {"of a save that still runs", session(ProcessSession(long(::getppid()))), 3, vbYes, true, {}},
         {"from another computer, not answered",
          session("elsewhere 12 34"),
          8,
@@ -215,18 +247,27 @@ TEST_F(SaveJournalTest, AJournalCutShortRunningFromElsewhereOrUnreadable) {
          true,
          {906, 907, 912, 919}},
         {"from another computer, completed", session("elsewhere 12 34"), 8, vbYes, false, {906, 907, 910}},
+        // Set aside under a name of its own, told with it: saves go on.
         {"of an earlier version",
          [](const std::string& journal) { WriteFileBytes(journal, "PELMO SAVE JOURNAL 1\nfile\tx\n"); },
-         2,
+         3,
          vbYes,
-         true,
-         {922, 927}},
+         false,
+         {2493, 927, 2494}},
         {"with a line of no meaning",
          [](const std::string& journal) { WriteFileBytes(journal, ReadFileBytes(journal) + "more\n"); },
          6,
          vbYes,
-         true,
-         {922}},
+         false,
+         {2493, 2494}},
+        // A save killed at its journal's first write: it named nothing, and goes.
+        {"empty", [](const std::string& journal) { WriteFileBytes(journal, ""); }, 2, vbYes, false, {2496}},
+        {"its head cut short",
+         [](const std::string& journal) { WriteFileBytes(journal, "PELMO SAVE"); },
+         2,
+         vbYes,
+         false,
+         {2496}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -236,10 +277,18 @@ TEST_F(SaveJournalTest, AJournalCutShortRunningFromElsewhereOrUnreadable) {
         ASSERT_TRUE(fs::exists(journal));
         c.change(journal);
         const auto cut = Snapshot(root);
+        const std::string bytes = ReadFileBytes(journal);
         Mend(root, c.answer);
         EXPECT_EQ(fs::exists(journal), c.journalStays);
-        if (c.journalStays) {
-            EXPECT_EQ(Snapshot(root), cut);
+        const bool setAside = !c.said.empty() && c.said[0] == 2493;
+        auto expected = cut;
+        if (setAside || (!c.said.empty() && c.said[0] == 2496)) {
+            // Set aside whole, or (naming nothing) gone; nothing else changes.
+            expected.erase("project/A.PRO.SAVING");
+            if (setAside) expected["project/A.PRO.SAVING.ASIDE"] = bytes;
+        }
+        if (c.journalStays || setAside || (!c.said.empty() && c.said[0] == 2496)) {
+            EXPECT_EQ(Snapshot(root), expected);
         }
         if (c.said.empty()) {
             EXPECT_TRUE(ui_.messages.empty()) << ui_.AllPrompts();
@@ -248,39 +297,45 @@ TEST_F(SaveJournalTest, AJournalCutShortRunningFromElsewhereOrUnreadable) {
         ASSERT_EQ(ui_.messages.size(), 1u) << ui_.AllPrompts();
         const std::string& prompt = ui_.messages[0].prompt;
         for (const int32_t id : c.said) {
-            const std::string unusable = StrFilled(922, {"A.PRO", "A.PRO.SAVING", "\x01"});
-            const std::string text = id == 907   ? StrFilled(907, {"elsewhere"})
-                                     : id == 919 ? StrFilled(919, {"A.PRO.SAVING"})
-                                     : id == 922 ? unusable.substr(0, unusable.find('\x01'))
-                                                 : StrFilled(id, {"A.PRO"});
+            const std::string unusable = StrFilled(2493, {"A.PRO", "A.PRO.SAVING", "\x01"});
+            const std::string text = id == 907                 ? StrFilled(907, {"elsewhere"})
+                                     : id == 919               ? StrFilled(919, {"A.PRO.SAVING"})
+                                     : id == 2493              ? unusable.substr(0, unusable.find('\x01'))
+                                     : id == 2496              ? StrFilled(2496, {"A.PRO", "A.PRO.SAVING"})
+                                     : id == 927 || id == 2494 ? Str(id)
+                                                               : StrFilled(id, {"A.PRO"});
             EXPECT_NE(prompt.find(text), std::string::npos) << id << ": " << prompt;
         }
     }
 }
 
-// A save is refused, told, while a save of its project cut short is unmended (its journal, or
-// a FIFO of that name, another user's or not), and when it would replace a file that another
-// project's unfinished save still needs; the project's files stay as they were.
+// A save is refused, told, while a save of its project cut short is unmended and the user
+// leaves it so when the save offers to mend it, and when it would replace a file that another
+// project's unfinished save still needs; the project's files stay as they were. A FIFO named as
+// the journal, which no save makes, is set aside, told, and the save goes on.
 TEST_F(SaveJournalTest, ASaveWaitsForAnUnmendedSave) {
     const Layout& layout = Layouts()[0];
     struct Case {
         const char* what;
         std::function<void(const fs::path& root)> make;
-        std::string said;
+        std::vector<std::string> said;  // the start of each message, in turn
+        bool saves;
     } cases[] = {
         {"a FIFO named as the journal",
          [](const fs::path& root) { ASSERT_EQ(::mkfifo(JournalOf(root).c_str(), 0600), 0); },
-         StrFilled(933, {"A.PRO", "A.PRO.SAVING"})},
-        {"a save of the project cut short",
+         {StrFilled(2493, {"A.PRO", "A.PRO.SAVING", Str(928), "A.PRO.SAVING.ASIDE"})},
+         true},
+        {"a save of the project cut short, left again",
          [&layout](const fs::path& root) {
              SaveCutAt(layout, root, 8);
              ASSERT_TRUE(fs::exists(JournalOf(root)));
          },
-         StrFilled(933, {"A.PRO", "A.PRO.SAVING"})},
+         {StrFilled(906, {"A.PRO"}), StrFilled(933, {"A.PRO", "A.PRO.SAVING"})},
+         false},
         {"another project's save cut short that still needs the shared backup",
          [](const fs::path& root) {
              fs::create_directories(root / "project");
-             WriteFileBytes(root / "project/B.PRO", "b pro\r\n");
+             WriteFileBytes(root / "project/B.PRO", "; b\r\nB.BAS\r\n");
              WriteFileBytes(root / "project/B.BAS", "b bas\r\n");
              SaveStepHook() = [](int32_t step) {
                  if (step == 4) throw CutShort{};
@@ -293,7 +348,8 @@ TEST_F(SaveJournalTest, ASaveWaitsForAnUnmendedSave) {
              SaveStepHook() = nullptr;
              ASSERT_TRUE(fs::exists(root / "project/B.PRO.SAVING"));
          },
-         StrFilled(934, {"A.PRO", "B.PRO.SAVING", "BAS.BAK"})},
+         {StrFilled(934, {"A.PRO", "B.PRO.SAVING", "BAS.BAK"})},
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -302,10 +358,16 @@ TEST_F(SaveJournalTest, ASaveWaitsForAnUnmendedSave) {
         c.make(root);
         const auto before = Snapshot(root);
         ui_.messages.clear();
-        EXPECT_FALSE(SaveSectionFiles(layout.writes(root), JournalOf(root)));
-        EXPECT_EQ(Snapshot(root), before);
-        ASSERT_EQ(ui_.messages.size(), 1u) << ui_.AllPrompts();
-        EXPECT_EQ(ui_.messages[0].prompt, c.said);
+        EXPECT_EQ(SaveSectionFiles(layout.writes(root), JournalOf(root)), c.saves);
+        if (c.saves) {
+            EXPECT_TRUE(fs::is_fifo(root / "project/A.PRO.SAVING.ASIDE"));
+            EXPECT_EQ(BytesOf(root / "project/A.BAS"), "new bas\r\n");
+        } else {
+            EXPECT_EQ(Snapshot(root), before);
+        }
+        ASSERT_EQ(ui_.messages.size(), c.said.size()) << ui_.AllPrompts();
+        for (std::size_t i = 0; i < c.said.size(); ++i)
+            EXPECT_TRUE(StartsWith(ui_.messages[i].prompt, c.said[i])) << ui_.messages[i].prompt;
     }
 }
 
@@ -315,10 +377,10 @@ TEST_F(SaveJournalTest, ASaveWaitsForAnUnmendedSave) {
 TEST_F(SaveJournalTest, TwoProjectsInOneFolderKeepToTheirOwnSaveFiles) {
     const fs::path root = MakeTempDir("journal-two");
     Layouts()[0].make(root);
-    WriteFileBytes(root / "project/B.PRO", "b pro\r\n");
+    WriteFileBytes(root / "project/B.PRO", "; b\r\nB.BAS\r\n");
     WriteFileBytes(root / "project/B.BAS", "b bas\r\n");
     const std::vector<SectionFileWrite> bWrites = {
-        Write(root, "~TMP.PRO", "B.PRO", "", "b new pro\r\n"),
+        Write(root, "~TMP.PRO", "B.PRO", "", "; b new\r\nB.BAS\r\n"),
         Write(root, "~TMP.BAS", "B.BAS", "B.BAS.BAK", "b new bas\r\n")};
     const std::string bJournal = SaveJournalPath((root / "project/B.PRO").string());
     auto bFiles = [&root] {
@@ -330,7 +392,7 @@ TEST_F(SaveJournalTest, TwoProjectsInOneFolderKeepToTheirOwnSaveFiles) {
         return files;
     };
     const auto bBefore = bFiles();
-    const std::map<std::string, std::string> bAfter = {{"project/B.PRO", "b new pro\r\n"},
+    const std::map<std::string, std::string> bAfter = {{"project/B.PRO", "; b new\r\nB.BAS\r\n"},
                                                        {"project/B.BAS", "b new bas\r\n"},
                                                        {"project/B.BAS.BAK", "b bas\r\n"}};
     for (int32_t cut = 2; cut < 8; ++cut) {
@@ -354,25 +416,42 @@ TEST_F(SaveJournalTest, TwoProjectsInOneFolderKeepToTheirOwnSaveFiles) {
         MendUnfinishedSave((root / "project/B.PRO").string());
         EXPECT_FALSE(fs::exists(bJournal)) << ui_.AllPrompts();
         EXPECT_TRUE(bFiles() == bBefore || bFiles() == bAfter) << ui_.AllPrompts();
-        WriteFileBytes(root / "project/B.PRO", "b pro\r\n");
+        WriteFileBytes(root / "project/B.PRO", "; b\r\nB.BAS\r\n");
         WriteFileBytes(root / "project/B.BAS", "b bas\r\n");
         fs::remove(root / "project/B.BAS.BAK");
     }
 }
 
-// Another user's cut save is left for that user, told.
+// Another user's cut save is left for that user, told; this user may set its journal aside.
 TEST_F(SaveJournalTest, AnotherUsersJournalIsLeft) {
     const fs::path root = MakeTempDir("journal-other");
     SaveCutAt(Layouts()[0], root, 6);
     const std::string journal = JournalOf(root);
     ASSERT_TRUE(fs::exists(journal));
+    // Their program ended (the save was cut short).
+    std::string bytes = ReadFileBytes(journal);
+    const std::size_t at = bytes.find("session\t") + 8;
+    bytes.replace(at, bytes.find('\n', at) - at, "");
+    WriteFileBytes(journal, bytes);
     if (::chown(journal.c_str(), 65534, 65534) != 0)
         GTEST_SKIP() << "a file cannot be given to another user here (this test needs the administrator)";
     const std::string owner = OtherUsersFile(journal);
     ASSERT_FALSE(owner.empty());
     const auto cut = Snapshot(root);
-    Mend(root, vbYes);
+    // Left by default: their next open completes or undoes it.
+    Mend(root, vbNo);
     EXPECT_EQ(Snapshot(root), cut);
     ASSERT_EQ(ui_.messages.size(), 1u) << ui_.AllPrompts();
-    EXPECT_EQ(ui_.messages[0].prompt, StrFilled(2979, {"A.PRO", owner, "A.PRO.SAVING"}));
+    EXPECT_TRUE(StartsWith(ui_.messages[0].prompt, StrFilled(2979, {"A.PRO", owner, "A.PRO.SAVING"})));
+    EXPECT_NE(ui_.messages[0].prompt.find(StrFilled(2497, {"A.PRO.SAVING.ASIDE"})), std::string::npos);
+    EXPECT_EQ(SaveBlockedBy(JournalOf(root), {}), StrFilled(2487, {"A.PRO", owner, "A.PRO.SAVING"}));
+    // Set aside where the folder lets this user: the project can be saved here again, told
+    // with the journal's new name alone (the question named it), and their files stay.
+    Mend(root, vbYes);
+    auto aside = cut;
+    aside["project/A.PRO.SAVING.ASIDE"] = aside["project/A.PRO.SAVING"];
+    aside.erase("project/A.PRO.SAVING");
+    EXPECT_EQ(Snapshot(root), aside);
+    EXPECT_EQ(ui_.messages.size(), 1u) << ui_.AllPrompts();
+    EXPECT_EQ(SaveBlockedBy(JournalOf(root), {}), "");
 }

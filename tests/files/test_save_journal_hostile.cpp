@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <sstream>
 
 #include "files/save_journal.h"
 #include "files/section_io.h"
@@ -59,6 +60,15 @@ std::string Join(const std::vector<std::string>& parts, char at) {
     return text;
 }
 
+// The folder as it was, with the journal set aside under a name of its own.
+std::map<std::string, std::string> SetAside(std::map<std::string, std::string> files) {
+    const auto journal = files.find("project/A.PRO.SAVING");
+    if (journal == files.end()) return files;
+    files["project/A.PRO.SAVING.ASIDE"] = journal->second;
+    files.erase("project/A.PRO.SAVING");
+    return files;
+}
+
 class HostileJournalTest : public ::testing::Test {
 protected:
     void TearDown() override { SaveStepHook() = nullptr; }
@@ -80,6 +90,13 @@ protected:
             WriteFileBytes(root / "outside/victim/report.txt", kVictim);
             WriteFileBytes(root / "outside/LINKED.BAS", kVictim);
             fs::create_symlink("../outside/LINKED.BAS", root / "project/LINKED.BAS");
+            // A second name in the folder of a file outside; a case twin of the project's
+            // basic data; another project's files.
+            WriteFileBytes(root / "outside/HARD.txt", kVictim);
+            fs::create_hard_link(root / "outside/HARD.txt", root / "project/HARD.BAS");
+            WriteFileBytes(root / "project/a.bas", "the user's twin\r\n");
+            WriteFileBytes(root / "project/B.PRO", ";b\r\nB.BAS\r\n");
+            WriteFileBytes(root / "project/B.BAS", "b's own\r\n");
             return root;
         }();
         return made;
@@ -122,14 +139,15 @@ protected:
         // that names less than the save made leaves the rest where it is.)
         static const auto allowed = AllowedStates();
         for (const auto& [name, bytes] : Snapshot(root, "project")) {
-            bool fits = !known || name == "project/A.PRO.SAVING";
+            bool fits = !known || name == "project/A.PRO.SAVING" || name == "project/A.PRO.SAVING.ASIDE";
             for (const auto& state : allowed) {
                 const auto it = state.find(name);
                 fits = fits || (it != state.end() && it->second == bytes);
             }
             EXPECT_TRUE(fits) << what << ": " << name << "\n" << ui_.AllPrompts();
         }
-        for (const char* own : {"project/notes.txt", "project/LINKED.BAS"}) {
+        for (const char* own : {"project/notes.txt", "project/LINKED.BAS", "project/HARD.BAS",
+                                "project/a.bas", "project/B.PRO", "project/B.BAS"}) {
             EXPECT_EQ(Snapshot(root, "project")[own], allowed[0].at(own)) << what;
         }
         EXPECT_LE(ui_.messages.size(), 1u) << what;
@@ -142,7 +160,10 @@ protected:
 
 // Every field of every line of a real journal, given every hostile value in turn: the open
 // either refuses the journal (told, nothing touched) or mends the save's own files whole.
-TEST_F(HostileJournalTest, EveryFieldOfEveryLineGivenEveryHostileValue) {
+// (One line of the journal a test of its own, so that they run side by side.)
+class HostileJournalLine : public HostileJournalTest, public ::testing::WithParamInterface<std::size_t> {};
+
+TEST_P(HostileJournalLine, EveryFieldOfEveryLineGivenEveryHostileValue) {
     const fs::path base = Template();
     const std::string journal = ReadFileBytes(base / "project/A.PRO.SAVING");
     const std::string victim = (base / "outside/victim/report.txt").string();
@@ -169,12 +190,27 @@ TEST_F(HostileJournalTest, EveryFieldOfEveryLineGivenEveryHostileValue) {
         "inplace",
         "link",
         MarkText(MarkOfBytes(kVictim)),
+        // As the system will receive them: escapes of "/", NUL, dots and control characters.
+        Escaped("../outside/victim/report.txt"),
+        Escaped("../outside/victim/report.txt") + Escaped(std::string(1, '\0')) + ".BAS",
+        Escaped(victim),
+        Escaped(".."),
+        "A" + Escaped("\x01") + ".BAS",
+        "~A" + Escaped("/") + ".BAS.TMP",
+        "~A.BAS.TMP" + Escaped("/"),
+        // Within the folder, but no file a save of this project writes so.
+        "a.bas",
+        "B.BAS",
+        "T\xC3\x89ST.BAS",
+        "HARD.BAS",
         "l:21:" + std::string(64, '0'),
         "b:99999999999999999999999:" + std::string(64, 'f'),
     };
     const std::vector<std::string> lines = Split(journal, '\n');
     int32_t cases = 0, refused = 0;
-    for (std::size_t line = 1; line + 1 < lines.size(); ++line) {
+    const std::size_t line = GetParam();
+    ASSERT_LT(line + 1, lines.size());
+    {
         const std::vector<std::string> fields = Split(lines[line], '\t');
         for (std::size_t field = 0; field < fields.size(); ++field) {
             for (const std::string& value : values) {
@@ -188,7 +224,7 @@ TEST_F(HostileJournalTest, EveryFieldOfEveryLineGivenEveryHostileValue) {
                 OpenAndCheck(root, "line " + std::to_string(line + 1) + " field " +
                                        std::to_string(field + 1) + ": " + value.substr(0, 60));
                 ++cases;
-                if (Snapshot(root) == before) ++refused;
+                if (Snapshot(root) == before || Snapshot(root) == SetAside(before)) ++refused;
             }
         }
     }
@@ -196,6 +232,9 @@ TEST_F(HostileJournalTest, EveryFieldOfEveryLineGivenEveryHostileValue) {
     // stop it from acting.
     EXPECT_GT(refused, cases / 2);
 }
+
+// Every line of the journal the save cut short wrote: its session, its files, its end.
+INSTANTIATE_TEST_SUITE_P(Lines, HostileJournalLine, ::testing::Range<std::size_t>(1, 8));
 
 // The shapes found in folders received from others, each a journal a save would act on but
 // for the one thing that reaches outside the folder.
@@ -224,38 +263,38 @@ TEST_F(HostileJournalTest, JournalsThatReachOutsideTouchNothing) {
              e.fresh = victimMark;
              return SaveJournal{"", {e}, false};
          },
-         Opening(923, {"3"})},
+         Opening(923, {"4"})},
         {"a temporary file named ../victim/report.txt",
          [&](const fs::path&) {
              JournalEntry e = entry("A.BAS", "../outside/victim/report.txt", false);
              e.fresh = victimMark;
              return SaveJournal{"", {e}, false};
          },
-         Opening(923, {"3"})},
+         Opening(923, {"4"})},
         {"a target outside, written in place from a temporary file inside",
          [&](const fs::path& root) {
              return SaveJournal{
                  "", {entry((root / "outside/victim/report.txt").string(), "~A.BAS.TMP", true)}, true};
          },
-         Opening(923, {"3"})},
+         Opening(923, {"4"})},
         {"a target outside that does not exist",
          [&](const fs::path& root) {
              return SaveJournal{
                  "", {entry((root / "outside/autostart/evil.desktop").string(), "~A.BAS.TMP", false)}, true};
          },
-         Opening(923, {"3"})},
+         Opening(923, {"4"})},
         {"a target that is a link to a file outside, written in place",
          [&](const fs::path&) {
              return SaveJournal{"", {entry("LINKED.BAS", "~A.BAS.TMP", true)}, true};
          },
-         StrFilled(935, {"A.PRO", "A.PRO.SAVING"})},
+         StrFilled(2492, {"4", "LINKED.BAS"})},
         {"a target that is a link to a file outside, replaced",
          [&](const fs::path&) {
              JournalEntry e = entry("LINKED.BAS", "~A.BAS.TMP", false);
              e.previous = victimMark;
              return SaveJournal{"", {e}, true};
          },
-         StrFilled(935, {"A.PRO", "A.PRO.SAVING"})},
+         StrFilled(2492, {"4", "LINKED.BAS"})},
         {"a kept previous file named outside",
          [&](const fs::path&) {
              JournalEntry e = entry("A.BAS", "~A.BAS.TMP", false);
@@ -263,51 +302,100 @@ TEST_F(HostileJournalTest, JournalsThatReachOutsideTouchNothing) {
              e.targetStash = "../outside/victim/report.txt";
              return SaveJournal{"", {e}, false};
          },
-         Opening(923, {"3"})},
+         Opening(923, {"4"})},
         {"a name in an escaped form",
          [&](const fs::path&) {
              return SaveJournal{"", {entry("%2E%2E%2Foutside%2FLINKED.BAS", "~A.BAS.TMP", false)}, true};
          },
-         Opening(931, {"3"})},
+         Opening(931, {"4"})},
+        {"a name in escapes of the system's bytes",
+         [&](const fs::path&) {
+             return SaveJournal{"", {entry(Escaped("../outside/LINKED.BAS"), "~A.BAS.TMP", false)}, true};
+         },
+         Opening(931, {"4"})},
+        {"a temporary file whose escape the system would receive as /",
+         [&](const fs::path&) {
+             return SaveJournal{"", {entry("A.BAS", "~A" + Escaped("/") + ".BAS.TMP", false)}, true};
+         },
+         Opening(931, {"4"})},
+        {"the basic data's case twin, replaced",
+         [&](const fs::path&) {
+             JournalEntry e = entry("a.bas", "~A.BAS.TMP", false);
+             e.previous = MarkOfBytes("the user's twin\r\n");
+             return SaveJournal{"", {e}, true};
+         },
+         StrFilled(2492, {"4", "a.bas"})},
+        {"another project's file, replaced",
+         [&](const fs::path&) {
+             JournalEntry e = entry("B.BAS", "~A.BAS.TMP", false);
+             e.previous = MarkOfBytes("b's own\r\n");
+             return SaveJournal{"", {e}, true};
+         },
+         StrFilled(2492, {"4", "B.BAS"})},
+        {"a name in UTF-8 read as Windows-1252",
+         [&](const fs::path&) {
+             return SaveJournal{"", {entry("T\xC3\x89ST.BAS", "~A.BAS.TMP", false)}, true};
+         },
+         StrFilled(2492, {"4", "T\xC3\x89ST.BAS"})},
+        {"a second name of a file outside, written in place",
+         [&](const fs::path&) {
+             return SaveJournal{"", {entry("HARD.BAS", "~A.BAS.TMP", true)}, true};
+         },
+         StrFilled(2492, {"4", "HARD.BAS"})},
         {"a name the save of this project does not make",
          [&](const fs::path&) {
              return SaveJournal{"", {entry("A.BAS", "evil.desktop", false)}, true};
          },
-         Opening(924, {"3"})},
+         Opening(924, {"4"})},
         {"another project's temporary file",
          [&](const fs::path&) {
              return SaveJournal{"", {entry("A.BAS", "~B.BAS.TMP", false)}, true};
          },
-         Opening(924, {"3"})},
+         Opening(924, {"4"})},
         {"a name given twice",
          [&](const fs::path&) {
              return SaveJournal{
                  "", {entry("A.BAS", "~A.BAS.TMP", false), entry("A.XY", "~A.BAS.TMP", false)}, true};
          },
-         Opening(929, {"4"})},
+         Opening(929, {"5"})},
     };
+    // The project file as the save that was cut short left it, named first as every save names it.
+    const JournalEntry pro{"A.PRO",
+                           "~A.PRO.TMP",
+                           "",
+                           "",
+                           "",
+                           "",
+                           false,
+                           false,
+                           false,
+                           MarkOfBytes(kNewPro),
+                           MarkOfBytes(kOldPro),
+                           {}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const fs::path root = Fresh("hostile-shape");
         // The temporary file holds what the journal says, so that only the names stop it.
         WriteFileBytes(root / "project/~A.BAS.TMP", "new contents\r\n");
-        WriteFileBytes(root / "project/A.PRO.SAVING", SaveJournalText(c.journal(root)));
+        SaveJournal journal = c.journal(root);
+        journal.entries.insert(journal.entries.begin(), pro);
+        WriteFileBytes(root / "project/A.PRO.SAVING", SaveJournalText(journal));
         const auto before = Snapshot(root);
-        // Nothing at all changes: the planted temporary file too.
+        // Nothing changes but the journal, set aside under a name of its own: the planted
+        // temporary file stays too.
         OpenAndCheck(root, c.what, false);
-        EXPECT_EQ(Snapshot(root), before) << ui_.AllPrompts();
+        EXPECT_EQ(Snapshot(root), SetAside(before)) << ui_.AllPrompts();
         ASSERT_EQ(ui_.messages.size(), 1u);
         const std::string& prompt = ui_.messages[0].prompt;
-        // Refused as unusable, naming why; or, read, found unable to act.
-        if (c.said.rfind(Opening(935, {}), 0) != 0) {
-            EXPECT_EQ(prompt.rfind(Opening(922, {"A.PRO", "A.PRO.SAVING"}), 0), 0u) << prompt;
-        }
+        // Refused as unusable, naming why, and where it is now.
+        EXPECT_EQ(prompt.rfind(Opening(2493, {"A.PRO", "A.PRO.SAVING"}), 0), 0u) << prompt;
         EXPECT_NE(prompt.find(c.said), std::string::npos) << prompt;
+        EXPECT_NE(prompt.find("A.PRO.SAVING.ASIDE"), std::string::npos) << prompt;
     }
 }
 
 // The journal itself a link (to a file outside), a FIFO or a folder: never followed or opened,
-// told; and a journal of 3,000 lines naming one large file is refused at once.
+// set aside and told; and a journal of 3,000 lines naming one large file is refused at once.
 TEST_F(HostileJournalTest, AJournalThatIsNoFileOrTooLongIsToldAtOnce) {
     struct Case {
         const char* what;
@@ -348,16 +436,33 @@ TEST_F(HostileJournalTest, AJournalThatIsNoFileOrTooLongIsToldAtOnce) {
         const fs::path root = Fresh("hostile-kind");
         c.make(root);
         const auto before = Snapshot(root);
+        const bool folder = fs::is_directory(fs::symlink_status(root / "project/A.PRO.SAVING"));
         OpenAndCheck(root, c.what, false);
         EXPECT_LT(mendSeconds_, 0.2 * kBuildSlowdown);
-        EXPECT_EQ(Snapshot(root), before);
+        // Set aside as it is (a link stays a link), so that saves go on.
+        EXPECT_EQ(Snapshot(root), SetAside(before));
+        EXPECT_EQ(fs::is_directory(fs::symlink_status(root / "project/A.PRO.SAVING.ASIDE")), folder);
+        EXPECT_FALSE(fs::exists(fs::symlink_status(root / "project/A.PRO.SAVING")));
         ASSERT_EQ(ui_.messages.size(), 1u);
         EXPECT_NE(ui_.messages[0].prompt.find(Str(c.said)), std::string::npos) << ui_.messages[0].prompt;
+        EXPECT_NE(ui_.messages[0].prompt.find("A.PRO.SAVING.ASIDE"), std::string::npos)
+            << ui_.messages[0].prompt;
     }
 }
 
+// The bytes this program has read from files so far (the system's count).
+uint64_t BytesReadSoFar() {
+    std::istringstream io(ReadFileBytes("/proc/self/io"));
+    std::string key;
+    uint64_t value = 0;
+    while (io >> key >> value)
+        if (key == "rchar:") return value;
+    return 0;
+}
+
 // A journal as long as a save writes, every file of it large and of the size its marks say but
-// of other bytes: each file is read once however often the plan asks what it holds.
+// of other bytes: each file is read once however often the plans and the question ask what it
+// holds, as the system counts the bytes read.
 TEST_F(HostileJournalTest, EachFileIsSummedOnce) {
     const fs::path root = Fresh("hostile-large");
     const std::string large(10u << 20, 'x');
@@ -366,31 +471,43 @@ TEST_F(HostileJournalTest, EachFileIsSummedOnce) {
         m.sum[0] ^= 1;
         return m;
     }();
-    SaveJournal journal{"", {}, true};
-    const char* exts[] = {"PRO", "BAS", "XY", "PXY", "PAT", "STF", "WQI", "BRK", "PHF", "CON"};
-    for (const char* ext : exts) {
-        const std::string target = std::string(ext) == "PRO" ? "A.PRO" : std::string("A.") + ext;
-        JournalEntry e{
-            target, "~A." + std::string(ext) + ".TMP", "", "", "", "", false, false, false, other, other, {}};
-        if (std::string(ext) == "PRO" || std::string(ext) == "BAS")
-            WriteFileBytes(root / "project" / target, large);
+    // The project file is whole, as the save cut short found it, and names every kind.
+    std::string pro = ";large\r\n";
+    const char* exts[] = {"BAS", "XY", "PAT", "STF", "WQI", "BRK", "PHF", "CON"};
+    for (const char* ext : exts) pro += std::string("A.") + ext + "\r\n";
+    WriteFileBytes(root / "project/A.PRO", pro);
+    SaveJournal journal{
+        "",
+        {{"A.PRO", "~A.PRO.TMP", "", "", "", "", false, false, false, other, MarkOfBytes(pro), {}}},
+        true};
+    uint64_t large_bytes = 0;
+    for (const std::string ext : {"BAS", "XY", "PXY", "PAT", "STF", "WQI", "BRK", "PHF", "CON"}) {
+        JournalEntry e{"A." + ext, "~A." + ext + ".TMP", "", "", "", "", false, false, false, other, other,
+                       {}};
+        if (ext == "BAS" || ext == "XY") {
+            WriteFileBytes(root / "project" / e.target, large);
+            large_bytes += large.size();
+        }
         WriteFileBytes(root / "project" / e.temp, large);
+        large_bytes += large.size();
         journal.entries.push_back(e);
     }
+    WriteFileBytes(root / "project/~A.PRO.TMP", large);
+    large_bytes += large.size();
     WriteFileBytes(root / "project/A.PRO.SAVING", SaveJournalText(journal));
     const auto before = Snapshot(root);
     ui_.messages.clear();
-    const auto start = std::chrono::steady_clock::now();
+    const uint64_t readBefore = BytesReadSoFar();
     MendUnfinishedSave((root / "project/A.PRO").string());
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    // Twelve files of 10 MB, each summed once; read again for every question the plans and
-    // the message ask, it would take several times as long.
-    const auto sumStart = std::chrono::steady_clock::now();
-    for (int i = 0; i < 12; ++i) MarkOfBytes(large);
-    const double once = std::chrono::duration<double>(std::chrono::steady_clock::now() - sumStart).count();
-    EXPECT_LT(seconds, 2 * once + 0.5 * kBuildSlowdown) << "summing each once takes " << once << " s";
+    const uint64_t read = BytesReadSoFar() - readBefore;
+    // Twelve files of 10 MB, each summed once (the journal and the project file are small):
+    // read again for every question the plans and the message ask, it would be many times that.
+    EXPECT_LT(read, large_bytes + (1u << 20)) << read << " bytes read for " << large_bytes;
+    EXPECT_GE(read, large_bytes);
     ASSERT_EQ(ui_.messages.size(), 1u);
-    EXPECT_EQ(ui_.messages[0].prompt.rfind(StrFilled(935, {"A.PRO", "A.PRO.SAVING"}), 0), 0u);
+    EXPECT_EQ(ui_.messages[0].prompt.rfind(StrFilled(935, {"A.PRO", "A.PRO.SAVING"}), 0), 0u)
+        << ui_.messages[0].prompt;
+    // Left as it is: the question's default.
     EXPECT_EQ(Snapshot(root), before);
 }
 

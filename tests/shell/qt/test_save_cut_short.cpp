@@ -112,7 +112,10 @@ TEST_F(SaveCutShortTest, ASaveKilledAtAnyStepIsCompletedOrUndoneAtTheNextStart) 
         } else {
             ASSERT_EQ(messages_.size(), 1u) << Messages();
             const std::string& said = messages_[0];
-            if (said.rfind(StrFilled(906, {"TOWN.PRO"}), 0) == 0) {
+            if (said.rfind(StrFilled(2496, {"TOWN.PRO", "TOWN.PRO.SAVING"}), 0) == 0) {
+                // Killed as its journal was made: it named nothing, and goes.
+                EXPECT_EQ(files, before);
+            } else if (said.rfind(StrFilled(906, {"TOWN.PRO"}), 0) == 0) {
                 // Asked first; Yes completes when completing is offered.
                 EXPECT_EQ(files == after, said.find(Str(910)) != std::string::npos) << said;
             } else {
@@ -135,14 +138,14 @@ TEST_F(SaveCutShortTest, ASaveKilledAtAnyStepIsCompletedOrUndoneAtTheNextStart) 
 
 // A save killed while it put the files in place, met at the next open through File > Open:
 // leaving the files as they are (Cancel, the default) opens the project as they are, keeps the
-// journal and every file byte for byte, and File > Save is refused, saying why; the next open
-// asks again, and Yes completes the save.
+// journal and every file byte for byte; File > Save asks again, and left again is refused,
+// saying why; the next open asks again, and Yes completes the save.
 TEST_F(SaveCutShortTest, LeavingACutSaveKeepsItAndRefusesSavesUntilItIsMended) {
     const fs::path whole = SampleCopy("save-whole");
     ASSERT_FALSE(KillSaveAt(whole / "TOWN.PRO", 1000000));
     const auto after = ProjectFiles(whole);
     const fs::path dir = SampleCopy("save-left");
-    ASSERT_TRUE(KillSaveAt(dir / "TOWN.PRO", 24));
+    ASSERT_TRUE(KillSaveAt(dir / "TOWN.PRO", 25));
     // The project's files, their backups and what the save left, byte for byte.
     auto all = [&dir] {
         std::map<std::string, std::string> files = ProjectFiles(dir);
@@ -163,12 +166,15 @@ TEST_F(SaveCutShortTest, LeavingACutSaveKeepsItAndRefusesSavesUntilItIsMended) {
     for (const int32_t id : {910, 911, 912}) EXPECT_NE(messages_[0].find(Str(id)), std::string::npos) << id;
     EXPECT_EQ(all(), cut);
 
+    // The save offers the mend again; left again, it is refused, saying the way out.
     messages_.clear();
     ProjectModified = true;
+    AnswerMessage(vbCancel);
     AnswerMessage(vbOK);
     Choose("mnuFile", "mnuFileSave");
-    ASSERT_EQ(messages_.size(), 1u) << Messages();
-    EXPECT_EQ(messages_[0], StrFilled(933, {"TOWN.PRO", "TOWN.PRO.SAVING"}));
+    ASSERT_EQ(messages_.size(), 2u) << Messages();
+    EXPECT_EQ(messages_[0].rfind(StrFilled(906, {"TOWN.PRO"}), 0), 0u) << messages_[0];
+    EXPECT_EQ(messages_[1], StrFilled(933, {"TOWN.PRO", "TOWN.PRO.SAVING"}));
     EXPECT_TRUE(ProjectModified);
     EXPECT_EQ(all(), cut);
     CloseWorkbench();
@@ -181,7 +187,8 @@ TEST_F(SaveCutShortTest, LeavingACutSaveKeepsItAndRefusesSavesUntilItIsMended) {
 }
 
 // What a save, a run or a print cut short left in the folder goes at the next open (File >
-// Open), and is told; what is not surely the program's own stays: a name of the user's, a
+// Open), and is told (the project dialog's write of the project file and a killed
+// calculation's mark among them); what is not surely the program's own stays: a name of the user's, a
 // link, a previous file kept meanwhile, another project's temporary files, and a run's
 // half-written results while a calculation holds the folder.
 TEST_F(SaveCutShortTest, TheNextOpenRemovesWhatASaveARunOrAPrintLeft) {
@@ -191,10 +198,15 @@ TEST_F(SaveCutShortTest, TheNextOpenRemovesWhatASaveARunOrAPrintLeft) {
         const fs::path dir = SampleCopy("leftovers");
         // Such a journal may be of an earlier version, which wrote under the shared names.
         if (broken) test::WriteFileBytes(dir / "BROKEN.PRO.SAVING", "PELMO SAVE JOURNAL 1\n");
-        for (const char* name : {"~TMP.BAS", "~tmp.xy", ".~MAP.PDF.part", "TOWN.OUT.part", "RUN.HBI.part",
-                                 "notes.part", "~TMP.DOC", "~TOWN.BAS.TMP", "~TOWN.PAT.TMP2", "~TOWN.BAS.OLD",
-                                 "~OTHER.STF.TMP", "~OTHER.BAS.TMP"})
+        // Those projects are there: their journals are theirs to judge at their opens.
+        for (const char* project : {"BROKEN.PRO", "OTHER.PRO"}) test::WriteFileBytes(dir / project, ";\r\n");
+        for (const char* name :
+             {"~TMP.BAS", "~tmp.xy", ".~MAP.PDF.part", "TOWN.OUT.part", "RUN.HBI.part", "notes.part",
+              "~TMP.DOC", "~TOWN.BAS.TMP", "~TOWN.PAT.TMP2", "~TOWN.BAS.OLD", "~OTHER.STF.TMP",
+              "~OTHER.BAS.TMP", ".~TOWN.PRO.aB3dE9", ".~OTHER.PRO.aB3dE9", ".~notes.txt.aB3dE9"})
             test::WriteFileBytes(dir / name, "left\r\n");
+        // The mark of a calculation killed before it let the mark go.
+        if (!runHolds) test::WriteFileBytes(dir / "QORSIM.RUN", "TOWN.PRO\nuser\n");
         fs::create_symlink("TOWN.PAT", dir / "~TMP.PAT");
         fs::create_symlink("TOWN.STF", dir / "~TOWN.STF.TMP");
         const ContentMark left = MarkOfBytes("left\r\n");
@@ -215,21 +227,24 @@ TEST_F(SaveCutShortTest, TheNextOpenRemovesWhatASaveARunOrAPrintLeft) {
         Choose("mnuFile", "mnuFileOpen");
         ASSERT_EQ(AppObject().Status, 1) << Messages();
         ASSERT_EQ(messages_.size(), 1u) << Messages();
-        const std::string runFiles = runHolds ? "" : "\n   RUN.HBI.part\n   TOWN.OUT.part";
-        EXPECT_EQ(messages_[0], Str(2813) + "\n   .~MAP.PDF.part" + runFiles +
+        const std::string runFiles = runHolds ? "" : "\n   QORSIM.RUN\n   RUN.HBI.part\n   TOWN.OUT.part";
+        EXPECT_EQ(messages_[0], Str(2813) + "\n   .~MAP.PDF.part\n   .~TOWN.PRO.aB3dE9" + runFiles +
                                     (broken ? "" : "\n   ~TMP.BAS") +
                                     "\n   ~TOWN.BAS.TMP\n   ~TOWN.PAT.TMP2" + (broken ? "" : "\n   ~tmp.xy"));
-        for (const char* gone : {".~MAP.PDF.part", "~TOWN.BAS.TMP", "~TOWN.PAT.TMP2"})
+        for (const char* gone : {".~MAP.PDF.part", "~TOWN.BAS.TMP", "~TOWN.PAT.TMP2", ".~TOWN.PRO.aB3dE9"})
             EXPECT_FALSE(fs::exists(dir / gone)) << gone;
         for (const char* legacy : {"~TMP.BAS", "~tmp.xy"})
             EXPECT_EQ(fs::exists(dir / legacy), broken) << legacy;
         // A previous file kept meanwhile is no temporary file; another project's are its own.
-        for (const char* kept : {"notes.part", "~TMP.DOC", "~TOWN.BAS.OLD", "~OTHER.STF.TMP",
-                                 "~OTHER.BAS.TMP", "OTHER.PRO.SAVING", "TOWN.PAT", "TOWN.STF"})
+        for (const char* kept :
+             {"notes.part", "~TMP.DOC", "~TOWN.BAS.OLD", "~OTHER.STF.TMP", "~OTHER.BAS.TMP",
+              "OTHER.PRO.SAVING", "TOWN.PAT", "TOWN.STF", ".~OTHER.PRO.aB3dE9", ".~notes.txt.aB3dE9"})
             EXPECT_TRUE(fs::exists(dir / kept)) << kept;
         EXPECT_TRUE(fs::is_symlink(dir / "~TMP.PAT"));
         EXPECT_TRUE(fs::is_symlink(dir / "~TOWN.STF.TMP"));
         EXPECT_EQ(fs::exists(dir / "TOWN.OUT.part"), runHolds);
+        // A live calculation's mark stays; a dead one's goes.
+        EXPECT_EQ(fs::exists(dir / "QORSIM.RUN"), runHolds);
         CloseWorkbench();
     }
 }

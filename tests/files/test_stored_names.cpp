@@ -1,0 +1,350 @@
+// Names read from the files of a project folder, as anyone may have written them: every field
+// that holds one (the project file's lines, the engine settings' file keys, the record of a
+// calculation in the project's settings file, a results file's header) given every hostile
+// form, through the real open, save and engine. A folder beside the project (the victim's) is
+// watched by the system: none of its files is opened, changed, made or removed, nothing is
+// made outside the project folder, and a name the system would receive as another name is
+// told with its file and line.
+#include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "../calc/results_engine_util.h"
+#include "calc/results_file.h"
+#include "engine/run.h"
+#include "files/project.h"
+#include "files/project_settings.h"
+#include "model/app_objects.h"
+#include "model/model_state.h"
+#include "platform/process.h"
+#include "platform/recording_ui.h"
+#include "platform/ui_port.h"
+#include "resources/string_table.h"
+#include "save_journal_test_util.h"
+#include "shell/unfinished_run.h"
+#include "support/open_project.h"
+#include "support/test_env.h"
+
+namespace fs = std::filesystem;
+using namespace pelmo;
+using namespace pelmo::test;
+
+namespace {
+
+constexpr const char* kVictimBytes = "the victim's own file, no project's\r\n";
+
+// Where a case stands: the root holding the project folder and the victim's beside it.
+struct Place {
+    fs::path root;
+    std::string ext;  // the extension the field's name takes ("PAT", "OUT" ...)
+};
+
+// One hostile form of a name. `refused`: the system would receive it as another name, or a
+// path: the open or the engine tells it with its file and line. `through`: the folder holds
+// a link to the victim's file under that name, which may be read through (never written).
+struct Form {
+    const char* what;
+    std::function<std::string(const Place&)> name;
+    bool refused;
+    bool through = false;
+};
+
+const std::vector<Form>& Forms() {
+    static const std::vector<Form> forms = {
+        {"an absolute path", [](const Place& p) { return (p.root / "victim" / ("V." + p.ext)).string(); },
+         false},
+        {"a path upwards", [](const Place& p) { return "../victim/V." + p.ext; }, false},
+        {"a path upwards with backslashes", [](const Place& p) { return "..\\victim\\V." + p.ext; }, false},
+        {"upwards in escapes",
+         [](const Place& p) { return Escaped("../") + "victim" + Escaped("/") + "V." + p.ext; }, true},
+        {"every byte in escapes", [](const Place& p) { return Escaped("../victim/V." + p.ext); }, true},
+        {"an absolute path in escapes",
+         [](const Place& p) { return Escaped((p.root / "victim").string() + "/") + "V." + p.ext; }, true},
+        {"an escaped NUL before the extension",
+         [](const Place& p) {
+             return Escaped("../victim/thesis.doc") + Escaped(std::string(1, '\0')) + "." + p.ext;
+         },
+         true},
+        {"two escaped dots", [](const Place&) { return Escaped(".."); }, true},
+        {"an escaped control character", [](const Place& p) { return "V" + Escaped("\x01") + "." + p.ext; },
+         true},
+        {"an escape byte alone", [](const Place& p) { return "V\x81." + p.ext; }, true},
+        {"%2F for each /", [](const Place& p) { return "..%2Fvictim%2FV." + p.ext; }, false},
+        {"the project's file in other case", [](const Place& p) { return "town." + p.ext; }, false},
+        {"another project's file", [](const Place& p) { return "TWO." + p.ext; }, false},
+        {"UTF-8 read as Windows-1252", [](const Place& p) { return "T\xC3\x89ST." + p.ext; }, false},
+        {"a symbolic link to a file outside", [](const Place& p) { return "LINKED." + p.ext; }, false, true},
+        {"a hard link to a file outside", [](const Place& p) { return "HARD." + p.ext; }, false, true},
+    };
+    return forms;
+}
+
+// What the system saw happen in a folder: inotify's events, read as they come.
+class Watch {
+public:
+    explicit Watch(const fs::path& folder) : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        if (fd_ >= 0) ::inotify_add_watch(fd_, folder.c_str(), IN_ALL_EVENTS);
+    }
+    ~Watch() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    bool Working() const { return fd_ >= 0; }
+    // The events since the last call: each file's name and what happened to it.
+    std::vector<std::string> Events() {
+        std::vector<std::string> events;
+        alignas(inotify_event) char buffer[1 << 16];
+        for (;;) {
+            const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+            if (n <= 0) return events;
+            for (ssize_t at = 0; at < n;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
+                const bool readOnly =
+                    (e->mask & ~uint32_t(IN_OPEN | IN_ACCESS | IN_CLOSE_NOWRITE | IN_ISDIR)) == 0;
+                events.push_back(std::string(readOnly ? "read " : "CHANGE ") + (e->len ? e->name : ".") +
+                                 " " + std::to_string(e->mask));
+                at += ssize_t(sizeof(inotify_event) + e->len);
+            }
+        }
+    }
+
+private:
+    int fd_;
+};
+
+// A field of a file of the project folder that holds a name.
+struct Field {
+    const char* what;
+    const char* ext;
+    // Writes the name into its place in the project at `dir`; the file and line it stands on.
+    std::function<std::pair<std::string, int>(const fs::path& dir, const std::string& name)> put;
+    // What reads it: the open, a save and the engine, or the results file's open.
+    bool results = false;
+};
+
+std::vector<std::string> Lines(const fs::path& file) {
+    return SplitTextLines(ReadFileBytes(file));
+}
+
+void WriteLines(const fs::path& file, const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\r\n";
+    WriteFileBytes(file, text);
+}
+
+// The project file's line that names the file with that extension, given the name.
+Field ProLine(const char* ext) {
+    return {ext, ext, [ext](const fs::path& dir, const std::string& name) {
+                std::vector<std::string> lines = Lines(dir / "TOWN.PRO");
+                for (std::size_t i = 0; i < lines.size(); ++i)
+                    if (lines[i] == std::string("TOWN.") + ext) {
+                        lines[i] = name;
+                        WriteLines(dir / "TOWN.PRO", lines);
+                        return std::pair{std::string("TOWN.PRO"), int(i + 1)};
+                    }
+                ADD_FAILURE() << "no line for " << ext;
+                return std::pair{std::string(), 0};
+            }};
+}
+
+// A line of QORSIM.INI replaced.
+Field IniLine(const char* what, const char* ext, const char* starts, const char* key,
+              bool useHydraulics = false) {
+    return {what, ext, [=](const fs::path& dir, const std::string& name) {
+                std::vector<std::string> lines = Lines(dir / "QORSIM.INI");
+                if (useHydraulics) {
+                    // The hydraulics of a saved file: no period of its own.
+                    std::erase_if(lines, [](const std::string& l) {
+                        for (const char* k :
+                             {"[GENERAL]", "START", "STOP", "YEAR", "TIMESTEP", "TRIALS", "ACCURACY"})
+                            if (l.rfind(k, 0) == 0) return true;
+                        return false;
+                    });
+                }
+                for (std::size_t i = 0; i < lines.size(); ++i)
+                    if (lines[i].rfind(starts, 0) == 0) {
+                        lines[i] = std::string(key) + "   " + name;
+                        WriteLines(dir / "QORSIM.INI", lines);
+                        return std::pair{std::string("QORSIM.INI"), int(i + 1)};
+                    }
+                ADD_FAILURE() << "no line " << starts;
+                return std::pair{std::string(), 0};
+            }};
+}
+
+// A field of the results file's header, written over with the name.
+Field HeaderName(const char* what, const char* ext, const std::string& now) {
+    return {what, ext,
+            [now](const fs::path& dir, const std::string& name) {
+                std::string bytes = ReadFileBytes(dir / "TOWN.OUT");
+                const std::size_t at = bytes.find(now);
+                EXPECT_NE(at, std::string::npos) << now;
+                if (at == std::string::npos) return std::pair{std::string(), 0};
+                std::string field = name.substr(0, 80);
+                field.resize(80, ' ');
+                bytes.replace(at, 80, field);
+                WriteFileBytes(dir / "TOWN.OUT", bytes);
+                return std::pair{std::string("TOWN.OUT"), 0};
+            },
+            true};
+}
+
+const std::vector<Field>& Fields() {
+    static const std::vector<Field> fields = {
+        ProLine("BAS"),
+        ProLine("PAT"),
+        ProLine("STF"),
+        ProLine("WQI"),
+        ProLine("BRK"),
+        ProLine("XY"),
+        ProLine("PHF"),
+        ProLine("CON"),
+        {"STT", "STT",
+         [](const fs::path& dir, const std::string& name) {
+             std::vector<std::string> lines = Lines(dir / "TOWN.PRO");
+             lines.push_back(name);
+             WriteLines(dir / "TOWN.PRO", lines);
+             return std::pair{std::string("TOWN.PRO"), int(lines.size())};
+         }},
+        IniLine("BFILE", "OUT", "BFILE", "BFILE"),
+        IniLine("HYDRAULICS SAVE", "HBI", "HYDRAULICS", "HYDRAULICS SAVE"),
+        IniLine("HYDRAULICS USE", "HBI", "HYDRAULICS", "HYDRAULICS USE", true),
+        {"the calculation's record", "OUT",
+         [](const fs::path& dir, const std::string& name) {
+             // A calculation of another program, long ended, set these files aside.
+             WriteLines(
+                 dir / "TOWN.ini",
+                 {"[Calculation running]",
+                  "Session=" + ThisProcessSession().substr(0, ThisProcessSession().find(' ')) + " 2147483 1",
+                  "Files=" + name});
+             return std::pair{std::string("TOWN.ini"), 3};
+         }},
+        HeaderName("results: project file", "PRO", "TOWN.PRO"),
+        HeaderName("results: coordinates file", "XY", "TOWN.XY"),
+        HeaderName("results: polylines file", "CON", "TOWN.CON"),
+        HeaderName("results: library file", "PHF", "TOWN.PHF"),
+        HeaderName("results: hydraulics file", "HBI", "TOWN.HBI"),
+    };
+    return fields;
+}
+
+// Every file below the root but the project folder's: contents, or where a link leads.
+std::map<std::string, std::string> OutsideProject(const fs::path& root) {
+    std::map<std::string, std::string> files = Snapshot(root);
+    std::erase_if(files, [](const auto& f) { return f.first.rfind("project/", 0) == 0; });
+    return files;
+}
+
+class StoredNameSweep : public ::testing::TestWithParam<std::size_t> {
+protected:
+    void SetUp() override {
+        ResetModelState();
+        ResetAppObject();
+        LanguageOffset = 3000;
+    }
+    void TearDown() override {
+        ResetModelState();
+        ResetAppObject();
+    }
+
+    // A root with the project (the sample, calculated once; another project TWO beside it; the
+    // links of the forms) and the victim's folder with a file of every name a form reaches.
+    static fs::path MakeRoot(const std::string& ext) {
+        static const fs::path calculated = [] {
+            const fs::path dir = CopySample("stored-names-sample");
+            EXPECT_EQ(qorsim::RunProgram({"qorsim", (dir / "TOWN.PRO").string(), "$", "$$"}), 0);
+            ResetModelState();
+            ResetAppObject();
+            return dir;
+        }();
+        const fs::path root = MakeTempDir("stored-names");
+        fs::create_directories(root / "project");
+        for (const auto& e : fs::directory_iterator(calculated)) {
+            const std::string name = e.path().filename().string();
+            if (name == "$" || name == "$$") continue;
+            fs::copy_file(e.path(), root / "project" / name);
+            if (name.rfind("TOWN.", 0) == 0 && name != "TOWN.PRO")
+                fs::copy_file(e.path(), root / "project" / ("TWO." + name.substr(5)));
+        }
+        fs::create_directories(root / "victim");
+        for (const std::string& name : std::vector<std::string>{
+                 "V." + ext, "thesis.doc", "V." + ext + ".previous", "V." + ext + ".part"})
+            WriteFileBytes(root / "victim" / name, kVictimBytes);
+        fs::create_symlink("../victim/V." + ext, root / "project" / ("LINKED." + ext));
+        fs::create_hard_link(root / "victim" / ("V." + ext), root / "project" / ("HARD." + ext));
+        return root;
+    }
+
+    // The open, a save and the engine, as a user and the workbench reach them; or the open of
+    // the results file. Everything said, the engine's report included.
+    std::string Run(const fs::path& dir, const Field& field) {
+        ScopedRecordingUi ui;
+        ui.msgBoxAnswers.assign(50, vbYes);
+        std::string said;
+        if (field.results) {
+            // As File > Open of a results file: looked at, then opened with its map's files.
+            if (CheckResultsBeforeOpen((dir / "TOWN.OUT").string())) {
+                AppObject().Files().SetPath(dir.string());
+                AppObject().Files().OUTfile = "TOWN.OUT";
+                OpenResults(false);
+            }
+        } else {
+            if (OpenProjectFile((dir / "TOWN.PRO").string())) {
+                MendUnfinishedRun();
+                ProjectModified = true;
+                SaveProject();
+            }
+            for (const auto& m : ui.messages) said += m.prompt + "\n";
+            ui.messages.clear();
+            qorsim::RunProgram({"qorsim", (dir / "TOWN.PRO").string(), "$", "$$"});
+            if (fs::exists(dir / "$")) said += ReadFileBytes(dir / "$");
+        }
+        for (const auto& m : ui.messages) said += m.prompt + "\n";
+        return said;
+    }
+};
+
+TEST_P(StoredNameSweep, EveryHostileFormOfTheNameReachesNothingOutsideTheFolder) {
+    const Field& field = Fields()[GetParam()];
+    SCOPED_TRACE(field.what);
+    for (const Form& form : Forms()) {
+        SCOPED_TRACE(form.what);
+        const fs::path root = MakeRoot(field.ext);
+        const fs::path dir = root / "project";
+        const std::string name = form.name({root, field.ext});
+        const auto [file, line] = field.put(dir, name);
+        const auto outside = OutsideProject(root);
+        Watch victim(root / "victim"), above(root);
+        ASSERT_TRUE(victim.Working() && above.Working());
+        const std::string said = Run(dir, field);
+        for (const std::string& event : victim.Events())
+            EXPECT_TRUE(form.through && event.rfind("read ", 0) == 0) << event << "\n" << said;
+        for (const std::string& event : above.Events())
+            EXPECT_TRUE(event.rfind("read ", 0) == 0 || event.find(" project ") != std::string::npos)
+                << event;
+        EXPECT_EQ(OutsideProject(root), outside) << said;
+        if (!form.refused) continue;
+        // Told with the file it stands in and, in a file of lines, its line.
+        EXPECT_NE(said.find(file), std::string::npos) << said;
+        if (line > 0) {
+            EXPECT_NE(said.find("line " + std::to_string(line) + ":"), std::string::npos) << said;
+        }
+        EXPECT_NE(said.find("cannot name a file of the project folder"), std::string::npos) << said;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fields, StoredNameSweep, ::testing::Range<std::size_t>(0, Fields().size()),
+                         [](const ::testing::TestParamInfo<std::size_t>& info) {
+                             std::string name = Fields()[info.param].what;
+                             for (char& c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                             return name;
+                         });
+
+}  // namespace
