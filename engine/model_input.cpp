@@ -9,12 +9,14 @@
 #include <string_view>
 #include <type_traits>
 
+#include "engine/words.h"
 #include "files/bas_file.h"
 #include "files/file_paths.h"
 #include "files/model_arrays.h"
 #include "files/pat_file.h"
 #include "files/phf_file.h"
 #include "files/pro_file.h"
+#include "files/rule_form.h"
 #include "files/section_io.h"
 #include "files/stf_file.h"
 #include "files/wqi_file.h"
@@ -30,6 +32,7 @@
 #include "platform/fs.h"
 #include "platform/headless_ui.h"
 #include "platform/regional.h"
+#include "platform/shown_text.h"
 #include "platform/text1252.h"
 #include "platform/ui_port.h"
 #include "resources/string_table.h"
@@ -532,7 +535,32 @@ void ReadPatterns(Network* net, ModelInputIssues* issues) {
     }
 }
 
-void ReadControls(Network* net, const NameTable& nodes, ModelInputIssues* issues) {
+// Where a record of the controls file was read: "TOWN.STF line 12: " (the file alone when
+// its line is not known).
+std::string ControlsLine(const std::vector<int32_t>& lines, int record) {
+    const std::string& file = pelmo::AppObject().Files().STFfile;
+    const size_t at = size_t(record - 1);
+    if (at >= lines.size() || lines[at] <= 0) return file.empty() ? "" : file + ": ";
+    return file + " line " + std::to_string(lines[at]) + ": ";
+}
+
+// A rule naming a link or node the network lacks is refused here, naming its line of the
+// controls file (the workbench keeps it and tells of it).
+void CheckRuleElements(const std::string& rule, int record, const NameTable& nodes, const NameTable& links,
+                       ModelInputIssues* issues) {
+    const std::vector<std::string> words = SplitWords(rule, false);
+    const std::vector<std::string_view> views(words.begin(), words.end());
+    for (const pelmo::RuleElementWord& named : pelmo::RuleElementWords(views)) {
+        const std::string& name = words[size_t(named.word - 1)];
+        if ((named.node ? nodes : links).Find(name) >= 0) continue;
+        issues->errors.push_back(ControlsLine(pelmo::StfLinesRead().rules, record) + "rule \"" +
+                                 pelmo::ShownText(rule) + "\": " + (named.node ? "node " : "link ") +
+                                 pelmo::ShownText(name) + " is not in the network");
+        return;
+    }
+}
+
+void ReadControls(Network* net, const NameTable& nodes, const NameTable& links, ModelInputIssues* issues) {
     net->rules.reserve(size_t(std::max(Upper(pelmo::ControlRules), 0)));
     for (int i = 1; i <= Upper(pelmo::ControlRules); ++i) {
         const std::string_view text = pelmo::ControlRules(i).RuleText.str();
@@ -542,6 +570,7 @@ void ReadControls(Network* net, const NameTable& nodes, ModelInputIssues* issues
         if (text.find_first_not_of(' ') == std::string_view::npos) continue;  // a blank rule
         rule = pelmo::RuleTextToPoint(text);
         pelmo::UpperNameInPlace(rule);
+        CheckRuleElements(rule, i, nodes, links, issues);
     }
     Options& o = net->options;
     o.formula = pelmo::HeadLossFormula >= 0 && pelmo::HeadLossFormula <= 3 ? Formula(pelmo::HeadLossFormula)
@@ -553,7 +582,9 @@ void ReadControls(Network* net, const NameTable& nodes, ModelInputIssues* issues
         const pelmo::PressureSetting& s = pelmo::PressureSettings(i);
         const int n = nodes.Find(s.NodeName.str());
         if (n < 0)
-            issues->errors.push_back("pressure threshold: node " + s.NodeName.Trimmed() + " is not defined");
+            issues->errors.push_back(ControlsLine(pelmo::StfLinesRead().pressures, i) +
+                                     "pressure threshold: node " + pelmo::ShownText(s.NodeName.Trimmed()) +
+                                     " is not in the network");
         else if (n >= net->junctions)
             issues->warnings.push_back("pressure threshold of reservoir " + s.NodeName.Trimmed() +
                                        " is not used");
@@ -924,7 +955,7 @@ bool NetworkFromModel(Network* net, ModelInputIssues* issues, bool release_read)
     if (release_read) pelmo::ForEachLinkArray([](auto& a) { ReleaseModel(a); });
     ReadCurves(net, issues);
     ReadPatterns(net, issues);
-    ReadControls(net, nodes, issues);
+    ReadControls(net, nodes, links, issues);
     ReadQuality(net, nodes, links, issues);
     for (int i = 1; i <= 8; ++i)
         if (pelmo::TitleLines.InRange(i)) net->title[size_t(i - 1)] = pelmo::TitleLines(i).str();

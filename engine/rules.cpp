@@ -9,6 +9,7 @@
 #include "files/rule_form.h"
 #include "model/control_rules.h"
 #include "model/value_limits.h"
+#include "platform/shown_text.h"
 #include "resources/string_table.h"
 
 namespace qorsim {
@@ -209,7 +210,8 @@ std::vector<Rule> ParseRules(const Network& net, std::vector<std::string>* error
         if (ParseOne(w, lk, &r, &err)) {
             rules.push_back(r);
         } else if (errors) {
-            errors->push_back("rule " + std::to_string(i + 1) + " \"" + net.rules[i] + "\": " + err);
+            errors->push_back("rule " + std::to_string(i + 1) + " " + pelmo::QuotedText(net.rules[i]) + ": " +
+                              err);
         }
     }
     return rules;

@@ -6,8 +6,10 @@
 
 #include "engine/words.h"
 #include "files/engine_ini_lines.h"
+#include "files/section_io.h"
 #include "model/conversions.h"
 #include "model/run_limits.h"
+#include "platform/shown_text.h"
 
 namespace qorsim {
 
@@ -29,26 +31,19 @@ int64_t UnitSeconds(double value, const std::string& unit) {
 }
 
 namespace {
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::string cur;
-    for (char c : text) {
-        if (c == '\n') {
-            lines.push_back(cur);
-            cur.clear();
-        } else if (c != '\r') {
-            cur += c;
-        }
-    }
-    if (!cur.empty()) lines.push_back(cur);
-    return lines;
+// The lines as every section file's are read: a UTF-8 byte-order mark at the start left out,
+// and CR LF, LF or a lone CR ending a line.
+std::vector<std::string> Lines(std::string_view text) {
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) text.remove_prefix(kByteOrderMark.size());
+    return pelmo::SplitTextLines(text);
 }
 }  // namespace
 
 namespace {
 // False, with the line's number, the reason and the line in *error.
 bool LineError(size_t line, const std::string& why, const std::string& text, std::string* error) {
-    if (error) *error = "line " + std::to_string(line) + ": " + why + ": " + text;
+    if (error) *error = "line " + std::to_string(line) + ": " + why + ": " + pelmo::ShownText(text);
     return false;
 }
 

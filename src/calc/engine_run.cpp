@@ -22,6 +22,7 @@
 #include "platform/end_guard.h"
 #include "platform/fs.h"
 #include "platform/process.h"
+#include "platform/shown_text.h"
 #include "platform/text1252.h"
 #include "platform/ui_port.h"
 #include "resources/string_table.h"
@@ -270,7 +271,7 @@ std::string EngineSaid() {
             lines.push_back(line);
     if (lines.size() > 1 && lines.back().find("the report is") != std::string::npos) lines.pop_back();
     std::string said;
-    for (std::size_t i = 0; i < lines.size() && i < 10; ++i) said += (i ? "\r\n" : "") + ShownLine(lines[i]);
+    for (std::size_t i = 0; i < lines.size() && i < 10; ++i) said += (i ? "\r\n" : "") + ShownText(lines[i]);
     if (lines.size() > 10) said += "\r\n...";
     return said;
 }

@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "files/file_numbers.h"
 #include "files/section_io.h"
 #include "files/section_text.h"
 #include "model/conversions.h"
@@ -26,7 +27,7 @@ struct ArrayWords {
     }
     bool Number(int32_t i, double& value) const {
         bool tooLarge = false;
-        if (ReadSplitWord(Text(i), value, &tooLarge)) return true;
+        if (FileWordNumber(Text(i), value, &tooLarge)) return true;
         if (tooLarge) throw std::overflow_error("Overflow");
         return false;
     }

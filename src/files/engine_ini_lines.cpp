@@ -5,6 +5,7 @@
 #include <cmath>
 #include <iterator>
 
+#include "files/file_keywords.h"
 #include "files/file_paths.h"
 #include "files/section_io.h"
 #include "files/section_text.h"
@@ -35,15 +36,26 @@ std::vector<std::string> IniWords(const std::string& line) {
     return words;
 }
 
-// The section a first word opens (it holds the head, in any case); 0 for none, -1 the end.
-int32_t HeadOf(const std::string& word) {
-    if (WordHasHead(word, "[General")) return int32_t(IniSection::kGeneral);
-    if (WordHasHead(word, "[Solution")) return int32_t(IniSection::kSolution);
-    if (WordHasHead(word, "[Report")) return int32_t(IniSection::kReport);
-    if (WordHasHead(word, "[Qtimes") || WordHasHead(word, "[Reliability"))
-        return int32_t(IniSection::kQtimes);
-    if (WordHasHead(word, "[End")) return -1;
-    return 0;
+// A head of the file: what the reader finds it by (in any case, within the first word), the
+// section it opens (-1: the end of the file's data) and the line as the head is written.
+struct IniHead {
+    const char* found;
+    int32_t section;
+    std::string_view written;
+};
+constexpr IniHead kHeads[] = {
+    {"[General", int32_t(IniSection::kGeneral), "[GENERAL]"},
+    {"[Solution", int32_t(IniSection::kSolution), "[SOLUTION]"},
+    {"[Report", int32_t(IniSection::kReport), "[REPORT]"},
+    {"[Qtimes", int32_t(IniSection::kQtimes), "[QTIMES]"},
+    {"[Reliability", int32_t(IniSection::kQtimes), "[RELIABILITY]"},
+    {"[End", -1, "[END]"},
+};
+// The head the first word holds; nullptr for none.
+const IniHead* HeadOf(const std::string& word) {
+    for (const IniHead& head : kHeads)
+        if (WordHasHead(word, head.found)) return &head;
+    return nullptr;
 }
 
 // A key of a section, the number of words its line has at least and at most, and whether
@@ -157,7 +169,16 @@ EngineIniLine EngineIniLines::Next(const std::string& text) {
     EngineIniLine line;
     line.words = IniWords(text);
     if (line.words.empty()) return line;
-    const int32_t head = HeadOf(line.words[0]);
+    const IniHead* found = HeadOf(line.words[0]);
+    // A head with a letter added or lost ("[GENERALL]", "[REPORT") is no head of the file: told,
+    // not taken for the one it begins like.
+    if (found && !HeadInFull(text, found->written)) {
+        line.kind = EngineIniLine::Kind::kHead;
+        line.section = section_;
+        line.refusal = Str(kReasonHeadNotInFull);
+        return line;
+    }
+    const int32_t head = found ? found->section : 0;
     if (head < 0) {
         line.kind = EngineIniLine::Kind::kEnd;
         return line;

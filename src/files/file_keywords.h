@@ -85,6 +85,8 @@ inline constexpr SectionHead kHeads[] = {{"[INIT", kInitial},
                                          {"[FLUSH", kFlush},
                                          {"[PRESS", kPressure},
                                          {"[OPTIONS", kOptions}};
+inline constexpr std::string_view kWritten[] = {
+    "", "[INITIAL]", "[CONTROLS]", "[FLUSH]", "[PRESSURE DEPENDENCE]", "[OPTIONS]"};
 // The pressure line of every node, in place of a node's name.
 inline constexpr std::string_view kGlobal = "GLOBAL";
 // The words of the control rules: a rule's form is told by the word at a place, so an
@@ -102,6 +104,8 @@ inline constexpr SectionHead kHeads[] = {{"[Qoptions", kOptions},
                                          {"[Reactions", kReactions},
                                          {"[Sources", kSources},
                                          {"[Qpattern", kPatterns}};
+inline constexpr std::string_view kWritten[] = {"[QOPTIONS]", "[QUALITY]", "[REACTIONS]", "[SOURCES]",
+                                                "[QPATTERN]"};
 // The analysis line: one of these words, or a chemical's name; two words are a trace.
 inline constexpr std::string_view kAnalysisWords[] = {"NONE", "CHEMICAL", "AGE", "TRACE"};
 inline constexpr std::string_view kReactionWords[] = {"DIFFUSITY", "GLOBAL", "BULK",

@@ -6,13 +6,20 @@
 #include <stdexcept>
 
 #include "model/conversions.h"
+#include "platform/regional.h"
 
 namespace pelmo {
+
+bool FileWordNumber(std::string_view word, double& value, bool* tooLarge) {
+    if (tooLarge) *tooLarge = false;
+    if (word.find('.') != std::string_view::npos && Regional().decimal != ".") return false;
+    return ReadSplitWord(word, value, tooLarge);
+}
 
 double WordToDouble(std::string_view word) {
     double value = 0;
     bool tooLarge = false;
-    if (ReadSplitWord(word, value, &tooLarge)) return value;
+    if (FileWordNumber(word, value, &tooLarge)) return value;
     if (tooLarge) throw std::overflow_error("Overflow");
     throw std::invalid_argument("Type mismatch");
 }

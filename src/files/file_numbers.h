@@ -15,6 +15,12 @@
 
 namespace pelmo {
 
+// The one reading of a number word of a section line, as the split gives it: the whole word as
+// a number, or none (false, value untouched; *tooLarge set for a number beyond a Double). No
+// leading part of a word is read: "15O", "20m", "0x1A" and "nan" are none. A word holding a
+// point where the regional decimal symbol is another is one the split kept as no number
+// ("1.5.2"), and is none here, whatever the digit grouping would make of it.
+bool FileWordNumber(std::string_view word, double& value, bool* tooLarge = nullptr);
 double WordToDouble(std::string_view word);
 float WordToSingle(std::string_view word);
 int16_t WordToInteger(std::string_view word);

@@ -117,6 +117,19 @@ std::optional<double> RuleTimeHours(std::string_view word, const RuleNumberReade
     return total;
 }
 
+std::vector<RuleElementWord> RuleElementWords(const std::vector<std::string_view>& words) {
+    std::vector<RuleElementWord> named;
+    // In every form a kind word stands before its element, and no element stands before a
+    // kind word: the word after a kind word is an element, and is passed over.
+    for (std::size_t i = 0; i + 1 < words.size(); ++i) {
+        const bool link = EqualsNoCase(words[i], "LINK");
+        if (!link && !EqualsNoCase(words[i], "NODE") && !EqualsNoCase(words[i], "TANK")) continue;
+        named.push_back({int32_t(i) + 2, !link});
+        ++i;
+    }
+    return named;
+}
+
 std::optional<RuleFormFault> RuleFormFaultOf(const std::vector<std::string_view>& words,
                                              const RuleNumberReader& number) {
     return FormCheck(words, number).Check();

@@ -32,6 +32,15 @@ struct RuleFormFault {
 std::optional<RuleFormFault> RuleFormFaultOf(const std::vector<std::string_view>& words,
                                              const RuleNumberReader& number);
 
+// The words of a rule of one of the forms above that name an element (1-based), each with
+// whether it names a node (after TANK or NODE) or a link (after LINK): the reader tells a rule
+// naming one the network lacks, and the calculation refuses it.
+struct RuleElementWord {
+    int32_t word = 0;
+    bool node = false;
+};
+std::vector<RuleElementWord> RuleElementWords(const std::vector<std::string_view>& words);
+
 // Hours of a time word: a number, or h:mm[:ss]; nothing when it is neither.
 std::optional<double> RuleTimeHours(std::string_view word, const RuleNumberReader& number);
 

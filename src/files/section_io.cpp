@@ -24,6 +24,7 @@
 #include "platform/bytes8.h"
 #include "platform/fs.h"
 #include "platform/process.h"
+#include "platform/shown_text.h"
 #include "platform/text1252.h"
 #include "platform/ui_port.h"
 #include "resources/string_table.h"
@@ -178,7 +179,7 @@ bool ReadSectionText(const std::string& path, SectionText& section, int32_t* err
             if (zero ? lines[i].find('\0') != std::string_view::npos
                      : lines[i].size() > kMaxSectionLineLength) {
                 bad->number = int32_t(i + 1);
-                bad->text = std::string(lines[i].substr(0, kMaxShownLineLength + 1));
+                bad->text = std::string(lines[i].substr(0, kShownChars + 1));
                 break;
             }
         }
@@ -248,15 +249,10 @@ std::string ReadFailureText(const std::string& path, int32_t errNumber) {
     return ErrorDescription(errNumber);
 }
 
-std::string ShownLine(std::string_view line) {
-    if (line.size() <= kMaxShownLineLength) return std::string(line);
-    return std::string(line.substr(0, kMaxShownLineLength)) + "...";
-}
-
 std::string LineErrorText(int32_t lineNumber, int32_t fileTextId, const std::string& fileName,
                           const std::string& line, int32_t errorInLineId) {
     return Str(errorInLineId) + ShortNumberText(lineNumber) + " " + Str(fileTextId) + " " + fileName +
-           ":\r\n" + ShownLine(line);
+           ":\r\n" + ShownText(line);
 }
 
 void ReportLineError(int32_t lineNumber, int32_t fileTextId, const std::string& fileName,

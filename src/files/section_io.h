@@ -26,9 +26,8 @@ bool WordHasHead(std::string_view word, std::string_view head);
 std::vector<std::string> SplitTextLines(std::string_view text);
 // The same lines as views into text.
 std::vector<std::string_view> SplitTextLineViews(std::string_view text);
-// The longest line a section file may hold; the part of a line a message shows.
+// The longest line a section file may hold.
 inline constexpr std::size_t kMaxSectionLineLength = 32768;
-inline constexpr std::size_t kMaxShownLineLength = 200;
 
 // The whole file as lines (see SplitTextLines), without a UTF-8 byte-order mark at its start.
 // False when it cannot be read; errNumber then holds the run-time error number of the
@@ -79,12 +78,11 @@ private:
 // device or pipe under the name that it is no regular file.
 std::string ReadFailureText(const std::string& path, int32_t errNumber);
 
-// A line as messages show it: cut after kMaxShownLineLength characters, with "...".
-std::string ShownLine(std::string_view line);
 // The message of a bad line in a section file: string errorInLineId ("Error in line"), the
 // line number as short number text (" 12"), a blank, string fileTextId (such as "of
-// coordinates file"), a blank, the file name, ":", CR LF and the line as read (ShownLine). Shown with
-// the exclamation icon and the display name as title, after setting the default pointer.
+// coordinates file"), a blank, the file name, ":", CR LF and the line as read (ShownText,
+// platform/shown_text.h). Shown with the exclamation icon and the display name as title, after setting the
+// default pointer.
 void ReportLineError(int32_t lineNumber, int32_t fileTextId, const std::string& fileName,
                      const std::string& line, int32_t errorInLineId = 1661);
 // The same with the "Error in line" text first, for files whose message uses another id

@@ -9,6 +9,7 @@
 #include "files/section_io.h"
 #include "model/app_objects.h"
 #include "model/conversions.h"
+#include "platform/shown_text.h"
 #include "platform/text1252.h"
 #include "platform/ui_port.h"
 #include "resources/string_table.h"
@@ -48,14 +49,11 @@ bool SectionLineReader::Next() {
     while (NextLine()) {
         if (Count() == 0) continue;
         head_ = SectionOf(Word(1), heads_);
+        // A word in brackets that opens no section of the file ("[OPTION]" for "[OPTIONS]") is
+        // no data of the section before it.
+        if (head_ == kNoHead && words_.TextHoldsBracket(1)) throw LineRefused(kReasonUnknownSection);
         return head_ != kEndHead;
     }
-    return false;
-}
-
-bool SectionLineReader::WordsAfterEnd() {
-    while (NextLine())
-        if (Count() > 0 && SectionOf(Word(1), heads_) != kEndHead) return true;
     return false;
 }
 
@@ -150,7 +148,7 @@ std::string RefusedLinesText(const std::string& fileName, const std::vector<int3
         if (!reason.empty() && reason[0] >= 'a' && reason[0] <= 'z') reason[0] = char(reason[0] - 'a' + 'A');
         if (i > 0) text += "\r\n\r\n";
         text += Str(1661) + ShortNumberText(lineNumbers[i]) + " " + StrFilled(2181, {fileName}) + "\r\n" +
-                ShownLine(lines[i]) + "\r\n" + EndSentence(reason);
+                ShownText(lines[i]) + "\r\n" + EndSentence(reason);
     }
     if (lineNumbers.size() > kShown) text += "\r\n...";
     return text;

@@ -44,13 +44,11 @@ class SectionLineReader {
 public:
     SectionLineReader(const std::vector<std::string>& lines, std::span<const SectionHead> heads);
     // The next line that holds words, with Head() telling which section it opens (kNoHead
-    // for a data line). False at the end of the lines and at a first word holding "[End".
+    // for a data line). False at the end of the lines and at a first word holding "[End". A
+    // first word holding "[" that opens no section throws LineRefused (kReasonUnknownSection).
     bool Next();
     // The next line whatever it holds (Head() is then kNoHead). False at the end of the lines.
     bool NextLine();
-    // After Next() gave false at an end mark: true when a later line holds words other than
-    // another end mark (the reader then stands on it). A save writes nothing after the mark.
-    bool WordsAfterEnd();
 
     int Head() const { return head_; }
     // After Next() gave false: true when the lines ran out, or the end mark is written in full

@@ -26,6 +26,7 @@
 #include "platform/bytes8.h"
 #include "platform/fs.h"
 #include "platform/regional.h"
+#include "platform/shown_text.h"
 #include "platform/text1252.h"
 #include "platform/ui_port.h"
 #include "resources/string_table.h"
@@ -38,6 +39,8 @@ using namespace stf_words;
 
 // The kept [INITIAL] lines a message lists.
 constexpr std::size_t kShownKeptLines = 10;
+// The lines the records of the last read came from.
+StfRecordLines linesRead;
 
 // The status a setting word gives; 0 for a word that is neither OPEN nor CLOSED (the save
 // would write OPEN for it, or nothing).
@@ -79,8 +82,10 @@ public:
     explicit StfReader(const std::vector<std::string>& lines) : in_(lines, kHeads) {}
     // False after a refused line, which has been reported.
     bool Read();
-    // The [INITIAL] lines kept as they are, for the message, with their numbers.
-    const std::string& KeptLines() const { return keptLines_; }
+    // The lines naming a link or node the network lacks, for the message, with their numbers
+    // (the first kShownKeptLines of them; "..." after them when there were more).
+    std::string KeptLines() const { return keptLines_ + (told_ > kShownKeptLines ? "\r\n..." : ""); }
+    bool AnyKept() const { return told_ > 0; }
 
 private:
     int32_t InitialLine(int32_t count, std::string_view first);
@@ -105,7 +110,18 @@ private:
     SectionLineReader in_;
     int section_ = kInitial;
     int16_t records_ = 0;  // one counter for the rule, flushing-rule and pressure sections
+    // The line is kept as it stands though it names an element the network lacks: told after
+    // the read.
+    void TellKept() {
+        if (++told_ <= kShownKeptLines)
+            keptLines_ +=
+                "\r\n" + Str(2527) + ShortNumberText(in_.LineNumber()) + ": " + ShownText(in_.Line());
+    }
+    // Whether every element the rule's words name is in the network.
+    bool RuleElementsKnown(int32_t count);
+
     std::string keptLines_;
+    std::size_t told_ = 0;
     std::string text_;                      // a rule's text
     std::vector<std::string_view> words_;   // a rule's words, for the check of its form
     std::unordered_set<std::string> keys_;  // section and key of the lines read
@@ -125,6 +141,8 @@ bool StfReader::Read() {
     try {
         while (in_.Next()) {
             if (in_.Head() != kNoHead) {
+                // A head the reader takes by its start, written otherwise, a save writes in full.
+                if (!HeadInFull(in_.Line(), kWritten[in_.Head()])) return Refuse(kReasonHeadNotInFull);
                 // A section opened again would number its records from 0 over those read.
                 if (!heads_.insert(in_.Head()).second) return Refuse(kReasonSectionTwice);
                 section_ = in_.Head();
@@ -155,7 +173,9 @@ bool StfReader::Read() {
             }
             if (refusal != 0) return Refuse(refusal);
         }
-        if (in_.WordsAfterEnd()) return Refuse(kReasonAfterEnd);
+        // An end mark written otherwise, or anything after it (a second end mark too), the save
+        // would not write back.
+        if (int32_t reason = 0; !in_.EndWhole(&reason)) return Refuse(reason);
     } catch (const std::exception& e) {
         return Refuse(RefusalReason(e));
     }
@@ -184,9 +204,7 @@ int32_t StfReader::InitialLine(int32_t count, std::string_view first) {
     // write back, and told of after the read.
     if (!applied) {
         StfKeptInitialLines.push_back(in_.Line());
-        if (StfKeptInitialLines.size() <= kShownKeptLines)
-            keptLines_ +=
-                "\r\n" + Str(2527) + ShortNumberText(in_.LineNumber()) + ": " + ShownLine(in_.Line());
+        TellKept();
     }
     return 0;
 }
@@ -223,7 +241,7 @@ int32_t StfReader::RuleLine(int32_t count, std::string_view comment) {
             // A number beyond a Double is one in form; the checks of its value tell of it.
             double value = 0;
             bool tooLarge = false;
-            if (ReadSplitWord(word, value, &tooLarge)) return std::optional<double>(value);
+            if (FileWordNumber(word, value, &tooLarge)) return std::optional<double>(value);
             return tooLarge ? std::optional<double>(0.0) : std::nullopt;
         });
         if (form) return form->reason;
@@ -263,7 +281,24 @@ int32_t StfReader::RuleLine(int32_t count, std::string_view comment) {
     if (!CommentFits(comment, Fixed40::kWidth)) return kReasonComment40;
     rules(records_).RuleText = text_;
     rules(records_).Comment = comment;
+    if (section_ == kRules) {
+        linesRead.rules.resize(std::size_t(records_));
+        linesRead.rules.back() = in_.LineNumber();
+        // A rule naming a link or node the network lacks is kept as written (the save writes
+        // it back) and told; the calculation refuses it.
+        if (!RuleElementsKnown(count)) TellKept();
+    }
     return 0;
+}
+
+bool StfReader::RuleElementsKnown(int32_t count) {
+    words_.clear();
+    for (int32_t i = 1; i <= count; ++i) words_.push_back(in_.Word(i));
+    for (const RuleElementWord& named : RuleElementWords(words_)) {
+        const std::string_view name = in_.Word(named.word);
+        if ((named.node ? FindNodeIndex(name) : FindLinkIndex(name)) == 0) return false;
+    }
+    return true;
 }
 
 int32_t StfReader::PressureLine(std::string_view comment, std::string_view first) {
@@ -272,10 +307,8 @@ int32_t StfReader::PressureLine(std::string_view comment, std::string_view first
     if (EqualsNoCase(first, kGlobal)) {
         Once(first);
         Fits(comment);
-        // A word that is no number gives 0, as the safe conversion gives it.
-        DefaultPressureThreshold = IsRegionalNumber(in_.Word(2))
-                                       ? in_.Limited(2, ValueField::kPressureThreshold)
-                                       : SafeCSng(in_.Word(2));
+        // A word that is no number is the line's error, as for a node's threshold.
+        DefaultPressureThreshold = in_.Limited(2, ValueField::kPressureThreshold);
         StoreOptionComment(4, comment);
     } else {
         if (records_ == INT16_MAX) throw std::overflow_error("Overflow");
@@ -286,6 +319,11 @@ int32_t StfReader::PressureLine(std::string_view comment, std::string_view first
         Once(first);
         PressureSettings(records_).NodeName = UCase(first);
         PressureSettings(records_).Setting = in_.Limited(2, ValueField::kPressureThreshold);
+        linesRead.pressures.resize(std::size_t(records_));
+        linesRead.pressures.back() = in_.LineNumber();
+        // A node the network lacks ("GLOBL" for GLOBAL) is kept and told; the calculation
+        // refuses it.
+        if (FindNodeIndex(first) == 0) TellKept();
     }
     return 0;
 }
@@ -357,7 +395,12 @@ std::optional<RuleNumber> RuleNumberOutside(int32_t count,
     return outside(setting, RuleSettingField(tank, linkKind));
 }
 
+const StfRecordLines& StfLinesRead() {
+    return linesRead;
+}
+
 bool ReadStfFile(const std::vector<std::string>& lines) {
+    linesRead = {};
     HeadLossFormula = 1;
     PressureSettings.ReDim(0, 0);
     ControlRules.ReDim(0, 0);
@@ -368,11 +411,9 @@ bool ReadStfFile(const std::vector<std::string>& lines) {
     StfReader reader(lines);
     if (!reader.Read()) return false;
     SetProgressVisible(false, "");
-    if (!StfKeptInitialLines.empty()) {
-        std::string keptLines = reader.KeptLines();
-        if (StfKeptInitialLines.size() > kShownKeptLines) keptLines += "\r\n...";
+    if (reader.AnyKept()) {
         Ui().SetMousePointer(vbDefault);
-        MsgBox(Str(2522) + "\r\n" + AppObject().Files().STFfile + ":" + keptLines, vbExclamation,
+        MsgBox(Str(2522) + "\r\n" + AppObject().Files().STFfile + ":" + reader.KeptLines(), vbExclamation,
                DisplayName());
     }
     return true;

@@ -20,6 +20,14 @@ namespace pelmo {
 // be read throws (std::exception with a description) for the opening code to report.
 bool ReadStfFile(const std::vector<std::string>& lines);
 
+// The line of the controls file each control rule and each node's pressure line was read from
+// (index: the record's number - 1), as the last read gave them: the calculation names the
+// file's line in its refusals. Edits since the read do not renumber them.
+struct StfRecordLines {
+    std::vector<int32_t> rules, pressures;
+};
+const StfRecordLines& StfLinesRead();
+
 // A number of a control rule that lies outside the row of the table of limits it is checked
 // by (model/value_limits.h): a setting by the kind of the element it sets (a reservoir's
 // level, a pump's relative speed, a valve's setting, any other link's number), a

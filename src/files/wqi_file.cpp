@@ -133,6 +133,8 @@ bool WqiReader::Read() {
     try {
         while (in_.Next()) {
             if (in_.Head() != kNoHead) {
+                // A head the reader takes by its start, written otherwise, a save writes in full.
+                if (!HeadInFull(in_.Line(), kWritten[in_.Head()])) return Refuse(kReasonHeadNotInFull);
                 // A section opened again: its lines would be taken as a second of each.
                 if (!heads_.insert(in_.Head()).second) return Refuse(kReasonSectionTwice);
                 section = in_.Head();
@@ -162,7 +164,9 @@ bool WqiReader::Read() {
             }
             if (refusal != 0) return Refuse(refusal);
         }
-        if (in_.WordsAfterEnd()) return Refuse(kReasonAfterEnd);
+        // An end mark written otherwise, or anything after it (a second end mark too), the save
+        // would not write back.
+        if (int32_t reason = 0; !in_.EndWhole(&reason)) return Refuse(reason);
     } catch (const std::exception& e) {
         return Refuse(RefusalReason(e));
     }

@@ -181,9 +181,11 @@ int16_t StripQuotes(std::string& text);
 // hold the words; it always reaches at least entry 10 (entries beyond count are empty).
 // ";" starts the comment (trimmed; later ";" belong to it); blanks, tabs and (unless
 // keepText) commas separate words, several in a row like one. Unless keepText, a word that
-// holds a point is rewritten as the regional text of its Val value ("12.5" -> "12,5" under
-// a comma decimal symbol, "P.1" -> "0", "1.5.2" -> "1.5"). An empty line leaves comment
-// as it was; any other line sets it (empty text when the line has no ";").
+// holds a point and is a number as the files write it (IsPointNumber) is rewritten as the
+// regional text of its value ("12.5" -> "12,5" under a comma decimal symbol); any other word
+// holding a point ("P.1", "1.5.2", "15O.00") is kept as it stands, and the files' readers
+// take it for no number: a number is read whole or not at all. An empty line leaves comment as it
+// was; any other line sets it (empty text when the line has no ";").
 void SplitLine(std::string_view line, VArray<std::string>& words, int32_t& count, std::string& comment,
                bool keepText);
 
@@ -210,7 +212,7 @@ public:
     std::string_view Text(int32_t i) const {
         if (!Held(i)) return {};
         const std::size_t k = std::size_t(i - 1);
-        return kinds_[k] == kAsIs ? Raw(k) : RewrittenText(k);
+        return kinds_[k] == kAsIs || kinds_[k] == kNoNumber ? Raw(k) : RewrittenText(k);
     }
     // Whether Text(i) holds "[", as a section head's word does. A plain decimal's text is not
     // made for it: it holds only digits, a sign and the decimal symbol.
@@ -225,14 +227,16 @@ public:
             return true;
         }
         if (kinds_[k] == kAsIs && WholeNumber(Raw(k), value)) return true;
+        if (kinds_[k] == kNoNumber) return false;
         return OtherNumber(k, value);
     }
 
 private:
     friend void SplitLine(std::string_view, VArray<std::string>&, int32_t&, std::string&, bool);
     // kPoint: holds a point (and is not kept as text), not yet read; Split makes it a point
-    // decimal (kPointDecimalText once its text has been made) or a rewritten word.
-    enum Kind : uint8_t { kAsIs, kPoint, kPointDecimal, kPointDecimalText, kRewritten };
+    // decimal (kPointDecimalText once its text has been made), a rewritten word, or a word that
+    // holds a point and is no number (kept as it stands; no number reads it).
+    enum Kind : uint8_t { kAsIs, kPoint, kPointDecimal, kPointDecimalText, kRewritten, kNoNumber };
     bool Held(int32_t i) const { return i >= 1 && i <= count_ && i < failed_; }
     // Word k (0-based) as it stands in the line.
     std::string_view Raw(std::size_t k) const {

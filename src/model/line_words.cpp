@@ -129,7 +129,8 @@ bool ReadPointDigits(std::string_view word, PointDigits& d) {
             return false;
         }
     }
-    if (intDigits < 0 || digits > 40) return false;
+    // A point with no digit ("." or "-.") is no number.
+    if (intDigits < 0 || digits == 0 || digits > 40) return false;
     d.mantissa = mantissa;
     d.significant = int8_t(significant);
     d.exponent = significant == 0 ? 0 : int8_t(std::clamp(intDigits - firstAt - 1, -100, 100));
@@ -147,7 +148,7 @@ bool ReadPointDigits(std::string_view word, PointDigits& d) {
     const bool negative = *p == '-';
     if (*p == '+' || *p == '-') ++p;
     const std::size_t n = std::size_t(line + end - p);
-    if (n > 16) return false;
+    if (n < 2 || n > 16) return false;  // a point alone is no number
     // The digit values of the word's last sixteen bytes, zeros before it.
     bytes8::Block16 d;
     if (end >= 16) {
@@ -400,6 +401,12 @@ void LineWords::ReadOtherPoint(std::size_t k) {
         values_[k] = PointDigitsValue(digits);
         return;
     }
+    // A word that is no number in the files' form keeps its text: reading its leading digits
+    // would turn "15O.00" into 15.
+    if (!IsPointNumber(word)) {
+        kinds_[k] = kNoNumber;
+        return;
+    }
     // The rare word beyond the short way: rewritten now, as SplitLine does.
     kinds_[k] = kRewritten;
     try {
@@ -476,7 +483,7 @@ void SplitLine(std::string_view line, VArray<std::string>& words, int32_t& count
     for (int32_t n = 1; n <= count; ++n) {
         const std::string_view word = split.Raw(std::size_t(n - 1));
         std::string& slot = slots[std::size_t(n)];
-        if (split.kinds_[std::size_t(n - 1)] == LineWords::kAsIs) {
+        if (split.kinds_[std::size_t(n - 1)] == LineWords::kAsIs || !IsPointNumber(word)) {
             slot.clear();  // then an append: no overlap to weigh, the room is kept
             slot.append(word);
         } else if (!PlainDecimalText(word, *(decimal ? decimal : (decimal = &Regional().decimal)), slot)) {

@@ -32,14 +32,10 @@ std::string BoundText(double value) {
     return RegionalNumberText(value, 7);
 }
 
-// The number of the text as stored numbers are read; false for one beyond a Double, and
-// (strict) for a text that is no number, which otherwise reads as 0, as the safe
-// conversions give.
-bool StoredNumber(std::string_view text, double& value, bool strict) {
-    if (!IsPointNumber(text) && !IsRegionalNumber(text)) {
-        value = 0;
-        return !strict;
-    }
+// The number of the text as stored numbers are read; false for a text that is no number as
+// a whole ("nan", "0x1A", "20m") and for one beyond a Double.
+bool StoredNumber(std::string_view text, double& value) {
+    if (!IsPointNumber(text) && !IsRegionalNumber(text)) return false;
     try {
         value = ParseStoredNumber(text);
         return std::isfinite(value);
@@ -51,9 +47,9 @@ bool StoredNumber(std::string_view text, double& value, bool strict) {
 // The value when the text is one within low .. high (whole: rounded first); else told with
 // def and false.
 bool Holds(const SettingKey& where, std::string_view text, double low, double high, bool whole,
-           std::string_view def, double* value, bool strict) {
+           std::string_view def, double* value) {
     double v = 0;
-    if (StoredNumber(text, v, strict)) {
+    if (StoredNumber(text, v)) {
         if (whole) v = RoundHalfEvenValue(v);
         if (v >= low && v <= high) {
             if (value) *value = v;
@@ -122,13 +118,13 @@ void ForgetToldSettings() {
 
 bool SettingHolds(const SettingKey& where, std::string_view text, double low, double high, bool whole,
                   std::string_view def, double* value) {
-    return Holds(where, text, low, high, whole, def, value, true);
+    return Holds(where, text, low, high, whole, def, value);
 }
 
 double SettingNumber(const SettingKey& where, std::string_view text, double def, double low, double high) {
     const std::string_view trimmed = TrimBlanksView(text);
     double value = def;
-    if (!trimmed.empty()) Holds(where, trimmed, low, high, false, BoundText(def), &value, false);
+    if (!trimmed.empty()) Holds(where, trimmed, low, high, false, BoundText(def), &value);
     return value;
 }
 
@@ -139,7 +135,7 @@ float SettingSingle(const SettingKey& where, std::string_view text, float def, f
 int32_t SettingWhole(const SettingKey& where, std::string_view text, int32_t def, int32_t low, int32_t high) {
     const std::string_view trimmed = TrimBlanksView(text);
     double value = def;
-    if (!trimmed.empty()) Holds(where, trimmed, low, high, true, std::to_string(def), &value, false);
+    if (!trimmed.empty()) Holds(where, trimmed, low, high, true, std::to_string(def), &value);
     return int32_t(value);
 }
 

@@ -53,8 +53,8 @@ int64_t UnusableSettingCount();
 bool SettingHolds(const SettingKey& where, std::string_view text, double low, double high, bool whole,
                   std::string_view def, double* value = nullptr);
 // The number a setting's text holds, read as stored numbers are (a point, or the regional
-// form; a text that is no number reads as 0, as the safe conversions give), when it lies
-// within low .. high (the range its field can hold); else def, told. An empty text gives def
+// form; the whole text), when it lies within low .. high (the range its field can hold); else
+// (a text that is no number too: "nan", "0x1A", "0NNNNN") def, told. An empty text gives def
 // without a word.
 double SettingNumber(const SettingKey& where, std::string_view text, double def, double low, double high);
 // The same as a Single (within the range of a Single unless a narrower one is given).

@@ -204,7 +204,7 @@ TEST_F(ModelInput, ProblemsTheReadersLetThroughAreErrorsOrWarnings) {
     Convert(&issues, false);
     const std::vector<std::string> expected = {
         "reservoir R1 has no tank data", "link P1: end node J9 is not defined", "valve V2 has no valve data",
-        "pressure threshold: node JX is not defined"};
+        "pressure threshold: node JX is not in the network"};
     EXPECT_EQ(issues.errors, expected);
     ASSERT_EQ(issues.warnings.size(), 1u);
     EXPECT_EQ(issues.warnings[0], "pressure threshold of reservoir T1 is not used");

@@ -382,7 +382,8 @@ TEST(EngineProgram, BadInputGivesAnErrorLineNoResultsFileAndAFailureStatus) {
          },
          "no connection"},
         {"a rule on an unknown link",
-         [](TinyProject& t) { t.stf = Replace(t.stf, "LINK P4 CLOSED", "LINK P44 CLOSED"); }, "rule 1"},
+         [](TinyProject& t) { t.stf = Replace(t.stf, "LINK P4 CLOSED", "LINK P44 CLOSED"); },
+         "TINY.STF: Lines of the controls file name links or nodes that are not in the network"},
         {"a rule at a time no clock can hold",
          [](TinyProject& t) {
              t.stf = Replace(t.stf, "LINK P4 CLOSED AT TIME  12 HOURS",

@@ -136,8 +136,9 @@ TEST_F(BrkFileTest, AnUnreadableFileIsReportedNamingItAndTheLine) {
          "Error in line 2 of supply sustainability file NUL.BRK:\r\nPIPE  P2 \r\nThe line holds a zero "
          "byte."},
         {"LONG.BRK", "; " + std::string(40000, '=') + "\r\n",
-         "Error in line 1 of supply sustainability file LONG.BRK:\r\n; " + std::string(198, '=') +
-             "...\r\nThe line is longer than 32768 characters."},
+         // The line quoted by its first 80 characters, and "…".
+         "Error in line 1 of supply sustainability file LONG.BRK:\r\n; " + std::string(78, '=') +
+             "\x85\r\nThe line is longer than 32768 characters."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -561,7 +561,6 @@ TEST_F(ProjectFilesTest, CoordinatesReaderTakesEveryWordAsTheTokenizerDoes) {
         "  j2   -0.0 +.5 5.   ",
         "J3 0.0001 0.00001 1e3",
         "J4 0.00010 0.00009999 -0.000123",
-        "J5 1.5.2 P.1 -.25",
         "J6 1234567890.6 1234567890.12345 0.000123456789012",
         "J7 1234567890.5 100 -7",
         "J8 00000000000000001.5 000000000000000012 3",
@@ -574,7 +573,6 @@ TEST_F(ProjectFilesTest, CoordinatesReaderTakesEveryWordAsTheTokenizerDoes) {
         "J14 1 2 3 x.y 9.5 10",
         "x[coor 7 8",
         "\xE9t\xE9 1 2",
-        "J15 .5 . -.",
         "",
         "J16 1E2 -1.5E-3 3.25",
         "A!#$%&*+ 1.25\t\t\t\t\t\t\t\t\t2.5,,,,,,,,,,,,3;;;;;",
@@ -586,8 +584,10 @@ TEST_F(ProjectFilesTest, CoordinatesReaderTakesEveryWordAsTheTokenizerDoes) {
         "J17 1 2",
     };
     const std::vector<std::string> bad = {
-        "J20 1",       "J21 a 2",     "ABCDEFGHIJKLMNOPQ 1 2", "J22 1 .1E385",           "J23 1 2 3 1E999.",
-        "J24 1 2.5 x", "J25 1e999 2", "J.2E999 1 2",           "J26 1 2 3 4 5 6 .1E385", "J27 .5 - ."};
+        "J20 1", "J21 a 2", "ABCDEFGHIJKLMNOPQ 1 2", "J22 1 .1E385", "J23 1 2 3 1E999.", "J24 1 2.5 x",
+        "J25 1e999 2", "J.2E999 1 2", "J26 1 2 3 4 5 6 .1E385", "J27 .5 - .",
+        // Words read whole or not at all: none by its leading digits, no point alone.
+        "J5 1.5.2 P.1 -.25", "J15 .5 . -.", "J28 15O.00 1 2", "J29 1 1.31E-06x 2", "J30 .5q 1 2"};
     // Number words of every length and shape the plain forms take: signs, leading and
     // trailing zeros, the point anywhere or missing, 1 to 19 digits.
     std::vector<std::string> numbers = {"[COORDINATES]", ";"};
@@ -1194,7 +1194,7 @@ TEST_F(ProjectFilesTest, ClearModelReadsEveryDefaultOfTheConfiguration) {
     cfg("Map settings", "FontType", " Arial ");
     cfg("Map settings", "FontSize", "9.75");
     cfg("NodeValuePrecision", "Param3", "0");
-    cfg("LinkValuePrecision", "Param7", "four");  // not a number: no decimals
+    cfg("LinkValuePrecision", "Param7", "four");  // not a number: told, the default kept
     cfg("Input settings", "Default_Elevation", "2.5");
     DefaultMinorLoss = 7;
     ClearModel();
@@ -1206,7 +1206,7 @@ TEST_F(ProjectFilesTest, ClearModelReadsEveryDefaultOfTheConfiguration) {
     EXPECT_EQ(NodeParamDecimals(3), 0);
     EXPECT_EQ(NodeParamDecimals(5), 2);
     EXPECT_EQ(LinkParamDecimals(0), 2);
-    EXPECT_EQ(LinkParamDecimals(7), 0);
+    EXPECT_EQ(LinkParamDecimals(7), 2);
     EXPECT_FLOAT_EQ(DefaultElevation, 2.5f);
     EXPECT_FLOAT_EQ(DefaultMinorLoss, 0.0f);
 

@@ -178,6 +178,10 @@ TEST_F(SectionFileTest, ProjectSettingsRefuseMalformedValues) {
     profile::WriteString(ini, "Map", "NodeScaleGrade", "1,2,3,4,5,6,7,8");
     profile::WriteString(ini, "Map", "LinkScaleFlow", "12,5 1 2 3 4 5 6 7 8");
     profile::WriteString(ini, "Map", "AspRatio", "150");
+    // Words that are no number as a whole: told, never read as 0.
+    profile::WriteString(ini, "Map", "GradientSetPoints", "nan");
+    profile::WriteString(ini, "Map", "LinkScaleVelocity", "1 2 3 4 0x1A 6 7 8 9");
+    profile::WriteString(ini, "Map", "LinkScaleDiameter", "0NNNNN 2 3 4 5 6 7 8 9");
     profile::WriteString(ini, "PERIOD", "PERIODCTRL", "2");
     NodeScaleLimits(1, 13) = 7;
     LinkScaleLimits(1, 2) = 7;
@@ -198,8 +202,11 @@ TEST_F(SectionFileTest, ProjectSettingsRefuseMalformedValues) {
     const std::vector<std::string> told = {"NET.ini line 2: [Map] NodeLegend = yes",
                                            "NET.ini line 4: [Map] NodeColors = 1,2,3,4,5,6,7,8,9,10,11,12",
                                            "NET.ini line 3: [Map] LinkColors = 1,2,3,4,5,6,7,8,9",
+                                           "NET.ini line 8: [Map] GradientSetPoints = nan",
                                            "NET.ini line 5: [Map] NodeScaleGrade = 1,2,3,4,5,6,7,8",
                                            "NET.ini line 6: [Map] LinkScaleFlow = 12,5 1 2 3 4 5 6 7 8",
+                                           "NET.ini line 9: [Map] LinkScaleVelocity = 0x1A",
+                                           "NET.ini line 10: [Map] LinkScaleDiameter = 0NNNNN",
                                            "NET.ini line 7: [Map] AspRatio = 150"};
     ASSERT_EQ(ui_.messages.size(), told.size()) << ui_.AllPrompts();
     for (std::size_t i = 0; i < told.size(); ++i)

@@ -23,6 +23,7 @@
 #include "model/conversions.h"
 #include "model/name_index.h"
 #include "platform/profile.h"
+#include "platform/shown_text.h"
 #include "support/open_project.h"
 
 namespace fs = std::filesystem;
@@ -916,8 +917,8 @@ TEST_F(ReaderRefusalTest, OverlongLinesAreRefusedAndCutInMessages) {
     WriteFileBytes(fs::path(PathOf("LONG.PAT")), "[TIMES]\r\n" + longLine.substr(1) + "\r\n");
     EXPECT_TRUE(ReadSectionLines(PathOf("LONG.PAT"), lines, &err));
     const std::string text = LineErrorText(2, 1662, "LONG.PAT", lines[1]);
-    EXPECT_EQ(text, "Error in line 2 of pattern file LONG.PAT:\r\n" + std::string(kMaxShownLineLength, 'x') +
-                        "...");
+    // The line quoted as every text from outside is: its first 80 characters, then "…".
+    EXPECT_EQ(text, "Error in line 2 of pattern file LONG.PAT:\r\n" + std::string(kShownChars, 'x') + "\x85");
 }
 
 // ---------------------------------------------------------------------------------------

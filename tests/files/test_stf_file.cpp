@@ -153,10 +153,11 @@ TEST_F(StfFileTest, InitialLinesThatSetNothingAreKeptToldOfAndWrittenBack) {
     ASSERT_TRUE(ReadProjectFile());
     EXPECT_EQ(StfKeptInitialLines, kept);
     ASSERT_EQ(ui_.messages.size(), 1u);
-    EXPECT_EQ(ui_.messages[0].prompt,
-              "Lines of the controls file name links that are not in the network; they are kept as they "
-              "stand:\r\nNET.STF:\r\nLine 3: P3 P1 CLOSED\r\nLine 4: PX CLOSED ; gone "
-              "since\r\nLine 5: PY  OPEN");
+    EXPECT_EQ(
+        ui_.messages[0].prompt,
+        "Lines of the controls file name links or nodes that are not in the network; they are kept as they "
+        "stand:\r\nNET.STF:\r\nLine 3: P3 P1 CLOSED\r\nLine 4: PX CLOSED ; gone "
+        "since\r\nLine 5: PY  OPEN");
     EXPECT_EQ(ui_.messages[0].style, vbExclamation);
 
     // P2 renamed to PX: the kept line about PX would now close it, so it goes; the others stay.
@@ -522,7 +523,9 @@ TEST_F(StfFileTest, SharedNetworksReadAndWriteBackToTheSameModel) {
         EXPECT_EQ(StfKeptInitialLines, kept) << file;
     }
     for (const RecordingUi::Message& m : ui_.messages)
-        EXPECT_EQ(m.prompt.rfind("Lines of the controls file name links that are not in the network", 0), 0u)
+        EXPECT_EQ(
+            m.prompt.rfind("Lines of the controls file name links or nodes that are not in the network", 0),
+            0u)
             << m.prompt;
 }
 

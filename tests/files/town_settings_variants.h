@@ -1,10 +1,13 @@
 #pragma once
 // The sample's controls, water-quality and engine settings files with one line a hand would
 // write: a keyword or a status given twice with another value, a keyword with a letter lost,
-// a word of no meaning where a setting stands, a line of no meaning. Each is refused with its
-// file and line at the open (the engine settings file: by the calculation dialog) and by the
-// engine, in the same words. The open, a save and the engine's reading are tested against the
-// same table.
+// a word of no meaning where a setting stands, a line of no meaning; and in those and the
+// library, basic-data and pattern files a number with a letter in or after it (read whole or
+// not at all: never by its leading digits), a word that is no number where one stands ("nan",
+// "0x1A", "20m"), a number beyond a Double, a head with a letter added or lost, a second end
+// mark. Each is refused with its file and line at the open (the engine settings file: by the
+// calculation dialog) and by the engine, in the same words. The open, a save and the engine's
+// reading are tested against the same table.
 #include <vector>
 
 #include "files/town_variants.h"
@@ -14,6 +17,11 @@ namespace pelmo::test {
 inline constexpr const char* kKeywordTwice =
     "This keyword is on an earlier line of its section already; only one of them would be read.";
 inline constexpr const char* kUnknownLine = "The program does not know this line.";
+inline constexpr const char* kNotANumber = "A word of the line is not a number.";
+inline constexpr const char* kBeyondField = "A number of the line is beyond what its field can hold.";
+inline constexpr const char* kHeadNotInFull = "This head is not written as the program writes it";
+inline constexpr const char* kAfterEnd = "This line stands after [END]";
+inline constexpr const char* kUnknownSection = "Unknown section: its lines are not read.";
 
 inline std::vector<TownVariant> TownSettingsVariants() {
     auto replace = [](const char* name, std::string from, std::string to) {
@@ -54,6 +62,52 @@ inline std::vector<TownVariant> TownSettingsVariants() {
         {"the stop time twice",
          replace("QORSIM.INI", "STOP     24 HOURS\r\n", "STOP     24 HOURS\r\nSTOP     48 HOURS\r\n"),
          "QORSIM.INI", 5, kKeywordTwice, true},
+        {"a pump curve's head with a letter O for a zero", replace("TOWN.PHF", "150.00", "15O.00"),
+         "TOWN.PHF", 10, kNotANumber, true},
+        {"a rule's level with a letter O for a zero", replace("TOWN.STF", "ABOVE  5.5", "ABOVE  5O.5"),
+         "TOWN.STF", 30, kNotANumber, true},
+        {"a rule's level with a letter after it", replace("TOWN.STF", "BELOW  1.5 ", "BELOW  1.5O"),
+         "TOWN.STF", 31, kNotANumber, true},
+        {"the viscosity with a letter after it", replace("TOWN.STF", "1.31E-06", "1.31E-06x"), "TOWN.STF", 52,
+         kNotANumber, true},
+        {"a demand with a letter after it", replace("TOWN.BAS", "\r\n .5 ", "\r\n .5q "), "TOWN.BAS", 7,
+         kNotANumber, true},
+        {"an initial quality with a letter after it",
+         replace("TOWN.WQI", "RIVER            .8 ", "RIVER  .8q "), "TOWN.WQI", 13, kNotANumber, true},
+        {"the global pressure threshold a word", replace("TOWN.STF", "GLOBAL  0  ;", "GLOBAL  abc  ;"),
+         "TOWN.STF", 39, kNotANumber, true},
+        {"the global pressure threshold with its unit", replace("TOWN.STF", "GLOBAL  0  ;", "GLOBAL  20m  ;"),
+         "TOWN.STF", 39, kNotANumber, true},
+        {"the global pressure threshold in hexadecimal",
+         replace("TOWN.STF", "GLOBAL  0  ;", "GLOBAL  0x1A  ;"), "TOWN.STF", 39, kNotANumber, true},
+        {"the global pressure threshold not a number", replace("TOWN.STF", "GLOBAL  0  ;", "GLOBAL  nan  ;"),
+         "TOWN.STF", 39, kNotANumber, true},
+        {"the global pressure threshold beyond a Double",
+         replace("TOWN.STF", "GLOBAL  0  ;", "GLOBAL  1e400  ;"), "TOWN.STF", 39, kBeyondField, true},
+        {"the initial head with a letter added", replace("TOWN.STF", "[INITIAL]", "[INITIALL]"), "TOWN.STF",
+         3, kHeadNotInFull, true},
+        {"the options head with a letter added", replace("TOWN.STF", "[OPTIONS]", "[OPTIONSS]"), "TOWN.STF",
+         41, kHeadNotInFull, true},
+        {"the options head with a letter lost", replace("TOWN.STF", "[OPTIONS]", "[OPTION]"), "TOWN.STF", 41,
+         kUnknownSection, true},
+        {"a second end mark in the controls", replace("TOWN.STF", "[END]\r\n", "[END]\r\n[END]\r\n"),
+         "TOWN.STF", 55, kAfterEnd, true},
+        {"the quality options head with a letter added", replace("TOWN.WQI", "[QOPTIONS]", "[QOPTIONSS]"),
+         "TOWN.WQI", 3, kHeadNotInFull, true},
+        {"the initial quality head with a letter added", replace("TOWN.WQI", "[QUALITY]", "[QUALITYY]"),
+         "TOWN.WQI", 9, kHeadNotInFull, true},
+        {"the reactions head with a letter lost", replace("TOWN.WQI", "[REACTIONS]", "[REACTION]"),
+         "TOWN.WQI", 15, kUnknownSection, true},
+        {"the sources head with a letter added", replace("TOWN.WQI", "[SOURCES]", "[SOURCESS]"), "TOWN.WQI",
+         30, kHeadNotInFull, true},
+        {"a second end mark in the water quality", replace("TOWN.WQI", "[END]\r\n", "[END]\r\n[END]\r\n"),
+         "TOWN.WQI", 37, kAfterEnd, true},
+        {"the patterns head with a letter added", replace("TOWN.PAT", "[PATTERNS]", "[PATTERNSS]"),
+         "TOWN.PAT", 5, kHeadNotInFull, true},
+        {"the engine's general head with a letter added", replace("QORSIM.INI", "[GENERAL]", "[GENERALL]"),
+         "QORSIM.INI", 2, kHeadNotInFull, true},
+        {"the engine's report head with a letter added", replace("QORSIM.INI", "[REPORT]", "[REPORTT]"),
+         "QORSIM.INI", 13, kHeadNotInFull, true},
     };
 }
 

@@ -41,8 +41,10 @@ TEST_F(SettingValuesTest, AValueTheSettingCannotHoldIsToldOnceAndTakesTheDefault
         int32_t expected;
         bool told;
     } cases[] = {
-        {"12", 12, false},   {" 7 ", 7, false},        {"2.5", 2, false},  {"", 6, false},  {"nan", 0, false},
-        {"12abc", 0, false}, {"99999999999", 6, true}, {"1e400", 6, true}, {"-1", 6, true}, {"21", 6, true},
+        {"12", 12, false}, {" 7 ", 7, false},  {"2.5", 2, false},        {"", 6, false},
+        {"nan", 6, true},  {"12abc", 6, true}, {"99999999999", 6, true}, {"1e400", 6, true},
+        {"-1", 6, true},   {"21", 6, true},    {"0x1A", 6, true},        {"0NNNNN", 6, true},
+        {"inf", 6, true},  {"1.5.2", 6, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

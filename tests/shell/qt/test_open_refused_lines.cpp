@@ -208,7 +208,7 @@ TEST_F(OpenRefusedLinesTest, InitialLinesOfUnknownLinksAreToldOfAndSavedBack) {
     ASSERT_EQ(AppObject().Status, 1);
     ASSERT_EQ(messages_.size(), 1u);
     EXPECT_EQ(messages_[0],
-              Lf("Lines of the controls file name links that are not in the network; they are kept "
+              Lf("Lines of the controls file name links or nodes that are not in the network; they are kept "
                  "as they stand:\r\nTOWN.STF:\r\nLine 12: GONE  CLOSED ; a pipe taken out"));
     Save();
     EXPECT_TRUE(Holds(File("TOWN.STF"), "P23  CLOSED \r\nGONE  CLOSED ; a pipe taken out\r\n"));
