@@ -49,9 +49,6 @@ bool SectionLineReader::Next() {
     while (NextLine()) {
         if (Count() == 0) continue;
         head_ = SectionOf(Word(1), heads_);
-        // A word in brackets that opens no section of the file ("[OPTION]" for "[OPTIONS]") is
-        // no data of the section before it.
-        if (head_ == kNoHead && words_.TextHoldsBracket(1)) throw LineRefused(kReasonUnknownSection);
         return head_ != kEndHead;
     }
     return false;

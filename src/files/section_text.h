@@ -44,8 +44,7 @@ class SectionLineReader {
 public:
     SectionLineReader(const std::vector<std::string>& lines, std::span<const SectionHead> heads);
     // The next line that holds words, with Head() telling which section it opens (kNoHead
-    // for a data line). False at the end of the lines and at a first word holding "[End". A
-    // first word holding "[" that opens no section throws LineRefused (kReasonUnknownSection).
+    // for a data line). False at the end of the lines and at a first word holding "[End".
     bool Next();
     // The next line whatever it holds (Head() is then kNoHead). False at the end of the lines.
     bool NextLine();

@@ -153,6 +153,8 @@ bool StfReader::Read() {
             const std::string_view comment = in_.Comment();
             const std::string_view first = in_.Word(1);
 
+            // A word in brackets that opens no section ("[OPTION]" for "[OPTIONS]") is no data.
+            if (first.find('[') != std::string_view::npos) return Refuse(kReasonUnknownSection);
             const int32_t needed = section_ == kRules || section_ == kFlush ? 6 : 2;
             if (count < needed) return Refuse(kReasonWordCount);
             int32_t refusal = 0;

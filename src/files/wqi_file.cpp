@@ -143,6 +143,10 @@ bool WqiReader::Read() {
             const int32_t count = in_.Count();
             const std::string_view comment = in_.Comment();
             const std::string_view first = in_.Word(1);
+            // A word in brackets that opens no section ("[REACTION]" for "[REACTIONS]") is no
+            // data (the analysis line tells one of another kind of file itself).
+            if (section != kOptions && first.find('[') != std::string_view::npos)
+                return Refuse(kReasonUnknownSection);
             if (count < (section == kOptions ? 1 : 2)) return Refuse(kReasonWordCount);
             int32_t refusal = 0;
             switch (section) {

@@ -65,6 +65,7 @@ TEST(SectionText, ReaderSplitsLinesAsSplitLineDoes) {
         "; only a comment",
         "GLOBAL  0  ;demand-driven",
         "x 1,5 2.5E+3 -.25",
+        "15O.00 1.31E-06x .5q 20m 0x1A nan",
     };
     for (const RegionalSymbols& symbols : {PointSymbols(), CommaSymbols()}) {
         ScopedRegional regional(symbols);
@@ -82,7 +83,7 @@ TEST(SectionText, ReaderSplitsLinesAsSplitLineDoes) {
             for (int32_t i = 1; i <= count + 1; ++i) {
                 EXPECT_EQ(std::string(in.Word(i)), words(i)) << line << " word " << i;
                 double expected = 0;
-                const bool number = ReadSplitWord(words(i), expected);
+                const bool number = FileWordNumber(words(i), expected);
                 if (!number) {
                     EXPECT_THROW(in.Double(i), std::invalid_argument) << line << " word " << i;
                     continue;

@@ -3,6 +3,7 @@
 #include "files/section_test_util.h"
 #include "files/stf_file.h"
 #include "model/name_index.h"
+#include "platform/shown_text.h"
 
 namespace pelmo::test {
 namespace {
@@ -135,7 +136,7 @@ TEST_F(StfFileTest, ShortLinesInEverySectionAreRefused) {
 
 TEST_F(StfFileTest, InitialStatus) {
     // Unknown links and a reversed range set nothing (they are kept, below).
-    ASSERT_TRUE(ReadStfFile({"x[INITIAL]", "P1 open", "P3 P1 CLOSED", "PX CLOSED", "p2 closed"}));
+    ASSERT_TRUE(ReadStfFile({"[initial]", "P1 open", "P3 P1 CLOSED", "PX CLOSED", "p2 closed"}));
     EXPECT_EQ(TakeStf().status, (std::vector<int32_t>{3, 2, 3, 3}));
     // A range takes every link stored from the first to the last.
     ASSERT_TRUE(ReadStfFile({"P1 PU1 CLOSED"}));
@@ -205,7 +206,7 @@ TEST_F(StfFileTest, RulesPressureAndOptions) {
         ReadStfFile({"[Controls]", "link p1 closed at time 2 day ; a comment of forty characters at most",
                      "LINK P2 OPEN AT TIME 1:30", "LINK P3 OPEN AT TIME 90 MIN",
                      "LINK P3 OPEN AT TIME 7200",  // no unit: hours
-                     "[PRESSURE]", "GLOBAL abc ; no number", "n3 4", "[OPTIONS]", "headloss d-w2"}));
+                     "[PRESSURE DEPENDENCE]", "GLOBAL 0 ; none", "n3 4", "[OPTIONS]", "headloss d-w2"}));
     EXPECT_EQ(Rule(1), "LINK P1 CLOSED AT TIME 2 DAY");
     EXPECT_EQ(ControlRules(1).Comment.Trimmed(), "a comment of forty characters at most");
     EXPECT_FLOAT_EQ(LastControlTime, 7200.0f);
@@ -219,7 +220,8 @@ TEST_F(StfFileTest, RulesPressureAndOptions) {
     ASSERT_TRUE(ReadStfFile({"[CONTROLS]", "LINK P1 CLOSED AT TIME 2 DAY", "LINK P2 OPEN AT TIME 1:30"}));
     EXPECT_FLOAT_EQ(LastControlTime, 48.0f);
     // Units and keywords in any case.
-    ASSERT_TRUE(ReadStfFile({"[CONTROLS]", "link p1 closed at time 3 Day", "[PRESSURE]", "Global 5"}));
+    ASSERT_TRUE(
+        ReadStfFile({"[CONTROLS]", "link p1 closed at time 3 Day", "[Pressure Dependence]", "Global 5"}));
     EXPECT_FLOAT_EQ(LastControlTime, 72.0f);
     EXPECT_FLOAT_EQ(DefaultPressureThreshold, 5.0f);
     EXPECT_EQ(PressureSettings.UBound(), 0);
@@ -232,9 +234,9 @@ TEST_F(StfFileTest, RulesPressureAndOptions) {
     EXPECT_EQ(ControlRules.UBound(), 1);
     ui_.Clear();
 
-    // A link name with a point is read as a number by the tokenizer.
+    // A link name with a point is kept as it stands: no number reads it by its leading part.
     ASSERT_TRUE(ReadStfFile({"[CONTROLS]", "LINK P.1 OPEN AT TIME 1"}));
-    EXPECT_EQ(Rule(1), "LINK 0 OPEN AT TIME 1");
+    EXPECT_EQ(Rule(1), "LINK P.1 OPEN AT TIME 1");
 
     // Rule texts are stored upper-cased, letters of the code page with marks as well.
     ASSERT_TRUE(ReadStfFile(
@@ -314,17 +316,28 @@ TEST_F(StfFileTest, RunTimeErrorsAreLineErrors) {
         {{"[FLUSH]", "LINK P1 OPEN AT TIME 1e400 HOURS"},
          "A number of the line is beyond what its field can hold."},
         {{"[FLUSH]", "LINK P1 OPEN IF NODE N1 ABOVE 1e400"}, "A word of the line is not a number."},
+        // Numbers read whole or not at all; heads written in full; one end mark.
+        {{"[PRESSURE DEPENDENCE]", "GLOBAL abc ; no number"}, "A word of the line is not a number."},
+        {{"[PRESSURE DEPENDENCE]", "GLOBAL 20m"}, "A word of the line is not a number."},
+        {{"[OPTIONS]", "VISCOSITY 1.31E-06x"}, "A word of the line is not a number."},
+        {{"[CONTROLS]", "LINK P1 OPEN IF NODE N1 ABOVE 5O.5"}, "A word of the line is not a number."},
+        {{"[PRESSURE]"},
+         "This head is not written as the program writes it (a bracket or a letter lost or added); a save "
+         "keeps the file as it is until what it holds is changed."},
+        {{"[OPTIONS]", "[OPTION]"}, "Unknown section: its lines are not read."},
+        {{"[OPTIONS]", "HEADLOSS H-W", "[END]", "[END]"},
+         "This line stands after [END], where the data of the file end: it is not read."},
     };
     for (const auto& [lines, reason] : refused) {
         ui_.Clear();
         EXPECT_FALSE(ReadStfFile(lines)) << lines.back();
         ASSERT_EQ(ui_.messages.size(), 1u) << lines.back();
         EXPECT_EQ(ui_.messages[0].prompt, "Error in line " + std::to_string(lines.size()) +
-                                              " of controls file NET.STF:\r\n" + lines.back() + "\r\n" +
-                                              reason);
+                                              " of controls file NET.STF:\r\n" + ShownText(lines.back()) +
+                                              "\r\n" + reason);
     }
-    // After the end mark another end mark, or no words, is no line of data.
-    EXPECT_TRUE(ReadStfFile({"[OPTIONS]", "HEADLOSS H-W", "[END]", "", "; notes", "[END]"}));
+    // After the end mark lines of no words are no data.
+    EXPECT_TRUE(ReadStfFile({"[OPTIONS]", "HEADLOSS H-W", "[END]", "", "; notes"}));
 
     // A rule of exactly sixty characters is whole in its field.
     const std::string sixty = "LINK PUMPSTATIONNORTH CLOSED IF NODE RESERVOIRNORTH ABOVE 55";

@@ -91,7 +91,7 @@ const NamedElementCase kNamedElementCases[] = {
     {"a pressure line naming GLOBL for GLOBAL",
      "TOWN.STF",
      "GLOBAL  0  ;\r\n",
-     "GLOBAL  0  ;\r\nGLOBL  20\r\n",
+     "GLOBAL  0  ;\r\nGLOBL             20\r\n",
      {40}},
 };
 

@@ -2,6 +2,7 @@
 
 #include "files/section_test_util.h"
 #include "files/wqi_file.h"
+#include "platform/shown_text.h"
 
 namespace pelmo::test {
 namespace {
@@ -164,7 +165,7 @@ TEST_F(WqiFileTest, AnalysisOptions) {
 
 TEST_F(WqiFileTest, ReactionsSourcesAndPatterns) {
     ASSERT_TRUE(ReadText({"[REACTIONS]", "GLOBAL BULK -0.5", "global wall -.2 ; wall", "[SOURCES]", "N1 2",
-                          "[QPATTERN]", "3 1.0 1.2 ; three", "3 0.8", "4 2", "5 5", "[END]", "[END]"}));
+                          "[QPATTERN]", "3 1.0 1.2 ; three", "3 0.8", "4 2", "5 5", "[END]"}));
     EXPECT_FLOAT_EQ(GlobalBulkCoeff, -0.5f);
     EXPECT_FLOAT_EQ(GlobalWallCoeff, -0.2f);
     EXPECT_EQ(GlobalWallComment, "wall");
@@ -192,6 +193,15 @@ TEST_F(WqiFileTest, RunTimeErrorsAreLineErrors) {
         "This number is on an earlier line of its kind already; the calculation would use only one of them.";
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
         {{"[QUALITY]", "N1 abc"}, noNumber},
+        {{"[QUALITY]", "N1 .8q"}, noNumber},
+        {{"[QUALITY]", "N1 nan"}, noNumber},
+        {{"[REACTIONS]", "GLOBAL BULK 0x1A"}, noNumber},
+        {{"[REACTION]"}, "Unknown section: its lines are not read."},
+        {{"[QUALITYY]"},
+         "This head is not written as the program writes it (a bracket or a letter lost or added); a save "
+         "keeps the file as it is until what it holds is changed."},
+        {{"[SOURCES]", "[END]", "[END]"},
+         "This line stands after [END], where the data of the file end: it is not read."},
         {{"[REACTIONS]", "GLOBAL BULK x"}, noNumber},
         {{"[QPATTERN]", "0 1.0"}, "The number at the start of the line may not be 0."},
         // A concentration pattern's multiplier as the window's grid takes it.
@@ -239,8 +249,8 @@ TEST_F(WqiFileTest, RunTimeErrorsAreLineErrors) {
         EXPECT_FALSE(ReadText(lines)) << lines.back();
         ASSERT_EQ(ui_.messages.size(), 1u) << lines.back();
         EXPECT_EQ(ui_.messages[0].prompt, "Error in line " + std::to_string(lines.size()) +
-                                              " of water quality file NET.WQI:\r\n" + lines.back() + "\r\n" +
-                                              reason);
+                                              " of water quality file NET.WQI:\r\n" +
+                                              ShownText(lines.back()) + "\r\n" + reason);
     }
 }
 

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "files/file_numbers.h"
 #include "model/app_objects.h"
 #include "model/conversions.h"
 #include "model/result_steps.h"
@@ -176,9 +177,11 @@ TEST_F(ConversionTest, SplitLineTable) {
         {"a,b,c", true, {"a,b,c"}, {"a,b,c"}, ""},
         {"; only a comment ", false, {}, {}, "only a comment"},
         {"", false, {}, {}, nullptr},
-        {"P.1 10", false, {"0", "10"}, {"0", "10"}, ""},
+        // A word with a point that is no number stays as it is: no leading part is read.
+        {"P.1 10", false, {"P.1", "10"}, {"P.1", "10"}, ""},
         {"P.1 10", true, {"P.1", "10"}, {"P.1", "10"}, ""},
-        {"1.5.2", false, {"1.5"}, {"1,5"}, ""},
+        {"1.5.2", false, {"1.5.2"}, {"1.5.2"}, ""},
+        {"15O.00 1.31E-06x .5q", false, {"15O.00", "1.31E-06x", ".5q"}, {"15O.00", "1.31E-06x", ".5q"}, ""},
         {"x ; a ; b", false, {"x"}, {"x"}, "a ; b"},
         {"\t \t", false, {}, {}, ""},
         {"-.25 1.5E-07 .5", false, {"-0.25", "1.5E-07", "0.5"}, {"-0,25", "1,5E-07", "0,5"}, ""},
@@ -293,7 +296,9 @@ TEST_F(ConversionTest, SplitLineDecimalWordsMatchTheirValText) {
             std::string comment;
             SplitLine("N " + text, words, count, comment, false);
             ASSERT_EQ(count, 2) << text;
-            EXPECT_EQ(words(2), RegionalNumberText(Val(text))) << text << (comma ? " under ," : " under .");
+            // A number in the files' form is rewritten; any other word stays as it is.
+            EXPECT_EQ(words(2), IsPointNumber(text) ? RegionalNumberText(Val(text)) : text)
+                << text << (comma ? " under ," : " under .");
         }
     }
     ScopedRegional r(CommaSymbols());
@@ -452,7 +457,7 @@ TEST_F(ConversionTest, LineWordsReadAsSplitLineWords) {
                     EXPECT_EQ(split.TextHoldsBracket(i), bracket) << "word " << i;
                     double oldValue = -1, newValue = -1;
                     bool oldOk = false, newOk = false, oldThrew = false, newThrew = false;
-                    oldOk = ReadSplitWord(expected, oldValue, &oldThrew);
+                    oldOk = FileWordNumber(expected, oldValue, &oldThrew);
                     try {
                         newOk = split.Number(i, newValue);
                     } catch (const std::overflow_error&) {
@@ -498,7 +503,8 @@ TEST_F(ConversionTest, LineWordsSplitLikeSplitLine) {
 
 // LineWords against a plain reading of the rule: words before the first ";", between
 // blanks, tabs and (unless keeping text) commas; the comment after it without its outer
-// blanks; a word with a point as the regional text of its Val value, read as that text reads.
+// blanks; a number with a point as the regional text of its value, any other word as it
+// stands; each read as the files read a word (whole, or no number).
 void ExpectThePlainRule(const std::string& line, bool keepText) {
     SCOPED_TRACE("\"" + line + "\"" + (keepText ? " keeping text" : ""));
     const std::size_t semi = line.find(';');
@@ -521,11 +527,11 @@ void ExpectThePlainRule(const std::string& line, bool keepText) {
     ASSERT_EQ(split.Count(), int32_t(expected.size()));
     for (int32_t i = 1; i <= split.Count(); ++i) {
         const std::string& raw = expected[std::size_t(i - 1)];
-        const bool point = !keepText && raw.find('.') != std::string::npos;
+        const bool point = !keepText && raw.find('.') != std::string::npos && IsPointNumber(raw);
         const std::string text = point ? RegionalNumberText(Val(raw)) : raw;
         EXPECT_EQ(split.Text(i), text) << "word " << i;
         double expectedValue = -1, value = -1;
-        EXPECT_EQ(split.Number(i, value), ReadSplitWord(text, expectedValue)) << "word " << i;
+        EXPECT_EQ(split.Number(i, value), FileWordNumber(text, expectedValue)) << "word " << i;
         EXPECT_EQ(std::memcmp(&value, &expectedValue, sizeof value), 0) << "word " << i;
     }
 }
