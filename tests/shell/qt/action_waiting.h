@@ -22,6 +22,7 @@ inline const std::vector<Waiting>& WaitingList() {
     static const char* const noCheck =
         "the command has no check of its own: only its item's and its button's guards hold it off";
     static const char* const duringRun = "a command acts while a calculation runs";
+    static const char* const whileDialog = "a command acts while another command's dialog is open";
     static const std::vector<Waiting> list = {
         {RouteKind::kCommand, "mnuEditConcPatterns", "NRCOKB", false, noCheck},
         {RouteKind::kCommand, "mnuEditContour", "NRCOKB", false, noCheck},
@@ -50,6 +51,16 @@ inline const std::vector<Waiting>& WaitingList() {
         {RouteKind::kToolbar, "ShowLocation", "NCKB", false,
          "a button of a hidden toolbar, clicked, runs: its guard does not ask whether its toolbar shows"},
         {RouteKind::kCommand, "*", "G", false, duringRun},
+        // While a command's dialog is open, the other commands act, by every way, and the
+        // program can end with a fault: not run until they are held off.
+        {RouteKind::kForced, "*", "D", true, whileDialog},
+        {RouteKind::kMenu, "*", "D", true, whileDialog},
+        {RouteKind::kShortcut, "*", "D", true, whileDialog},
+        {RouteKind::kToolbar, "*", "D", true, whileDialog},
+        {RouteKind::kPopup, "*", "D", true, whileDialog},
+        {RouteKind::kCommand, "*", "D", true, whileDialog},
+        {RouteKind::kWindowMenu, "*", "D", true, whileDialog},
+        {RouteKind::kCloseBox, "*", "D", true, whileDialog},
         {RouteKind::kShortcut, "MapForm:Close", "G", false,
          "the map's window closes by its Close key during a calculation"},
         {RouteKind::kWindowMenu, "MapForm:Close", "G", true,
