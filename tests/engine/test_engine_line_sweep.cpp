@@ -109,16 +109,9 @@ const std::vector<AwaitedMend>& EngineCasesAwaiting() {
         {{"STF"},
          {C::kLetterAdded, C::kLetterLost, C::kNameOver, C::kOutside1252, C::kEscapedSlash, C::kEscapedNul},
          "rules and thresholds naming elements not in the network told at the open with file and line"},
-        {{"BAS"},
-         {C::kLetterAdded, C::kLetterLost, C::kOutside1252, C::kEscapedSlash, C::kEscapedNul},
-         "rules naming a node or link renamed in the network told at the open with file and line"},
         {{"BAS", "PHF"},
          {C::kNegated},
          "a tank's levels out of order or a rising pump curve: the engine names neither file nor line"},
-        {{"INI"}, {C::kCrOnly}, "QORSIM.INI read with CR-only line ends"},
-        {{"BAS", "XY", "PAT", "PHF", "STF", "WQI"},
-         {C::kLetterAfterNumber},
-         "one reader of numbers that takes the whole word or refuses it"},
     };
     return mends;
 }

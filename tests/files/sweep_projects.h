@@ -69,11 +69,8 @@ inline const std::vector<AwaitedMend>& CasesAwaitingOtherMends() {
     static const char* kNumbers = "one reader of numbers that takes the whole word or refuses it";
     static const char* kWords = "one matcher of heads and keywords that takes the whole word";
     static const std::vector<AwaitedMend> mends = {
-        {{"BAS", "STF", "SETTINGS"}, {C::kLetterInNumber, C::kLetterAfterNumber, C::kNan, C::kHex}, kNumbers},
-        {{"XY", "PAT", "PHF", "WQI"}, {C::kLetterInNumber, C::kLetterAfterNumber}, kNumbers},
-        {{"STF"}, {C::kLetterLost, C::kLetterAdded, C::kLetterInHead}, kWords},
+        {{"BAS"}, {C::kLetterInNumber, C::kLetterAfterNumber, C::kNan, C::kHex}, kNumbers},
         {{"PAT"}, {C::kLetterLost}, kWords},
-        {{"INI", "WQI"}, {C::kLetterAdded}, kWords},
         {{"BAS", "XY", "PXY", "PAT", "PHF", "STF", "WQI", "BRK", "CON", "INI"},
          {C::kCommentLine},
          "comment lines kept where they stand, or told"},

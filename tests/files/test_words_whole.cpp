@@ -117,8 +117,13 @@ TEST_F(WordsWholeTest, ARuleOrPressureLineNamingAnElementTheNetworkLacksIsToldAn
                       std::string::npos)
                 << told;
         ExpectEverySaveKeepsTheFiles(folder, before);
-
-        // The engine refuses the run, naming the file and the first line.
+    }
+    // The engine (run in this process, after every open: a run leaves the workbench's model as
+    // it found none) refuses each run, naming the file and the first line.
+    for (const NamedElementCase& c : kNamedElementCases) {
+        SCOPED_TRACE(c.what);
+        const fs::path folder = CopySample("named-engine");
+        Replace(folder, c.file, c.from, c.to);
         std::string report;
         EXPECT_NE(RunTown(folder, &report), qorsim::kRunOk) << report;
         EXPECT_NE(report.find("*** ERROR TOWN.STF line " + std::to_string(c.lines[0]) + ": "),

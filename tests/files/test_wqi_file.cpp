@@ -196,7 +196,7 @@ TEST_F(WqiFileTest, RunTimeErrorsAreLineErrors) {
         {{"[QUALITY]", "N1 .8q"}, noNumber},
         {{"[QUALITY]", "N1 nan"}, noNumber},
         {{"[REACTIONS]", "GLOBAL BULK 0x1A"}, noNumber},
-        {{"[REACTION]"}, "Unknown section: its lines are not read."},
+        {{"[QUALITY]", "[REACTION]"}, "Unknown section: its lines are not read."},
         {{"[QUALITYY]"},
          "This head is not written as the program writes it (a bracket or a letter lost or added); a save "
          "keeps the file as it is until what it holds is changed."},
