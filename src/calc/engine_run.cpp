@@ -22,7 +22,6 @@
 #include "platform/end_guard.h"
 #include "platform/fs.h"
 #include "platform/process.h"
-#include "platform/shown_text.h"
 #include "platform/text1252.h"
 #include "platform/ui_port.h"
 #include "resources/string_table.h"
@@ -271,7 +270,13 @@ std::string EngineSaid() {
             lines.push_back(line);
     if (lines.size() > 1 && lines.back().find("the report is") != std::string::npos) lines.pop_back();
     std::string said;
-    for (std::size_t i = 0; i < lines.size() && i < 10; ++i) said += (i ? "\r\n" : "") + ShownText(lines[i]);
+    // The engine's lines are its own sentences (what they quote of a file it has bounded
+    // already), so they keep more room than a quote of outside text: a full disk's is long.
+    constexpr std::size_t kEngineLineChars = 200;
+    for (std::size_t i = 0; i < lines.size() && i < 10; ++i) {
+        const std::string& l = lines[i];
+        said += (i ? "\r\n" : "") + (l.size() <= kEngineLineChars ? l : l.substr(0, kEngineLineChars) + "...");
+    }
     if (lines.size() > 10) said += "\r\n...";
     return said;
 }

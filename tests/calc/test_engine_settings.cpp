@@ -252,7 +252,8 @@ TEST_F(EngineSettingsTest, ReaderSectionsKeysAndLineErrors) {
              EXPECT_EQ(f.MinRtime, "");
              EXPECT_EQ(f.MaxSeg, "12");
          }},
-        {"headers in any case and with text around them", "xx[rePort]yy\r\nstatus full\r\nREPORT START 4\r\n",
+        {"a head with text around it is refused, as the engine refuses it", "xx[REPORT]yy\r\n", 1, nullptr},
+        {"heads in any case", "[rePort]\r\nstatus full\r\nREPORT START 4\r\n",
          0,
          [](const EngineIniFields& f) {
              EXPECT_EQ(f.statusInfo, 2);

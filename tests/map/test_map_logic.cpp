@@ -332,7 +332,7 @@ TEST_F(MapLogicTest, MapSettingsOfTheConfiguration) {
     for (auto [key, value] : keys) WriteLocalCfg("Map settings", key, value, "pelmo.cfg");
     ReadMapSettings();
     EXPECT_EQ(LinkSymbolSize, 7);
-    EXPECT_EQ(NodeSymbolSize, 0);  // not a number
+    EXPECT_EQ(NodeSymbolSize, 3);  // not a number: told, and the default kept
     EXPECT_EQ(MapColorScheme, 2);  // 5 is no scheme: unchanged
     EXPECT_TRUE(DynamicLineWidth);
     EXPECT_EQ(LineWidthClasses(3).LineWidth, 9);
