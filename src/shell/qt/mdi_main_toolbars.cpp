@@ -15,6 +15,7 @@
 #include "resources/string_table.h"
 #include "shell/add_ins.h"
 #include "shell/qt/about_form.h"
+#include "shell/qt/command_gate.h"
 #include "shell/qt/mdi_main.h"
 #include "shell/shell_state.h"
 
@@ -204,7 +205,9 @@ void MDIMain::mnuViewToolbarView_Click(int) {
 }
 
 void MDIMain::ToolbarButtonClick(const std::string& toolbar, const std::string& key) {
+    if (RefusedWhileHeldOff()) return;
     if (!ButtonOffered(key)) return RenewMenuState();
+    const CommandAtWork atWork;
     std::string command = ButtonCommand(key);
     if (toolbar == "tlbToolbox") EndMapAction();
     if (command == "fileOpen") {

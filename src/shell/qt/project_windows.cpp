@@ -15,6 +15,7 @@
 #include "platform/fs.h"
 #include "platform/qt/qtext.h"
 #include "shell/project_commands.h"
+#include "shell/qt/command_gate.h"
 #include "shell/qt/long_task.h"
 #include "shell/qt/mdi_main.h"
 #include "shell/qt/printer_commands.h"
@@ -47,7 +48,10 @@ void ShowRecentFileItems() {
         item->setObjectName(QString("mnuFileArray%1").arg(k));
         QObject::connect(item, &QAction::triggered, main, [main, k] {
             // As every item of the window: not in a state that rules it out (a long task).
-            if (main->ItemOffered("mnuFileArray" + std::to_string(k))) OpenRecentFile(k);
+            // nor while another command is at work (a key typed before its dialog showed).
+            if (RefusedWhileHeldOff() || !main->ItemOffered("mnuFileArray" + std::to_string(k))) return;
+            const CommandAtWork atWork;
+            OpenRecentFile(k);
         });
         file->insertAction(before, item);
     }

@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QShortcut>
 #include <QTextBlock>
 #include <QTextOption>
@@ -264,8 +265,11 @@ void ReportForm::PrintButton_Click() {
     CommonDialog& dlg = ComDlg();
     dlg.CancelError = true;
     dlg.Flags = cdlPDNoSelection;
+    const QPointer<ReportForm> self(this);
     try {
-        if (dlg.ShowPrinter() == cdlCancel) {
+        const bool cancelled = dlg.ShowPrinter() == cdlCancel;
+        // The printer dialog runs a loop of its own: the window is found again after it.
+        if (!self || cancelled) {
             Ui().SetMousePointer(vbDefault);
             return;
         }

@@ -190,9 +190,13 @@ protected:
     void Timed(const std::string& where, const Hostile& hostile, const char* way,
                const std::function<void()>& act) {
         messages_.clear();
+        const int freedBefore = MenusFreedAtWork();
         const double start = CpuSeconds();
         act();
         const double used = CpuSeconds() - start;
+        if (MenusFreedAtWork() != freedBefore)
+            faults_.push_back(where + ", " + hostile.name + ", " + way +
+                              ": the context menu was let go while its click was at work");
         ++done_;
         spent_ += used;
         if (used > slowest_) {
@@ -335,6 +339,10 @@ protected:
             for (QLineEdit* e : grid->viewport()->findChildren<QLineEdit*>())
                 if (e->isVisible()) editor = e;
             if (!editor) return false;
+            // The editor has the keys as a user's has: the paste's refusal takes them away.
+            editor->window()->activateWindow();
+            editor->setFocus(Qt::OtherFocusReason);
+            QCoreApplication::processEvents();
             const bool atStart = *onEditor == Arrival::kDrop || *onEditor == Arrival::kMiddleButton;
             editor->setCursorPosition(atStart ? 0 : int(editor->text().size()));
         }
