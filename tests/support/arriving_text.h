@@ -61,11 +61,12 @@ inline void PressPasteKeys(QWidget* target) {
     QCoreApplication::processEvents();
 }
 
-// Menus let go while their own handling of a click was still at work (the program would go on
-// in freed memory), counted for the sweeps to judge.
-inline int& MenusFreedAtWork() {
-    static int count = 0;
-    return count;
+// True while a context menu handles the click on its item: a message box shown then would
+// outlive the menu's box (a grid's cell editor lets its editor go when the box takes the
+// focus, and the menu, its child, with it), so a refusal must wait until the click returned.
+inline bool& MenuClickAtWork() {
+    static bool atWork = false;
+    return atWork;
 }
 
 // The context menu a right click on the box opens, its Paste clicked as a user clicks it (the
@@ -88,20 +89,16 @@ inline bool ContextMenuPaste(QWidget* box) {
             if (!paste && item->text().startsWith(QLineEdit::tr("&Paste"))) paste = item;
         if (paste && paste->isEnabled()) {
             const QPointF p = QRectF(menu->actionGeometry(paste)).center();
-            bool atWork = false;
-            const QMetaObject::Connection watch = QObject::connect(
-                menu, &QObject::destroyed, [&atWork] { MenusFreedAtWork() += atWork ? 1 : 0; });
             for (QEvent::Type type :
                  {QEvent::MouseMove, QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
                 if (!menu) break;
                 QMouseEvent click(type, p, menu->mapToGlobal(p), Qt::LeftButton,
                                   type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
                                   Qt::NoModifier);
-                atWork = true;
+                MenuClickAtWork() = true;
                 QApplication::sendEvent(menu, &click);
-                atWork = false;
+                MenuClickAtWork() = false;
             }
-            QObject::disconnect(watch);
             chosen = true;
         }
         if (menu) menu->close();

@@ -567,6 +567,7 @@ TEST_F(RunStopTest, NothingClosesTheProjectWhileTheEngineRuns) {
     const QPointer<MapForm> map = TheMapForm();
     ASSERT_TRUE(map);
     int tried = 0;
+    bool stayed = false;
     std::vector<std::string> told;
     ModalScript::SetUnscriptedAnswer([&told](QDialog* d) {
         if (auto* box = qobject_cast<QMessageBox*>(d)) told.push_back(FromQ(box->text()));
@@ -588,12 +589,13 @@ TEST_F(RunStopTest, NothingClosesTheProjectWhileTheEngineRuns) {
         for (QAction* a : main_->Menu("mnuFile")->actions())
             if (a->objectName() == "mnuFileArray1") a->trigger();
         QCoreApplication::processEvents();
+        stayed = map && AppObject().Status == 1 && AppObject().Files().Path() == (dir_ / "").string();
     });
     poll.start();
     Calculate({});
     for (const std::string& m : told) messages_.push_back(m);
     EXPECT_EQ(tried, 1);
-    EXPECT_TRUE(map) << Messages();
+    EXPECT_TRUE(stayed) << Messages();
     EXPECT_EQ(AppObject().Files().Path(), (dir_ / "").string());
     EXPECT_EQ(AppObject().Status, 2) << Messages();
     EXPECT_TRUE(fs::exists(dir_ / "TOWN.OUT"));

@@ -149,6 +149,7 @@ protected:
         ModalScript::SetUnscriptedAnswer([this](QDialog* d) {
             if (auto* box = qobject_cast<QMessageBox*>(d)) {
                 messages_.push_back(FromQ(box->text()));
+                shownInMenuClick_ = shownInMenuClick_ || MenuClickAtWork();
                 for (QAbstractButton* b : box->buttons())
                     if (box->buttonRole(b) == QMessageBox::NoRole) return b->click();
                 if (QAbstractButton* b = box->defaultButton()) return b->click();
@@ -190,13 +191,13 @@ protected:
     void Timed(const std::string& where, const Hostile& hostile, const char* way,
                const std::function<void()>& act) {
         messages_.clear();
-        const int freedBefore = MenusFreedAtWork();
         const double start = CpuSeconds();
         act();
         const double used = CpuSeconds() - start;
-        if (MenusFreedAtWork() != freedBefore)
+        if (shownInMenuClick_)
             faults_.push_back(where + ", " + hostile.name + ", " + way +
-                              ": the context menu was let go while its click was at work");
+                              ": a message box shown while the context menu's click was at work");
+        shownInMenuClick_ = false;
         ++done_;
         spent_ += used;
         if (used > slowest_) {
@@ -448,6 +449,7 @@ protected:
         }
     }
 
+    bool shownInMenuClick_ = false;
     SpreadGrid scratch_;
     std::map<std::string, QString> typed_;  // a typed piece as a cell of a type shows it
     std::set<std::string> swept_;
