@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <iostream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -36,14 +37,24 @@ std::string ToldReason(const std::string& message) {
 }
 
 // True when the engine's report names the file's line: a section file's error gives "Error in
-// line N of", QORSIM.INI's "QORSIM.INI line N:".
+// line N of ... FILE" (under the error of another file where the line names an element that
+// file lacks), the project file's "*** ERROR FILE: ..." then "line N:", QORSIM.INI's
+// "QORSIM.INI line N:".
 bool ReportNamesLine(const std::string& report, const std::string& file, const std::vector<int>& lines,
                      bool ini) {
     for (const int n : lines) {
-        if (ini && report.find("QORSIM.INI line " + std::to_string(n) + ":") != std::string::npos)
-            return true;
-        if (!ini && report.find("*** ERROR " + file) != std::string::npos &&
-            report.find("Error in line " + std::to_string(n) + " of ") != std::string::npos)
+        const std::string number = std::to_string(n);
+        if (ini && report.find("QORSIM.INI line " + number + ":") != std::string::npos) return true;
+        if (ini) continue;
+        for (std::size_t at = 0; (at = report.find("Error in line " + number + " of ", at)) != std::string::npos;
+             ++at) {
+            const std::size_t end = report.find('\n', at);
+            if (report.substr(at, end == std::string::npos ? std::string::npos : end - at).find(" " + file + ":") !=
+                std::string::npos)
+                return true;
+        }
+        if (report.find("*** ERROR " + file + ":") != std::string::npos &&
+            report.find("line " + number + ": ") != std::string::npos)
             return true;
     }
     return false;
@@ -55,6 +66,14 @@ std::string JudgeEngine(const LineCase& c, const SweepOutcome& workbench, int st
     const bool refused = status != qorsim::kRunOk;
     const std::string shortReport =
         Shown({report.substr(report.find("*** ERROR") == std::string::npos ? 0 : report.find("*** ERROR"))});
+    // A case that must be refused (a name of a file with an escape in it) is refused by the
+    // engine naming its line, whatever the workbench made of it.
+    if (c.proof == SilentProof::kTold) {
+        if (!refused) return "the engine runs with it";
+        if (!ReportNamesLine(report, c.file, c.toldLines, ini))
+            return "the engine refuses without naming the line: " + shortReport;
+        return "";
+    }
     if (workbench.told.empty()) {
         if (refused) return "the workbench takes it; the engine refuses: " + shortReport;
         return "";
@@ -78,21 +97,41 @@ struct EngineSweepEntry {
     const char* kind;
 };
 
-// The kinds whose engine-side findings wait for a mend (of the engine's rule reading, its
-// project file reading): while listed, their entries list what
-// they find ("[ ENGINE   ]" lines) without failing. Empty this list once those are mended.
-const std::vector<std::string>& KindsAwaitingTheEngine() {
-    static const std::vector<std::string> kinds = {"PRO", "STF"};
-    return kinds;
+// Single cases whose engine-side mend is still to land (each with what it waits for): run and
+// judged, listed ("[ AWAITED  ]" lines), not counted as failures. Empty once mended.
+const std::vector<AwaitedMend>& EngineCasesAwaiting() {
+    using C = LineChange;
+    static const std::vector<AwaitedMend> mends = {
+        {{"PRO"},
+         {C::kNoMeaningBefore, C::kNoMeaningAfter, C::kStrayHead, C::kLetterAdded, C::kLetterLost, C::kNameOver,
+          C::kOutside1252, C::kEscapedSlash, C::kEscapedNul},
+         "the engine refuses, naming its line, each line of the project file the workbench tells"},
+        {{"STF"},
+         {C::kLetterAdded, C::kLetterLost, C::kNameOver, C::kOutside1252, C::kEscapedSlash, C::kEscapedNul},
+         "rules and thresholds naming elements not in the network told at the open with file and line"},
+        {{"BAS"},
+         {C::kLetterAdded, C::kLetterLost, C::kOutside1252, C::kEscapedSlash, C::kEscapedNul},
+         "rules naming a node or link renamed in the network told at the open with file and line"},
+        {{"BAS", "PHF"},
+         {C::kNegated},
+         "a tank's levels out of order or a rising pump curve: the engine names neither file nor line"},
+        {{"INI"}, {C::kCrOnly}, "QORSIM.INI read with CR-only line ends"},
+        {{"BAS", "XY", "PAT", "PHF", "STF", "WQI"},
+         {C::kLetterAfterNumber},
+         "one reader of numbers that takes the whole word or refuses it"},
+    };
+    return mends;
+}
+const AwaitedMend* EngineMendOf(const std::string& kind, const LineCase& c) {
+    for (const AwaitedMend& m : EngineCasesAwaiting())
+        if (m.Covers(kind, c.change)) return &m;
+    return nullptr;
 }
 
 class EngineLineSweepTest : public SectionFileTest, public ::testing::WithParamInterface<EngineSweepEntry> {};
 
 TEST_P(EngineLineSweepTest, TheEngineRefusesWhatTheWorkbenchTellsAndReadsWhatItTakes) {
     const std::string kind = GetParam().kind;
-    const bool awaitsReader = AwaitsItsReader(kind);
-    const bool awaitsEngine = std::find(KindsAwaitingTheEngine().begin(), KindsAwaitingTheEngine().end(),
-                                        kind) != KindsAwaitingTheEngine().end();
     const bool ini = kind == "INI";
     SweepSettingsHooks hooks;
     const SweepProject project = std::string(GetParam().project) == "Town" ? TownProject() : EveryProject();
@@ -106,12 +145,23 @@ TEST_P(EngineLineSweepTest, TheEngineRefusesWhatTheWorkbenchTellsAndReadsWhatItT
         *report = ReadFileBytes(folder / "$");
         return status;
     };
+    // What a run writes beside the project's files (its results).
+    auto results = [&] {
+        std::map<std::string, std::string> written = SweepFolderFiles(folder);
+        for (const auto& [name, bytes] : project.files) written.erase(name);
+        written.erase("$");
+        written.erase("$$");
+        return written;
+    };
     // The sample as it is runs.
     std::string report;
     ASSERT_EQ(runEngine(project.files.at(file), &report), qorsim::kRunOk) << report;
+    const std::map<std::string, std::string> baseResults = results();
+    ASSERT_FALSE(baseResults.empty());
 
     const std::vector<LineCase> cases = LineCases(file, project.files.at(file), SweepStyleOf(kind));
     std::vector<std::string> failures, awaited;
+    std::vector<std::pair<const AwaitedMend*, LineChange>> found;
     for (const LineCase& c : cases) {
         SweepOutcome workbench;
         if (ini) {
@@ -121,14 +171,22 @@ TEST_P(EngineLineSweepTest, TheEngineRefusesWhatTheWorkbenchTellsAndReadsWhatItT
             workbench = OpenAndSaveTwice(folder, project.proFile, ui_);
         }
         const int status = runEngine(c.text, &report);
-        const std::string fault = JudgeEngine(c, workbench, status, report, ini);
+        std::string fault = JudgeEngine(c, workbench, status, report, ini);
+        // A number with a letter after it, run as the number alone: the same results.
+        if (fault.empty() && status == qorsim::kRunOk && c.change == LineChange::kLetterAfterNumber &&
+            results() == baseResults)
+            fault = "the engine runs as if the letter were not there";
         if (fault.empty()) continue;
-        (awaitsReader || awaitsEngine ? awaited : failures).push_back(c.Name() + ": " + fault);
+        if (const AwaitedMend* mend = EngineMendOf(kind, c)) {
+            awaited.push_back(c.Name() + ": " + fault + " [awaits: " + mend->what + "]");
+            found.emplace_back(mend, c.change);
+        } else {
+            failures.push_back(c.Name() + ": " + fault);
+        }
     }
-    for (const std::string& a : awaited)
-        std::cout << (awaitsReader ? "[ AWAITED  ] " : "[ ENGINE   ] ") << a
-                  << " [awaits: " << (awaitsReader ? "the " + kind + " reader's mends" : "the engine's mends")
-                  << "]\n";
+    for (const std::string& m : MendedEntries(EngineCasesAwaiting(), kind, found))
+        failures.push_back("no case waits any more for: " + m + "; drop it from the list");
+    for (const std::string& a : awaited) std::cout << "[ AWAITED  ] " << a << "\n";
     std::string listed;
     for (std::size_t i = 0; i < failures.size() && i < 400; ++i) listed += "\n  " + failures[i];
     EXPECT_TRUE(failures.empty()) << failures.size() << " of " << cases.size() << " cases of " << file
@@ -136,8 +194,8 @@ TEST_P(EngineLineSweepTest, TheEngineRefusesWhatTheWorkbenchTellsAndReadsWhatItT
 }
 
 const EngineSweepEntry kEntries[] = {
-    {"Town", "PRO"}, {"Town", "BAS"},  {"Town", "XY"},   {"Town", "PAT"},  {"Town", "STF"},  {"Town", "WQI"},
-    {"Town", "INI"}, {"Every", "STF"}, {"Every", "WQI"}, {"Every", "INI"}, {"Every", "PRO"},
+    {"Town", "PRO"}, {"Town", "BAS"}, {"Town", "XY"},  {"Town", "PAT"},   {"Town", "PHF"},   {"Town", "STF"},
+    {"Town", "WQI"}, {"Town", "INI"}, {"Every", "STF"}, {"Every", "WQI"}, {"Every", "INI"}, {"Every", "PRO"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Engine, EngineLineSweepTest, ::testing::ValuesIn(kEntries),

@@ -1,8 +1,11 @@
 #pragma once
 // Every line of a project's files, changed the ways a hand or another program changes a line:
 // the line twice, the line twice with another value, a word with a letter lost or added, a
-// line of no meaning before and after it, a stray section head after it, a comment or a name
-// one character over its field, a number negated and a number beyond any Double. Each change
+// line of no meaning before and after it, a stray section head after it, a comment line added
+// after it, a comment or a name one character over its field; a number negated, beyond any
+// Double, with a letter in it or after it, or written as `nan` or `0x1A`; a head with a letter
+// in it; the program's byte escape (of "/" and of NUL) and a byte outside Windows-1252 in
+// every word that is no number; and the whole file with a byte-order mark or CR-only ends. Each change
 // says which lines a message about it may name, and what a save must show when the open took
 // it without a word: that the change is held (the saved file differs from the one saved from
 // the file as it was, the changed word or comment is in it) or, for a section head, that it
@@ -28,6 +31,17 @@ enum class LineChange {
     kNameOver,
     kNegated,
     kHuge,
+    kLetterInNumber,
+    kLetterAfterNumber,
+    kNan,
+    kHex,
+    kLetterInHead,
+    kCommentLine,
+    kEscapedSlash,
+    kEscapedNul,
+    kOutside1252,
+    kByteOrderMark,
+    kCrOnly,
 };
 
 inline const char* ChangeName(LineChange c) {
@@ -54,6 +68,28 @@ inline const char* ChangeName(LineChange c) {
             return "a number negated";
         case LineChange::kHuge:
             return "a number of 1e400";
+        case LineChange::kLetterInNumber:
+            return "a letter in a number";
+        case LineChange::kLetterAfterNumber:
+            return "a letter after a number";
+        case LineChange::kNan:
+            return "a number written nan";
+        case LineChange::kHex:
+            return "a number written 0x1A";
+        case LineChange::kLetterInHead:
+            return "a letter in a head";
+        case LineChange::kCommentLine:
+            return "a comment line after";
+        case LineChange::kEscapedSlash:
+            return "an escaped \"/\" in a word";
+        case LineChange::kEscapedNul:
+            return "an escaped NUL in a word";
+        case LineChange::kOutside1252:
+            return "a byte outside Windows-1252 in a word";
+        case LineChange::kByteOrderMark:
+            return "a byte-order mark";
+        case LineChange::kCrOnly:
+            return "CR-only line ends";
     }
     return "?";
 }
@@ -64,6 +100,8 @@ enum class SilentProof {
     kDiffersFromBoth,  // ... and from the one saved with the line changed in place (otherText)
     kKept,             // the saved file holds `kept` (a word, or a comment's text)
     kSame,             // the saved file is the one saved from the file as it was (a head)
+    kReadAsBefore,     // as kSame, a leading byte-order mark and the line ends set aside: the
+                       // file means what it meant, and must be read without a word
     kTold,             // none: the change must be told (a settings file's save keeps every line
                        // where it stands, so a line no key reads would stay unread)
 };
@@ -98,6 +136,14 @@ inline constexpr int kCommentWidths[] = {40, 80};
 inline constexpr std::size_t kNameOverWidth = 17;
 inline constexpr const char* kNoMeaningLine = "ZQX WVK QJX ZZT";
 inline constexpr const char* kStrayHeadLine = "[DRAFT] version 2";
+inline constexpr const char* kCommentLineText = "; added by hand";
+inline constexpr const char* kCommentLineKept = "added by hand";
+// The program's byte escape (a byte undefined in Windows-1252, then two hexadecimal digits) of
+// "/" and of NUL; and another byte Windows-1252 leaves undefined.
+inline constexpr const char* kEscapedSlash = "\x81" "2F";
+inline constexpr const char* kEscapedNul = "\x81" "00";
+inline constexpr const char* kOutside1252 = "\x9D";
+inline constexpr const char* kByteOrderMark = "\xEF\xBB\xBF";
 
 namespace sweep_detail {
 
@@ -119,6 +165,17 @@ inline bool IsNumberWord(std::string_view word, double* value = nullptr) {
     if (text.find_first_of("xXnNiI") != std::string::npos) return false;  // hex, nan, inf
     if (value) *value = v;
     return true;
+}
+
+// A word that names a file: letters, a dot and an extension of one to three letters. Such a
+// word given an escape or a NUL must be refused at its line: a name is taken only bare.
+inline bool IsFileNameWord(std::string_view word) {
+    const std::size_t dot = word.rfind('.');
+    if (dot == std::string_view::npos || dot == 0 || word.size() - dot - 1 < 1 || word.size() - dot - 1 > 3)
+        return false;
+    for (std::size_t i = dot + 1; i < word.size(); ++i)
+        if (!IsLetter(word[i])) return false;
+    return IsLetter(word[0]);
 }
 
 inline std::vector<std::string> SplitLines(const std::string& text, std::string& end, bool& lastEnded) {
@@ -207,111 +264,196 @@ inline std::string OtherValueLine(const std::string& line, const std::vector<Wor
 
 }  // namespace sweep_detail
 
-// Every case of every data line of the file (a line with a word outside its comment; a
-// project file's title line).
-inline std::vector<LineCase> LineCases(const std::string& file, const std::string& text,
-                                       const SweepStyle& style = {}) {
-    using namespace sweep_detail;
-    std::string end;
-    bool lastEnded = true;
-    const std::vector<std::string> lines = SplitLines(text, end, lastEnded);
-    std::vector<LineCase> cases;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const std::string& line = lines[i];
-        const std::size_t dataEnd = DataEnd(line, style);
-        const std::vector<Word> words = Words(line, dataEnd, style);
-        if (words.empty()) continue;
-        const int n = int(i) + 1;
-        const bool head = line[words[0].at] == '[';
-        auto add = [&](LineChange change, int word, std::vector<std::string> changed, std::vector<int> told,
-                       SilentProof proof, std::string kept = "", std::string otherText = "") {
-            LineCase c;
-            c.file = file;
-            c.line = n;
-            c.change = change;
-            c.word = word;
-            c.text = Join(changed, end, lastEnded);
-            c.toldLines = std::move(told);
-            c.proof = proof;
-            c.kept = std::move(kept);
-            c.otherText = std::move(otherText);
-            cases.push_back(std::move(c));
-        };
-        auto inserted = [&](std::size_t at, const std::string& extra) {
-            std::vector<std::string> changed = lines;
-            changed.insert(changed.begin() + std::ptrdiff_t(at), extra);
-            return changed;
-        };
-        auto replaced = [&](const std::string& with) {
-            std::vector<std::string> changed = lines;
-            changed[i] = with;
-            return changed;
-        };
+namespace sweep_detail {
 
-        // A settings file's save keeps every line where it stands: a line read by no key, or
-        // a key given again, must be told.
-        const bool strict = style.settingsWords;
-        auto proof = [strict](SilentProof p) { return strict ? SilentProof::kTold : p; };
-        add(LineChange::kTwice, 0, inserted(i + 1, line), {n, n + 1},
-            proof(head ? SilentProof::kSame : SilentProof::kDiffers));
-        if (const std::string other = OtherValueLine(line, words); !other.empty())
-            add(LineChange::kTwiceOtherValue, 0, inserted(i + 1, other), {n, n + 1},
-                proof(SilentProof::kDiffersFromBoth), "", Join(replaced(other), end, lastEnded));
-        add(LineChange::kNoMeaningBefore, 0, inserted(i, kNoMeaningLine), {n}, proof(SilentProof::kKept),
+// The cases of one file, line by line.
+class CaseMaker {
+public:
+    CaseMaker(const std::string& file, const std::string& text, const SweepStyle& style)
+        : file_(file), style_(style), lines_(SplitLines(text, end_, lastEnded_)) {}
+
+    std::vector<LineCase> All(const std::string& text) {
+        for (i_ = 0; i_ < lines_.size(); ++i_) {
+            const std::string& line = lines_[i_];
+            dataEnd_ = DataEnd(line, style_);
+            words_ = Words(line, dataEnd_, style_);
+            if (words_.empty()) continue;
+            n_ = int(i_) + 1;
+            head_ = line[words_[0].at] == '[';
+            LineOnly();
+            if (style_.titleLines && line[0] == ';') continue;
+            for (std::size_t k = 0; k < words_.size(); ++k) WordOnly(k);
+        }
+        WholeFile(text);
+        return std::move(cases_);
+    }
+
+private:
+    void Add(LineChange change, int word, const std::vector<std::string>& changed, std::vector<int> told,
+             SilentProof proof, std::string kept = "", std::string otherText = "") {
+        LineCase c;
+        c.file = file_;
+        c.line = n_;
+        c.change = change;
+        c.word = word;
+        c.text = Join(changed, end_, lastEnded_);
+        c.toldLines = std::move(told);
+        c.proof = proof;
+        c.kept = std::move(kept);
+        c.otherText = std::move(otherText);
+        cases_.push_back(std::move(c));
+    }
+    std::vector<std::string> Inserted(std::size_t at, const std::string& extra) const {
+        std::vector<std::string> changed = lines_;
+        changed.insert(changed.begin() + std::ptrdiff_t(at), extra);
+        return changed;
+    }
+    std::vector<std::string> Replaced(const std::string& with) const {
+        std::vector<std::string> changed = lines_;
+        changed[i_] = with;
+        return changed;
+    }
+    // A settings file's save keeps every line where it stands: a line read by no key, or a key
+    // given again, must be told.
+    SilentProof Proof(SilentProof p) const { return style_.settingsWords ? SilentProof::kTold : p; }
+
+    // The changes of the line as a whole.
+    void LineOnly() {
+        const std::string& line = lines_[i_];
+        const int n = n_;
+        Add(LineChange::kTwice, 0, Inserted(i_ + 1, line), {n, n + 1},
+            Proof(head_ ? SilentProof::kSame : SilentProof::kDiffers));
+        if (const std::string other = OtherValueLine(line, words_); !other.empty())
+            Add(LineChange::kTwiceOtherValue, 0, Inserted(i_ + 1, other), {n, n + 1},
+                Proof(SilentProof::kDiffersFromBoth), "", Join(Replaced(other), end_, lastEnded_));
+        Add(LineChange::kNoMeaningBefore, 0, Inserted(i_, kNoMeaningLine), {n}, Proof(SilentProof::kKept), "ZQX");
+        Add(LineChange::kNoMeaningAfter, 0, Inserted(i_ + 1, kNoMeaningLine), {n + 1}, Proof(SilentProof::kKept),
             "ZQX");
-        add(LineChange::kNoMeaningAfter, 0, inserted(i + 1, kNoMeaningLine), {n + 1},
-            proof(SilentProof::kKept), "ZQX");
-        add(LineChange::kStrayHead, 0, inserted(i + 1, kStrayHeadLine), {n + 1}, proof(SilentProof::kKept),
+        Add(LineChange::kStrayHead, 0, Inserted(i_ + 1, kStrayHeadLine), {n + 1}, Proof(SilentProof::kKept),
             "[DRAFT]");
-
+        // A comment line means nothing: kept where it stands, or told.
+        // (Where the file keeps one comment, the later of two is told.)
+        std::vector<int> commented = {n + 1};
+        for (std::size_t k = 0; k < lines_.size(); ++k)
+            if (lines_[k].find(';') != std::string::npos) commented.push_back(int(k < i_ + 1 ? k + 1 : k + 2));
+        Add(LineChange::kCommentLine, 0, Inserted(i_ + 1, kCommentLineText), commented, SilentProof::kKept,
+            kCommentLineKept);
         // A comment where the line holds one (a title line is all comment).
-        const bool title = style.titleLines && line[0] == ';';
-        if (title || (!style.settingsWords && dataEnd < line.size())) {
+        const bool title = style_.titleLines && line[0] == ';';
+        if (title || (!style_.settingsWords && dataEnd_ < line.size())) {
             for (const int width : kCommentWidths) {
                 std::string comment = "Comment of " + std::to_string(width + 1) + " characters ";
                 comment.resize(std::size_t(width + 1), '-');
-                const std::string changed = title ? ";" + comment : line.substr(0, dataEnd) + "; " + comment;
-                add(LineChange::kCommentOver, 0, replaced(changed), {n}, SilentProof::kKept, comment);
-            }
-        }
-        if (title) continue;
-
-        for (std::size_t k = 0; k < words.size(); ++k) {
-            const std::string word = line.substr(words[k].at, words[k].size);
-            const int w = int(k) + 1;
-            auto withWord = [&](const std::string& other) {
-                std::string changed = line;
-                changed.replace(words[k].at, words[k].size, other);
-                return replaced(changed);
-            };
-            double value = 0;
-            if (IsNumberWord(word, &value)) {
-                if (value != 0)
-                    add(LineChange::kNegated, w, withWord(word[0] == '-' ? word.substr(1) : "-" + word), {n},
-                        SilentProof::kDiffers);
-                add(LineChange::kHuge, w, withWord("1e400"), {n}, SilentProof::kKept, "1e400");
-                continue;
-            }
-            std::size_t last = word.size();
-            while (last > 0 && !IsLetter(word[last - 1])) --last;
-            if (last == 0) continue;
-            const SilentProof wordProof = proof(head ? SilentProof::kSame : SilentProof::kKept);
-            std::string lost = word;
-            lost.erase(last - 1, 1);
-            bool lostHasLetter = false;
-            for (const char c : lost) lostHasLetter = lostHasLetter || IsLetter(c);
-            if (lostHasLetter) add(LineChange::kLetterLost, w, withWord(lost), {n}, wordProof, lost);
-            std::string added = word;
-            added.insert(last, 1, word[last - 1]);
-            add(LineChange::kLetterAdded, w, withWord(added), {n}, wordProof, added);
-            if (!head && word.size() < kNameOverWidth) {
-                std::string longer = word;
-                longer.resize(kNameOverWidth, 'X');
-                add(LineChange::kNameOver, w, withWord(longer), {n}, proof(SilentProof::kKept), longer);
+                const std::string changed = title ? ";" + comment : line.substr(0, dataEnd_) + "; " + comment;
+                Add(LineChange::kCommentOver, 0, Replaced(changed), {n}, SilentProof::kKept, comment);
             }
         }
     }
-    return cases;
+
+    std::vector<std::string> WithWord(std::size_t k, const std::string& other) const {
+        std::string changed = lines_[i_];
+        changed.replace(words_[k].at, words_[k].size, other);
+        return Replaced(changed);
+    }
+
+    // The changes of a number: read as the text says (the save holds the word) or told.
+    void NumberWord(int w, std::size_t k, const std::string& word, double value) {
+        const std::vector<int> at = {n_};
+        if (value != 0)
+            Add(LineChange::kNegated, w, WithWord(k, word[0] == '-' ? word.substr(1) : "-" + word), at,
+                SilentProof::kDiffers);
+        const std::size_t digit = word.find_first_of("0123456789");
+        const std::string inside = word.substr(0, digit + 1) + "O" + word.substr(digit + 1);
+        const std::pair<LineChange, std::string> forms[] = {
+            {LineChange::kHuge, "1e400"},         {LineChange::kLetterInNumber, inside},
+            {LineChange::kLetterAfterNumber, word + "q"}, {LineChange::kNan, "nan"},
+            {LineChange::kHex, "0x1A"},
+        };
+        for (const auto& [change, form] : forms)
+            Add(change, w, WithWord(k, form), at, Proof(SilentProof::kKept), form);
+    }
+
+    void WordOnly(std::size_t k) {
+        const std::string word = lines_[i_].substr(words_[k].at, words_[k].size);
+        const int w = int(k) + 1;
+        double value = 0;
+        if (IsNumberWord(word, &value)) return NumberWord(w, k, word, value);
+        std::size_t last = word.size();
+        while (last > 0 && !IsLetter(word[last - 1])) --last;
+        if (last == 0) return;
+        // A head with a letter changed is another head: kept as it stands, or told.
+        const SilentProof wordProof = Proof(SilentProof::kKept);
+        std::string lost = word;
+        lost.erase(last - 1, 1);
+        bool lostHasLetter = false;
+        for (const char c : lost) lostHasLetter = lostHasLetter || IsLetter(c);
+        if (lostHasLetter) Add(LineChange::kLetterLost, w, WithWord(k, lost), {n_}, wordProof, lost);
+        std::string added = word;
+        added.insert(last, 1, word[last - 1]);
+        Add(LineChange::kLetterAdded, w, WithWord(k, added), {n_}, wordProof, added);
+        if (head_) {
+            if (word.size() >= 4) {
+                std::string inside = word;
+                inside.insert(word.size() / 2, 1, 'X');
+                Add(LineChange::kLetterInHead, w, WithWord(k, inside), {n_}, wordProof, inside);
+            }
+            return;
+        }
+        if (word.size() < kNameOverWidth) {
+            std::string longer = word;
+            longer.resize(kNameOverWidth, 'X');
+            Add(LineChange::kNameOver, w, WithWord(k, longer), {n_}, Proof(SilentProof::kKept), longer);
+        }
+        // A name of a file is taken only bare; any other name is kept byte for byte, or told.
+        const SilentProof escaped = IsFileNameWord(word) ? SilentProof::kTold : Proof(SilentProof::kKept);
+        const std::pair<LineChange, const char*> forms[] = {
+            {LineChange::kEscapedSlash, kEscapedSlash},
+            {LineChange::kEscapedNul, kEscapedNul},
+            {LineChange::kOutside1252, kOutside1252},
+        };
+        for (const auto& [change, form] : forms) {
+            const std::string changed = word.substr(0, 1) + form + word.substr(1);
+            Add(change, w, WithWord(k, changed), {n_},
+                change == LineChange::kOutside1252 ? Proof(SilentProof::kKept) : escaped, changed);
+        }
+    }
+
+    // The file with a byte-order mark, and with CR-only ends: it means what it meant.
+    void WholeFile(const std::string& text) {
+        n_ = 1;
+        i_ = 0;
+        LineCase bom;
+        bom.file = file_;
+        bom.line = 1;
+        bom.change = LineChange::kByteOrderMark;
+        bom.text = kByteOrderMark + text;
+        bom.proof = SilentProof::kReadAsBefore;
+        cases_.push_back(bom);
+        LineCase cr = bom;
+        cr.change = LineChange::kCrOnly;
+        cr.text = Join(lines_, "\r", lastEnded_);
+        cases_.push_back(cr);
+    }
+
+    std::string file_;
+    SweepStyle style_;
+    std::string end_;
+    bool lastEnded_ = true;
+    std::vector<std::string> lines_;
+    std::size_t i_ = 0, dataEnd_ = 0;
+    std::vector<Word> words_;
+    int n_ = 0;
+    bool head_ = false;
+    std::vector<LineCase> cases_;
+};
+
+}  // namespace sweep_detail
+
+// Every case of every data line of the file (a line with a word outside its comment; a
+// project file's title line), and of the file as a whole.
+inline std::vector<LineCase> LineCases(const std::string& file, const std::string& text,
+                                       const SweepStyle& style = {}) {
+    return sweep_detail::CaseMaker(file, text, style).All(text);
 }
 
 // True when the text holds the word standing alone (bounded by blanks, line ends, ";", "=",

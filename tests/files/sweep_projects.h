@@ -1,7 +1,7 @@
 #pragma once
 // The projects the line sweeps change line by line: the sample, and a fixture that holds every
 // section and keyword each of its files can hold. Each with its files' texts, which file kinds
-// the engine reads, and the kinds whose cases wait for their readers to be mended.
+// the engine reads, and the few cases that wait for a reader's mend, each with its reason.
 #include <stdlib.h>
 
 #include <algorithm>
@@ -52,45 +52,59 @@ inline bool EngineReadsKind(const std::string& kind) {
            kind == "WQI" || kind == "PHF" || kind == "INI";
 }
 
-// The kinds whose cases wait for their readers to be mended: while listed, their sweep
-// entries list what they find ("[ AWAITED  ]" lines) without failing. Empty this list once
-// those readers tell every line they do not read.
-inline const std::vector<std::string>& KindsAwaitingTheirReaders() {
-    static const std::vector<std::string> kinds = {"BAS", "XY", "PXY", "PAT", "PHF", "BRK", "CON"};
-    return kinds;
-}
-inline bool AwaitsItsReader(const std::string& kind) {
-    const auto& kinds = KindsAwaitingTheirReaders();
-    return std::find(kinds.begin(), kinds.end(), kind) != kinds.end();
-}
-
-// Single cases of the kinds swept here whose mend is another reader's work (named by what it
-// is): they are run and judged, but not counted as failures while listed. Empty this list
-// once that mend has landed.
+// The cases that wait for a reader's mend, by kind of file and change, each with what it waits
+// for: run and judged, listed ("[ AWAITED  ]" lines), not counted as failures. An entry that
+// no longer finds a case fails its sweep, so that it is dropped as soon as the mend lands.
 struct AwaitedMend {
-    const char* kind;
-    LineChange change;
+    std::vector<std::string> kinds;
+    std::vector<LineChange> changes;
     const char* what;
-    bool (*applies)(const LineCase& c, const std::string& changedLine);
+    bool Covers(const std::string& kind, LineChange change) const {
+        return std::find(kinds.begin(), kinds.end(), kind) != kinds.end() &&
+               std::find(changes.begin(), changes.end(), change) != changes.end();
+    }
 };
 inline const std::vector<AwaitedMend>& CasesAwaitingOtherMends() {
-    static const std::vector<AwaitedMend> mends = {};
+    using C = LineChange;
+    static const char* kNumbers = "one reader of numbers that takes the whole word or refuses it";
+    static const char* kWords = "one matcher of heads and keywords that takes the whole word";
+    static const std::vector<AwaitedMend> mends = {
+        {{"BAS", "STF", "SETTINGS"}, {C::kLetterInNumber, C::kLetterAfterNumber, C::kNan, C::kHex}, kNumbers},
+        {{"XY", "PAT", "PHF", "WQI"}, {C::kLetterInNumber, C::kLetterAfterNumber}, kNumbers},
+        {{"STF"}, {C::kLetterLost, C::kLetterAdded, C::kLetterInHead}, kWords},
+        {{"PAT"}, {C::kLetterLost}, kWords},
+        {{"INI", "WQI"}, {C::kLetterAdded}, kWords},
+        {{"BAS", "XY", "PXY", "PAT", "PHF", "STF", "WQI", "BRK", "CON", "INI"},
+         {C::kCommentLine},
+         "comment lines kept where they stand, or told"},
+        {{"SETTINGS"}, {C::kCrOnly}, "the settings file read with CR-only line ends"},
+        {{"BAS"},
+         {C::kTwice, C::kTwiceOtherValue},
+         "a junction's lines given twice told once, at the line given again"},
+        {{"PRO"},
+         {C::kOutside1252},
+         "a name of a file with a byte outside Windows-1252 told at its line of the project file"},
+    };
     return mends;
 }
 // The mend the case waits for; nullptr when none.
 inline const AwaitedMend* AwaitedMendOf(const std::string& kind, const LineCase& c) {
-    std::size_t at = 0;
-    for (int n = 1; n < c.line && at != std::string::npos; ++n) {
-        at = c.text.find('\n', at);
-        if (at != std::string::npos) ++at;
-    }
-    if (at == std::string::npos) return nullptr;
-    std::string line = c.text.substr(at, c.text.find_first_of("\r\n", at) - at);
-    line.erase(
-        0, line.find_first_not_of(" \t") == std::string::npos ? line.size() : line.find_first_not_of(" \t"));
     for (const AwaitedMend& m : CasesAwaitingOtherMends())
-        if (kind == m.kind && c.change == m.change && m.applies(c, line)) return &m;
+        if (m.Covers(kind, c.change)) return &m;
     return nullptr;
+}
+// The waiting entries of the kind that found no case among the faults: mended, to be dropped.
+inline std::vector<std::string> MendedEntries(const std::vector<AwaitedMend>& mends, const std::string& kind,
+                                              const std::vector<std::pair<const AwaitedMend*, LineChange>>& found) {
+    std::vector<std::string> mended;
+    for (const AwaitedMend& m : mends)
+        for (const LineChange change : m.changes) {
+            if (!m.Covers(kind, change)) continue;
+            bool any = false;
+            for (const auto& [entry, c] : found) any = any || (entry == &m && c == change);
+            if (!any) mended.push_back(kind + " " + ChangeName(change) + " (" + m.what + ")");
+        }
+    return mended;
 }
 
 inline SweepProject LoadSweepProject(const std::string& name, const std::filesystem::path& folder,

@@ -135,6 +135,23 @@ inline std::string Shown(const std::vector<std::string>& messages) {
     return all.size() > 600 ? all.substr(0, 600) + "..." : all;
 }
 
+// The saved text with a leading byte-order mark set aside and its line ends those of `base`
+// (a writer may keep the file's own).
+inline std::string AsWrittenBefore(std::string saved, const std::string& base) {
+    if (saved.rfind("\xEF\xBB\xBF", 0) == 0) saved.erase(0, 3);
+    const bool crlf = base.find("\r\n") != std::string::npos;
+    std::string out;
+    for (std::size_t i = 0; i < saved.size(); ++i) {
+        if (saved[i] != '\r' && saved[i] != '\n') {
+            out += saved[i];
+            continue;
+        }
+        if (saved[i] == '\r' && i + 1 < saved.size() && saved[i + 1] == '\n') ++i;
+        out += crlf ? "\r\n" : "\n";
+    }
+    return out;
+}
+
 // The saved file shows the change as held (SilentProof); "" when it does, else what it lost.
 inline std::string ProofFault(const LineCase& c, const std::string& saved, const std::string& baseSaved,
                               const std::function<std::string()>& otherSaved) {
@@ -152,10 +169,47 @@ inline std::string ProofFault(const LineCase& c, const std::string& saved, const
         case SilentProof::kSame:
             if (saved != baseSaved) return "the save changes what the file holds";
             break;
+        case SilentProof::kReadAsBefore:
+            if (AsWrittenBefore(saved, baseSaved) != baseSaved)
+                return "the save changes what the file holds, at \"" + FirstDifference(baseSaved, saved) + "\"";
+            break;
         case SilentProof::kTold:
-            return "a line the save keeps but nothing reads";
+            return "a line that must be told or refused is taken";
     }
     return "";
+}
+
+// A change of a word that may be a name (a node's, a link's): a file that names the element
+// may tell what no longer matches, at its own line.
+inline bool MayRenameElement(const LineCase& c) {
+    switch (c.change) {
+        case LineChange::kLetterLost:
+        case LineChange::kLetterAdded:
+        case LineChange::kNameOver:
+        case LineChange::kEscapedSlash:
+        case LineChange::kEscapedNul:
+        case LineChange::kOutside1252:
+            return c.word > 0;
+        default:
+            return false;
+    }
+}
+
+// True when a message names another file of the folder and a line of it (the others may tell
+// what follows from it, naming no line).
+inline bool ToldAtOtherFiles(const LineCase& c, const std::vector<std::string>& told,
+                             const std::map<std::string, std::string>& files) {
+    for (const std::string& m : told) {
+        bool named = false;
+        for (const auto& [name, bytes] : files) {
+            if (name == c.file || m.find(name) == std::string::npos) continue;
+            for (std::size_t at = 0; !named && (at = m.find("ine ", at)) != std::string::npos; at += 4)
+                named = at > 0 && (m[at - 1] == 'l' || m[at - 1] == 'L') && at + 4 < m.size() && m[at + 4] >= '0' &&
+                        m[at + 4] <= '9';
+        }
+        if (named) return true;
+    }
+    return false;
 }
 
 // "" when the workbench kept the rule on the case, else what it did: the changed file read
@@ -178,7 +232,8 @@ inline std::string JudgeWorkbench(const LineCase& c, const SweepOutcome& o, cons
         std::size_t naming = 0;
         for (const std::string& m : o.told)
             naming += m.find(c.file) != std::string::npos && NamesLine(m, c.toldLines);
-        if (naming == 0) return "told without naming its file and line: " + Shown(o.told);
+        if (naming == 0 && !(MayRenameElement(c) && ToldAtOtherFiles(c, o.told, before)))
+            return "told without naming its file and line: " + Shown(o.told);
         if (naming > 1) return "told " + std::to_string(naming) + " times: " + Shown(o.told);
         if (!keep) return "";
         for (const auto& [name, bytes] : before) {

@@ -51,8 +51,6 @@ protected:
 
 TEST_P(LineSweepTest, EveryLineIsReadOrToldAndKept) {
     const std::string kind = GetParam().kind;
-    // A kind awaiting its reader's mend is swept all the same; what it finds is listed.
-    const bool awaitsReader = AwaitsItsReader(kind);
     SweepSettingsHooks hooks;
     SweepProject project = Project();
     const SweepFolder work;
@@ -78,6 +76,7 @@ TEST_P(LineSweepTest, EveryLineIsReadOrToldAndKept) {
     const std::vector<LineCase> cases = LineCases(file, project.files.at(file), SweepStyleOf(kind));
     std::map<int, std::string> otherSaved;
     std::vector<std::string> failures, awaited;
+    std::vector<std::pair<const AwaitedMend*, LineChange>> found;
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const LineCase& c = cases[i];
         // Both decimal symbols, case by case.
@@ -94,13 +93,15 @@ TEST_P(LineSweepTest, EveryLineIsReadOrToldAndKept) {
                                       ? ""
                                       : JudgeWorkbench(c, o, baseSaved, other, before, kind != "INI");
         if (fault.empty()) continue;
-        if (awaitsReader)
-            awaited.push_back(c.Name() + ": " + fault + " [awaits: the " + kind + " reader's mends]");
-        else if (const AwaitedMend* mend = AwaitedMendOf(kind, c))
+        if (const AwaitedMend* mend = AwaitedMendOf(kind, c)) {
             awaited.push_back(c.Name() + ": " + fault + " [awaits: " + mend->what + "]");
-        else
+            found.emplace_back(mend, c.change);
+        } else {
             failures.push_back(c.Name() + ": " + fault);
+        }
     }
+    for (const std::string& m : MendedEntries(CasesAwaitingOtherMends(), kind, found))
+        failures.push_back("no case waits any more for: " + m + "; drop it from the list");
     // What waits for another reader's mend is listed, not counted.
     for (const std::string& a : awaited) std::cout << "[ AWAITED  ] " << a << "\n";
     std::string listed;

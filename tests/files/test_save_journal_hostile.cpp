@@ -2,6 +2,7 @@
 // open reads them, and whatever it is told, no file outside the project folder changes, no file
 // of the folder that the save did not make changes, and nothing is followed through a link.
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -460,6 +461,39 @@ uint64_t BytesReadSoFar() {
     return 0;
 }
 
+// The opens of the files of a folder while it lives, by name, as the system tells them.
+class OpensOfFolder {
+public:
+    explicit OpensOfFolder(const fs::path& folder) : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        // Closes too: the system folds an event into the one before it when they are alike, so
+        // two opens of a file with nothing between them would count once.
+        watched_ = fd_ >= 0 && ::inotify_add_watch(fd_, folder.c_str(), IN_OPEN | IN_CLOSE) >= 0;
+    }
+    ~OpensOfFolder() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    OpensOfFolder(const OpensOfFolder&) = delete;
+    OpensOfFolder& operator=(const OpensOfFolder&) = delete;
+    bool Watched() const { return watched_; }
+    // The opens told since the last call, by the file's name.
+    std::map<std::string, int> Counted() {
+        std::map<std::string, int> opens;
+        alignas(inotify_event) char events[1 << 16];
+        ssize_t got;
+        while ((got = ::read(fd_, events, sizeof events)) > 0)
+            for (ssize_t at = 0; at < got;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(events + at);
+                if (e->len > 0 && (e->mask & IN_OPEN) && !(e->mask & IN_ISDIR)) ++opens[e->name];
+                at += ssize_t(sizeof(inotify_event) + e->len);
+            }
+        return opens;
+    }
+
+private:
+    int fd_;
+    bool watched_ = false;
+};
+
 // A journal as long as a save writes, every file of it large and of the size its marks say but
 // of other bytes: each file is read once however often the plans and the question ask what it
 // holds, as the system counts the bytes read.
@@ -497,6 +531,8 @@ TEST_F(HostileJournalTest, EachFileIsSummedOnce) {
     WriteFileBytes(root / "project/A.PRO.SAVING", SaveJournalText(journal));
     const auto before = Snapshot(root);
     ui_.messages.clear();
+    OpensOfFolder opens(root / "project");
+    ASSERT_TRUE(opens.Watched());
     const uint64_t readBefore = BytesReadSoFar();
     MendUnfinishedSave((root / "project/A.PRO").string());
     const uint64_t read = BytesReadSoFar() - readBefore;
@@ -504,6 +540,15 @@ TEST_F(HostileJournalTest, EachFileIsSummedOnce) {
     // read again for every question the plans and the message ask, it would be many times that.
     EXPECT_LT(read, large_bytes + (1u << 20)) << read << " bytes read for " << large_bytes;
     EXPECT_GE(read, large_bytes);
+    // Each file opened once however often the plans and the question ask what it holds; the
+    // large ones (whose marks have their size) all summed.
+    const std::map<std::string, int> opened = opens.Counted();
+    for (const auto& [name, count] : opened) EXPECT_EQ(count, 1) << name << " opened " << count << " times";
+    for (const auto& e : fs::directory_iterator(root / "project")) {
+        if (fs::file_size(e.path()) == large.size()) {
+            EXPECT_EQ(opened.count(e.path().filename().string()), 1u) << e.path().filename() << " not summed";
+        }
+    }
     ASSERT_EQ(ui_.messages.size(), 1u);
     EXPECT_EQ(ui_.messages[0].prompt.rfind(StrFilled(935, {"A.PRO", "A.PRO.SAVING"}), 0), 0u)
         << ui_.messages[0].prompt;
