@@ -310,9 +310,10 @@ TEST(MenuState, Reliability) {
     results.reliabilityAddIn = false;
     in.reliabilityAddIn = false;
     for (const MenuStateInput& without : {in, results})
-        for (const MenuChange& c : ReliabilityMenuState(without)) {
-            if (c.property == MenuProperty::Enabled) EXPECT_FALSE(c.value) << c.item;
-        }
+        for (const MenuChange& c : ReliabilityMenuState(without))
+            if (c.property == MenuProperty::Enabled) {
+                EXPECT_FALSE(c.value) << c.item;
+            }
 }
 
 TEST(MenuState, WindowItemsNeedAChildWindow) {
