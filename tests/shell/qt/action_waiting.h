@@ -61,8 +61,6 @@ inline const std::vector<Waiting>& WaitingList() {
         {RouteKind::kCommand, "*", "D", true, whileDialog},
         {RouteKind::kWindowMenu, "*", "D", true, whileDialog},
         {RouteKind::kCloseBox, "*", "D", true, whileDialog},
-        {RouteKind::kShortcut, "MapForm:Close", "G", false,
-         "the map's window closes by its Close key during a calculation"},
         {RouteKind::kWindowMenu, "MapForm:Close", "G", true,
          "the map's window closed during a calculation: the program ends with a fault"},
         {RouteKind::kCloseBox, "MapForm:close box", "G", true,
