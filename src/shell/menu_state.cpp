@@ -7,6 +7,7 @@
 #include "model/app_objects.h"
 #include "model/model_state.h"
 #include "platform/process.h"
+#include "shell/add_ins.h"
 #include "shell/shell_state.h"
 
 namespace pelmo {
@@ -80,6 +81,7 @@ MenuStateInput CurrentMenuStateInput() {
     in.toolkitStep = ToolkitStep;
     in.splitPipeOffered = HasCommand("mnuEditToolkitSplitPipe");
     in.popupSourceKind = PopupSourceKind;
+    in.reliabilityAddIn = ReliabilityAddInEnabled();
     if (Shell().fillReliabilityState) Shell().fillReliabilityState(in);
     return in;
 }
@@ -94,6 +96,8 @@ MenuChanges FileMenuState(const MenuStateInput& in) {
     b.Enable("mnuFileProperties", loaded);
     b.Enable("mnuFileWorkSpaceOpen", loaded);
     b.Enable("mnuFileWorkSpaceSave", loaded);
+    // Never shown, so never chosen: its key or any other way finds it off too.
+    b.Enable("mnuFilePrintSetup", false);
     if (in.printerCount == 0) {
         b.Enable("mnuFilePrint", false);
     } else if (loaded && in.loadedWindowCount > 1) {
@@ -136,12 +140,14 @@ MenuChanges ViewMenuState(const MenuStateInput& in) {
     Builder b;
     bool loaded = in.status != 0;
     for (const char* item : {"mnuViewZoomIn", "mnuViewZoomOut", "mnuViewRedraw", "mnuViewClear",
-                             "mnuViewParamColor", "mnuViewLegend", "mnuViewDatafile"})
+                             "mnuViewParamColor", "mnuViewLegend"})
         b.Enable(item, loaded);
     b.Enable("mnuViewContour", loaded && in.conLoaded);
     // No polylines, nothing to show: the switch is off for the next file too.
     if (!in.conLoaded) b.Check("mnuViewContour", false);
     b.Show("mnuViewDatafile", in.dataFileEnabled);
+    // Hidden without the switch, and so not to be chosen by any way either.
+    b.Enable("mnuViewDatafile", loaded && in.dataFileEnabled);
     b.Check("mnuViewDatafile", in.dataFileShown);
     b.Check("mnuViewLegendNode", in.nodeLegend);
     b.Check("mnuViewLegendLink", in.linkLegend);
@@ -193,7 +199,11 @@ MenuChanges ReliabilityMenuState(const MenuStateInput& in) {
     for (const char* item : {"mnuReliabilitySetSection", "mnuReliabilityCloseSection", "mnuReliabilitySelect",
                              "mnuReliabilityDemand"})
         b.Enable(item, false);
-    if (in.status == 1) {
+    if (!in.reliabilityAddIn) {
+        // Without its add-in the menu is not shown: none of its commands is there to choose.
+        b.Enable("mnuReliabilityCalc", false);
+        b.Enable("mnuReliabilityDetermineSections", false);
+    } else if (in.status == 1) {
         b.Enable("mnuReliabilityCalc", false);
         b.Enable("mnuReliabilityDetermineSections", true);
         if (!in.modelPresent) {

@@ -41,7 +41,8 @@ struct MenuStateInput {
     // Edit > Toolkit: the step armed (ToolkitStep) and the split registered by the map.
     int32_t toolkitStep = 0;
     bool splitPipeOffered = false;
-    // Supply reliability.
+    // Supply reliability: its menu is there only with its add-in installed and on.
+    bool reliabilityAddIn = false;
     bool modelPresent = false;  // sections have been built
     bool reliabilityCalculated = false;
     bool sectionSelectMode = false;

@@ -36,6 +36,7 @@ MenuStateInput Project() {
     in.printerCount = 1;
     in.loadedWindowCount = 2;
     in.hasActiveChild = true;
+    in.reliabilityAddIn = true;
     return in;
 }
 
@@ -138,6 +139,7 @@ TEST(MenuState, ResultsFile) {
     EXPECT_EQ(Get(edit, "mnuEditNode"), false);
     EXPECT_EQ(Get(edit, "mnuEditCopy"), true);
     EXPECT_EQ(Get(ToolsMenuState(in), "mnuToolsVCR"), true);
+    in.reliabilityAddIn = true;
     EXPECT_EQ(Get(ReliabilityMenuState(in), "mnuReliabilityCalc"), true);
     EXPECT_EQ(Get(InfoMenuState(in), "mnuInfoSumDemand"), true);
     for (const char* item : {"mnuGraphSeriesNode", "mnuGraphSeriesLink", "mnuGraphDemand"})
@@ -173,6 +175,8 @@ TEST(MenuState, PrintFollowsPrintersAndTheActiveWindow) {
         in.activeChildMinimised = c.minimised;
         EXPECT_EQ(Get(FileMenuState(in), "mnuFilePrint"), c.expected)
             << c.printers << " " << c.windows << " " << c.active << " " << c.minimised;
+        // The printer set-up item is never shown, and not to be reached by any other way.
+        EXPECT_EQ(Get(FileMenuState(in), "mnuFilePrintSetup"), false);
     }
 }
 
@@ -228,6 +232,7 @@ TEST(MenuState, SwitchesShowWhatTheStateHolds) {
         EXPECT_EQ(Get(view, "mnuViewLegendNode", MenuProperty::Checked), on);
         EXPECT_EQ(Get(view, "mnuViewLegendLink", MenuProperty::Checked), !on);
         EXPECT_EQ(Get(view, "mnuViewDatafile", MenuProperty::Visible), on);
+        EXPECT_EQ(Get(view, "mnuViewDatafile"), on);  // hidden, and no way to it either
         EXPECT_EQ(Get(view, "mnuViewDatafile", MenuProperty::Checked), on);
         // The user's polylines switch stays while there are polylines to show.
         EXPECT_EQ(Get(view, "mnuViewContour", MenuProperty::Checked), std::nullopt);
@@ -288,6 +293,7 @@ TEST(MenuState, Reliability) {
     EXPECT_EQ(Get(ReliabilityMenuState(in), "mnuReliabilitySetSection", MenuProperty::Checked), true);
 
     MenuStateInput results = Results(24);
+    results.reliabilityAddIn = true;
     results.reliabilityCalculated = true;
     r = ReliabilityMenuState(results);
     EXPECT_EQ(Get(r, "mnuReliabilityDemand"), true);
@@ -295,9 +301,19 @@ TEST(MenuState, Reliability) {
 
     // With nothing loaded there is nothing to calculate on, whatever was open before.
     MenuStateInput nothing;
+    nothing.reliabilityAddIn = true;
     r = ReliabilityMenuState(nothing);
     EXPECT_EQ(Get(r, "mnuReliabilityCalc"), false);
     EXPECT_EQ(Get(r, "mnuReliabilityDetermineSections"), false);
+
+    // Without the add-in its menu is not shown, and none of its items can be chosen.
+    results.reliabilityAddIn = false;
+    in.reliabilityAddIn = false;
+    for (const MenuStateInput& without : {in, results})
+        for (const MenuChange& c : ReliabilityMenuState(without))
+            if (c.property == MenuProperty::Enabled) {
+                EXPECT_FALSE(c.value) << c.item;
+            }
 }
 
 TEST(MenuState, WindowItemsNeedAChildWindow) {

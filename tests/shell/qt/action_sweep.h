@@ -34,6 +34,7 @@
 #include "shell/qt/mdi_main.h"
 #include "shell/shell_state.h"
 #include "support/test_env.h"
+#include "action_table.h"
 
 namespace pelmo::test {
 
@@ -45,8 +46,15 @@ enum class SweepState {
     kResultsClosed,
     kStartedOnOut,
     kReadOnly,
-    kRunGoingOn
+    kRunGoingOn,
+    kMapClosedByKey,
+    kMapClosedByBox
 };
+
+// The state's column of the table (action_table.h).
+inline char Column(SweepState state) {
+    return kTableColumns[int(state)];
+}
 
 inline std::string StateName(SweepState state) {
     switch (state) {
@@ -66,6 +74,10 @@ inline std::string StateName(SweepState state) {
             return "ReadOnlyProject";
         case SweepState::kRunGoingOn:
             return "RunGoingOn";
+        case SweepState::kMapClosedByKey:
+            return "MapClosedByItsKey";
+        case SweepState::kMapClosedByBox:
+            return "MapClosedByItsCloseBox";
     }
     return "?";
 }
@@ -76,6 +88,8 @@ inline bool StateHolds(SweepState state) {
     switch (state) {
         case SweepState::kNoProject:
         case SweepState::kResultsClosed:
+        case SweepState::kMapClosedByKey:
+        case SweepState::kMapClosedByBox:
             return status == 0;
         case SweepState::kProject:
         case SweepState::kRunGoingOn:
@@ -159,7 +173,10 @@ inline void AnswerDialog(QDialog* d, Answer answer, std::vector<std::string>& to
     if (guarded && guarded->isVisible()) guarded->reject();
 }
 
-enum class RouteKind { kMenu, kShortcut, kToolbar, kPopup, kForced, kWindowMenu, kCloseBox };
+// The ways to an action. kForced, kShortcut of a refused action and kCommand go past its
+// state: a disabled item or button made to trigger, its key pressed, its command run without
+// its item (as any other part of the program may run it).
+enum class RouteKind { kMenu, kShortcut, kToolbar, kPopup, kForced, kWindowMenu, kCloseBox, kCommand };
 
 // One way to an action: the menus opened on the way (from the menu bar, or the popup and its
 // submenus), the toolbar, or the key.
@@ -192,8 +209,16 @@ inline std::string RouteName(const Route& r) {
             return "window " + r.window + " > " + r.name;
         case RouteKind::kCloseBox:
             return "close box of " + r.window;
+        case RouteKind::kCommand:
+            return "command " + r.name;
     }
     return r.name;
+}
+
+// The action's name in the table: its own, or its window's and its text for a document
+// window's own item.
+inline std::string TableName(const Route& r) {
+    return r.window.empty() ? r.name : r.window + ":" + r.name;
 }
 
 // The popup menus other windows raise through the main window, with what raises each.
@@ -220,6 +245,7 @@ inline void WalkMenu(QMenu* menu, std::vector<std::string> path, RouteKind kind,
         out.push_back({kind, name, path, "", a, "", nullptr});
         out.push_back({RouteKind::kForced, name, path, "", a, "", nullptr});
         if (!a->shortcut().isEmpty()) out.push_back({RouteKind::kShortcut, name, path, "", a, "", nullptr});
+        if (HasCommand(name)) out.push_back({RouteKind::kCommand, name, path, "", a, "", nullptr});
     }
 }
 
@@ -340,7 +366,23 @@ inline bool OpenMenus(MDIMain& main, const Route& route) {
     return true;
 }
 
-inline Performed Perform(MDIMain& main, const Route& route) {
+// An action made to run past its state, its enabled and shown states given back after.
+inline void ForceTrigger(QAction* a, const std::function<void()>& run) {
+    const QPointer<QAction> guarded(a);
+    const bool enabled = a->isEnabled(), visible = a->isVisible();
+    a->setVisible(true);
+    a->setEnabled(true);
+    Dispatch(run);
+    if (guarded) {
+        guarded->setVisible(visible);
+        guarded->setEnabled(enabled);
+    }
+}
+
+// Takes the route. A route whose action the table refuses (`offers` false) is forced past
+// the state the window gives it: the item or button triggered though disabled, the window's
+// own item though disabled, the command run without its item.
+inline Performed Perform(MDIMain& main, const Route& route, bool offers) {
     Performed done;
     if (route.kind == RouteKind::kCloseBox) {
         done.offered = true;
@@ -349,15 +391,25 @@ inline Performed Perform(MDIMain& main, const Route& route) {
         });
         return done;
     }
+    if (route.kind == RouteKind::kCommand) {
+        done.offered = done.forced = true;
+        Dispatch([name = route.name] { RunCommand(name); });
+        return done;
+    }
     QAction* a = route.action;
     const QMetaObject::Connection ran =
         QObject::connect(a, &QAction::triggered, [&done] { done.triggered = true; });
     switch (route.kind) {
         case RouteKind::kWindowMenu:
+        case RouteKind::kForced:
+            if (route.kind == RouteKind::kForced) OpenMenus(main, route);
             done.offered = a->isEnabled() && a->isVisible();
-            if (done.offered) Dispatch([a] { a->trigger(); });
-            break;
-        case RouteKind::kCloseBox:
+            if (done.offered) {
+                Dispatch([a] { a->trigger(); });
+            } else if (!offers || route.kind == RouteKind::kForced) {
+                done.offered = done.forced = true;
+                ForceTrigger(a, [a] { a->trigger(); });
+            }
             break;
         case RouteKind::kMenu:
         case RouteKind::kPopup:
@@ -379,54 +431,106 @@ inline Performed Perform(MDIMain& main, const Route& route) {
         case RouteKind::kToolbar: {
             QToolBar* bar = main.Toolbar(route.toolbar);
             auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(a));
-            done.offered = button && button->isEnabled() && button->isVisible() && bar->isEnabled();
-            if (button && button->isVisible()) Dispatch([button] { button->click(); });
+            done.offered = button && button->isEnabled() && button->isVisible() && bar->isVisible();
+            if (done.offered) {
+                Dispatch([button] { button->click(); });
+            } else if (button && !offers) {
+                // Clicked though disabled or on a hidden toolbar.
+                done.offered = done.forced = true;
+                ForceTrigger(a, [button] { button->click(); });
+            }
             break;
         }
-        case RouteKind::kForced:
-            if (!route.toolbar.empty()) main.UpdateToolbarButtons();
-            OpenMenus(main, route);
-            if (!a->isEnabled() || !a->isVisible()) {
-                done.offered = done.forced = true;
-                const QPointer<QAction> guarded(a);
-                const bool visible = a->isVisible();
-                a->setVisible(true);
-                a->setEnabled(true);
-                Dispatch([guarded] {
-                    if (guarded) guarded->trigger();
-                });
-                if (guarded) guarded->setVisible(visible);
-                if (main.isVisible()) main.RenewMenuState();
-            }
+        case RouteKind::kCloseBox:
+        case RouteKind::kCommand:
             break;
     }
     QObject::disconnect(ran);
     return done;
 }
 
-// The actions of the menu bar's menus and the toolbars whose enabled state differs from the
-// one the state gives (applied anew by RenewMenuState), told by name; "" when none.
-inline std::string StaleActions(MDIMain& main) {
-    std::vector<std::pair<QAction*, bool>> actions;
-    std::function<void(QMenu*)> walk = [&](QMenu* menu) {
-        for (QAction* a : menu->actions()) {
-            if (a->isSeparator() || a->objectName().isEmpty()) continue;
-            actions.emplace_back(a, a->isEnabled());
-            if (a->menu()) walk(a->menu());
+// What each action offers: whether it can be reached and chosen. An item of a menu is
+// offered when its menu is, and it is enabled and shown.
+using Offers = std::map<std::string, bool>;
+
+inline void OffersInMenu(QMenu* menu, bool reachable, Offers& out) {
+    for (QAction* a : menu->actions()) {
+        if (a->isSeparator() || a->objectName().isEmpty()) continue;
+        const bool offered = reachable && a->isVisible() && a->isEnabled();
+        out[FromQ(a->objectName())] = offered;
+        if (a->menu()) OffersInMenu(a->menu(), offered && a->menu()->isEnabled(), out);
+    }
+}
+
+// The main window's toolbars' buttons (not the time player's, a window of its own): offered
+// when their toolbar shows and they are enabled and shown.
+inline void ButtonOffers(MDIMain& main, Offers& out) {
+    for (const char* name : {"tlbStandard", "tlbZoom", "tlbToolbox", "tlbResults"}) {
+        QToolBar* bar = main.Toolbar(name);
+        for (QAction* a : bar->actions()) {
+            auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(a));
+            if (a->isSeparator() || a->objectName().isEmpty() || !button) continue;
+            out[FromQ(a->objectName())] = bar->isVisible() && button->isVisible() && button->isEnabled();
         }
-    };
-    for (QAction* top : main.menuBar()->actions())
-        if (top->menu()) walk(top->menu());
-    for (QToolBar* bar : main.findChildren<QToolBar*>())
-        for (QAction* a : bar->actions())
-            if (!a->isSeparator() && !a->objectName().isEmpty()) actions.emplace_back(a, a->isEnabled());
-    main.RenewMenuState();
-    std::string stale;
-    for (const auto& [a, was] : actions)
-        if (a->isEnabled() != was)
-            stale += FromQ(a->objectName()) +
-                     (was ? " was on, the state rules it out; " : " was off, the state offers it; ");
-    return stale;
+    }
+}
+
+// What a key or a button finds, no menu opened: each item as its menus and it stand now,
+// and the buttons.
+inline Offers OffersAsTheyStand(MDIMain& main) {
+    Offers out;
+    for (QAction* top : main.menuBar()->actions()) {
+        QMenu* menu = top->menu();
+        if (!menu) continue;
+        const bool offered =
+            main.menuBar()->isEnabled() && top->isVisible() && top->isEnabled() && menu->isEnabled();
+        out[FromQ(menu->objectName())] = offered;
+        OffersInMenu(menu, offered, out);
+    }
+    ButtonOffers(main, out);
+    return out;
+}
+
+inline void CloseMenus() {
+    for (int i = 0; i < 8 && QApplication::activePopupWidget(); ++i) {
+        QApplication::activePopupWidget()->close();
+        Settle();
+    }
+}
+
+// What a user meets who opens each menu of the menu bar by a click on its title, and the
+// buttons.
+inline Offers OffersThroughMenus(MDIMain& main) {
+    Offers out;
+    QMenuBar* bar = main.menuBar();
+    for (QAction* top : bar->actions()) {
+        QMenu* menu = top->menu();
+        if (!menu) continue;
+        bool opened = false;
+        if (bar->isEnabled() && top->isVisible() && top->isEnabled()) {
+            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(top).center());
+            Settle();
+            opened = menu->isVisible();
+        }
+        out[FromQ(menu->objectName())] = opened && menu->isEnabled();
+        OffersInMenu(menu, opened && menu->isEnabled(), out);
+        CloseMenus();
+    }
+    ButtonOffers(main, out);
+    return out;
+}
+
+// The offers that differ from the table's column, told by name; "" when none.
+inline std::string AgainstTable(const Offers& offers, char column) {
+    std::string wrong;
+    for (const auto& [name, offered] : offers) {
+        const std::optional<bool> expected = TableOffers(name, column);
+        if (!expected)
+            wrong += name + " is not in the table; ";
+        else if (*expected != offered)
+            wrong += name + (offered ? " is offered, the table refuses it; " : " is refused, the table offers it; ");
+    }
+    return wrong;
 }
 
 // Each file of the folders by its place ("project/TOWN.BAS", "config/..."), with its bytes.
@@ -457,12 +561,11 @@ inline std::vector<std::string> ChangedFiles(const FolderSnapshot& before, const
 }
 
 // The files each command names, by its action's name or button's key: what a save writes,
-// what a run writes, what the user's settings hold. A command forced past its state names none.
-inline bool MayChange(const Route& route, Answer answer, const std::string& file, bool forced) {
+// what a run writes, what the user's settings hold.
+inline bool MayChange(const Route& route, Answer answer, const std::string& file) {
     (void)answer;
     // The toolkit's file dialog keeps its own record of the folders it showed.
     if (file == "config/QtProject.conf") return true;
-    if (forced) return false;
     const std::string save =
         "project/"
         "(TOWN\\.(PRO|BAS|XY|PXY|PAT|STF|WQI|BRK|PHF|CON|ini|log)|[A-Z]+\\.BAK|~TMP\\.[A-Z]+|TOWN\\.PRO\\."

@@ -1,10 +1,15 @@
-// Every action of the main window, the list taken from the window itself -- each menu item as
-// its menu offers it, each shortcut key, each toolbar button, each item of the popup menus,
-// and each command forced past a state that rules it out -- run in every state of the
-// program, with every dialog answered by its default, by OK and by Cancel. The program lives
-// and tells no fault; a key or button whose command the state rules out does nothing; the
-// actions' enabled states are the state's without a menu opened; and no file changes in the
-// project's folder or the home, settings and working folders but those the command names.
+// Every action of the main window, the list taken from the window itself -- each menu item
+// as its menu offers it, each shortcut key, each toolbar button, each item of the popup
+// menus, the map window's own items and close box -- judged in every state of the program
+// by a table written apart from the window's rules (action_table.h):
+// - what each action offers, as a key or a button finds it with no menu opened, and as a
+//   user meets it opening each menu of the menu bar by a click on its title;
+// - an action the table offers, run by every way to it with every dialog answered by its
+//   default, by OK and by Cancel: the program lives and tells no fault, and no file changes
+//   but those the command names;
+// - an action the table refuses, forced by every way past its state (the item or button
+//   triggered though disabled, its key, its command run without its item): it shows no
+//   dialog and changes no model, no window and no file.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -34,8 +39,11 @@
 #include <vector>
 
 #include "action_sweep.h"
+#include "action_waiting.h"
 #include "calc/engine_run.h"
+#include "calc/results_engine_util.h"
 #include "model/app_objects.h"
+#include "model/local_cfg.h"
 #include "model/model_state.h"
 #include "platform/common_dialog.h"
 #include "project_windows_test.h"
@@ -43,6 +51,7 @@
 #include "shell/project_commands.h"
 #include "shell/qt/mdi_main.h"
 #include "shell/shell_state.h"
+#include "snapshots.h"
 #include "support/test_env.h"
 
 namespace pelmo::test {
@@ -56,11 +65,20 @@ protected:
         ProjectWindowsTest::SetUp();
         savedCalc_ = CalcServices();
         if (GetParam() == SweepState::kRunGoingOn) UseSlowEngine();
+        // The editor of the settings is there, whatever the machine holds: one that opens
+        // nothing.
+        const fs::path editors = MakeTempDir("editor");
+        WriteFileBytes(editors / "xdg-open", "#!/bin/sh\nexit 0\n");
+        fs::permissions(editors / "xdg-open", fs::perms::owner_all);
+        const char* path = std::getenv("PATH");
+        savedPath_ = path ? path : "";
+        setenv("PATH", (editors.string() + ":" + savedPath_).c_str(), 1);
     }
     void TearDown() override {
         ModalScript::SetStandingAnswer(nullptr);
         ProjectWindowsTest::TearDown();
         CalcServices() = savedCalc_;
+        setenv("PATH", savedPath_.c_str(), 1);
     }
 
     // The engine that takes its time in place of the real one: a run that goes on until it is
@@ -94,8 +112,29 @@ protected:
         ExitAfterCalculation = false;  // a window gone before its exit came
         CurrentUserName = "BEN";
         ProjectView() = ProjectViewSettings();
+        // Every toolbar and the status bar shown, as the table has them, whatever a route
+        // before switched off and the exit kept.
+        for (const char* key :
+             {"StandardVisible", "ZoomVisible", "ToolboxVisible", "ResultsVisible", "StatusbarVisible"})
+            WriteLocalCfg("Toolbars", key, "True", kConfigFileName);
         ModalScript::Clear();
         ModalScript::ClearShown();
+    }
+
+    // The map's window closed as a user closes it: by its own Close key, or its close box.
+    void CloseMap(bool byKey) {
+        ASSERT_EQ(main_->MdiArea()->subWindowList().size(), 1);
+        QMdiSubWindow* map = main_->MdiArea()->subWindowList().front();
+        if (!byKey) return map->close(), Settle();
+        QAction* close = nullptr;
+        for (QAction* a : map->systemMenu()->actions())
+            if (!a->shortcut().isEmpty() && a->shortcut() == QKeySequence(QKeySequence::Close)) close = a;
+        ASSERT_NE(close, nullptr);
+        QApplication::setActiveWindow(main_.get());
+        map->widget()->setFocus();
+        const QKeyCombination key = close->shortcut()[0];
+        QTest::keyClick(map->widget(), key.key(), key.keyboardModifiers());
+        Settle();
     }
 
     // The program brought into the state, on a fresh copy of the sample; false (told) when it
@@ -103,6 +142,14 @@ protected:
     bool Enter(SweepState state);
     // What tells the state apart; an action that changed it leaves the next to a fresh start.
     std::string Signature() const;
+    // The model, down to the last bit of each coordinate, and the program's flags.
+    static std::string ModelPrint();
+    // The windows: the main window's children and every other window shown.
+    std::string WindowPrint() const;
+    // The actions' offers against the table: as they stand, and (`throughMenus`) as a user
+    // opening every menu and raising every popup meets them.
+    void CheckTable(const std::string& when, bool throughMenus);
+    Offers PopupOffers();
 
     // Runs the jobs (each route with each answer) from `job` on while the state holds; false
     // once it no longer does, `job` then the first not run.
@@ -122,10 +169,28 @@ protected:
     }
 
     CalculationServices savedCalc_;
+    std::string savedPath_;
+    // A dialog of a command is open: the table refuses every action.
+    bool dialogOpen_ = false;
+    std::string openDialog_;
     std::string signature_;
     std::string lastRoute_ = "the state's making";
     SweepCounts counts_;
     std::set<std::size_t> quiet_;  // routes whose default run showed no dialog
+    // The waiting cases met, and whether each still failed.
+    std::map<const Waiting*, bool> waitingFailed_;
+
+    // A waiting case that no longer fails is to be taken off the list.
+    void TellWaiting() {
+        for (const auto& [waiting, failed] : waitingFailed_)
+            if (!failed)
+                ADD_FAILURE() << RouteKindName(waiting->kind) << " " << waiting->action << " in "
+                              << StateName(GetParam()) << " passes now: take it off the waiting list ("
+                              << waiting->why << ")";
+        int failing = 0;
+        for (const auto& [waiting, failed] : waitingFailed_) failing += failed ? 1 : 0;
+        if (failing > 0) std::printf("%d cases of the waiting list still wait\n", failing);
+    }
 };
 
 bool ActionSweepTest::Enter(SweepState state) {
@@ -166,6 +231,11 @@ bool ActionSweepTest::Enter(SweepState state) {
             ModalScript::PushMsgBoxAnswer(vbYes);  // open it read-only
             StartOn(dir_ / "TOWN.PRO");
             break;
+        case SweepState::kMapClosedByKey:
+        case SweepState::kMapClosedByBox:
+            StartOn(dir_ / "TOWN.PRO");
+            CloseMap(state == SweepState::kMapClosedByKey);
+            break;
     }
     QCoreApplication::processEvents();
     const bool entered = main_ && ModalScript::Pending() == 0 && StateHolds(state);
@@ -173,8 +243,8 @@ bool ActionSweepTest::Enter(SweepState state) {
     ModalScript::Clear();
     main_->SetPopupsShown(false);
     Settle();
-    if (const std::string stale = StaleActions(*main_); !stale.empty())
-        ADD_FAILURE() << "after the state's making, in " << StateName(state) << ": " << stale;
+    // A calculation's state is judged once the calculation runs.
+    if (state != SweepState::kRunGoingOn) CheckTable("after the state's making", counts_.starts == 0);
     signature_ = Signature();
     lastRoute_ = "the state's making";
     ++counts_.starts;
@@ -187,17 +257,92 @@ std::string ActionSweepTest::Signature() const {
     std::string s = std::to_string(app.Status) + (app.Runflag ? "r" : "") + (ProjectModified ? "m" : "") +
                     (ProjectLockedByOther ? "l" : "") + (CalculationRunning ? "c" : "") +
                     (ExitAfterCalculation ? "x" : "") + "|" + app.Files().Path() + "|" + app.Files().PROfile +
-                    "|" + app.Files().OUTfile + "|" + std::to_string(NodeCount);
+                    "|" + app.Files().OUTfile + "|" + app.Files().RPTfile + "|" + std::to_string(NodeCount);
     for (QMdiSubWindow* sub : main_->MdiArea()->subWindowList())
         s += "|" + FromQ(sub->widget()->objectName());
+    // The toolbars and the status bar switched on and off decide which buttons show.
+    for (const char* item : {"mnuViewToolbarView0", "mnuViewToolbarView1", "mnuViewToolbarView2",
+                             "mnuViewToolbarView3", "mnuViewStatusbar"})
+        s += main_->Item(item)->isChecked() ? "+" : "-";
     return s;
+}
+
+std::string ActionSweepTest::ModelPrint() {
+    clsPelmo& app = AppObject();
+    std::string s = std::to_string(app.Status) + (app.Runflag ? "r" : "") + (ProjectModified ? "m" : "") +
+                    (ProjectLockedByOther ? "l" : "") + (CalculationRunning ? "c" : "") + "|" +
+                    app.Files().Path() + "|" + app.Files().PROfile + "|" + app.Files().OUTfile + "\n";
+    // A closed project may leave its counts beside emptied lists: what cannot be read is
+    // compared as that.
+    for (std::string (*part)() : {fuzz::NetworkSnapshot, fuzz::PolylineSnapshot, fuzz::ContourSnapshot,
+                                  fuzz::PatternSnapshot, fuzz::LibrarySnapshot, fuzz::ControlSnapshot,
+                                  fuzz::QualitySnapshot}) {
+        try {
+            s += part();
+        } catch (const std::exception& e) {
+            s += std::string("unreadable: ") + e.what() + "\n";
+        }
+    }
+    char bits[64];
+    for (int32_t i = 1; i <= NodeCount && NodeZ.InRange(i) && NodeX.InRange(i) && NodeY.InRange(i); ++i) {
+        std::snprintf(bits, sizeof bits, "%a %a %a\n", NodeX(i), NodeY(i), NodeZ(i));
+        s += bits;
+    }
+    return s;
+}
+
+std::string ActionSweepTest::WindowPrint() const {
+    std::string s;
+    if (main_)
+        for (QMdiSubWindow* sub : main_->MdiArea()->subWindowList())
+            s += "child " + FromQ(sub->widget() ? sub->widget()->objectName() : QString()) + "\n";
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w != main_.get())
+            s += std::string("window ") + w->metaObject()->className() + " " + FromQ(w->objectName()) + "\n";
+    return s;
+}
+
+Offers ActionSweepTest::PopupOffers() {
+    Offers out;
+    // Raised by a window of the area (the map's right click); nothing raises them without.
+    if (main_->MdiArea()->subWindowList().isEmpty()) return out;
+    for (const auto& [name, raise] : PopupRaisers()) {
+        SetPopupContext(*main_);
+        Dispatch([this, raise = raise] { (main_.get()->*raise)(); });
+        OffersInMenu(main_->Menu(name), true, out);
+    }
+    return out;
+}
+
+void ActionSweepTest::CheckTable(const std::string& when, bool throughMenus) {
+    const std::string state = StateName(GetParam());
+    if (const std::string wrong = AgainstTable(OffersAsTheyStand(*main_), Column(GetParam())); !wrong.empty())
+        ADD_FAILURE() << "with no menu opened " << when << ", in " << state << ": " << wrong;
+    if (!throughMenus) return;
+    Offers met = OffersThroughMenus(*main_);
+    met.merge(PopupOffers());
+    if (const std::string wrong = AgainstTable(met, Column(GetParam())); !wrong.empty())
+        ADD_FAILURE() << "through the menus " << when << ", in " << state << ": " << wrong;
 }
 
 int ActionSweepTest::RunRoute(const Route& route, Answer answer) {
     // Named first: the route may close the window its action belongs to.
-    const std::string where = RouteName(route) + " (" + AnswerName(answer) + ") in " + StateName(GetParam());
+    const std::string where = RouteName(route) + " (" + AnswerName(answer) + ") in " + StateName(GetParam()) +
+                              (dialogOpen_ ? " with " + openDialog_ + " open" : "");
     lastRoute_ = RouteName(route) + " (" + AnswerName(answer) + ")";
+    // A document window's items that only place it are the window system's own: run, not in
+    // the table.
+    const std::optional<bool> tabled = TableOffers(TableName(route), Column(GetParam()));
+    if (!tabled && route.kind != RouteKind::kWindowMenu) ADD_FAILURE() << TableName(route) << " is not in the table";
+    const bool offers = tabled.value_or(true) && !dialogOpen_;
+    const Waiting* waiting = WaitingFor(route, dialogOpen_ ? 'D' : Column(GetParam()));
+    if (waiting && waiting->ends) {
+        waitingFailed_[waiting] = true;
+        if (std::getenv("PELMO_SWEEP_TRACE")) std::printf("waiting, not run (%s): %s\n", waiting->why, where.c_str());
+        return 0;
+    }
     const FolderSnapshot before = Snapshot();
+    const std::string modelBefore = offers ? "" : ModelPrint(), windowsBefore = WindowPrint();
     std::vector<std::string> told;
     ModalScript::ClearShown();
     // A user who met the same questions twenty times over gives up: Cancel from then on.
@@ -205,26 +350,35 @@ int ActionSweepTest::RunRoute(const Route& route, Answer answer) {
     ModalScript::SetStandingAnswer([answer, &told, &asked](QDialog* d) {
         AnswerDialog(d, ++asked > 20 ? Answer::kCancel : answer, told);
     });
-    const Performed done = Perform(*main_, route);
+    const Performed done = Perform(*main_, route, offers);
     Settle();
     ModalScript::SetStandingAnswer([&told](QDialog* d) { AnswerDialog(d, Answer::kDefault, told); });
     const int dialogs = int(ModalScript::Shown().size());
     ++counts_.runs;
     if (std::getenv("PELMO_SWEEP_TRACE"))
-        std::printf("%s: %s%s, %d dialogs, %zu messages\n", where.c_str(),
-                    done.offered ? "offered" : "not offered", done.triggered ? ", ran" : "", dialogs,
-                    told.size());
+        std::printf("%s: %s%s%s, %d dialogs, %zu messages\n", where.c_str(), offers ? "offered" : "refused",
+                    done.forced ? ", forced" : "", done.triggered ? ", ran" : "", dialogs, told.size());
+    std::vector<std::string> faults;
     for (const std::string& text : told)
-        EXPECT_EQ(text.find(Str(2552)), std::string::npos) << where << " told a fault:\n" << text;
+        if (text.find(Str(2552)) != std::string::npos) faults.push_back(where + " told a fault:\n" + text);
     const std::vector<std::string> changed = ChangedFiles(before, Snapshot());
-    if (!done.offered) {
-        // Ruled out: nothing happens, whatever way the user tried.
-        EXPECT_FALSE(done.triggered) << where << " ran although its state rules it out";
-        EXPECT_EQ(dialogs, 0) << where << " showed " << ModalScript::Shown().front();
-        EXPECT_TRUE(changed.empty()) << where << " changed " << changed.front();
+    if (!offers) {
+        // Refused: nothing happens, whatever way the user or the program tried.
+        if (dialogs > 0) faults.push_back(where + " showed " + ModalScript::Shown().front());
+        if (!changed.empty()) faults.push_back(where + " changed " + changed.front());
+        if (ModelPrint() != modelBefore) faults.push_back(where + " changed the model");
+        if (const std::string after = WindowPrint(); after != windowsBefore)
+            faults.push_back(where + " changed the windows:\n" + windowsBefore + "to\n" + after);
     } else {
         for (const std::string& file : changed)
-            EXPECT_TRUE(MayChange(route, answer, file, done.forced)) << where << " changed " << file;
+            if (!MayChange(route, answer, file)) faults.push_back(where + " changed " + file);
+    }
+    if (waiting) {
+        waitingFailed_[waiting] = waitingFailed_[waiting] || !faults.empty();
+        if (!faults.empty() && std::getenv("PELMO_SWEEP_TRACE"))
+            std::printf("waiting (%s): %s\n", waiting->why, faults.front().c_str());
+    } else {
+        for (const std::string& fault : faults) ADD_FAILURE() << fault;
     }
     return dialogs;
 }
@@ -246,21 +400,26 @@ bool ActionSweepTest::SweepFrom(std::size_t& job, const std::vector<Route>& rout
         if (answer != Answer::kDefault && quiet_.count(r)) continue;
         if (Signature() != signature_) return false;
         const Route bound = Bind(*main_, routes[r]);
-        if (!bound.action && !bound.sub) {
+        if (!bound.action && !bound.sub && bound.kind != RouteKind::kCommand) {
             quiet_.insert(r);  // not in this state's window (a recent project's item)
+            continue;
+        }
+        // Nothing to force past where the table offers the action: its own ways run it.
+        const bool offers = TableOffers(TableName(bound), Column(GetParam())).value_or(true);
+        if (offers && (bound.kind == RouteKind::kForced || bound.kind == RouteKind::kCommand)) {
+            quiet_.insert(r);
             continue;
         }
         const int dialogs = RunRoute(bound, answer);
         Tidy();
-        // The enabled states as the route left them must be those its state gives.
-        if (const std::string stale = StaleActions(*main_); !stale.empty())
-            ADD_FAILURE() << "after " << lastRoute_ << ", in " << StateName(GetParam()) << ": " << stale;
+        // What a key or a button finds after the route, no menu opened: the state's.
+        if (Signature() == signature_) CheckTable("after " + lastRoute_, false);
         if (answer == Answer::kDefault && dialogs == 0) quiet_.insert(r);
     }
     return true;
 }
 
-TEST_P(ActionSweepTest, EveryActionLeavesTheProgramSound) {
+TEST_P(ActionSweepTest, EveryActionAsTheTableSays) {
     const SweepState state = GetParam();
     const auto start = std::chrono::steady_clock::now();
     if (!Enter(state)) return;
@@ -275,10 +434,14 @@ TEST_P(ActionSweepTest, EveryActionLeavesTheProgramSound) {
             QTimer poll;
             poll.setInterval(20);
             QObject::connect(&poll, &QTimer::timeout, [&] {
-                if (began || !CalculationRunning || !main_->StopButton()->isVisible()) return;
+                // Once the engine has written what it writes at its start.
+                if (began || !CalculationRunning || !main_->StopButton()->isVisible() ||
+                    !fs::exists(dir_ / "TOWN.OUT.part"))
+                    return;
                 began = true;
                 poll.stop();
                 signature_ = Signature();
+                if (job == 0) CheckTable("once the calculation runs", true);
                 SweepFrom(job, routes);
                 ModalScript::SetStandingAnswer([](QDialog* d) {
                     std::vector<std::string> ignored;
@@ -296,12 +459,89 @@ TEST_P(ActionSweepTest, EveryActionLeavesTheProgramSound) {
         }
         if (job < 3 * routes.size() && !Enter(state)) return;
     }
+    TellWaiting();
     RecordProperty("routes", int(routes.size()));
     RecordProperty("runs", counts_.runs);
     std::printf("%s: %zu routes, %d runs, %d starts, %.1f s\n", StateName(state).c_str(), routes.size(),
                 counts_.runs, counts_.starts,
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
 }
+
+// Each dialog a command of the File, Edit and Calculate menus opens, open: every action of the
+// main window is refused, whatever way reaches it -- the item or button forced, its key
+// (queued before the dialog took the keys), its command run without its item. The commands
+// are every item of those menus the table offers in the state; those that open no dialog
+// have nothing to hold off.
+class DialogOpenSweepTest : public ActionSweepTest {
+protected:
+    // Runs the routes from `job` on inside the dialog the item opens; false when the item
+    // opened none. Stops (with `job` the next to run) when a route changed the state.
+    bool SweepInsideDialogOf(const Route& item, std::size_t& job, const std::vector<Route>& routes) {
+        bool opened = false;
+        std::vector<std::string> told;
+        ModalScript::SetStandingAnswer([&](QDialog* d) {
+            if (opened) return AnswerDialog(d, Answer::kCancel, told);
+            opened = true;
+            openDialog_ = RouteName(item) + "'s \"" + FromQ(d->windowTitle()) + "\"";
+            QPointer<QDialog> dialog(d);
+            dialogOpen_ = true;
+            const std::string inside = Signature();
+            for (; job < routes.size() && dialog && dialog->isVisible(); ++job) {
+                if (Signature() != inside) break;
+                const Route bound = Bind(*main_, routes[job]);
+                if (!bound.action && !bound.sub && bound.kind != RouteKind::kCommand) continue;
+                RunRoute(bound, Answer::kCancel);
+            }
+            dialogOpen_ = false;
+            // The routes' own answers are gone with them: this dialog is left by Cancel.
+            ModalScript::SetStandingAnswer([&told](QDialog* other) { AnswerDialog(other, Answer::kCancel, told); });
+            if (dialog && dialog->isVisible()) AnswerDialog(dialog, Answer::kCancel, told);
+        });
+        Perform(*main_, item, true);
+        Settle();
+        ModalScript::SetStandingAnswer(nullptr);
+        Tidy();
+        return opened;
+    }
+};
+
+TEST_P(DialogOpenSweepTest, EveryDialogHoldsOffEveryAction) {
+    const SweepState state = GetParam();
+    const auto start = std::chrono::steady_clock::now();
+    if (!Enter(state)) return;
+    const std::vector<Route> routes = RoutesOf(*main_);
+    std::vector<Route> items;
+    for (const Route& r : routes)
+        if (r.kind == RouteKind::kMenu && !r.menus.empty() &&
+            (r.menus.front() == "mnuFile" || r.menus.front() == "mnuEdit" || r.menus.front() == "mnuCalc") &&
+            TableOffers(r.name, Column(state)).value_or(false))
+            items.push_back(r);
+    int dialogs = 0;
+    for (const Route& item : items) {
+        std::size_t job = 0;
+        while (job < routes.size()) {
+            if (Signature() != signature_ && !Enter(state)) return;
+            const Route bound = Bind(*main_, item);
+            const std::size_t from = job;
+            if (!bound.action || !SweepInsideDialogOf(bound, job, routes)) break;
+            if (from == 0) ++dialogs;
+            // A route that changed the state was told; the dialog is opened again for the next.
+            if (job == from) break;
+        }
+        if (Signature() != signature_ && !Enter(state)) return;
+    }
+    EXPECT_GT(dialogs, 5);
+    TellWaiting();
+    std::printf("%s: %zu commands, %d with a dialog, %zu routes, %d runs, %.1f s\n", StateName(state).c_str(),
+                items.size(), dialogs, routes.size(), counts_.runs,
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+}
+
+INSTANTIATE_TEST_SUITE_P(States, DialogOpenSweepTest,
+                         ::testing::Values(SweepState::kProject, SweepState::kProjectChanged, SweepState::kResults),
+                         [](const ::testing::TestParamInfo<SweepState>& info) {
+                             return StateName(info.param);
+                         });
 
 // The map's window closed by its own key or close box closes the project: F5 and F3 then do
 // nothing -- no Calculation dialog, no engine, QORSIM.INI as it was -- and Calculate > Start
@@ -361,7 +601,8 @@ INSTANTIATE_TEST_SUITE_P(States, ActionSweepTest,
                          ::testing::Values(SweepState::kNoProject, SweepState::kProject,
                                            SweepState::kProjectChanged, SweepState::kResults,
                                            SweepState::kResultsClosed, SweepState::kStartedOnOut,
-                                           SweepState::kReadOnly, SweepState::kRunGoingOn),
+                                           SweepState::kReadOnly, SweepState::kRunGoingOn,
+                                           SweepState::kMapClosedByKey, SweepState::kMapClosedByBox),
                          [](const ::testing::TestParamInfo<SweepState>& info) {
                              return StateName(info.param);
                          });

@@ -1,0 +1,106 @@
+#pragma once
+// The action sweep's cases that fail for a fault mended elsewhere, each with why. A waiting
+// case is run and its failure told as waiting (PELMO_SWEEP_TRACE), or not run at all where
+// the fault ends the program; one that no longer fails fails the sweep until it is taken off
+// this list.
+#include <cstring>
+#include <string>
+
+#include "action_sweep.h"
+
+namespace pelmo::test {
+
+struct Waiting {
+    RouteKind kind;
+    const char* action;   // the action's table name, or its start followed by '*'
+    const char* columns;  // the table's columns it waits in; 'D' while a dialog is open
+    bool ends;            // the fault ends the program: not run
+    const char* why;
+};
+
+inline const std::vector<Waiting>& WaitingList() {
+    static const char* const noCheck =
+        "the command has no check of its own: only its item's and its button's guards hold it off";
+    static const char* const duringRun = "a command acts while a calculation runs";
+    static const char* const whileDialog = "a command acts while another command's dialog is open";
+    static const std::vector<Waiting> list = {
+        {RouteKind::kCommand, "mnuEditConcPatterns", "NRCOKB", false, noCheck},
+        {RouteKind::kCommand, "mnuEditContour", "NRCOKB", false, noCheck},
+        {RouteKind::kCommand, "mnuEditControls", "NRCOKB", false, noCheck},
+        {RouteKind::kCommand, "mnuEditCurve", "NRCOKB", false, noCheck},
+        {RouteKind::kCommand, "mnuEditData", "NRCOKB", false, noCheck},
+        {RouteKind::kCommand, "mnuEditDemand", "NRCOKB", false, noCheck},
+        {RouteKind::kCommand, "mnuEditQualOptions", "NRCOKB", false, noCheck},
+        {RouteKind::kCommand, "mnuFileProperties", "NCKB", false, noCheck},
+        {RouteKind::kCommand, "mnuFilePrintSetup", "NPMRCOLKB", false, noCheck},
+        {RouteKind::kCommand, "mnuViewDatafile", "NPMRCOLKB", false, noCheck},
+        {RouteKind::kCommand, "mnuGraphCurve", "NCKB", false, noCheck},
+        {RouteKind::kCommand, "mnuGraphDemand", "NPMCLKB", false, noCheck},
+        {RouteKind::kCommand, "mnuGraphSeriesLink", "NPMCLKB", false, noCheck},
+        {RouteKind::kCommand, "mnuGraphSeriesNode", "NPMCLKB", false, noCheck},
+        {RouteKind::kCommand, "mnuInfoQuickView", "NCKB", false, noCheck},
+        {RouteKind::kCommand, "mnuPopEL", "RCOKB", false, noCheck},
+        {RouteKind::kCommand, "mnuPopEN", "RO", false, noCheck},
+        {RouteKind::kCommand, "mnuReliabilityCalc", "RO", false, noCheck},
+        {RouteKind::kCommand, "mnuReliabilityDetermineSections", "CKB", false, noCheck},
+        {RouteKind::kCommand, "mnuReliabilitySelect", "NPMRCOLKB", false, noCheck},
+        {RouteKind::kCommand, "mnuReportSummary", "NPMCLKB", false, noCheck},
+        {RouteKind::kCommand, "mnuReportTable", "NPMCLKB", false, noCheck},
+        {RouteKind::kCommand, "mnuCalcStandard", "L", false,
+         "Start without its item, on a project another user holds, tells why in a message box"},
+        {RouteKind::kToolbar, "ShowLocation", "NCKB", false,
+         "a button of a hidden toolbar, clicked, runs: its guard does not ask whether its toolbar shows"},
+        {RouteKind::kCommand, "*", "G", false, duringRun},
+        // While a command's dialog is open, the other commands act, by every way, and the
+        // program can end with a fault: not run until they are held off.
+        {RouteKind::kForced, "*", "D", true, whileDialog},
+        {RouteKind::kMenu, "*", "D", true, whileDialog},
+        {RouteKind::kShortcut, "*", "D", true, whileDialog},
+        {RouteKind::kToolbar, "*", "D", true, whileDialog},
+        {RouteKind::kPopup, "*", "D", true, whileDialog},
+        {RouteKind::kCommand, "*", "D", true, whileDialog},
+        {RouteKind::kWindowMenu, "*", "D", true, whileDialog},
+        {RouteKind::kCloseBox, "*", "D", true, whileDialog},
+        {RouteKind::kShortcut, "MapForm:Close", "G", false,
+         "the map's window closes by its Close key during a calculation"},
+        {RouteKind::kWindowMenu, "MapForm:Close", "G", true,
+         "the map's window closed during a calculation: the program ends with a fault"},
+        {RouteKind::kCloseBox, "MapForm:close box", "G", true,
+         "the map's window closed during a calculation: the program ends with a fault"},
+    };
+    return list;
+}
+
+inline std::string RouteKindName(RouteKind kind) {
+    switch (kind) {
+        case RouteKind::kMenu:
+            return "menu";
+        case RouteKind::kShortcut:
+            return "key";
+        case RouteKind::kToolbar:
+            return "button";
+        case RouteKind::kPopup:
+            return "popup";
+        case RouteKind::kForced:
+            return "forced";
+        case RouteKind::kWindowMenu:
+            return "window";
+        case RouteKind::kCloseBox:
+            return "close box";
+        case RouteKind::kCommand:
+            return "command";
+    }
+    return "?";
+}
+
+inline const Waiting* WaitingFor(const Route& route, char column) {
+    const std::string name = TableName(route);
+    for (const Waiting& w : WaitingList()) {
+        const std::size_t n = std::strlen(w.action);
+        const bool named = w.action[n - 1] == '*' ? name.compare(0, n - 1, w.action, n - 1) == 0 : name == w.action;
+        if (w.kind == route.kind && named && std::strchr(w.columns, column)) return &w;
+    }
+    return nullptr;
+}
+
+}  // namespace pelmo::test
