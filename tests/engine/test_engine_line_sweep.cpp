@@ -175,12 +175,23 @@ TEST_P(EngineLineSweepTest, TheEngineRefusesWhatTheWorkbenchTellsAndReadsWhatItT
         const int status = runEngine(c.text, &report);
         std::string fault = JudgeEngine(c, workbench, status, report, ini);
         // A number with a letter after it, run as the number alone: the same results as the
-        // file as it was, run just after it.
+        // file as it was, run just after it. The results' heading holds the minute of the run,
+        // so results that differ are run again, both, until two runs in one minute agree or
+        // the changed file's results stay as they were (the letter did change the run).
         if (fault.empty() && status == qorsim::kRunOk && c.change == LineChange::kLetterAfterNumber) {
-            const std::map<std::string, std::string> changed = results();
-            std::string baseReport;
-            runEngine(project.files.at(file), &baseReport);
-            if (changed == results()) fault = "the engine runs as if the letter were not there";
+            std::map<std::string, std::string> changed = results();
+            std::string ignored;
+            for (int tries = 0; tries < 3; ++tries) {
+                runEngine(project.files.at(file), &ignored);
+                if (changed == results()) {
+                    fault = "the engine runs as if the letter were not there";
+                    break;
+                }
+                runEngine(c.text, &ignored);
+                std::map<std::string, std::string> again = results();
+                if (again == changed) break;
+                changed = std::move(again);
+            }
         }
         if (fault.empty()) continue;
         if (const AwaitedMend* mend = AwaitedMendOf(EngineCasesAwaiting(), sweep, c)) {
