@@ -176,6 +176,10 @@ void MDIMain::ShowToolbars() {
 
 bool MDIMain::ButtonOffered(const std::string& key) const {
     if (onlyExit_) return false;
+    // A button of a toolbar that does not show is not there to click.
+    if (auto button = buttons_.find(key); button != buttons_.end())
+        for (const auto& [name, bar] : toolbars_)
+            if (bar->isHidden() && bar->actions().contains(button->second)) return false;
     const std::string command = ButtonCommand(key);
     const bool available = command == "About" || (command == "fileOpen" && Shell().fileOpen) ||
                            (command == "fileSave" && Shell().fileSave) ||

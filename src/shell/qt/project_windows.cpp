@@ -12,6 +12,7 @@
 
 #include "files/project.h"
 #include "files/project_settings.h"
+#include "model/app_objects.h"
 #include "platform/fs.h"
 #include "platform/qt/qtext.h"
 #include "shell/project_commands.h"
@@ -153,8 +154,15 @@ void InstallProjectWindows() {
     keep(shell.fileSaveAs, [] { FileSaveAs(); });
     keep(shell.commands["mnuFilePrint"], [] { PrintActiveForm(ActiveChildWindow()); });
     keep(shell.commands["mnuEditCopy"], [] { CopyActiveForm(ActiveChildWindow()); });
-    keep(shell.commands["mnuFilePrintSetup"], [] { PrinterSetupCommand(); });
+    // Its item is never shown: run by any other way it does nothing while that holds.
+    keep(shell.commands["mnuFilePrintSetup"], [] {
+        const MDIMain* main = MainWindow();
+        const QAction* item = main ? main->Item("mnuFilePrintSetup") : nullptr;
+        if (item && item->isVisible()) PrinterSetupCommand();
+    });
     keep(shell.commands["mnuFileProperties"], [] {
+        // The comment lines of the basic data file of a network on view.
+        if (AppObject().Status == 0) return;
         TitleForm form(MainWindow());
         form.Show();
     });

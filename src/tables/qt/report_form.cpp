@@ -432,6 +432,8 @@ void ShowToldSummary(ReportForm* window, int32_t captionId, const SummaryFacts& 
 }
 
 void ReportSummaryCommand() {
+    // A summary of the results loaded.
+    if (AppObject().Status != 2) return;
     if (Shell().endMapAction) Shell().endMapAction();
     SetStatusText(Str(1448), 0);
     AppObject().Files().RPTfile = "$";
