@@ -432,8 +432,9 @@ void ShowToldSummary(ReportForm* window, int32_t captionId, const SummaryFacts& 
 }
 
 void ReportSummaryCommand() {
-    // A summary of the results loaded.
-    if (AppObject().Status != 2) return;
+    // A summary of the results loaded, or of what became of the last calculation (its report):
+    // nothing without either.
+    if (AppObject().Files().RPTfile.empty() && !AppObject().Runflag) return;
     if (Shell().endMapAction) Shell().endMapAction();
     SetStatusText(Str(1448), 0);
     AppObject().Files().RPTfile = "$";
