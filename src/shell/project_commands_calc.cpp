@@ -41,11 +41,10 @@ bool AskStopCalculationAndExit() {
 
 namespace {
 
-// Why the project cannot be calculated here now ("" when it can): another user or window
-// holds it, or a calculation runs in its folder.
+// Why the project cannot be calculated here now ("" when it can): a calculation runs in
+// its folder.
 std::string CalculationRefusal() {
     const clsFiles& files = AppObject().Files();
-    if (ProjectLockedByOther) return HeldByOtherText(files.PROfile) + "\r\n" + Str(2422);
     if (const std::optional<RunMarkHolder> run = LiveRunInFolder(files.Path()))
         return LiveRunText(*run) + "\r\n" + Str(2564);
     return "";
@@ -54,8 +53,9 @@ std::string CalculationRefusal() {
 }  // namespace
 
 void StartCalculation() {
-    // Whatever the menu or a key left: a calculation needs a project of its own open here.
-    if (AppObject().Status != 1) return;
+    // Whatever the menu or a key left: a calculation needs a project of its own open here,
+    // not one opened read-only (it writes in the project's folder).
+    if (AppObject().Status != 1 || ProjectLockedByOther) return;
     if (const std::string why = CalculationRefusal(); !why.empty()) {
         MsgBox(why, vbOKOnly | vbExclamation, DisplayName());
         SetStatusText(Str(1440), 0);

@@ -27,9 +27,32 @@ void ForgetDeclinedSave() {
 }
 }  // namespace project_commands
 
+namespace {
+
+// Changes to a project open read-only cannot be kept in its files: they are not let go
+// without a word. Yes lets them go (No), No keeps the project open (Cancel, where the
+// command can be abandoned).
+int32_t AskDropReadOnlyChanges(bool withCancel) {
+    const std::string text = HeldByOtherText(AppObject().Files().PROfile) +
+                             "\r\nIt is open read-only: the changes made to it cannot be saved, and are lost "
+                             "if it is closed now.";
+    if (!withCancel) {
+        MsgBox(text, vbOKOnly + vbExclamation, AppObject().Name);
+    } else if (MsgBox(text + "\r\n\r\nClose it and lose the changes?",
+                      vbYesNo + vbExclamation + vbDefaultButton2, AppObject().Name) != vbYes) {
+        return vbCancel;
+    }
+    ProjectModified = false;
+    return vbNo;
+}
+
+}  // namespace
+
 int32_t AskSaveChanges(bool withCancel, const std::string& answers) {
     if (Shell().keepWindowEdits && Shell().keepWindowEdits(withCancel) == vbCancel) return vbCancel;
     ForgetDeclinedSave();
+    if (ProjectModified && ProjectLockedByOther && AppObject().Status == 1)
+        return AskDropReadOnlyChanges(withCancel);
     while (true) {
         if (!ProjectModified || ProjectLockedByOther) return vbNo;
         int32_t answer = MsgBox(

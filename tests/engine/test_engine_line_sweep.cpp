@@ -46,11 +46,11 @@ bool ReportNamesLine(const std::string& report, const std::string& file, const s
         const std::string number = std::to_string(n);
         if (ini && report.find("QORSIM.INI line " + number + ":") != std::string::npos) return true;
         if (ini) continue;
-        for (std::size_t at = 0; (at = report.find("Error in line " + number + " of ", at)) != std::string::npos;
-             ++at) {
+        for (std::size_t at = 0;
+             (at = report.find("Error in line " + number + " of ", at)) != std::string::npos; ++at) {
             const std::size_t end = report.find('\n', at);
-            if (report.substr(at, end == std::string::npos ? std::string::npos : end - at).find(" " + file + ":") !=
-                std::string::npos)
+            if (report.substr(at, end == std::string::npos ? std::string::npos : end - at)
+                    .find(" " + file + ":") != std::string::npos)
                 return true;
         }
         if (report.find("*** ERROR " + file + ":") != std::string::npos &&
@@ -102,23 +102,32 @@ struct EngineSweepEntry {
 const std::vector<AwaitedMend>& EngineCasesAwaiting() {
     using C = LineChange;
     static const std::vector<AwaitedMend> mends = {
-        {{"PRO"},
-         {C::kNoMeaningBefore, C::kNoMeaningAfter, C::kStrayHead, C::kLetterAdded, C::kLetterLost, C::kNameOver,
-          C::kOutside1252, C::kEscapedSlash, C::kEscapedNul},
+        {{{"Town PRO", 63}, {"Every PRO", 63}},
+         {C::kNoMeaningBefore, C::kNoMeaningAfter, C::kStrayHead, C::kLetterAdded, C::kLetterLost,
+          C::kNameOver, C::kOutside1252, C::kEscapedSlash, C::kEscapedNul},
          "the engine refuses, naming its line, each line of the project file the workbench tells"},
-        {{"STF"},
+        {{{"Town STF", 39}, {"Every STF", 127}},
          {C::kLetterAdded, C::kLetterLost, C::kNameOver, C::kOutside1252, C::kEscapedSlash, C::kEscapedNul},
          "rules and thresholds naming elements not in the network told at the open with file and line"},
-        {{"BAS", "PHF"},
+        {{{"Town BAS", 9}},
+         {C::kLetterAdded, C::kLetterLost, C::kOutside1252, C::kEscapedSlash, C::kEscapedNul},
+         "rules naming a node or link renamed in the network told at the open with file and line"},
+        {{{"Town BAS", 1}, {"Town PHF", 1}},
          {C::kNegated},
          "a tank's levels out of order or a rising pump curve: the engine names neither file nor line"},
+        {{{"Town INI", 1}, {"Every INI", 1}}, {C::kCrOnly}, "QORSIM.INI read with CR-only line ends"},
+        {{{"Town BAS", 65},
+          {"Town XY", 13},
+          {"Town PAT", 24},
+          {"Town PHF", 3},
+          {"Town STF", 4},
+          {"Every STF", 4},
+          {"Town WQI", 5},
+          {"Every WQI", 11}},
+         {C::kLetterAfterNumber},
+         "one reader of numbers that takes the whole word or refuses it"},
     };
     return mends;
-}
-const AwaitedMend* EngineMendOf(const std::string& kind, const LineCase& c) {
-    for (const AwaitedMend& m : EngineCasesAwaiting())
-        if (m.Covers(kind, c.change)) return &m;
-    return nullptr;
 }
 
 class EngineLineSweepTest : public SectionFileTest, public ::testing::WithParamInterface<EngineSweepEntry> {};
@@ -138,23 +147,23 @@ TEST_P(EngineLineSweepTest, TheEngineRefusesWhatTheWorkbenchTellsAndReadsWhatItT
         *report = ReadFileBytes(folder / "$");
         return status;
     };
-    // What a run writes beside the project's files (its results).
+    // The results a run writes (the hydraulics file beside them holds the times of the files
+    // it was made from, which differ from run to run).
     auto results = [&] {
-        std::map<std::string, std::string> written = SweepFolderFiles(folder);
-        for (const auto& [name, bytes] : project.files) written.erase(name);
-        written.erase("$");
-        written.erase("$$");
+        std::map<std::string, std::string> written;
+        for (const auto& [name, bytes] : SweepFolderFiles(folder))
+            if (UCase(fs::path(name).extension().string()) == ".OUT") written[name] = bytes;
         return written;
     };
     // The sample as it is runs.
     std::string report;
     ASSERT_EQ(runEngine(project.files.at(file), &report), qorsim::kRunOk) << report;
-    const std::map<std::string, std::string> baseResults = results();
-    ASSERT_FALSE(baseResults.empty());
+    ASSERT_FALSE(results().empty());
 
     const std::vector<LineCase> cases = LineCases(file, project.files.at(file), SweepStyleOf(kind));
     std::vector<std::string> failures, awaited;
-    std::vector<std::pair<const AwaitedMend*, LineChange>> found;
+    std::vector<const AwaitedMend*> found;
+    const std::string sweep = std::string(GetParam().project) + " " + kind;
     for (const LineCase& c : cases) {
         SweepOutcome workbench;
         if (ini) {
@@ -165,20 +174,34 @@ TEST_P(EngineLineSweepTest, TheEngineRefusesWhatTheWorkbenchTellsAndReadsWhatItT
         }
         const int status = runEngine(c.text, &report);
         std::string fault = JudgeEngine(c, workbench, status, report, ini);
-        // A number with a letter after it, run as the number alone: the same results.
-        if (fault.empty() && status == qorsim::kRunOk && c.change == LineChange::kLetterAfterNumber &&
-            results() == baseResults)
-            fault = "the engine runs as if the letter were not there";
+        // A number with a letter after it, run as the number alone: the same results as the
+        // file as it was, run just after it. The results' heading holds the minute of the run,
+        // so results that differ are run again, both, until two runs in one minute agree or
+        // the changed file's results stay as they were (the letter did change the run).
+        if (fault.empty() && status == qorsim::kRunOk && c.change == LineChange::kLetterAfterNumber) {
+            std::map<std::string, std::string> changed = results();
+            std::string ignored;
+            for (int tries = 0; tries < 3; ++tries) {
+                runEngine(project.files.at(file), &ignored);
+                if (changed == results()) {
+                    fault = "the engine runs as if the letter were not there";
+                    break;
+                }
+                runEngine(c.text, &ignored);
+                std::map<std::string, std::string> again = results();
+                if (again == changed) break;
+                changed = std::move(again);
+            }
+        }
         if (fault.empty()) continue;
-        if (const AwaitedMend* mend = EngineMendOf(kind, c)) {
+        if (const AwaitedMend* mend = AwaitedMendOf(EngineCasesAwaiting(), sweep, c)) {
             awaited.push_back(c.Name() + ": " + fault + " [awaits: " + mend->what + "]");
-            found.emplace_back(mend, c.change);
+            found.push_back(mend);
         } else {
             failures.push_back(c.Name() + ": " + fault);
         }
     }
-    for (const std::string& m : MendedEntries(EngineCasesAwaiting(), kind, found))
-        failures.push_back("no case waits any more for: " + m + "; drop it from the list");
+    for (const std::string& m : AwaitedMiscounts(EngineCasesAwaiting(), sweep, found)) failures.push_back(m);
     for (const std::string& a : awaited) std::cout << "[ AWAITED  ] " << a << "\n";
     std::string listed;
     for (std::size_t i = 0; i < failures.size() && i < 400; ++i) listed += "\n  " + failures[i];
@@ -187,7 +210,7 @@ TEST_P(EngineLineSweepTest, TheEngineRefusesWhatTheWorkbenchTellsAndReadsWhatItT
 }
 
 const EngineSweepEntry kEntries[] = {
-    {"Town", "PRO"}, {"Town", "BAS"}, {"Town", "XY"},  {"Town", "PAT"},   {"Town", "PHF"},   {"Town", "STF"},
+    {"Town", "PRO"}, {"Town", "BAS"}, {"Town", "XY"},   {"Town", "PAT"},  {"Town", "PHF"},  {"Town", "STF"},
     {"Town", "WQI"}, {"Town", "INI"}, {"Every", "STF"}, {"Every", "WQI"}, {"Every", "INI"}, {"Every", "PRO"},
 };
 

@@ -140,8 +140,12 @@ inline constexpr const char* kCommentLineText = "; added by hand";
 inline constexpr const char* kCommentLineKept = "added by hand";
 // The program's byte escape (a byte undefined in Windows-1252, then two hexadecimal digits) of
 // "/" and of NUL; and another byte Windows-1252 leaves undefined.
-inline constexpr const char* kEscapedSlash = "\x81" "2F";
-inline constexpr const char* kEscapedNul = "\x81" "00";
+inline constexpr const char* kEscapedSlash =
+    "\x81"
+    "2F";
+inline constexpr const char* kEscapedNul =
+    "\x81"
+    "00";
 inline constexpr const char* kOutside1252 = "\x9D";
 inline constexpr const char* kByteOrderMark = "\xEF\xBB\xBF";
 
@@ -326,16 +330,18 @@ private:
         if (const std::string other = OtherValueLine(line, words_); !other.empty())
             Add(LineChange::kTwiceOtherValue, 0, Inserted(i_ + 1, other), {n, n + 1},
                 Proof(SilentProof::kDiffersFromBoth), "", Join(Replaced(other), end_, lastEnded_));
-        Add(LineChange::kNoMeaningBefore, 0, Inserted(i_, kNoMeaningLine), {n}, Proof(SilentProof::kKept), "ZQX");
-        Add(LineChange::kNoMeaningAfter, 0, Inserted(i_ + 1, kNoMeaningLine), {n + 1}, Proof(SilentProof::kKept),
+        Add(LineChange::kNoMeaningBefore, 0, Inserted(i_, kNoMeaningLine), {n}, Proof(SilentProof::kKept),
             "ZQX");
+        Add(LineChange::kNoMeaningAfter, 0, Inserted(i_ + 1, kNoMeaningLine), {n + 1},
+            Proof(SilentProof::kKept), "ZQX");
         Add(LineChange::kStrayHead, 0, Inserted(i_ + 1, kStrayHeadLine), {n + 1}, Proof(SilentProof::kKept),
             "[DRAFT]");
         // A comment line means nothing: kept where it stands, or told.
         // (Where the file keeps one comment, the later of two is told.)
         std::vector<int> commented = {n + 1};
         for (std::size_t k = 0; k < lines_.size(); ++k)
-            if (lines_[k].find(';') != std::string::npos) commented.push_back(int(k < i_ + 1 ? k + 1 : k + 2));
+            if (lines_[k].find(';') != std::string::npos)
+                commented.push_back(int(k < i_ + 1 ? k + 1 : k + 2));
         Add(LineChange::kCommentLine, 0, Inserted(i_ + 1, kCommentLineText), commented, SilentProof::kKept,
             kCommentLineKept);
         // A comment where the line holds one (a title line is all comment).
@@ -365,8 +371,10 @@ private:
         const std::size_t digit = word.find_first_of("0123456789");
         const std::string inside = word.substr(0, digit + 1) + "O" + word.substr(digit + 1);
         const std::pair<LineChange, std::string> forms[] = {
-            {LineChange::kHuge, "1e400"},         {LineChange::kLetterInNumber, inside},
-            {LineChange::kLetterAfterNumber, word + "q"}, {LineChange::kNan, "nan"},
+            {LineChange::kHuge, "1e400"},
+            {LineChange::kLetterInNumber, inside},
+            {LineChange::kLetterAfterNumber, word + "q"},
+            {LineChange::kNan, "nan"},
             {LineChange::kHex, "0x1A"},
         };
         for (const auto& [change, form] : forms)

@@ -52,16 +52,21 @@ inline bool EngineReadsKind(const std::string& kind) {
            kind == "WQI" || kind == "PHF" || kind == "INI";
 }
 
-// The cases that wait for a reader's mend, by kind of file and change, each with what it waits
-// for: run and judged, listed ("[ AWAITED  ]" lines), not counted as failures. An entry that
-// no longer finds a case fails its sweep, so that it is dropped as soon as the mend lands.
+// The cases that wait for a reader's mend, by change, each entry with what it waits for and
+// how many of its cases each sweep finds ("Town BAS": the sample's basic data): run and judged,
+// listed ("[ AWAITED  ]" lines), not counted as failures. A sweep that finds more cases than
+// listed (a new fault among them) or fewer (a mend: lower the count, drop the entry at 0) fails.
 struct AwaitedMend {
-    std::vector<std::string> kinds;
+    std::vector<std::pair<std::string, int>> sweeps;
     std::vector<LineChange> changes;
     const char* what;
-    bool Covers(const std::string& kind, LineChange change) const {
-        return std::find(kinds.begin(), kinds.end(), kind) != kinds.end() &&
-               std::find(changes.begin(), changes.end(), change) != changes.end();
+    int Listed(const std::string& sweep) const {
+        for (const auto& [name, count] : sweeps)
+            if (name == sweep) return count;
+        return -1;
+    }
+    bool Covers(const std::string& sweep, LineChange change) const {
+        return Listed(sweep) >= 0 && std::find(changes.begin(), changes.end(), change) != changes.end();
     }
 };
 inline const std::vector<AwaitedMend>& CasesAwaitingOtherMends() {
@@ -69,39 +74,70 @@ inline const std::vector<AwaitedMend>& CasesAwaitingOtherMends() {
     static const char* kNumbers = "one reader of numbers that takes the whole word or refuses it";
     static const char* kWords = "one matcher of heads and keywords that takes the whole word";
     static const std::vector<AwaitedMend> mends = {
-        {{"BAS"}, {C::kLetterInNumber, C::kLetterAfterNumber, C::kNan, C::kHex}, kNumbers},
-        {{"PAT"}, {C::kLetterLost}, kWords},
-        {{"BAS", "XY", "PXY", "PAT", "PHF", "STF", "WQI", "BRK", "CON", "INI"},
+        {{{"Town BAS", 238},
+          {"Town STF", 9},
+          {"Every STF", 9},
+          {"Town SETTINGS", 444},
+          {"Every SETTINGS", 444}},
+         {C::kLetterInNumber, C::kLetterAfterNumber, C::kNan, C::kHex},
+         kNumbers},
+        {{{"Town XY", 26}, {"Town PAT", 48}, {"Town PHF", 6}, {"Town WQI", 9}, {"Every WQI", 21}},
+         {C::kLetterInNumber, C::kLetterAfterNumber},
+         kNumbers},
+        {{{"Town STF", 11}, {"Every STF", 12}}, {C::kLetterLost, C::kLetterAdded, C::kLetterInHead}, kWords},
+        {{{"Town PAT", 1}}, {C::kLetterLost}, kWords},
+        {{{"Town INI", 4}, {"Every INI", 4}, {"Town WQI", 5}, {"Every WQI", 6}}, {C::kLetterAdded}, kWords},
+        {{{"Town BAS", 108},
+          {"Town XY", 31},
+          {"Town PXY", 7},
+          {"Town PAT", 18},
+          {"Town PHF", 4},
+          {"Town STF", 14},
+          {"Every STF", 27},
+          {"Town WQI", 12},
+          {"Every WQI", 18},
+          {"Town BRK", 7},
+          {"Town CON", 1},
+          {"Town INI", 17},
+          {"Every INI", 19}},
          {C::kCommentLine},
          "comment lines kept where they stand, or told"},
-        {{"SETTINGS"}, {C::kCrOnly}, "the settings file read with CR-only line ends"},
-        {{"BAS"},
+        {{{"Town SETTINGS", 1}, {"Every SETTINGS", 1}},
+         {C::kCrOnly},
+         "the settings file read with CR-only line ends"},
+        {{{"Town BAS", 56}},
          {C::kTwice, C::kTwiceOtherValue},
          "a junction's lines given twice told once, at the line given again"},
-        {{"PRO"},
+        {{{"Town PRO", 2}, {"Every PRO", 2}},
          {C::kOutside1252},
          "a name of a file with a byte outside Windows-1252 told at its line of the project file"},
     };
     return mends;
 }
 // The mend the case waits for; nullptr when none.
-inline const AwaitedMend* AwaitedMendOf(const std::string& kind, const LineCase& c) {
-    for (const AwaitedMend& m : CasesAwaitingOtherMends())
-        if (m.Covers(kind, c.change)) return &m;
+inline const AwaitedMend* AwaitedMendOf(const std::vector<AwaitedMend>& mends, const std::string& sweep,
+                                        const LineCase& c) {
+    for (const AwaitedMend& m : mends)
+        if (m.Covers(sweep, c.change)) return &m;
     return nullptr;
 }
-// The waiting entries of the kind that found no case among the faults: mended, to be dropped.
-inline std::vector<std::string> MendedEntries(const std::vector<AwaitedMend>& mends, const std::string& kind,
-                                              const std::vector<std::pair<const AwaitedMend*, LineChange>>& found) {
-    std::vector<std::string> mended;
-    for (const AwaitedMend& m : mends)
-        for (const LineChange change : m.changes) {
-            if (!m.Covers(kind, change)) continue;
-            bool any = false;
-            for (const auto& [entry, c] : found) any = any || (entry == &m && c == change);
-            if (!any) mended.push_back(kind + " " + ChangeName(change) + " (" + m.what + ")");
-        }
-    return mended;
+// The entries of the sweep whose cases found are not as many as listed.
+inline std::vector<std::string> AwaitedMiscounts(const std::vector<AwaitedMend>& mends,
+                                                 const std::string& sweep,
+                                                 const std::vector<const AwaitedMend*>& found) {
+    std::vector<std::string> wrong;
+    for (const AwaitedMend& m : mends) {
+        const int listed = m.Listed(sweep);
+        if (listed < 0) continue;
+        const int count = int(std::count(found.begin(), found.end(), &m));
+        if (count > listed)
+            wrong.push_back(std::to_string(count) + " cases wait for \"" + m.what + "\" where " +
+                            std::to_string(listed) + " are listed: a new fault among them");
+        else if (count < listed)
+            wrong.push_back(std::to_string(count) + " cases wait for \"" + m.what + "\" where " +
+                            std::to_string(listed) + " are listed: mended, lower the count (drop it at 0)");
+    }
+    return wrong;
 }
 
 inline SweepProject LoadSweepProject(const std::string& name, const std::filesystem::path& folder,

@@ -171,7 +171,8 @@ inline std::string ProofFault(const LineCase& c, const std::string& saved, const
             break;
         case SilentProof::kReadAsBefore:
             if (AsWrittenBefore(saved, baseSaved) != baseSaved)
-                return "the save changes what the file holds, at \"" + FirstDifference(baseSaved, saved) + "\"";
+                return "the save changes what the file holds, at \"" + FirstDifference(baseSaved, saved) +
+                       "\"";
             break;
         case SilentProof::kTold:
             return "a line that must be told or refused is taken";
@@ -204,8 +205,8 @@ inline bool ToldAtOtherFiles(const LineCase& c, const std::vector<std::string>& 
         for (const auto& [name, bytes] : files) {
             if (name == c.file || m.find(name) == std::string::npos) continue;
             for (std::size_t at = 0; !named && (at = m.find("ine ", at)) != std::string::npos; at += 4)
-                named = at > 0 && (m[at - 1] == 'l' || m[at - 1] == 'L') && at + 4 < m.size() && m[at + 4] >= '0' &&
-                        m[at + 4] <= '9';
+                named = at > 0 && (m[at - 1] == 'l' || m[at - 1] == 'L') && at + 4 < m.size() &&
+                        m[at + 4] >= '0' && m[at + 4] <= '9';
         }
         if (named) return true;
     }

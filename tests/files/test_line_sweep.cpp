@@ -76,7 +76,8 @@ TEST_P(LineSweepTest, EveryLineIsReadOrToldAndKept) {
     const std::vector<LineCase> cases = LineCases(file, project.files.at(file), SweepStyleOf(kind));
     std::map<int, std::string> otherSaved;
     std::vector<std::string> failures, awaited;
-    std::vector<std::pair<const AwaitedMend*, LineChange>> found;
+    std::vector<const AwaitedMend*> found;
+    const std::string sweep = std::string(GetParam().project) + " " + kind;
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const LineCase& c = cases[i];
         // Both decimal symbols, case by case.
@@ -93,15 +94,15 @@ TEST_P(LineSweepTest, EveryLineIsReadOrToldAndKept) {
                                       ? ""
                                       : JudgeWorkbench(c, o, baseSaved, other, before, kind != "INI");
         if (fault.empty()) continue;
-        if (const AwaitedMend* mend = AwaitedMendOf(kind, c)) {
+        if (const AwaitedMend* mend = AwaitedMendOf(CasesAwaitingOtherMends(), sweep, c)) {
             awaited.push_back(c.Name() + ": " + fault + " [awaits: " + mend->what + "]");
-            found.emplace_back(mend, c.change);
+            found.push_back(mend);
         } else {
             failures.push_back(c.Name() + ": " + fault);
         }
     }
-    for (const std::string& m : MendedEntries(CasesAwaitingOtherMends(), kind, found))
-        failures.push_back("no case waits any more for: " + m + "; drop it from the list");
+    for (const std::string& m : AwaitedMiscounts(CasesAwaitingOtherMends(), sweep, found))
+        failures.push_back(m);
     // What waits for another reader's mend is listed, not counted.
     for (const std::string& a : awaited) std::cout << "[ AWAITED  ] " << a << "\n";
     std::string listed;

@@ -219,12 +219,16 @@ TEST_P(ProjectLockTest, OpenAndClear) {
     EXPECT_FALSE(ReadOnly(dir_ / "TOWN.BRK"));  // the reliability file is never locked
     EXPECT_EQ(ProjectLockedByOther, holder == "other" && c.answer == vbYes);
 
-    // A read-only project is never offered for saving.
+    // A read-only project is never offered for saving, and its changes do not go without a
+    // question (its default keeps them, and the project open).
     if (ProjectLockedByOther) {
         ProjectModified = true;
         ui_.messages.clear();
-        EXPECT_EQ(AskSaveChanges(true), vbNo);
-        EXPECT_TRUE(ui_.messages.empty());
+        EXPECT_EQ(AskSaveChanges(true), vbCancel);
+        ASSERT_EQ(ui_.messages.size(), 1u);
+        EXPECT_NE(ui_.messages[0].prompt.find("read-only"), std::string::npos) << ui_.messages[0].prompt;
+        EXPECT_TRUE(ProjectModified);
+        ProjectModified = false;
     }
 
     // Clearing the model releases this user's lock and leaves another user's alone.

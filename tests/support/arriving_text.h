@@ -13,6 +13,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTextEdit>
 #include <string>
 
@@ -60,26 +61,50 @@ inline void PressPasteKeys(QWidget* target) {
     QCoreApplication::processEvents();
 }
 
-// The context menu a right click on the box opens, its Paste chosen: named so in a
-// multi-line box's menu, known by its caption in a one-line box's. False when the menu held
-// no Paste.
+// True while a context menu handles the click on its item: a message box shown then would
+// outlive the menu's box (a grid's cell editor lets its editor go when the box takes the
+// focus, and the menu, its child, with it), so a refusal must wait until the click returned.
+inline bool& MenuClickAtWork() {
+    static bool atWork = false;
+    return atWork;
+}
+
+// The context menu a right click on the box opens, its Paste clicked as a user clicks it (the
+// menu's own press and release, so that the menu is still at work when Paste acts): named so
+// in a multi-line box's menu, known by its caption in a one-line box's. False when the menu
+// held no Paste.
 inline bool ContextMenuPaste(QWidget* box) {
     QWidget* place = MousePlaceOf(box);
     const QPoint at(2, 2);
     QContextMenuEvent e(QContextMenuEvent::Mouse, at, place->mapToGlobal(at));
     QApplication::sendEvent(place, &e);
     bool chosen = false;
-    for (QMenu* menu : box->findChildren<QMenu*>()) {
-        if (!menu->isVisible()) continue;
+    QList<QPointer<QMenu>> menus;
+    for (QMenu* menu : box->findChildren<QMenu*>())
+        if (menu->isVisible()) menus.push_back(menu);
+    for (const QPointer<QMenu>& menu : menus) {
+        if (!menu) continue;
         QAction* paste = menu->findChild<QAction*>("edit-paste");
         for (QAction* item : menu->actions())
             if (!paste && item->text().startsWith(QLineEdit::tr("&Paste"))) paste = item;
-        if (paste) {
-            paste->trigger();
+        if (paste && paste->isEnabled()) {
+            const QPointF p = QRectF(menu->actionGeometry(paste)).center();
+            for (QEvent::Type type :
+                 {QEvent::MouseMove, QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+                if (!menu) break;
+                QMouseEvent click(type, p, menu->mapToGlobal(p), Qt::LeftButton,
+                                  type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
+                                  Qt::NoModifier);
+                MenuClickAtWork() = true;
+                QApplication::sendEvent(menu, &click);
+                MenuClickAtWork() = false;
+            }
             chosen = true;
         }
-        menu->close();
+        if (menu) menu->close();
     }
+    // The paste is made once the menu's handling has returned.
+    QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return chosen;
 }

@@ -43,6 +43,7 @@
 #include "resources/string_table.h"
 #include "shell/main_logic.h"
 #include "shell/menu_state.h"
+#include "shell/add_ins.h"
 #include "shell/qt/mdi_main.h"
 #include "shell/shell_state.h"
 
@@ -485,16 +486,23 @@ void ShowDemandLZform() {
 
 void InstallReliabilityWindows() {
     ShellHooks& shell = Shell();
+    // Each needs its add-in; the sections are made in a project of one's own, the supply is
+    // calculated on results, and the break list needs the sections and the break file.
     shell.commands["mnuReliabilityCalc"] = [] {
+        if (!ReliabilityAddInEnabled() || AppObject().Status != 2) return;
         CalcReliabilityCommand();
         if (ReliabilityCalculated && NodeMapParameter == 15) RedrawMap();
     };
     shell.commands["mnuReliabilityDetermineSections"] = [] {
+        if (!ReliabilityAddInEnabled() || AppObject().Status != 1) return;
         DetermineSections();
         if (Model) SetStatusText(Str(2930) + std::to_string(Model->Sections().Count()), 0);
         RedrawMap();
     };
-    shell.commands["mnuReliabilitySelect"] = [] { ShowReliabilityForm(); };
+    shell.commands["mnuReliabilitySelect"] = [] {
+        const bool sections = Model && Model->Sections().Count() > 0;
+        if (ReliabilityAddInEnabled() && AppObject().Status == 1 && sections && BrkFileLoaded) ShowReliabilityForm();
+    };
     auto earlierClose = shell.commands["CloseProjectWindows"];
     shell.commands["CloseProjectWindows"] = [earlierClose] {
         if (earlierClose) earlierClose();

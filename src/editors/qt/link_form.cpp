@@ -112,6 +112,8 @@ void ShowLinkForm() {
 }
 
 void mnuPopEL_Click() {
+    // A link of a project of one's own, raised on the map: in results or with no link, nothing.
+    if (AppObject().Status != 1 || HighlightLinkIndex < 1 || HighlightLinkIndex > LinkCount) return;
     CurrentLinkIndex = HighlightLinkIndex;
     ShowLinkForm();
     if (!DialogCancelled) {

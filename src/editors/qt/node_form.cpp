@@ -889,6 +889,8 @@ void ShowNodeForm(bool addMode) {
 }
 
 void mnuPopEN_Click() {
+    // A node of a project of one's own, raised on the map: in results or with no node, nothing.
+    if (AppObject().Status != 1 || HighlightNodeIndex < 1 || HighlightNodeIndex > NodeCount) return;
     CurrentNodeIndex = HighlightNodeIndex;
     ShowNodeForm(false);
     if (!DialogCancelled) {

@@ -6,6 +6,7 @@
 #include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <memory>
 
@@ -283,7 +284,9 @@ void GraphForm::picGraph_MouseDown(int32_t button) {
 void GraphForm::PrintButton_Click() {
     EnsurePrinterSettings(this, FormatTimeLabel());
     GraphPrintOptions options;
-    if (!SetPrintOptions(true, options.header, options.margins)) {
+    const QPointer<GraphForm> self(this);
+    // The printer settings run a loop of their own: the graph is found again after them.
+    if (!SetPrintOptions(true, options.header, options.margins) || !self) {
         UnloadPageForm();
         return;
     }

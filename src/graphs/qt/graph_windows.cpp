@@ -11,6 +11,7 @@
 #include "mapedit/map_interaction_shared.h"
 #include "mapedit/qt/map_edit_qt.h"
 #include "mapedit/qt/selection_form.h"
+#include "model/app_objects.h"
 #include "model/conversions.h"
 #include "model/model_state.h"
 #include "model/name_index.h"
@@ -280,10 +281,23 @@ void InstallGraphWindows() {
     WindowFactories().graph = []() -> QWidget* { return new GraphForm(); };
     InstallGraphWorkspace();
     ShellHooks& shell = Shell();
-    shell.commands["mnuGraphSeriesNode"] = [] { NodeSerie(); };
-    shell.commands["mnuGraphSeriesLink"] = [] { LinkSerie(); };
-    shell.commands["mnuGraphCurve"] = [] { ShowPumpCurve(); };
-    shell.commands["mnuGraphDemand"] = [] { DemandSerie(); };
+    // Series over the period of the results loaded; curves of a pump library the network
+    // on view names. Run by any way, each does nothing where that is not there.
+    static constexpr auto seriesThere = [] {
+        return AppObject().Status == 2 && AppObject().Runflag && SimulationDuration > 0;
+    };
+    shell.commands["mnuGraphSeriesNode"] = [] {
+        if (seriesThere()) NodeSerie();
+    };
+    shell.commands["mnuGraphSeriesLink"] = [] {
+        if (seriesThere()) LinkSerie();
+    };
+    shell.commands["mnuGraphCurve"] = [] {
+        if (AppObject().Status != 0 && !AppObject().Files().PHFfile.empty()) ShowPumpCurve();
+    };
+    shell.commands["mnuGraphDemand"] = [] {
+        if (seriesThere()) DemandSerie();
+    };
     // The "List" way of choosing the elements of a graph.
     GraphHooksOf().selectionList = RunSelectionList;
     // The map opens the graph of a finished series pick; the clicks of the picks are

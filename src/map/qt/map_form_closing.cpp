@@ -12,6 +12,7 @@
 #include "platform/ui_port.h"
 #include "resources/string_table.h"
 #include "shell/project_commands.h"
+#include "shell/qt/command_gate.h"
 #include "shell/qt/mdi_main.h"
 #include "shell/shell_state.h"
 
@@ -33,6 +34,12 @@ bool MapForm::Form_QueryUnload() {
 }
 
 void MapForm::closeEvent(QCloseEvent* event) {
+    // The project stays while a command or a calculation works on it (Ctrl+F4 or the close
+    // box meanwhile); the model's own closing is the command's.
+    if (!ClosingByModel && (CalculationRunning || RefusedWhileHeldOff())) {
+        event->ignore();
+        return;
+    }
     if (!ClosingByModel && !Form_QueryUnload()) {
         event->ignore();
         return;

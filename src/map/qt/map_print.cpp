@@ -1,6 +1,7 @@
 #include "map/qt/map_print.h"
 
 #include <QAction>
+#include <QPointer>
 #include <QPushButton>
 #include <algorithm>
 #include <array>
@@ -532,11 +533,15 @@ bool PrintMap(MapForm& form, const MapPageOptions& options, int32_t copies) {
 }
 
 void PrintButton_Click(MapForm& form) {
+    // The printer settings run a loop of their own: the map is found again after them.
+    const QPointer<MapForm> map(&form);
     try {
         EnsurePrinterSettings(&form, FormatTimeLabel());
         MapPageOptions options;
         std::array<float, 5> margins{};
-        if (SetPrintOptions(true, options.header, margins)) {
+        const bool chosen = SetPrintOptions(true, options.header, margins);
+        if (!map) return;
+        if (chosen) {
             form.repaint();
             options.marginLeft = margins[1];
             options.marginRight = margins[2];

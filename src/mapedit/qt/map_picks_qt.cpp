@@ -10,6 +10,7 @@
 #include "mapedit/qt/map_edit_qt.h"
 #include "mapedit/qt/search_coords_form.h"
 #include "mapedit/qt/selection_form.h"
+#include "model/app_objects.h"
 #include "model/model_state.h"
 #include "model/object_model.h"
 #include "shell/menu_state.h"
@@ -105,7 +106,10 @@ void InstallMapPickWindows() {
     map.handlers["CoordinatePicked"] = [](const ClickArgs&) {
         if (frmSearchCoords* dialog = TheSearchCoords()) dialog->CoordinatesPicked();
     };
-    c["mnuViewDatafile"] = [] { ViewDataFile(); };
+    // Only with the switch that shows its item, over a network on view.
+    c["mnuViewDatafile"] = [] {
+        if (DataFileEnabled && AppObject().Status != 0) ViewDataFile();
+    };
 }
 
 }  // namespace pelmo

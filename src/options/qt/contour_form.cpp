@@ -511,6 +511,8 @@ void RunContourForm(ContourForm* form) {
 }  // namespace
 
 void ShowContourForm() {
+    // The polylines are a file of the project of one's own open.
+    if (AppObject().Status != 1 || AppObject().Files().CONfile.empty()) return;
     if (ContourFormWaitingForPoints()) return ContourFormAfterDigitising({});
     RunContourForm(new ContourForm(MainWindow()));
 }

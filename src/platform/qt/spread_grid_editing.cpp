@@ -2,6 +2,7 @@
 // a typed text taken into its cell or refused and edited again, and edits still open
 // confirmed.
 #include <QLineEdit>
+#include <QPointer>
 #include <QStyledItemDelegate>
 #include <QTimer>
 
@@ -54,10 +55,16 @@ public:
             if (!FirstOutsideCp1252(pasted.toStdString()).empty()) return false;
             const std::string after = FromQ(TextAfterPaste(editor, pasted));
             if (grid->Fits(col, row, after)) return false;
-            if (grid->EditRefused)
-                grid->EditRefused(col, row, after);
-            else
-                pelmo::Beep();
+            // Told once this paste has returned: the message box takes the focus, and the
+            // editor (with what called the paste) is let go as it loses it.
+            QPointer<SpreadGrid> guarded(grid);
+            QTimer::singleShot(0, grid, [guarded, col, row, after] {
+                if (!guarded) return;
+                if (guarded->EditRefused)
+                    guarded->EditRefused(col, row, after);
+                else
+                    pelmo::Beep();
+            });
             return true;
         });
         editor->setProperty("startText", ToQ(grid_->Text(col, row)));

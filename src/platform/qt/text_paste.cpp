@@ -136,8 +136,13 @@ void ShowMenu(QWidget* box, const QPoint& at, const QPoint& globalAt) {
     if (QAction* paste = PasteItemOf(menu)) {
         QObject::disconnect(paste, &QAction::triggered, nullptr, nullptr);
         QPointer<QWidget> target(box);
+        // Once the menu's own handling has returned: a refusal's message box lets the box go
+        // (a grid's cell editor is closed as it loses the focus, and the menu, its child, with
+        // it), and the menu would go on in a freed object.
         QObject::connect(paste, &QAction::triggered, menu, [target] {
-            if (target) PasteIntoTextBox(target);
+            QTimer::singleShot(0, target, [target] {
+                if (target) PasteIntoTextBox(target);
+            });
         });
     }
     menu->popup(globalAt);

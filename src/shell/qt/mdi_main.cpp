@@ -21,7 +21,9 @@
 #include "resources/string_table.h"
 #include "shell/main_logic.h"
 #include "shell/own_files.h"
+#include "shell/qt/command_gate.h"
 #include "shell/qt/form_windows.h"
+#include "shell/qt/long_task.h"
 #include "shell/qt/pelmo_application.h"
 #include "shell/shell_state.h"
 #include "shell/startup.h"
@@ -342,7 +344,8 @@ bool MDIMain::eventFilter(QObject* watched, QEvent* event) {
         auto* widget = qobject_cast<QWidget*>(watched);
         if (key->key() == Qt::Key_F4 && key->modifiers() == Qt::ControlModifier && widget &&
             widget->window() == this && mdiArea_->activeSubWindow()) {
-            mdiArea_->closeActiveSubWindow();
+            // Not while a command or a task is at work: the Stop button of a run takes keys.
+            if (!RefusedWhileHeldOff() && !LongTaskInput::Running()) mdiArea_->closeActiveSubWindow();
             return true;
         }
     }

@@ -2,6 +2,7 @@
 // other parts of the program carry out run with the shell's steps around them, and whether
 // an item's command is there to be chosen.
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -14,7 +15,9 @@
 #include "resources/string_table.h"
 #include "shell/qt/about_form.h"
 #include "shell/qt/add_ins_form.h"
+#include "shell/qt/command_gate.h"
 #include "shell/qt/form_windows.h"
+#include "shell/qt/long_task.h"
 #include "shell/qt/mdi_main.h"
 #include "shell/shell_state.h"
 
@@ -140,7 +143,13 @@ void MDIMain::ConnectItem(const std::string& name, std::function<void()> handler
     // command left to be chosen.
     if (QAction* a = Item(name))
         connect(a, &QAction::triggered, this, [this, name, handler = std::move(handler)] {
+            // Not while another command is at work (its dialog open, a key typed before the
+            // dialog showed); File > Exit alone reaches a long task, which asks to stop it.
+            const bool exitFromTask =
+                name == "mnuFileExit" && LongTaskInput::Running() && !QApplication::activeModalWidget();
+            if (!exitFromTask && RefusedWhileHeldOff()) return;
             if (!ItemOffered(name)) return RenewMenuState();
+            CommandAtWork atWork;
             handler();
             SayWhatWaits();
             RunCommand("MapPointerFollows");

@@ -16,6 +16,7 @@
 #include "shell/add_ins.h"
 #include "shell/main_logic.h"
 #include "shell/project_commands.h"
+#include "shell/qt/command_gate.h"
 #include "shell/qt/long_task.h"
 #include "shell/qt/mdi_main.h"
 #include "shell/shell_state.h"
@@ -128,6 +129,12 @@ void MDIMain::closeEvent(QCloseEvent* event) {
     if (LongTaskInput::Running()) {
         event->ignore();
         ExitDuringTask();
+        return;
+    }
+    // Nor while a command is at work (its dialog open): the command would go on without its
+    // windows and project.
+    if (RefusedWhileHeldOff()) {
+        event->ignore();
         return;
     }
     if (isMinimized()) showMaximized();

@@ -12,6 +12,7 @@
 #include "platform/qt/qtext.h"
 #include "platform/qt/spread_grid.h"
 #include "resources/string_table.h"
+#include "shell/qt/command_gate.h"
 #include "shell/qt/form_windows.h"
 #include "shell/qt/mdi_main.h"
 #include "shell/shell_state.h"
@@ -92,7 +93,9 @@ void MDIMain::RebuildChartPopups() {
                 item = menu->addAction(ToQ(Str(p.pars[i].id)));
                 bool node = std::string(p.array) == "mnuPopNodeChartPar";
                 connect(item, &QAction::triggered, this, [this, node, i] {
-                    if (!ItemOffered(node ? "mnuPopNodeChart" : "mnuPopLinkChart")) return;
+                    if (RefusedWhileHeldOff() || !ItemOffered(node ? "mnuPopNodeChart" : "mnuPopLinkChart"))
+                        return;
+                    const CommandAtWork atWork;
                     node ? mnuPopNodeChartPar_Click(i) : mnuPopLinkChartPar_Click(i);
                 });
             }

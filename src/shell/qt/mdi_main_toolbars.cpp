@@ -15,6 +15,7 @@
 #include "resources/string_table.h"
 #include "shell/add_ins.h"
 #include "shell/qt/about_form.h"
+#include "shell/qt/command_gate.h"
 #include "shell/qt/mdi_main.h"
 #include "shell/shell_state.h"
 
@@ -175,6 +176,10 @@ void MDIMain::ShowToolbars() {
 
 bool MDIMain::ButtonOffered(const std::string& key) const {
     if (onlyExit_) return false;
+    // A button of a toolbar that does not show is not there to click.
+    if (auto button = buttons_.find(key); button != buttons_.end())
+        for (const auto& [name, bar] : toolbars_)
+            if (bar->isHidden() && bar->actions().contains(button->second)) return false;
     const std::string command = ButtonCommand(key);
     const bool available = command == "About" || (command == "fileOpen" && Shell().fileOpen) ||
                            (command == "fileSave" && Shell().fileSave) ||
@@ -204,7 +209,9 @@ void MDIMain::mnuViewToolbarView_Click(int) {
 }
 
 void MDIMain::ToolbarButtonClick(const std::string& toolbar, const std::string& key) {
+    if (RefusedWhileHeldOff()) return;
     if (!ButtonOffered(key)) return RenewMenuState();
+    const CommandAtWork atWork;
     std::string command = ButtonCommand(key);
     if (toolbar == "tlbToolbox") EndMapAction();
     if (command == "fileOpen") {

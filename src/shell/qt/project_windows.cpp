@@ -12,9 +12,11 @@
 
 #include "files/project.h"
 #include "files/project_settings.h"
+#include "model/app_objects.h"
 #include "platform/fs.h"
 #include "platform/qt/qtext.h"
 #include "shell/project_commands.h"
+#include "shell/qt/command_gate.h"
 #include "shell/qt/long_task.h"
 #include "shell/qt/mdi_main.h"
 #include "shell/qt/printer_commands.h"
@@ -47,7 +49,10 @@ void ShowRecentFileItems() {
         item->setObjectName(QString("mnuFileArray%1").arg(k));
         QObject::connect(item, &QAction::triggered, main, [main, k] {
             // As every item of the window: not in a state that rules it out (a long task).
-            if (main->ItemOffered("mnuFileArray" + std::to_string(k))) OpenRecentFile(k);
+            // nor while another command is at work (a key typed before its dialog showed).
+            if (RefusedWhileHeldOff() || !main->ItemOffered("mnuFileArray" + std::to_string(k))) return;
+            const CommandAtWork atWork;
+            OpenRecentFile(k);
         });
         file->insertAction(before, item);
     }
@@ -149,8 +154,15 @@ void InstallProjectWindows() {
     keep(shell.fileSaveAs, [] { FileSaveAs(); });
     keep(shell.commands["mnuFilePrint"], [] { PrintActiveForm(ActiveChildWindow()); });
     keep(shell.commands["mnuEditCopy"], [] { CopyActiveForm(ActiveChildWindow()); });
-    keep(shell.commands["mnuFilePrintSetup"], [] { PrinterSetupCommand(); });
+    // Its item is never shown: run by any other way it does nothing while that holds.
+    keep(shell.commands["mnuFilePrintSetup"], [] {
+        const MDIMain* main = MainWindow();
+        const QAction* item = main ? main->Item("mnuFilePrintSetup") : nullptr;
+        if (item && item->isVisible()) PrinterSetupCommand();
+    });
     keep(shell.commands["mnuFileProperties"], [] {
+        // The comment lines of the basic data file of a network on view.
+        if (AppObject().Status == 0) return;
         TitleForm form(MainWindow());
         form.Show();
     });

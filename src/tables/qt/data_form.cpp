@@ -21,6 +21,7 @@
 #include "editors/grid_refusals.h"
 #include "map/qt/map_form.h"
 #include "model/conversions.h"
+#include "model/app_objects.h"
 #include "model/model_state.h"
 #include "model/qt/renewal_after_edit.h"
 #include "model/qt/window_utils.h"
@@ -804,6 +805,8 @@ frmData* TheDataWindow() {
 }
 
 void ShowDataWindow() {
+    // The network's data are edited in a project of one's own, never in results.
+    if (AppObject().Status != 1) return;
     QPointer<frmData>& window = DataWindow();
     MDIMain* main = MainWindow();
     if (!window) {

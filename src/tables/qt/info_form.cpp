@@ -199,7 +199,10 @@ void UnloadInfoWindow() {
 void InstallInfoWindow() {
     ShellHooks& shell = Shell();
     // The shell has armed the map's pick (RightClickFinish 1) before.
-    shell.commands["mnuInfoQuickView"] = [] { ShowInfoWindow(); };
+    // The facts of a network on view.
+    shell.commands["mnuInfoQuickView"] = [] {
+        if (AppObject().Status != 0) ShowInfoWindow();
+    };
     MapPicks().showInfo = [](int32_t index, bool isLink) {
         frmInfo* info = ShowInfoWindow();
         try {

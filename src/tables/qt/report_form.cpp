@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QShortcut>
 #include <QTextBlock>
 #include <QTextOption>
@@ -264,8 +265,11 @@ void ReportForm::PrintButton_Click() {
     CommonDialog& dlg = ComDlg();
     dlg.CancelError = true;
     dlg.Flags = cdlPDNoSelection;
+    const QPointer<ReportForm> self(this);
     try {
-        if (dlg.ShowPrinter() == cdlCancel) {
+        const bool cancelled = dlg.ShowPrinter() == cdlCancel;
+        // The printer dialog runs a loop of its own: the window is found again after it.
+        if (!self || cancelled) {
             Ui().SetMousePointer(vbDefault);
             return;
         }
@@ -428,6 +432,9 @@ void ShowToldSummary(ReportForm* window, int32_t captionId, const SummaryFacts& 
 }
 
 void ReportSummaryCommand() {
+    // A summary of the results loaded, or of what became of the last calculation (its report):
+    // nothing without either.
+    if (AppObject().Files().RPTfile.empty() && !AppObject().Runflag) return;
     if (Shell().endMapAction) Shell().endMapAction();
     SetStatusText(Str(1448), 0);
     AppObject().Files().RPTfile = "$";

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QShortcut>
@@ -532,7 +533,9 @@ void frmTable::PrintButton_Click() {
         EnsurePrinterSettings(this, FormatTimeLabel());
         std::string header;
         std::array<float, 5> margins{};
-        if (!SetPrintOptions(true, header, margins)) return;
+        const QPointer<frmTable> self(this);
+        // The printer settings run a loop of their own: the table is found again after them.
+        if (!SetPrintOptions(true, header, margins) || !self) return;
         ResultGrid::PrintRequest request;
         request.copies = std::max<int32_t>(1, PrinterSettings->Copies);
         request.color = PrinterSettings->ColorMode;

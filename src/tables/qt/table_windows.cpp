@@ -3,6 +3,7 @@
 #include "map/qt/map_form.h"
 #include "mapedit/map_interaction.h"
 #include "mapedit/qt/map_edit_qt.h"
+#include "model/app_objects.h"
 #include "model/model_state.h"
 #include "platform/qt/combo_control.h"
 #include "platform/ui_port.h"
@@ -50,7 +51,10 @@ void InstallTableWindows() {
     InstallTableWorkspace();
     ShellHooks& shell = Shell();
     if (!shell.commands.count("mnuReportTable"))
-        shell.commands["mnuReportTable"] = [] { OpenTableWindow(0, 0, 0, 0); };
+        shell.commands["mnuReportTable"] = [] {
+            // A table of the results loaded.
+            if (AppObject().Status == 2 && AppObject().Runflag) OpenTableWindow(0, 0, 0, 0);
+        };
     if (!shell.commands.count("mnuToolsVCR")) shell.commands["mnuToolsVCR"] = [] { ShowPlaybackWindow(); };
     // The playback goes with the results it plays.
     auto earlierClose = shell.commands["CloseProjectWindows"];

@@ -10,10 +10,13 @@
 
 #include <QAbstractButton>
 #include <QCloseEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest/QTest>
@@ -32,6 +35,7 @@
 #include "calc/qt/run_test_util.h"
 #include "calc/results_engine_util.h"
 #include "calc/results_file.h"
+#include "map/qt/map_form.h"
 #include "model/app_objects.h"
 #include "model/model_state.h"
 #include "platform/process.h"
@@ -71,6 +75,15 @@ protected:
     void UseSlowEngine() {
         const fs::path engine = test::MakeTempDir("slow");
         test::WriteFileBytes(engine / "qorsim", kSlowEngine);
+        fs::permissions(engine / "qorsim", fs::perms::owner_all);
+        CalcServices().programFolder = [engine] { return engine.string(); };
+    }
+    // The real engine, begun a second after it is started: time for the user to act meanwhile.
+    void UseLateEngine() {
+        const fs::path engine = test::MakeTempDir("late");
+        test::WriteFileBytes(
+            engine / "qorsim",
+            "#!/bin/sh\nsleep 1\nexec '" + (fs::path(ProgramFolder()) / "qorsim").string() + "' \"$@\"\n");
         fs::permissions(engine / "qorsim", fs::perms::owner_all);
         CalcServices().programFolder = [engine] { return engine.string(); };
     }
@@ -532,6 +545,64 @@ TEST_F(RunStopTest, TheEngineEndsWithTheWorkbenchAndTheNextOpenPutsTheResultsBac
     messages_.clear();
     OpenThroughMenu(dir_ / "TOWN.PRO");
     EXPECT_TRUE(messages_.empty()) << Messages();
+}
+
+}  // namespace
+}  // namespace pelmo
+
+namespace pelmo {
+namespace {
+
+// While the engine runs, every way a user could close the project or open another one: Ctrl+F4
+// (the Stop button has the focus), a click on the map and then Ctrl+F4 on it, the map's close
+// box, File > Close and the recent list chosen, a drop of a project. None acts: the run ends
+// well, its results open, and the project is the one the run began on.
+TEST_F(RunStopTest, NothingClosesTheProjectWhileTheEngineRuns) {
+    UseLateEngine();
+    const fs::path other = SampleCopy("otherrun");
+    StartOn(other / "TOWN.PRO");
+    OpenThroughMenu(dir_ / "TOWN.PRO");
+    ModalScript::Clear();
+    ASSERT_EQ(AppObject().Files().Path(), (dir_ / "").string());
+    const QPointer<MapForm> map = TheMapForm();
+    ASSERT_TRUE(map);
+    int tried = 0;
+    bool stayed = false;
+    std::vector<std::string> told;
+    ModalScript::SetUnscriptedAnswer([&told](QDialog* d) {
+        if (auto* box = qobject_cast<QMessageBox*>(d)) told.push_back(FromQ(box->text()));
+        d->reject();
+    });
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!main_->StopButton()->isVisible()) return;
+        poll.stop();
+        ++tried;
+        QWidget* focus = QApplication::focusWidget();
+        PressKey(focus ? focus : main_.get(), Qt::Key_F4, Qt::ControlModifier);
+        Click(map->Map);
+        PressKey(map->Map, Qt::Key_F4, Qt::ControlModifier);
+        if (auto* frame = qobject_cast<QMdiSubWindow*>(map->parentWidget())) frame->close();
+        emit main_->Menu("mnuFile")->aboutToShow();
+        main_->Item("mnuFileClose")->trigger();
+        for (QAction* a : main_->Menu("mnuFile")->actions())
+            if (a->objectName() == "mnuFileArray1") a->trigger();
+        QCoreApplication::processEvents();
+        stayed = map && AppObject().Status == 1 && AppObject().Files().Path() == (dir_ / "").string();
+    });
+    poll.start();
+    Calculate({});
+    for (const std::string& m : told) messages_.push_back(m);
+    EXPECT_EQ(tried, 1);
+    EXPECT_TRUE(stayed) << Messages();
+    EXPECT_EQ(AppObject().Files().Path(), (dir_ / "").string());
+    EXPECT_EQ(AppObject().Status, 2) << Messages();
+    EXPECT_TRUE(fs::exists(dir_ / "TOWN.OUT"));
+    for (const std::string& m : messages_) {
+        EXPECT_EQ(m.find("not successful"), std::string::npos) << m;
+        EXPECT_EQ(m.find("not found"), std::string::npos) << m;
+    }
 }
 
 }  // namespace

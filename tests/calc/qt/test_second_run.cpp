@@ -168,7 +168,7 @@ TEST_F(SecondRunTest, ARunThatBeganWhileTheDialogWasOpenRefusesItsOk) {
 
 // With locking on, a project another window of this user holds opens read-only: Calculate >
 // Start and the toolbar's Calculate are greyed as Save is, and the command reached otherwise
-// says why and calculates nothing.
+// does nothing, as in any state that does not offer it.
 TEST_F(SecondRunTest, AProjectAnotherWindowHoldsIsNotCalculated) {
     WriteLocalCfg("General Settings", "LockProjectFiles", "1", kConfigFileName);
     dir_ = SampleCopy("heldelsewhere");
@@ -190,14 +190,8 @@ TEST_F(SecondRunTest, AProjectAnotherWindowHoldsIsNotCalculated) {
     EXPECT_FALSE(main_->Item("mnuCalcStandard")->isEnabled());
     EXPECT_FALSE(main_->ToolbarButton("Calculate")->isEnabled());
     messages_.clear();
-    AnswerMessage(vbOK);
     RunCommand("mnuCalcStandard");
-    EXPECT_EQ(ModalScript::Pending(), 0);
-    ASSERT_EQ(messages_.size(), 1u) << Messages();
-    EXPECT_EQ(messages_[0],
-              "Project TOWN is already open in another Pelmo window of " + CurrentUserName +
-                  ".\nA calculation writes its files in the project's folder; it is made where the "
-                  "project is open for writing.");
+    EXPECT_TRUE(messages_.empty()) << Messages();
     EXPECT_EQ(FolderNames(), before);
     ProjectLockedByOther = false;
 }

@@ -19,37 +19,9 @@ struct Waiting {
 };
 
 inline const std::vector<Waiting>& WaitingList() {
-    static const char* const noCheck =
-        "the command has no check of its own: only its item's and its button's guards hold it off";
     static const char* const duringRun = "a command acts while a calculation runs";
     static const char* const whileDialog = "a command acts while another command's dialog is open";
     static const std::vector<Waiting> list = {
-        {RouteKind::kCommand, "mnuEditConcPatterns", "NRCOKB", false, noCheck},
-        {RouteKind::kCommand, "mnuEditContour", "NRCOKB", false, noCheck},
-        {RouteKind::kCommand, "mnuEditControls", "NRCOKB", false, noCheck},
-        {RouteKind::kCommand, "mnuEditCurve", "NRCOKB", false, noCheck},
-        {RouteKind::kCommand, "mnuEditData", "NRCOKB", false, noCheck},
-        {RouteKind::kCommand, "mnuEditDemand", "NRCOKB", false, noCheck},
-        {RouteKind::kCommand, "mnuEditQualOptions", "NRCOKB", false, noCheck},
-        {RouteKind::kCommand, "mnuFileProperties", "NCKB", false, noCheck},
-        {RouteKind::kCommand, "mnuFilePrintSetup", "NPMRCOLKB", false, noCheck},
-        {RouteKind::kCommand, "mnuViewDatafile", "NPMRCOLKB", false, noCheck},
-        {RouteKind::kCommand, "mnuGraphCurve", "NCKB", false, noCheck},
-        {RouteKind::kCommand, "mnuGraphDemand", "NPMCLKB", false, noCheck},
-        {RouteKind::kCommand, "mnuGraphSeriesLink", "NPMCLKB", false, noCheck},
-        {RouteKind::kCommand, "mnuGraphSeriesNode", "NPMCLKB", false, noCheck},
-        {RouteKind::kCommand, "mnuInfoQuickView", "NCKB", false, noCheck},
-        {RouteKind::kCommand, "mnuPopEL", "RCOKB", false, noCheck},
-        {RouteKind::kCommand, "mnuPopEN", "RO", false, noCheck},
-        {RouteKind::kCommand, "mnuReliabilityCalc", "RO", false, noCheck},
-        {RouteKind::kCommand, "mnuReliabilityDetermineSections", "CKB", false, noCheck},
-        {RouteKind::kCommand, "mnuReliabilitySelect", "NPMRCOLKB", false, noCheck},
-        {RouteKind::kCommand, "mnuReportSummary", "NPMCLKB", false, noCheck},
-        {RouteKind::kCommand, "mnuReportTable", "NPMCLKB", false, noCheck},
-        {RouteKind::kCommand, "mnuCalcStandard", "L", false,
-         "Start without its item, on a project another user holds, tells why in a message box"},
-        {RouteKind::kToolbar, "ShowLocation", "NCKB", false,
-         "a button of a hidden toolbar, clicked, runs: its guard does not ask whether its toolbar shows"},
         {RouteKind::kCommand, "*", "G", false, duringRun},
         // While a command's dialog is open, the other commands act, by every way, and the
         // program can end with a fault: not run until they are held off.
@@ -61,8 +33,6 @@ inline const std::vector<Waiting>& WaitingList() {
         {RouteKind::kCommand, "*", "D", true, whileDialog},
         {RouteKind::kWindowMenu, "*", "D", true, whileDialog},
         {RouteKind::kCloseBox, "*", "D", true, whileDialog},
-        {RouteKind::kShortcut, "MapForm:Close", "G", false,
-         "the map's window closes by its Close key during a calculation"},
         {RouteKind::kWindowMenu, "MapForm:Close", "G", true,
          "the map's window closed during a calculation: the program ends with a fault"},
         {RouteKind::kCloseBox, "MapForm:close box", "G", true,

@@ -149,6 +149,7 @@ protected:
         ModalScript::SetUnscriptedAnswer([this](QDialog* d) {
             if (auto* box = qobject_cast<QMessageBox*>(d)) {
                 messages_.push_back(FromQ(box->text()));
+                shownInMenuClick_ = shownInMenuClick_ || MenuClickAtWork();
                 for (QAbstractButton* b : box->buttons())
                     if (box->buttonRole(b) == QMessageBox::NoRole) return b->click();
                 if (QAbstractButton* b = box->defaultButton()) return b->click();
@@ -193,6 +194,10 @@ protected:
         const double start = CpuSeconds();
         act();
         const double used = CpuSeconds() - start;
+        if (shownInMenuClick_)
+            faults_.push_back(where + ", " + hostile.name + ", " + way +
+                              ": a message box shown while the context menu's click was at work");
+        shownInMenuClick_ = false;
         ++done_;
         spent_ += used;
         if (used > slowest_) {
@@ -335,6 +340,10 @@ protected:
             for (QLineEdit* e : grid->viewport()->findChildren<QLineEdit*>())
                 if (e->isVisible()) editor = e;
             if (!editor) return false;
+            // The editor has the keys as a user's has: the paste's refusal takes them away.
+            editor->window()->activateWindow();
+            editor->setFocus(Qt::OtherFocusReason);
+            QCoreApplication::processEvents();
             const bool atStart = *onEditor == Arrival::kDrop || *onEditor == Arrival::kMiddleButton;
             editor->setCursorPosition(atStart ? 0 : int(editor->text().size()));
         }
@@ -440,6 +449,7 @@ protected:
         }
     }
 
+    bool shownInMenuClick_ = false;
     SpreadGrid scratch_;
     std::map<std::string, QString> typed_;  // a typed piece as a cell of a type shows it
     std::set<std::string> swept_;
