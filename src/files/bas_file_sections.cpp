@@ -124,7 +124,7 @@ void BasReader::DemandLines(int32_t n, bool kept, int32_t announced) {
         PatternTo(d.LeakPattern, demand_, 4);
         PatternTo(d.CorrPattern, demand_, 5);
         PatternTo(d.GrowthPattern, demand_, 6);
-        const int32_t growth = SafeInteger(demand_, 6);
+        const int32_t growth = SafeInteger(demand_, 6, false);  // its word told just above
         if (growth > GrowthPatternRows) GrowthPatternRows = growth;
     }
     if (!ended) return;

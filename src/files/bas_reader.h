@@ -225,9 +225,10 @@ private:
         NoteChange(StrFilled(1889, {std::string(word), "0"}));
     }
     void PlainLongTo(int32_t& target, int32_t i) { Plain(target, words_, i, ToLong); }
-    // A whole number read with the safe conversion (blank or no number gives 0); one beyond an
-    // Integer is a bad line of its own and gives 0.
-    [[gnu::always_inline]] int32_t SafeInteger(const LineWords& words, int32_t i) {
+    // A whole number read with the safe conversion (a blank gives 0); a word that is no number
+    // is the line's problem (unless `tell` is off: told already) and gives 0, as does one
+    // beyond an Integer, a bad line of its own.
+    [[gnu::always_inline]] int32_t SafeInteger(const LineWords& words, int32_t i, bool tell = true) {
         // The usual count, a word of one to four digits, is that number under any symbols.
         const std::string_view word = words.Text(i);
         if (!word.empty() && word.size() <= 4) {
@@ -241,7 +242,10 @@ private:
         int32_t result = 0;
         try {
             double value = 0;
-            if (!words.Number(i, value)) value = 0;
+            if (!words.Number(i, value)) {
+                if (tell && !word.empty()) Problem(kOther, kReasonNotANumber);
+                value = 0;
+            }
             // Most counts are small whole numbers already: nothing to round.
             const int32_t whole = value >= -32768.0 && value <= 32767.0 ? int32_t(value) : 0;
             result = double(whole) == value ? whole : RoundHalfEvenInt16(value);

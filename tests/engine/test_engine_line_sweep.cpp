@@ -109,23 +109,9 @@ const std::vector<AwaitedMend>& EngineCasesAwaiting() {
         {{{"Town STF", 39}, {"Every STF", 127}},
          {C::kLetterAdded, C::kLetterLost, C::kNameOver, C::kOutside1252, C::kEscapedSlash, C::kEscapedNul},
          "rules and thresholds naming elements not in the network told at the open with file and line"},
-        {{{"Town BAS", 9}},
-         {C::kLetterAdded, C::kLetterLost, C::kOutside1252, C::kEscapedSlash, C::kEscapedNul},
-         "rules naming a node or link renamed in the network told at the open with file and line"},
         {{{"Town BAS", 1}, {"Town PHF", 1}},
          {C::kNegated},
          "a tank's levels out of order or a rising pump curve: the engine names neither file nor line"},
-        {{{"Town INI", 1}, {"Every INI", 1}}, {C::kCrOnly}, "QORSIM.INI read with CR-only line ends"},
-        {{{"Town BAS", 65},
-          {"Town XY", 13},
-          {"Town PAT", 24},
-          {"Town PHF", 3},
-          {"Town STF", 4},
-          {"Every STF", 4},
-          {"Town WQI", 5},
-          {"Every WQI", 11}},
-         {C::kLetterAfterNumber},
-         "one reader of numbers that takes the whole word or refuses it"},
     };
     return mends;
 }

@@ -71,22 +71,9 @@ struct AwaitedMend {
 };
 inline const std::vector<AwaitedMend>& CasesAwaitingOtherMends() {
     using C = LineChange;
-    static const char* kNumbers = "one reader of numbers that takes the whole word or refuses it";
     static const char* kWords = "one matcher of heads and keywords that takes the whole word";
     static const std::vector<AwaitedMend> mends = {
-        {{{"Town BAS", 238},
-          {"Town STF", 9},
-          {"Every STF", 9},
-          {"Town SETTINGS", 444},
-          {"Every SETTINGS", 444}},
-         {C::kLetterInNumber, C::kLetterAfterNumber, C::kNan, C::kHex},
-         kNumbers},
-        {{{"Town XY", 26}, {"Town PAT", 48}, {"Town PHF", 6}, {"Town WQI", 9}, {"Every WQI", 21}},
-         {C::kLetterInNumber, C::kLetterAfterNumber},
-         kNumbers},
-        {{{"Town STF", 11}, {"Every STF", 12}}, {C::kLetterLost, C::kLetterAdded, C::kLetterInHead}, kWords},
         {{{"Town PAT", 1}}, {C::kLetterLost}, kWords},
-        {{{"Town INI", 4}, {"Every INI", 4}, {"Town WQI", 5}, {"Every WQI", 6}}, {C::kLetterAdded}, kWords},
         {{{"Town BAS", 108},
           {"Town XY", 31},
           {"Town PXY", 7},

@@ -50,6 +50,7 @@ protected:
                     {"P2", kLinkPipe, "N2", "T1"},
                     {"P3", kLinkPipe, "N1", "T1"},
                     {"PU1", kLinkPump, "T1", "N1"}});
+        BuildNodeIndex();
         BuildLinkIndex();
     }
     bool ReadProjectFile() { return ReadStfFile(FileLines("NET.STF")); }

@@ -80,8 +80,8 @@ const NamedElementCase kNamedElementCases[] = {
      {32}},
     {"a condition naming a node the network lacks",
      "TOWN.STF",
-     "CLOSED IF NODE TOWER",
-     "CLOSED IF NODE TOWR",
+     "CLOSED IF NODE TOWER ABOVE  5.5 ",
+     "CLOSED IF NODE TOWR ABOVE  5.5  ",  // the save's own layout kept
      {30}},
     {"the pump of two rules renamed in the basic data",
      "TOWN.BAS",

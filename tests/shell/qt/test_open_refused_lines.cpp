@@ -261,13 +261,13 @@ TEST_F(OpenRefusedLinesTest, AFileWithAZeroByteOrALineTooLongIsToldOfAndKept) {
         {"TOWN.PAT", "[TIMES]\r\n", "; a" + nul + "b\r\n",
          "of pattern file TOWN.PAT:\r\n; a b\r\nThe line holds a zero byte."},
         {"TOWN.WQI", "[QOPTIONS]\r\n", wide + "\r\n",
-         "of water quality file TOWN.WQI:\r\n; " + std::string(198, '-') +
-             "...\r\nThe line is longer than 32768 characters."},
+         "of water quality file TOWN.WQI:\r\n; " + std::string(78, '-') +
+             "\x85\r\nThe line is longer than 32768 characters."},
         {"TOWN.BRK", "PIPE  P01\r\n", "PIPE  P41" + nul + "\r\n",
          "of supply sustainability file TOWN.BRK:\r\nPIPE  P41 \r\nThe line holds a zero byte."},
         {"TOWN.CON", "[LINE]\r\n", wide + "\r\n",
-         "of polylines file TOWN.CON:\r\n; " + std::string(198, '-') +
-             "...\r\nThe line is longer than 32768 characters."},
+         "of polylines file TOWN.CON:\r\n; " + std::string(78, '-') +
+             "\x85\r\nThe line is longer than 32768 characters."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -403,7 +403,9 @@ TEST_F(OpenRefusedLinesTest, ValuesTheWindowsRefuseAreRefusedAtTheOpenWithFileLi
         const std::string bytes = File(c.file);
         const int line = LineOf(c.file, c.to);
         const std::string text = File(c.file).substr(File(c.file).find(c.to));
-        const std::string shown = text.substr(0, text.find("\r\n"));
+        const std::string whole = text.substr(0, text.find("\r\n"));
+        // A message quotes the first 80 characters of the line, "…" (Windows-1252) after them.
+        const std::string shown = whole.size() > 80 ? whole.substr(0, 80) + "\x85" : whole;
         messages_.clear();
         OpenThroughMenu({vbOK});
         ASSERT_EQ(AppObject().Status, 1);
