@@ -38,13 +38,13 @@ std::string ToldReason(const std::string& message) {
 
 // True when the engine's report names the file's line: a section file's error gives "Error in
 // line N of ... FILE" (under the error of another file where the line names an element that
-// file lacks), the project file's "*** ERROR FILE: ..." then "line N:", QORSIM.INI's
-// "QORSIM.INI line N:".
+// file lacks), the project file's "*** ERROR FILE: ..." then "line N:", and every file's
+// "FILE line N:" (QORSIM.INI's, the controls file's).
 bool ReportNamesLine(const std::string& report, const std::string& file, const std::vector<int>& lines,
                      bool ini) {
     for (const int n : lines) {
         const std::string number = std::to_string(n);
-        if (ini && report.find("QORSIM.INI line " + number + ":") != std::string::npos) return true;
+        if (report.find(file + " line " + number + ":") != std::string::npos) return true;
         if (ini) continue;
         for (std::size_t at = 0;
              (at = report.find("Error in line " + number + " of ", at)) != std::string::npos; ++at) {
@@ -106,9 +106,9 @@ const std::vector<AwaitedMend>& EngineCasesAwaiting() {
          {C::kNoMeaningBefore, C::kNoMeaningAfter, C::kStrayHead, C::kLetterAdded, C::kLetterLost,
           C::kNameOver, C::kOutside1252, C::kEscapedSlash, C::kEscapedNul},
          "the engine refuses, naming its line, each line of the project file the workbench tells"},
-        {{{"Town STF", 39}, {"Every STF", 127}},
+        {{{"Town STF", 5}, {"Every STF", 15}},
          {C::kLetterAdded, C::kLetterLost, C::kNameOver, C::kOutside1252, C::kEscapedSlash, C::kEscapedNul},
-         "rules and thresholds naming elements not in the network told at the open with file and line"},
+         "status lines of [INITIAL] naming links not in the network: the engine refuses them at their line"},
         {{{"Town BAS", 1}, {"Town PHF", 1}},
          {C::kNegated},
          "a tank's levels out of order or a rising pump curve: the engine names neither file nor line"},
