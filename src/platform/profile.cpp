@@ -16,7 +16,7 @@ enum class Kind { Other, Section, Key };
 
 struct Line {
     std::string text;  // without its line end
-    std::string eol;   // "\r\n", "\n", or for the last line "\r" or "" (no end)
+    std::string eol;   // "\r\n", "\n", "\r", or for the last line "" (no end)
     Kind kind = Kind::Other;
     std::string name;  // section or key name, trimmed
 };
@@ -52,8 +52,7 @@ struct IniFile {
     std::unordered_map<KeyOf, int, KeyHash> keyIndex;
 };
 
-// A CR that ends no line is trimmed like a blank: whether it stays a CR depends on the line
-// ends around it, which a write may change.
+// A CR is trimmed like a blank: in the file one ends the line, in a name handed in it is none.
 bool IsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r';
 }
@@ -108,23 +107,21 @@ IniFile Parse(const std::string& contents) {
     file.lines.reserve(std::size_t(std::count(bytes.begin(), bytes.end(), '\n')) + 1);
     bool styleFound = false;
     std::size_t pos = 0;
+    // CR LF, LF or a lone CR ends a line, as in every other file of a project.
     while (pos < bytes.size()) {
-        std::size_t nl = bytes.find('\n', pos);
-        if (nl == std::string::npos) {
-            // A last line ended by a lone CR: the CR ends the line, it is not in the value.
-            const bool cr = bytes.back() == '\r';
-            file.lines.push_back(
-                ParseLine(std::string(bytes.substr(pos, bytes.size() - pos - (cr ? 1 : 0))), cr ? "\r" : ""));
+        const std::size_t at = bytes.find_first_of("\r\n", pos);
+        if (at == std::string::npos) {
+            file.lines.push_back(ParseLine(std::string(bytes.substr(pos)), ""));
             break;
         }
-        bool crlf = nl > pos && bytes[nl - 1] == '\r';
-        std::size_t end = crlf ? nl - 1 : nl;
-        file.lines.push_back(ParseLine(std::string(bytes.substr(pos, end - pos)), crlf ? "\r\n" : "\n"));
+        const bool crlf = bytes[at] == '\r' && at + 1 < bytes.size() && bytes[at + 1] == '\n';
+        const std::string eol = crlf ? "\r\n" : std::string(1, bytes[at]);
+        file.lines.push_back(ParseLine(std::string(bytes.substr(pos, at - pos)), eol));
         if (!styleFound) {
-            file.eol = file.lines.back().eol;
+            file.eol = eol;
             styleFound = true;
         }
-        pos = nl + 1;
+        pos = at + eol.size();
     }
     file.BuildIndex();
     return file;
@@ -194,8 +191,8 @@ bool ValidKeyName(const std::string& key) {
 
 // A new line at the end of the file: the last line gets its line end first.
 void AppendLine(IniFile& file, std::size_t at, const std::string& text) {
-    // A line before the new one needs a whole line end (a lone CR ends no line for the reader).
-    if (at > 0 && (file.lines[at - 1].eol.empty() || file.lines[at - 1].eol == "\r"))
+    // A line before the new one needs a line end.
+    if (at > 0 && file.lines[at - 1].eol.empty())
         file.lines[at - 1].eol = file.eol;
     Line line = ParseLine(text, file.eol);
     file.lines.insert(file.lines.begin() + std::ptrdiff_t(at), line);

@@ -42,9 +42,13 @@ std::string ToLf(std::string text) {
     for (std::size_t p; (p = text.find("\r\n")) != std::string::npos;) text.erase(p, 1);
     return text;
 }
+std::string ToCr(std::string text) {
+    for (std::size_t p; (p = text.find("\r\n")) != std::string::npos;) text.erase(p + 1, 1);
+    return text;
+}
 }  // namespace
 
-TEST(Profile, ReadsWithWindowsSemanticsUnderBothLineEnds) {
+TEST(Profile, ReadsWithWindowsSemanticsUnderEveryLineEnd) {
     struct Case {
         const char* section;
         const char* key;
@@ -65,7 +69,7 @@ TEST(Profile, ReadsWithWindowsSemanticsUnderBothLineEnds) {
         {"Absent", "Zoom", "<def>"},
         {"settings", "x", "<def>"},  // a comment is no section
     };
-    for (const std::string& bytes : {kSample, ToLf(kSample)}) {
+    for (const std::string& bytes : {kSample, ToLf(kSample), ToCr(kSample)}) {
         std::string path = MakeFile(bytes);
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.section) + "/" + c.key);
@@ -83,8 +87,8 @@ TEST(Profile, LastLineWithoutEndAndByteOrderMark) {
     EXPECT_EQ(ReadFileBytes(path), "\xEF\xBB\xBF[A]\nk=v\nn=w\n");
 }
 
-// A CR inside a line (the file's last line ended by two CRs, an LF-only file with a CR before
-// the LF) is trimmed like a blank, so writing another key leaves every value as it read.
+// A value followed by stray CRs (the file's last line ended by two CRs, an LF-only file with a
+// CR before the LF) reads without them, and writing another key leaves every value as it read.
 TEST(Profile, ValueEndingInCrReadsTheSameAfterAnotherWrite) {
     for (const char* bytes : {"[A]\nk=v\r\r", "[A]\nk=\"q, v\"\r\r", "[A]\nk=v\r\n"}) {
         SCOPED_TRACE(bytes);
@@ -138,6 +142,11 @@ TEST(Profile, WrittenFilesFollowTheFileStyle) {
     ASSERT_TRUE(profile::WriteString(lf, "A", "j", "2"));
     ASSERT_TRUE(profile::WriteString(lf, "B", "k", "3"));
     EXPECT_EQ(ReadFileBytes(lf), "[A]\nk=1\nj=2\n\n[B]\nk=3\n");
+
+    std::string cr = MakeFile("[A]\rk=1\r");
+    ASSERT_TRUE(profile::WriteString(cr, "A", "j", "2"));
+    ASSERT_TRUE(profile::WriteString(cr, "B", "k", "3"));
+    EXPECT_EQ(ReadFileBytes(cr), "[A]\rk=1\rj=2\r\r[B]\rk=3\r");
 
     std::string noEnd = MakeFile("[A]\r\nk=1");
     ASSERT_TRUE(profile::WriteString(noEnd, "A", "j", "2"));
