@@ -191,8 +191,9 @@ bool ValidKeyName(const std::string& key) {
 
 // A new line at the end of the file: the last line gets its line end first.
 void AppendLine(IniFile& file, std::size_t at, const std::string& text) {
-    // A line before the new one needs a line end.
-    if (at > 0 && file.lines[at - 1].eol.empty())
+    // A line before the new one needs a line end: the file's own, where it has none or a lone
+    // CR in a file of other ends.
+    if (at > 0 && (file.lines[at - 1].eol.empty() || (file.lines[at - 1].eol == "\r" && file.eol != "\r")))
         file.lines[at - 1].eol = file.eol;
     Line line = ParseLine(text, file.eol);
     file.lines.insert(file.lines.begin() + std::ptrdiff_t(at), line);
