@@ -71,6 +71,7 @@ void BasReader::Tell(int32_t code, int32_t reasonId, int32_t lineNo, std::string
     // A save reading back what it writes leaves the project's log as the open wrote it.
     if (!SectionReadBack::Active()) WriteLogFile(LogFileName, message);
     InputErrorsLogged = true;
+    NoteBasProblemTold(xy);
     Ui().SetMousePointer(vbHourglass);
 }
 
@@ -239,20 +240,34 @@ void BasReader::AfterEnd() {
 
 void BasReader::CoordinatesNotTaken() {
     std::vector<XyLineToTell> lines = XyLinesToTell();
-    // A record no node took whose name is a node's: that node's place given again. (One of a
-    // name the network lacks is a place the file may hold; the save writes the network's.)
+    // A record no node took whose name is a node's: that node's place given again. One of a
+    // name the network lacks (none of the file, or one the read left out) is kept as read, for
+    // the save to write back.
     IndexNodes();
     const std::vector<int32_t>& recordLines = CoordRecordLines();
-    for (int32_t r = 1; r <= CoordRecordCount && std::size_t(r) < coordTaken_.size(); ++r)
-        if (!coordTaken_[std::size_t(r)] && std::size_t(r) <= recordLines.size() &&
-            FindNodeIndex(CoordRecords(r).NodeName.Trimmed()) > 0)
-            lines.push_back({recordLines[std::size_t(r - 1)], kReasonCoordinatesTwice});
-    if (lines.empty()) return;
-    std::stable_sort(lines.begin(), lines.end(),
-                     [](const XyLineToTell& a, const XyLineToTell& b) { return a.number < b.number; });
+    std::vector<std::pair<std::string, int32_t>> placesKept;  // the node before, the line
+    std::string after;
+    for (int32_t r = 1; r <= CoordRecordCount && std::size_t(r) < coordTaken_.size(); ++r) {
+        if (std::size_t(r) > recordLines.size()) continue;
+        if (coordTaken_[std::size_t(r)]) {
+            after = CoordRecords(r).NodeName.Trimmed();
+            continue;
+        }
+        const int32_t at = recordLines[std::size_t(r - 1)];
+        if (FindNodeIndex(CoordRecords(r).NodeName.Trimmed()) > 0)
+            lines.push_back({at, kReasonCoordinatesTwice});
+        else
+            placesKept.emplace_back(after, at);
+    }
+    XyKeptPlaceLines.clear();
+    if (lines.empty() && placesKept.empty()) return;
     const clsFiles& files = AppObject().Files();
     std::vector<std::string> text;
     if (!ReadSectionLines(SectionFilePath(files.Path(), files.XYfile), text)) text.clear();
+    for (const auto& [before, at] : placesKept)
+        if (std::size_t(at) <= text.size()) XyKeptPlaceLines.push_back({before, text[std::size_t(at - 1)]});
+    std::stable_sort(lines.begin(), lines.end(),
+                     [](const XyLineToTell& a, const XyLineToTell& b) { return a.number < b.number; });
     bool afterEndTold = false;
     for (const XyLineToTell& l : lines) {
         const std::string line = l.number >= 1 && std::size_t(l.number) <= text.size()
@@ -379,6 +394,7 @@ int32_t BasReader::Read() {
     // A save reading back what it writes leaves the project's log as it is.
     if (!SectionReadBack::Active() && FileExists(LogFileName)) std::remove(OsPath(LogFileName).c_str());
     ClearBasReadChanges();
+    XyKeptPlaceLines.clear();
     if (!ReadCoordinatesFile()) return 2000;
     ReadPxyFile();
     coordTaken_.assign(std::size_t(CoordRecordCount) + 1, false);

@@ -31,6 +31,11 @@ std::unordered_set<std::string>& LinksLeftOut() {
     return names;
 }
 
+// Whether the read told a fault of the basic-data file's own (not only of the coordinates).
+bool& BasOwnTold() {
+    static bool told = false;
+    return told;
+}
 bool& LinksNamedTwice() {
     static bool told = false;
     return told;
@@ -107,6 +112,15 @@ void ClearBasReadChanges() {
     XyChanges().clear();
     LinksLeftOut().clear();
     LinksNamedTwice() = false;
+    BasOwnTold() = false;
+}
+
+void NoteBasProblemTold(bool xy) {
+    if (!xy) BasOwnTold() = true;
+}
+
+bool BasOwnProblemsTold() {
+    return BasOwnTold();
 }
 
 void NoteBasLinksNamedTwice() {

@@ -41,6 +41,10 @@ void NoteBasReadChange(int32_t lineNo, const std::string& change);
 // The same for the coordinates file, which the basic-data reader reads with it.
 void NoteXyReadChange(int32_t lineNo, const std::string& change);
 std::string XyReadChangesText();
+// Whether the last read told a fault of the basic-data file itself, not only of the
+// coordinates file read with it: only then is that file not read whole.
+void NoteBasProblemTold(bool xy);
+bool BasOwnProblemsTold();
 
 // The links the last read left out (upper-cased names): a file naming one of them tells no
 // fault of its own, as the read has told why the link is not there.

@@ -466,11 +466,16 @@ bool OpenNetworkFiles() {
     // Problems the user let pass left lines out or changed values: the files as opened are
     // kept by every save unless the network is changed, and then replaced only when the user
     // agrees to what the question names; their backups keep them.
+    // Each file is named for what was told of it: a fault of the coordinates alone leaves the
+    // basic data read whole, and a coordinates file whose lines were all taken or kept as read
+    // (the places of nodes the read left out among them) was read whole.
     if (InputErrorsLogged) {
-        const std::string changes = BasReadChangesText();
-        NoteUnread(SectionKind::kBas, false, changes.empty() ? Str(2474) : changes);
-        const std::string xyChanges = XyReadChangesText();
-        NoteUnread(SectionKind::kXy, false, xyChanges.empty() ? Str(2474) : xyChanges);
+        if (BasOwnProblemsTold()) {
+            const std::string changes = BasReadChangesText();
+            NoteUnread(SectionKind::kBas, false, changes.empty() ? Str(2474) : changes);
+        }
+        if (const std::string xyChanges = XyReadChangesText(); !xyChanges.empty())
+            NoteUnread(SectionKind::kXy, false, xyChanges);
     }
     for (const std::string& name :
          {files.BASfile, files.XYfile, files.XYfile.empty() ? std::string() : PxyFileName(files.XYfile)})
@@ -549,7 +554,7 @@ void OpenOptionalFiles() {
         // Its sections' closable pipes come from the network: laid out on a network read in
         // part, they would replace the file's own at the next save. Kept with the network.
         if (BrkFileLoaded && Unread(SectionKind::kBas).failed && !Unread(SectionKind::kBrk).failed)
-            NoteUnread(SectionKind::kBrk, false, Str(2474));
+            NoteUnread(SectionKind::kBrk, false, StrFilled(1486, {AppObject().Files().BASfile}));
     }
     // An empty selection: nothing of the previous project's stays.
     if (!BrkFileLoaded) {

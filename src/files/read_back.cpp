@@ -79,7 +79,7 @@ private:
         Keep(HourPatternCount, HourPatternMaxLength, GrowthPatternRows, PatternTimeStep, PatternTimeUnit,
              PatternTimeComment, ReliabilityCalculated);
         Keep(DefaultPressureThreshold, LastControlTime, HeadLossFormula, Density, Viscosity,
-             StfOptionComments, StfKeptInitialLines);
+             StfOptionComments, StfKeptInitialLines, XyKeptPlaceLines);
         Keep(GlobalBulkCoeff, GlobalWallCoeff, Diffusivity, LimitingPotential, QualityOptionsComment,
              GlobalBulkComment, GlobalWallComment, DiffusivityComment, LimitingPotentialComment);
         Keep(ConcPatternCount, ConcPatternMaxLength, TraceNodeName, TraceNodeIndex, ChemicalName);

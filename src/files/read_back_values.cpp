@@ -343,6 +343,8 @@ void XyHolding(Holder& h) {
         h.Double(Field(ValueField::kCoordinate), NodeY(n), 2);
         h.Double(Field(ValueField::kGroundLevel), NodeZ(n));
     });
+    for (std::size_t k = 0; k < XyKeptPlaceLines.size(); ++k)
+        h.Text(kText, Trimmed(XyKeptPlaceLines[k].line), int32_t(k) + 1);
 }
 
 void PxyHolding(Holder& h) {

@@ -1,6 +1,9 @@
 #include "files/xy_file.h"
 
+#include <algorithm>
 #include <cmath>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "files/bas_checks.h"
@@ -178,13 +181,36 @@ std::string XYFileText() {
     AppendLine(out,
                "; ID" + std::string(9, ' ') + "X" + std::string(11, ' ') + "Y" + std::string(11, ' ') + "MV");
     AppendLine(out, kRule50);
+    // The places of nodes the network lacks, as read, each after the node it followed (at the
+    // end when that node is gone); one whose node the network has now gives way to its own.
+    std::unordered_set<std::string> names;
+    std::unordered_map<std::string, std::vector<std::size_t>> keptAfter;
+    for (std::size_t k = 0; k < XyKeptPlaceLines.size(); ++k) keptAfter[XyKeptPlaceLines[k].after].push_back(k);
+    if (!keptAfter.empty())
+        for (int32_t i = 1; i <= NodeCount; ++i) names.insert(TrimBlanks(UCase(NodeNames(i))));
+    std::vector<bool> written(XyKeptPlaceLines.size(), false);
+    LineWords words;
+    auto writeKept = [&](std::size_t k) {
+        written[k] = true;
+        words.Split(XyKeptPlaceLines[k].line);
+        if (words.Count() > 0 && names.count(UCase(std::string(words.Text(1))))) return;
+        AppendLine(out, XyKeptPlaceLines[k].line);
+    };
+    auto writeKeptAfter = [&](const std::string& node) {
+        if (const auto it = keptAfter.find(node); it != keptAfter.end())
+            for (const std::size_t k : it->second) writeKept(k);
+    };
+    writeKeptAfter("");
     for (int32_t i = 1; i <= NodeCount; ++i) {
-        std::string line =
-            NameThenNumber(UCase(NodeNames(i)), 16, NumberField(ShortNumberText(NodeX(i)), 16));
+        const std::string name = UCase(NodeNames(i));
+        std::string line = NameThenNumber(name, 16, NumberField(ShortNumberText(NodeX(i)), 16));
         line += NumberField(ShortNumberText(NodeY(i)), 16);
         line += NumberField(ShortNumberText(NodeZ(i)), 16);
         AppendLine(out, line);
+        if (!keptAfter.empty()) writeKeptAfter(TrimBlanks(name));
     }
+    for (std::size_t k = 0; k < XyKeptPlaceLines.size(); ++k)
+        if (!written[k]) writeKept(k);
     AppendLine(out, "");
     AppendLine(out, "[END]");
     return out;

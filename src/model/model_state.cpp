@@ -73,6 +73,7 @@ int32_t HeadLossFormula = 0;
 float Density = 0, Viscosity = 0;
 VArray<Fixed80> StfOptionComments;
 std::vector<std::string> StfKeptInitialLines;
+std::vector<XyKeptPlace> XyKeptPlaceLines;
 
 // Coordinates, polylines, titles, log.
 VArray<CoordRecord> CoordRecords;
@@ -255,6 +256,7 @@ void ResetCoordinatesAndTitle() {
     ContourLines.ReDim(0, 0);
     ContourLineCount = 0;
     PolylineFileComment.clear();
+    XyKeptPlaceLines.clear();
     TitleLines.ReDim(0, 8);
     ProjectTitle = "";
     LogFileName.clear();

@@ -342,6 +342,14 @@ extern VArray<Fixed80> StfOptionComments;  // 0 .. 4
 // Lines of the controls file's [INITIAL] section that set nothing when read (naming a link
 // the network lacks), kept as read so that a save writes them back.
 extern std::vector<std::string> StfKeptInitialLines;
+// Lines of the coordinates file that place a node the network lacks (none of the basic data
+// file, or one its read left out), kept as read so that a save writes them back where they
+// stood: each with the name of the node whose line it followed ("" for none).
+struct XyKeptPlace {
+    std::string after;
+    std::string line;
+};
+extern std::vector<XyKeptPlace> XyKeptPlaceLines;
 
 // ---------------------------------------------------------------------------------------
 // Coordinates, polylines, titles, log

@@ -114,6 +114,83 @@ TEST_F(ReadWholeTest, AChangedNetworkReadInPartAsksNamingWhatBecomesWhat) {
     }
 }
 
+// Whatever fault the open met, each file the save's question names as not read whole is one
+// the open told of, or one laid out on a network read in part, named with the file read in part.
+TEST_F(ReadWholeTest, EveryFileTheSaveNamesNotReadWholeWasToldAtTheOpen) {
+    int asked = 0;
+    for (const TownVariant& v : TownVariants()) {
+        SCOPED_TRACE(v.what);
+        const fs::path folder = CopySample("named");
+        v.make(folder);
+        ASSERT_TRUE(Open(folder)) << ui_.AllPrompts();
+        const std::string opened = ui_.AllPrompts();
+        // A node moved: the network's files are written from what was read.
+        TitleLines(3) = "changed";
+        NodeX(1) += 1;
+        ProjectModified = true;
+        ui_.Clear();
+        ui_.msgBoxAnswers = {vbNo};
+        ASSERT_TRUE(SaveProject());
+        if (ui_.messages.empty() || ui_.messages[0].prompt.find("were not read whole") == std::string::npos) continue;
+        ++asked;
+        const std::string& question = ui_.messages[0].prompt;
+        // Each file's line: "\r\n   NAME: why" (or the name alone, of a file kept as it is).
+        for (std::size_t at = question.find("\r\n   "); at != std::string::npos;
+             at = question.find("\r\n   ", at + 1)) {
+            const std::string line = question.substr(at + 5, question.find("\r\n", at + 5) - at - 5);
+            const std::size_t colon = line.find(": ");
+            const std::string name = line.substr(0, colon);
+            const std::string why = colon == std::string::npos ? "" : line.substr(colon + 2);
+            if (opened.find(name) != std::string::npos) continue;
+            EXPECT_NE(why.find("read only in part from TOWN.BAS"), std::string::npos)
+                << name << " is named by the save but was not told at the open:\n" << question << "\nopen:\n" << opened;
+            EXPECT_NE(opened.find("TOWN.BAS"), std::string::npos) << opened;
+        }
+    }
+    EXPECT_GT(asked, 5);
+}
+
+// The coordinates file's places of nodes the network lacks -- one of no node of the basic data
+// file, one of a node its read left out -- are kept by a save of a changed network, every time;
+// a node given such a name later is written at its own place, once.
+TEST_F(ReadWholeTest, APlaceForANodeTheNetworkLacksIsKeptBySaves) {
+    const std::string zz9 = "ZZ9              1700            2600            3";
+    const std::string j02 = "J02              1100            2000            12.5";
+    const fs::path folder = CopySample("places");
+    ReplaceIn(folder, "TOWN.XY", "TOWER            1500", zz9 + "\r\nTOWER            1500");
+    const std::string bas = ReadFileBytes(folder / "TOWN.BAS");
+    ReplaceIn(folder, "TOWN.BAS", "J02  1 ; ", "J01  1 ; ");  // J02 left out
+    ASSERT_TRUE(Open(folder)) << ui_.AllPrompts();
+    EXPECT_EQ(ui_.AllPrompts().find("TOWN.XY"), std::string::npos) << ui_.AllPrompts();
+    for (int save = 0; save < 2; ++save) {
+        NodeX(1) += 1;
+        ProjectModified = true;
+        ui_.Clear();
+        ui_.msgBoxAnswers.assign(5, vbYes);
+        ASSERT_TRUE(SaveProject()) << ui_.AllPrompts();
+        const std::string xy = ReadFileBytes(folder / "TOWN.XY");
+        EXPECT_NE(xy.find(zz9 + "\r\n"), std::string::npos) << xy;
+        EXPECT_NE(xy.find(j02), std::string::npos) << xy;
+        ASSERT_TRUE(Open(folder)) << ui_.AllPrompts();
+    }
+    // J02 back in the basic data file: its place is its node's, written once where it stood.
+    WriteFileBytes(folder / "TOWN.BAS", bas);
+    ASSERT_TRUE(Open(folder)) << ui_.AllPrompts();
+    EXPECT_TRUE(ui_.messages.empty()) << ui_.AllPrompts();
+    NodeX(1) -= 2;
+    ProjectModified = true;
+    ui_.Clear();
+    ASSERT_TRUE(SaveProject()) << ui_.AllPrompts();
+    const std::string xy = ReadFileBytes(folder / "TOWN.XY");
+    const std::size_t first = xy.find(j02);
+    ASSERT_NE(first, std::string::npos) << xy;
+    EXPECT_EQ(xy.find("J02 ", first + 1), std::string::npos) << xy;
+    EXPECT_NE(xy.find(zz9 + "\r\nTOWER "), std::string::npos) << xy;
+    // A new project keeps nothing of the places of the one before.
+    ResetModelState();
+    EXPECT_TRUE(XyKeptPlaceLines.empty());
+}
+
 // The stray head and the missing demand line are told once; every junction after them is read.
 TEST_F(ReadWholeTest, AStrayHeadOrAMissingDemandLineLeavesTheRestOfTheJunctionsRead) {
     for (const char* what : {"a stray head among the consumption lines", "a demand line missing"}) {
