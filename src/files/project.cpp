@@ -427,6 +427,12 @@ void NoteKeptComments() {
         if (name.empty() || !ReadSectionLines(SectionFilePath(files.Path(), name), lines) ||
             std::none_of(lines.begin(), lines.end(), [](const std::string& l) { return IsCommentLine(l); }))
             continue;
+        // The writers run for their comments only: what they would tell is not for the user.
+        struct Silent {
+            UserInterface* shown = &Ui();
+            Silent() { InstallUi(nullptr); }
+            ~Silent() { InstallUi(shown); }
+        } silent;
         const std::vector<std::string> own = TextsInEveryLanguage([&](std::string& text) {
             std::vector<SectionFileWrite> writes;
             if (!CollectKind(k.kind, writes, true)) return false;
