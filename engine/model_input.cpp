@@ -328,6 +328,14 @@ void ReadNodes(Network* net, NameTable* nodes, ModelInputIssues* issues) {
     }
 }
 
+// Where the file gave record `record` (from 1), by the lines its reader recorded: "TOWN.BAS
+// line 64"; "" when the line is not known.
+std::string FileLine(const std::string& file, const std::vector<int32_t>& lines, int record) {
+    const size_t at = size_t(record - 1);
+    if (file.empty() || record < 1 || at >= lines.size() || lines[at] <= 0) return "";
+    return file + " line " + std::to_string(lines[at]);
+}
+
 // Tank data, in the order of the tank nodes (a record is found by its node's name).
 void ReadTanks(Network* net, ModelInputIssues* issues) {
     const int count = std::min(pelmo::TankCount, Upper(pelmo::Tanks));
@@ -354,7 +362,8 @@ void ReadTanks(Network* net, ModelInputIssues* issues) {
         tank.diameter = rec.Diameter;
         tank.min_volume = rec.MinVolume;
         tank.curve = rec.CurveID;
-        net->tanks.push_back(tank);
+        tank.where = FileLine(pelmo::AppObject().Files().BASfile, pelmo::BasTankLinesRead(), r);
+        net->tanks.push_back(std::move(tank));
     }
 }
 
@@ -465,10 +474,15 @@ Curve CurveOf(const pelmo::PumpCurve& c, ModelInputIssues* issues, const char* w
 }
 
 void ReadCurves(Network* net, ModelInputIssues* issues) {
-    for (int i = 1; i <= Upper(pelmo::PumpCurves); ++i)
+    const std::string& file = pelmo::AppObject().Files().PHFfile;
+    for (int i = 1; i <= Upper(pelmo::PumpCurves); ++i) {
         net->pump_curves.push_back(CurveOf(pelmo::PumpCurves(i), issues, "pump"));
-    for (int i = 1; i <= Upper(pelmo::HydrantCurves); ++i)
+        net->pump_curves.back().where = FileLine(file, pelmo::PhfLinesRead().pumps, i);
+    }
+    for (int i = 1; i <= Upper(pelmo::HydrantCurves); ++i) {
         net->hydrant_curves.push_back(CurveOf(pelmo::HydrantCurves(i), issues, "hydrant"));
+        net->hydrant_curves.back().where = FileLine(file, pelmo::PhfLinesRead().hydrants, i);
+    }
     for (int i = 1; i <= Upper(pelmo::TankCurves); ++i) {
         const pelmo::TankCurve& c = pelmo::TankCurves(i);
         TankCurve curve;
@@ -539,9 +553,8 @@ void ReadPatterns(Network* net, ModelInputIssues* issues) {
 // its line is not known).
 std::string ControlsLine(const std::vector<int32_t>& lines, int record) {
     const std::string& file = pelmo::AppObject().Files().STFfile;
-    const size_t at = size_t(record - 1);
-    if (at >= lines.size() || lines[at] <= 0) return file.empty() ? "" : file + ": ";
-    return file + " line " + std::to_string(lines[at]) + ": ";
+    const std::string where = FileLine(file, lines, record);
+    return where.empty() ? (file.empty() ? "" : file + ": ") : where + ": ";
 }
 
 // A rule naming a link or node the network lacks is refused here, naming its line of the

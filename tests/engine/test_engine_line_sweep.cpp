@@ -113,7 +113,7 @@ const std::vector<AwaitedMend>& EngineCasesAwaiting() {
         {{{"Town BAS", 1}, {"Town PHF", 1}},
          {C::kNegated},
          "a tank's levels out of order or a rising pump curve: the workbench's readers take them (its "
-         "editors refuse them), the engine refuses the run"},
+         "editors refuse them); the engine refuses the run at the line"},
     };
     return mends;
 }

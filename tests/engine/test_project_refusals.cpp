@@ -99,7 +99,8 @@ TEST(ProjectRefusals, MessagesAboutTheCoordinatesFileNameIt) {
 
 // A line the workbench tells at the open stops the engine's run, the report naming the file and
 // the line: a project file's line naming no file the run can use, a status line of [INITIAL]
-// that sets no link.
+// that sets no link. What the readers take but the run cannot (a tank's levels out of order, a
+// pump curve whose head rises with its flow) is refused naming the line it was read from.
 TEST(ProjectRefusals, TheRunStopsAtTheLineTheWorkbenchTells) {
     struct Case {
         const char* file;
@@ -122,6 +123,11 @@ TEST(ProjectRefusals, TheRunStopsAtTheLineTheWorkbenchTells) {
          {"*** ERROR TOWN.STF line 11: P99  CLOSED: link P99 is not in the network"}},
         {"TOWN.STF", "P23  CLOSED", "P23 P01 CLOSED",
          {"*** ERROR TOWN.STF line 11: P23 P01 CLOSED: link P23 does not come before link P01 in the network"}},
+        {"TOWN.BAS", "TOWER             48  45.5  51", "TOWER             48  45.5  -51",
+         {"*** ERROR TOWN.BAS line 64: tank TOWER: the maximum level lies below the minimum level"}},
+        {"TOWN.PHF", "-0.002", "0.002",
+         {"*** ERROR TOWN.PHF line 10: link PUMP1: pump curve 1: its head rises from 60 m at 0 m3/h to 105 m at "
+          "150 m3/h"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.file) + ": " + c.to);
