@@ -210,6 +210,9 @@ MDIMain::MDIMain(QWidget* parent) : QMainWindow(parent) {
 
 MDIMain::~MDIMain() {
     qApp->removeEventFilter(this);
+    // The base class closes and hides the children after this destructor: what they signal
+    // then (the area's window activated) would reach a main window that is no more.
+    for (QObject* child : findChildren<QObject*>()) QObject::disconnect(child, nullptr, this, nullptr);
     if (theMainWindow == this) theMainWindow = nullptr;
     if (AppMainWindow() == this) SetAppMainWindow(nullptr);
     if (auto* qtUi = dynamic_cast<QtUi*>(&Ui())) qtUi->SetStatusSink(nullptr);
