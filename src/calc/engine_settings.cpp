@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "files/engine_ini_lines.h"
+#include "files/kept_comments.h"
 #include "files/section_io.h"
 #include "files/section_text.h"
 #include "model/app_objects.h"
@@ -143,6 +144,24 @@ void BuildEngineIniText(const EngineIniFields& f, const TimeUnitNames& names, st
     if (!f.MaxSeg.empty()) AppendLine(text, "SEGMENTS   " + EngineNumberText(f.MaxSeg));
 }
 
+void BuildEngineIniTextOver(const std::string& previous, const EngineIniFields& fields,
+                            const TimeUnitNames& names, std::string& text) {
+    BuildEngineIniText(fields, names, text);
+    if (previous.empty()) return;
+    // The writer's comments differ by the kind of calculation and the language.
+    std::vector<std::string> own;
+    for (const int32_t option : {kOptionFrom, kOptionTime, kOptionNone}) {
+        EngineIniFields f = fields;
+        f.option = option;
+        for (std::string& t : TextsInEveryLanguage([&](std::string& made) {
+                 BuildEngineIniText(f, names, made);
+                 return true;
+             }))
+            own.push_back(std::move(t));
+    }
+    text = WithKeptComments(CommentLinesKept(std::string_view(previous), own), text);
+}
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -198,8 +217,11 @@ int32_t WriteEngineIni(const std::string& fileName, const std::string& mode, con
     std::string text;
     int32_t error = 0;
     std::string description;
+    // The comment lines the file holds that the writer does not write stay where they stand.
+    std::string previous;
+    if (const std::string path = FindFileNoCase(folder, fileName); !path.empty()) ReadFileContents(path, previous);
     try {
-        BuildEngineIniText(fields, CurrentTimeUnitNames(), text);
+        BuildEngineIniTextOver(previous, fields, CurrentTimeUnitNames(), text);
     } catch (const std::exception& e) {
         error = ErrorNumberOf(e);
         description = e.what();

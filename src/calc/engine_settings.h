@@ -53,6 +53,11 @@ std::string EngineNumberText(const std::string& fieldText);
 // The file's text, CR LF lines, in the order of the writer. On a field that is no number it
 // throws with the lines before it already in `text`.
 void BuildEngineIniText(const EngineIniFields& fields, const TimeUnitNames& names, std::string& text);
+// The text WriteEngineIni writes over `previous` (the file as it stands, "" for none):
+// BuildEngineIniText's, with the comment lines of previous that the writer writes in no form
+// and no language kept where they stood (files/kept_comments.h). Throws as BuildEngineIniText.
+void BuildEngineIniTextOver(const std::string& previous, const EngineIniFields& fields,
+                            const TimeUnitNames& names, std::string& text);
 
 // Writes fileName in clsFiles.Path from the fields, after asking before the previous results
 // (and, when hydraulics are calculated, the hydraulics file) are replaced. Sets

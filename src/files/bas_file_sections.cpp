@@ -82,7 +82,7 @@ bool BasReader::Consumption() {
 
 void BasReader::DemandLines(int32_t n, bool kept, int32_t announced) {
     int32_t read = 0;
-    bool ended = false;
+    bool ended = false, again = false;
     while (read < announced) {
         if (!Next()) {
             ended = true;
@@ -102,6 +102,7 @@ void BasReader::DemandLines(int32_t n, bool kept, int32_t announced) {
         const bool head = demand_.TextHoldsBracket(1);
         if (head ? !StrayHead(demand_.Text(1)) : JunctionLine(demand_)) {
             ended = reread_ = true;
+            again = !head && EqualsNoCase(demand_.Text(1), W(1));
             break;
         }
         if (head) continue;  // a stray head, told
@@ -128,8 +129,10 @@ void BasReader::DemandLines(int32_t n, bool kept, int32_t announced) {
         if (growth > GrowthPatternRows) GrowthPatternRows = growth;
     }
     if (!ended) return;
-    Tell(2009, 0, nodeLineNo_, nodeLine_, false);
+    // The junction's line given again, and a junction not kept (told at its line), cut its
+    // lines short: that is told once, at the line given again or left out.
     if (!kept) return;
+    if (!again) Tell(2009, 0, nodeLineNo_, nodeLine_, false);
     // The junction keeps the lines that are there.
     NodeDemandCounts(n) = std::min(read, 5);
     const std::string name = TrimBlanks(NodeNames(n));

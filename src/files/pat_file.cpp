@@ -21,6 +21,9 @@ namespace {
 
 using namespace pat_words;
 
+// The units of the time step, by PatternTimeUnit, as written: the words read (whole, in any case).
+constexpr std::string_view kTimeUnits[] = {"SEC", "MIN", "HOURS"};
+
 }  // namespace
 
 bool CountPatterns(const std::vector<std::string>& lines) {
@@ -195,19 +198,13 @@ int32_t PatReader::TimesLine(int32_t count, std::string_view comment) {
     const double step = in_.Double(3);
     if (!WithinRange(ValueField::kPatternTimeStep, step))
         return FieldRangeReason(ValueField::kPatternTimeStep);
-    // The writer's units, or a word they begin ("HOUR", "MINUTES"); no unit is hours.
-    const std::string unit = UCase(in_.Word(4));
-    auto is = [&unit](std::string_view word, std::size_t least) {
-        return unit.size() >= least && unit.size() <= word.size() && word.compare(0, unit.size(), unit) == 0;
-    };
-    if (is("SECONDS", 3))
-        PatternTimeUnit = 0;
-    else if (is("MINUTES", 3))
-        PatternTimeUnit = 1;
-    else if (unit.empty() || is("HOURS", 4))
-        PatternTimeUnit = 2;
-    else
-        return kReasonTimeUnit;
+    // The writer's units, whole, in any case; no unit is hours. Another spelling would be
+    // written as the writer's at the next save: told.
+    const std::string_view unit = in_.Word(4);
+    const auto* listed = std::find_if(std::begin(kTimeUnits), std::end(kTimeUnits),
+                                      [&](std::string_view u) { return EqualsNoCase(unit, u); });
+    if (!unit.empty() && listed == std::end(kTimeUnits)) return kReasonTimeUnit;
+    PatternTimeUnit = unit.empty() ? 2 : int32_t(listed - std::begin(kTimeUnits));
     PatternTimeStep = int32_t(step);
     PatternTimeComment = comment;
     return 0;
@@ -329,10 +326,8 @@ std::string PatFileText() {
     put(Str(1838));
     put("[TIMES]");
     if (PatternTimeStep == 0) PatternTimeStep = 1;
-    const char* unit = PatternTimeUnit == 0   ? "SEC"
-                       : PatternTimeUnit == 1 ? "MIN"
-                       : PatternTimeUnit == 2 ? "HOURS"
-                                              : "";
+    const std::string unit(PatternTimeUnit >= 0 && PatternTimeUnit <= 2 ? kTimeUnits[std::size_t(PatternTimeUnit)]
+                                                                        : std::string_view());
     put("PATTERN TIMESTEP " + ShortNumberText(PatternTimeStep) + " " + unit + " ; " + PatternTimeComment);
 
     if (HourPatternValues.UBound(2) > 0) {

@@ -287,10 +287,13 @@ namespace {
 // Why the line `number` names no file the project can use, as the project file's message says
 // it ("" when it names one of kind k): a name the system would receive as another one, or as a
 // path, names nothing here (the line stays as it is, and no file is looked for); a name of no
-// kind is no section file.
+// kind is no section file; nor does a name holding a byte of another encoding.
 std::string UnusableNameFault(const std::string& name, int k, const std::string& number) {
-    if (const std::string why = StoredNameRefusal(name); !why.empty())
-        return StrFilled(2660, {number, ShownFileName(TrimBlanks(name)), why});
+    std::string why = StoredNameRefusal(name);
+    // Bytes of another encoding name no file this program's names can reach.
+    if (const std::string byte = FirstNonCp1252Byte(name); why.empty() && !byte.empty())
+        why = StrFilled(2224, {byte});
+    if (!why.empty()) return StrFilled(2660, {number, ShownFileName(TrimBlanks(name)), why});
     return k < 0 ? StrFilled(2449, {number, TrimBlanks(name)}) : std::string();
 }
 

@@ -16,6 +16,7 @@
 #include "files/con_file.h"
 #include "files/file_paths.h"
 #include "files/input_check.h"
+#include "files/kept_comments.h"
 #include "files/model_arrays.h"
 #include "files/open_checks.h"
 #include "files/pat_file.h"
@@ -116,6 +117,8 @@ struct ProjectFileState {
     bool keptTold = false;
     // Each project file as it was when read or last written, by path.
     std::map<std::string, FileStamp> stamps;
+    // Each kind's comment lines its writer does not write, put back by every save.
+    std::array<KeptComments, kKindCount> comments;
 };
 ProjectFileState& State() {
     static ProjectFileState state;
@@ -366,15 +369,29 @@ void StopOpen(const std::string& message) {
     AppObject().Status = 0;
 }
 
+// The kind of a file the kind's writer writes (the coordinates writer writes the PXY file too).
+SectionKind WrittenKind(SectionKind kind, const std::string& fileName) {
+    return kind == SectionKind::kXy && EqualsNoCaseAscii(GetFileExtension(fileName), "PXY") ? SectionKind::kPxy
+                                                                                          : kind;
+}
+
+// The file with the comment lines of its kind put back where they stood.
+void KeepComments(SectionKind kind, SectionFileWrite& write) {
+    write.contents =
+        WithKeptComments(State().comments[std::size_t(WrittenKind(kind, write.fileName))], write.contents);
+}
+
 // What the kind's writer would write now, collected without writing; false after a failure
-// it reported, or a failure it threw (reported here).
-bool CollectKind(SectionKind kind, std::vector<SectionFileWrite>& writes) {
+// it reported, or a failure it threw (reported here). `bare`: as the writer writes it, without
+// the file's comment lines, and a failure untold.
+bool CollectKind(SectionKind kind, std::vector<SectionFileWrite>& writes, bool bare = false) {
     const clsFiles& files = AppObject().Files();
     const std::string name = KindFileName(kind);
     if (name.empty()) return true;
     if (kind == SectionKind::kPxy) {
         // Written by the coordinates writer unless it was read in part; asked for on its own.
         writes.push_back({files.Path(), KindOf(kind).temp, name, KindOf(kind).backup, PxyFileText()});
+        if (!bare) KeepComments(kind, writes.back());
         return true;
     }
     SectionWriteCapture capture;
@@ -382,6 +399,7 @@ bool CollectKind(SectionKind kind, std::vector<SectionFileWrite>& writes) {
     try {
         ok = KindOf(kind).write();
     } catch (const std::exception& e) {
+        if (bare) return false;
         // A writer that cannot write what it holds fails the save; it never ends the program.
         Ui().SetMousePointer(vbDefault);
         SetProgressVisible(false, "");
@@ -390,8 +408,40 @@ bool CollectKind(SectionKind kind, std::vector<SectionFileWrite>& writes) {
         return false;
     }
     if (!ok) return false;
-    for (SectionFileWrite& w : capture.writes) writes.push_back(std::move(w));
+    for (SectionFileWrite& w : capture.writes) {
+        if (!bare) KeepComments(kind, w);
+        writes.push_back(std::move(w));
+    }
     return true;
+}
+
+// The comment lines of each file as it is now that its writer does not write from the data
+// read, in either language (its comment blocks are in the language of the save that wrote it).
+void NoteKeptComments() {
+    const clsFiles& files = AppObject().Files();
+    for (const KindFiles& k : kKinds) {
+        KeptComments& kept = State().comments[std::size_t(k.kind)];
+        kept = KeptComments{};
+        const std::string name = KindFileName(k.kind);
+        std::vector<std::string> lines;
+        if (name.empty() || !ReadSectionLines(SectionFilePath(files.Path(), name), lines) ||
+            std::none_of(lines.begin(), lines.end(), [](const std::string& l) { return IsCommentLine(l); }))
+            continue;
+        // The writers run for their comments only: what they would tell is not for the user.
+        struct Silent {
+            UserInterface* shown = &Ui();
+            Silent() { InstallUi(nullptr); }
+            ~Silent() { InstallUi(shown); }
+        } silent;
+        const std::vector<std::string> own = TextsInEveryLanguage([&](std::string& text) {
+            std::vector<SectionFileWrite> writes;
+            if (!CollectKind(k.kind, writes, true)) return false;
+            for (const SectionFileWrite& w : writes)
+                if (WrittenKind(k.kind, w.fileName) == k.kind) text = w.contents;
+            return true;
+        });
+        kept = CommentLinesKept(lines, own);
+    }
 }
 
 // The contents the kind's writer gives for its own file now ("" and false when it gives
@@ -413,6 +463,7 @@ bool KindText(SectionKind kind, std::string& text) {
 void NoteFilesAsRead() {
     ProjectFileState& state = State();
     const clsFiles& files = AppObject().Files();
+    NoteKeptComments();
     state.stamps.clear();
     auto stamp = [&](const std::string& name) {
         const std::string path = SectionFilePath(files.Path(), name);

@@ -71,30 +71,11 @@ struct AwaitedMend {
 };
 inline const std::vector<AwaitedMend>& CasesAwaitingOtherMends() {
     using C = LineChange;
-    static const char* kWords = "one matcher of heads and keywords that takes the whole word";
     static const std::vector<AwaitedMend> mends = {
-        {{{"Town PAT", 1}}, {C::kLetterLost}, kWords},
-        {{{"Town BAS", 108},
-          {"Town XY", 31},
-          {"Town PXY", 7},
-          {"Town PAT", 18},
-          {"Town PHF", 4},
-          {"Town STF", 14},
-          {"Every STF", 27},
-          {"Town WQI", 12},
-          {"Every WQI", 18},
-          {"Town BRK", 7},
-          {"Town CON", 1},
-          {"Town INI", 17},
-          {"Every INI", 19}},
-         {C::kCommentLine},
-         "comment lines kept where they stand, or told"},
-        {{{"Town BAS", 56}},
+        {{{"Town BAS", 2}},
          {C::kTwice, C::kTwiceOtherValue},
-         "a junction's lines given twice told once, at the line given again"},
-        {{{"Town PRO", 2}, {"Every PRO", 2}},
-         {C::kOutside1252},
-         "a name of a file with a byte outside Windows-1252 told at its line of the project file"},
+         "a demand line of a junction of two given twice: told where the count runs over, not at the "
+         "line given again"},
     };
     return mends;
 }

@@ -108,7 +108,8 @@ inline SweepOutcome ReadIniAsTheDialog(const std::string& text, RecordingUi& ui)
     out.open = true;
     std::string written;
     try {
-        BuildEngineIniText(f, CurrentTimeUnitNames(), written);
+        // As the dialog's OK writes it over the file it read.
+        BuildEngineIniTextOver(text, f, CurrentTimeUnitNames(), written);
     } catch (const std::exception& e) {
         out.atSave.push_back(std::string("the dialog's OK cannot write it: ") + e.what());
     }

@@ -354,6 +354,9 @@ TEST_F(PatFileTest, ATimeStepThatIsNoWholeNumberAboveZeroIsRefused) {
             {"PATTERN TIMESTEP 0.5 HOURS", range}, {"PATTERN TIMESTEP 0 HOURS", range},
             {"PATTERN TIMESTEP -3 HOURS", range},  {"PATTERN TIMESTEP 1.5 HOURS", range},
             {"PATTERN TIMESTEP 1 WEEKS", unit},    {"PATTERN START 0 HOURS", unknown},
+            // Another spelling of a unit would be written as the writer's: the word is taken whole.
+            {"PATTERN TIMESTEP 1 HOUR", unit},     {"PATTERN TIMESTEP 1800 SECONDS", unit},
+            {"PATTERN TIMESTEP 30 MINUTES", unit},
         };
         for (const auto& [line, why] : refused) {
             SCOPED_TRACE(line);
@@ -364,9 +367,8 @@ TEST_F(PatFileTest, ATimeStepThatIsNoWholeNumberAboveZeroIsRefused) {
                       "Error in line 2 of pattern file NET.PAT:\r\n" + std::string(line) + "\r\n" + why);
         }
         const std::tuple<const char*, int32_t, int32_t> taken[] = {
-            {"PATTERN TIMESTEP 30 MIN", 30, 1},         {"PATTERN TIMESTEP 2.0 hours", 2, 2},
-            {"PATTERN TIMESTEP 1800 SECONDS", 1800, 0}, {"PATTERN TIMESTEP 3", 3, 2},
-            {"PATTERN TIMESTEP 1 HOUR", 1, 2},
+            {"PATTERN TIMESTEP 30 MIN", 30, 1}, {"PATTERN TIMESTEP 2.0 hours", 2, 2},
+            {"PATTERN TIMESTEP 1800 sec", 1800, 0}, {"PATTERN TIMESTEP 3", 3, 2},
         };
         for (const auto& [line, step, unitCode] : taken) {
             SCOPED_TRACE(line);

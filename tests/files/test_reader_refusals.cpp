@@ -207,6 +207,14 @@ TEST_F(ReaderRefusalTest, DuplicateNodeNamesAreToldOfAndTheSecondIsNotKept) {
              "this "
              "one is not read." +
              more},
+        // A junction's line given again before its demand line, as it was or with another count:
+        // told once, at the line given again (not also as the first line's missing demand line).
+        {{"J1 0", "J2 1", "J2 1", " 5 1 1 0 0 0", "J3 0"},
+         at + "4 of basic data file NET.BAS:\r\nJ2 1\r\nNode J2 is in the basic data file already: this one is "
+              "not read." + more},
+        {{"J1 0", "J2 1", "J2 2", " 5 1 1 0 0 0", "J3 0"},
+         at + "4 of basic data file NET.BAS:\r\nJ2 2\r\nNode J2 is in the basic data file already: this one is "
+              "not read." + more},
         {{"J1 0", "J2 0", "J3 0", "[TANKS]", "J2 50 ; a reservoir of a junction's name"},
          at +
              "6 of basic data file NET.BAS:\r\nJ2 50 ; a reservoir of a junction's name\r\nReservoir J2 is "

@@ -79,11 +79,6 @@ std::string Joined(const std::vector<std::string>& lines) {
     return text;
 }
 
-// A word a reader takes for the keyword it begins: the patterns' time unit written short.
-bool TakenFor(const std::string& word, const std::string& keyword) {
-    return keyword == "HOURS" && word == "HOUR";
-}
-
 // A comment of `length` characters, which ends where it is whole.
 std::string CommentOf(std::size_t length) {
     return std::string(length - 1, 'c') + "d";
@@ -158,7 +153,6 @@ void ChangesOfLine(const std::vector<std::string>& lines, std::size_t i, bool ti
         if (IsLetters(w) && w.size() >= 2) {
             const std::string lost = w.substr(0, w.size() - 1);
             with("a keyword with a letter lost" + where, replaced(lineWith(k, lost)), {n});
-            out.back().sameMeaning = TakenFor(lost, w);
         }
         if (IsLetters(w)) with("a keyword with a letter added" + where, replaced(lineWith(k, w + "X")), {n});
         if (w.size() < 17)
