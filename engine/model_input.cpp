@@ -328,6 +328,14 @@ void ReadNodes(Network* net, NameTable* nodes, ModelInputIssues* issues) {
     }
 }
 
+// Where the file gave record `record` (from 1), by the lines its reader recorded: "TOWN.BAS
+// line 64"; "" when the line is not known.
+std::string FileLine(const std::string& file, const std::vector<int32_t>& lines, int record) {
+    const size_t at = size_t(record - 1);
+    if (file.empty() || record < 1 || at >= lines.size() || lines[at] <= 0) return "";
+    return file + " line " + std::to_string(lines[at]);
+}
+
 // Tank data, in the order of the tank nodes (a record is found by its node's name).
 void ReadTanks(Network* net, ModelInputIssues* issues) {
     const int count = std::min(pelmo::TankCount, Upper(pelmo::Tanks));
@@ -354,7 +362,8 @@ void ReadTanks(Network* net, ModelInputIssues* issues) {
         tank.diameter = rec.Diameter;
         tank.min_volume = rec.MinVolume;
         tank.curve = rec.CurveID;
-        net->tanks.push_back(tank);
+        tank.where = FileLine(pelmo::AppObject().Files().BASfile, pelmo::BasTankLinesRead(), r);
+        net->tanks.push_back(std::move(tank));
     }
 }
 
@@ -465,10 +474,15 @@ Curve CurveOf(const pelmo::PumpCurve& c, ModelInputIssues* issues, const char* w
 }
 
 void ReadCurves(Network* net, ModelInputIssues* issues) {
-    for (int i = 1; i <= Upper(pelmo::PumpCurves); ++i)
+    const std::string& file = pelmo::AppObject().Files().PHFfile;
+    for (int i = 1; i <= Upper(pelmo::PumpCurves); ++i) {
         net->pump_curves.push_back(CurveOf(pelmo::PumpCurves(i), issues, "pump"));
-    for (int i = 1; i <= Upper(pelmo::HydrantCurves); ++i)
+        net->pump_curves.back().where = FileLine(file, pelmo::PhfLinesRead().pumps, i);
+    }
+    for (int i = 1; i <= Upper(pelmo::HydrantCurves); ++i) {
         net->hydrant_curves.push_back(CurveOf(pelmo::HydrantCurves(i), issues, "hydrant"));
+        net->hydrant_curves.back().where = FileLine(file, pelmo::PhfLinesRead().hydrants, i);
+    }
     for (int i = 1; i <= Upper(pelmo::TankCurves); ++i) {
         const pelmo::TankCurve& c = pelmo::TankCurves(i);
         TankCurve curve;
@@ -539,9 +553,8 @@ void ReadPatterns(Network* net, ModelInputIssues* issues) {
 // its line is not known).
 std::string ControlsLine(const std::vector<int32_t>& lines, int record) {
     const std::string& file = pelmo::AppObject().Files().STFfile;
-    const size_t at = size_t(record - 1);
-    if (at >= lines.size() || lines[at] <= 0) return file.empty() ? "" : file + ": ";
-    return file + " line " + std::to_string(lines[at]) + ": ";
+    const std::string where = FileLine(file, lines, record);
+    return where.empty() ? (file.empty() ? "" : file + ": ") : where + ": ";
 }
 
 // A rule naming a link or node the network lacks is refused here, naming its line of the
@@ -560,7 +573,31 @@ void CheckRuleElements(const std::string& rule, int record, const NameTable& nod
     }
 }
 
+// A status line of [INITIAL] that sets no link (the workbench keeps it for its save and tells
+// of it) is refused here at its line: the status it was written for would be lost unseen.
+void CheckKeptStatusLines(const NameTable& links, ModelInputIssues* issues) {
+    const std::vector<std::string>& kept = pelmo::StfKeptInitialLines;
+    for (size_t i = 0; i < kept.size(); ++i) {
+        const std::vector<std::string> words = SplitWords(kept[i], false);
+        std::string why = "it sets no link";
+        for (size_t w = 0; w + 1 < words.size(); ++w)
+            if (links.Find(words[w]) < 0) {
+                why = "link " + pelmo::ShownText(words[w]) + " is not in the network";
+                break;
+            }
+        if (why.starts_with("it") && words.size() == 3)
+            why = "link " + pelmo::ShownText(words[0]) + " does not come before link " +
+                  pelmo::ShownText(words[1]) + " in the network, so the range sets no link";
+        // The line as the workbench shows it, then why it sets nothing.
+        issues->errors.push_back(ControlsLine(pelmo::StfLinesRead().keptInitial, int(i + 1)) +
+                                 pelmo::ShownText(std::string_view(kept[i]).substr(
+                                     0, kept[i].find_last_not_of(' ') + 1)) +
+                                 ": " + why);
+    }
+}
+
 void ReadControls(Network* net, const NameTable& nodes, const NameTable& links, ModelInputIssues* issues) {
+    CheckKeptStatusLines(links, issues);
     net->rules.reserve(size_t(std::max(Upper(pelmo::ControlRules), 0)));
     for (int i = 1; i <= Upper(pelmo::ControlRules); ++i) {
         const std::string_view text = pelmo::ControlRules(i).RuleText.str();
@@ -824,13 +861,19 @@ bool ProjectReader::ReadProjectFile(const std::string& path) {
             missing +=
                 "\r\n" + pelmo::StrFilled(2448, {std::to_string(i + 1), text, pelmo::FolderShown(dir_)});
     }
-    // Without its basic-data file a project cannot be read: the reader's message is an error.
-    if (!Step(name, [&] { return pelmo::ReadProFile(for_reader) == 0 && !files.BASfile.empty(); })) {
+    // Without its basic-data file a project cannot be read; and a line naming a file the run
+    // cannot use is no line to run without: the workbench tells it at the open, and what it
+    // meant (a controls file misspelt, a library gone) would change the results unseen. Every
+    // message of the reader is an error, each with its line.
+    const bool read = Step(name, [&] {
+        return pelmo::ReadProFile(for_reader) == 0 && !files.BASfile.empty() && ui_.messages.empty();
+    });
+    if (!missing.empty()) Put(name, MessageLines(pelmo::StrFilled(2447, {name}) + missing, false), true);
+    if (!read || !missing.empty()) {
         if (files.BASfile.empty())
             rep_.Error(name + ": no basic-data file (.BAS) is named, or it does not exist");
         return false;
     }
-    if (!missing.empty()) Put(name, MessageLines(pelmo::StrFilled(2447, {name}) + missing, false), false);
     files.STFfile = controls;
     // Names as they are on disk, so that every reader finds its file whatever the case.
     for (std::string* f : {&files.BASfile, &files.PATfile, &files.STFfile, &files.WQIfile, &files.XYfile,

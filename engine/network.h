@@ -87,6 +87,7 @@ struct Tank {
     double diameter = 0;                                     // m (type 2)
     double min_volume = 0;                                   // m3 (type 2)
     int curve = 0;                                           // volume curve number (type 3)
+    std::string where;  // the file's line it was read from ("TOWN.BAS line 64"), "" when not known
 };
 
 // Fields ordered by size, so that the record has no gaps: a large network holds many.
@@ -113,6 +114,7 @@ struct Curve {
     int number = 0;
     bool points = false;
     std::vector<CurveRow> rows;  // for points: qmin = Q, c = H
+    std::string where;           // the file's line its last row was read from, "" when not known
 };
 
 // A tank's volume table: (volume m3, level m +MSL), at most 10 points.

@@ -19,6 +19,11 @@ namespace qorsim {
 
 namespace {
 
+// "TOWN.BAS line 64: " before a message about what a file's line gave; "" when not known.
+std::string Where(const std::string& where) {
+    return where.empty() ? where : where + ": ";
+}
+
 // Why a tank's volume curve gives no one volume to a level and one level to a volume: its
 // levels, and its volumes with them, must rise from point to point, as the library's reader
 // and the curve editor hold them; "" when they do.
@@ -205,7 +210,7 @@ void Simulation::PrepareTanks() {
         if (rt.geo.type == 2) {
             if (t.diameter <= 0) rep.Error("tank " + name + ": the diameter must be above 0");
             if (t.max_level < t.min_level)
-                rep.Error("tank " + name + ": the maximum level is below the minimum");
+                rep.Error(Where(t.where) + "tank " + name + ": the maximum level lies below the minimum level");
             rt.geo.min_level = t.min_level;
             rt.geo.max_level = t.max_level;
             rt.geo.area = std::numbers::pi * t.diameter * t.diameter / 4;
@@ -287,7 +292,7 @@ void Simulation::PrepareLinks() {
                          CurveShapeFault(*l.curve, s.kind == LinkKind::kPump,
                                          pelmo::RangeOf(pelmo::ValueField::kCurveValue).high);
                      !fault.empty())
-                rep.Error(what() + ": " + (s.kind == LinkKind::kPump ? "pump" : "hydrant") + " curve " +
+                rep.Error(Where(l.curve->where) + what() + ": " + (s.kind == LinkKind::kPump ? "pump" : "hydrant") + " curve " +
                           std::to_string(s.curve) + fault);
             l.speed = 1;
         } else {

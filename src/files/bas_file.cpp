@@ -33,6 +33,9 @@ namespace pelmo {
 
 namespace bas_read {
 
+std::vector<int32_t> tankLinesRead;
+
+
 void BasReader::Tell(int32_t code, int32_t reasonId, int32_t lineNo, std::string_view line, bool quiet,
                      bool xy) {
     // One "Error in line" a line: a value its field check refused and then its conversion too
@@ -392,6 +395,7 @@ int32_t BasReader::Read() {
     NodeDemands.ReDim(1, 5, 1, 0);
     ForEachLinkArray([](auto& a) { a.ReDim(1, 0); });
     Tanks.ReDim(0, 0);
+    tankLinesRead.clear();
     Valves.ReDim(1, 0);
     // The indexes of the previous project must not match this file's links, nor, after a read
     // that stopped, the names the files read after it look up.
@@ -446,6 +450,10 @@ int32_t BasReader::Read() {
 int32_t ReadBasFile(const std::string& fileName, bool quietly) {
     bas_read::BasReader reader(fileName, quietly);
     return reader.Read();
+}
+
+const std::vector<int32_t>& BasTankLinesRead() {
+    return bas_read::tankLinesRead;
 }
 
 }  // namespace pelmo

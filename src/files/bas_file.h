@@ -4,6 +4,7 @@
 // coordinates file, which the reader reads first.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace pelmo {
 
@@ -31,6 +32,9 @@ enum : int32_t {
 // is built whenever reading reaches the end. `quietly`: every problem goes on without a
 // message, as after a No (a save reading back a file it keeps as it is, to read it as the open did).
 int32_t ReadBasFile(const std::string& fileName, bool quietly = false);
+// The line of the basic-data file each tank record was read from (index: the record's number
+// - 1), as the last read gave them: the calculation names the line in its refusals.
+const std::vector<int32_t>& BasTankLinesRead();
 
 // Writes the network through tempName (normally "~TMP.BAS"), backup "BAS.BAK". False after a
 // reported failure, which leaves the previous file in place.

@@ -183,6 +183,8 @@ bool BasReader::TanksSection() {
         CommentKept();
         TankRecord& t = Tanks(TankCount);
         t = TankRecord{};
+        tankLinesRead.resize(std::size_t(TankCount));
+        tankLinesRead.back() = lineNo_;
         t.NodeName = name;
         FieldTo(t.InitLevel, 2, ValueField::kTankLevel);
         t.Comment = Comment();

@@ -28,6 +28,9 @@ constexpr int32_t kOther = kBasProblemOther;  // a failure without a code of its
 // blocks (junctions before tanks; pipes, pumps, hydrants, valves), so it is not read.
 constexpr int32_t kSectionOutOfOrder = 2010;
 
+// The line of each tank record of the read (BasTankLinesRead).
+extern std::vector<int32_t> tankLinesRead;
+
 // Thrown when the user answers Cancel: the read ends with this result.
 struct CancelRead {
     int32_t result;

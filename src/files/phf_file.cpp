@@ -29,6 +29,8 @@ namespace {
 
 using namespace phf_words;
 
+PhfCurveLines linesRead;
+
 // The rows of a curve the two-character row count can state.
 constexpr int16_t kMaxCurveRows = 99;
 constexpr int32_t kMaxTankPoints = 10;
@@ -250,6 +252,9 @@ void PhfReader::CurveLine() {
         // refused on its head line.
         throw PhfLineError{kReasonCurveType};
     }
+    std::vector<int32_t>& ends = state_ == kPumps ? linesRead.pumps : linesRead.hydrants;
+    ends.resize(std::size_t(counter));
+    ends.back() = in_.LineNumber();
 }
 
 void PhfReader::TankLine() {
@@ -279,11 +284,16 @@ void PhfReader::TankLine() {
 
 }  // namespace
 
+const PhfCurveLines& PhfLinesRead() {
+    return linesRead;
+}
+
 bool ReadPhfFile() {
     PhfFileLoaded = false;
     std::vector<std::string> lines;
     if (!ReadPhfLines(lines)) return false;
 
+    linesRead = {};
     TankCurves.ReDim(0, 0);
     PumpCurves.ReDim(0, 0);
     HydrantCurves.ReDim(0, 0);

@@ -3,6 +3,7 @@
 // volume tables of tanks.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace pelmo {
 
@@ -34,6 +35,14 @@ struct TankTableFault {
     int32_t point = 0, reason = 0;
 };
 TankTableFault FindTankTableFault(const float* levels, const float* volumes, int32_t points);
+
+// The line of the library file each pump curve and each hydrant curve ends on, its last row
+// (index: the curve's number in PumpCurves() or HydrantCurves() - 1), as the last read gave
+// them: the calculation names the line in its refusals.
+struct PhfCurveLines {
+    std::vector<int32_t> pumps, hydrants;
+};
+const PhfCurveLines& PhfLinesRead();
 
 // Writes the curve arrays to the project folder as clsFiles.PHFfile through the temporary
 // name (normally "~TMP.PHF"), keeping the previous file as PHF.BAK. False after a failure,

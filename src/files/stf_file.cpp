@@ -206,6 +206,7 @@ int32_t StfReader::InitialLine(int32_t count, std::string_view first) {
     // write back, and told of after the read.
     if (!applied) {
         StfKeptInitialLines.push_back(in_.Line());
+        linesRead.keptInitial.push_back(in_.LineNumber());
         TellKept();
     }
     return 0;

@@ -21,10 +21,11 @@ namespace pelmo {
 bool ReadStfFile(const std::vector<std::string>& lines);
 
 // The line of the controls file each control rule and each node's pressure line was read from
-// (index: the record's number - 1), as the last read gave them: the calculation names the
-// file's line in its refusals. Edits since the read do not renumber them.
+// (index: the record's number - 1), and each kept [INITIAL] line (index: its place in
+// StfKeptInitialLines), as the last read gave them: the calculation names the file's line in
+// its refusals. Edits since the read do not renumber them.
 struct StfRecordLines {
-    std::vector<int32_t> rules, pressures;
+    std::vector<int32_t> rules, pressures, keptInitial;
 };
 const StfRecordLines& StfLinesRead();
 

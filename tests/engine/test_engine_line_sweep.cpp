@@ -22,18 +22,25 @@ namespace fs = std::filesystem;
 namespace pelmo::test {
 namespace {
 
-// The reason of the first line a workbench message tells: its third line ("Error in line N of
-// FILE:", the line as read, why).
-std::string ToldReason(const std::string& message) {
+// The reason of the first line a workbench message tells: in a message that lists lines of a
+// file, each on a line of its own ("FILE names files that cannot be used:", "   line 4: why",
+// ...), the listed line the change made; otherwise its third line ("Error in line N of FILE:",
+// the line as read, why).
+std::string ToldReason(const std::string& message, const std::vector<int>& told) {
     std::vector<std::string> lines;
     std::size_t at = 0;
-    while (at <= message.size() && lines.size() < 3) {
+    while (at <= message.size()) {
         const std::size_t end = message.find_first_of("\r\n", at);
         lines.push_back(message.substr(at, end == std::string::npos ? std::string::npos : end - at));
         if (end == std::string::npos) break;
         at = end + (message.compare(end, 2, "\r\n") == 0 ? 2 : 1);
     }
-    return lines.size() == 3 ? lines[2] : "";
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        const std::string line = lines[i].substr(std::min(lines[i].find_first_not_of(' '), lines[i].size()));
+        for (const int n : told)
+            if (UCase(line).starts_with("LINE " + std::to_string(n) + ":")) return line;
+    }
+    return lines.size() >= 3 ? lines[2] : "";
 }
 
 // True when the engine's report names the file's line: a section file's error gives "Error in
@@ -84,9 +91,10 @@ std::string JudgeEngine(const LineCase& c, const SweepOutcome& workbench, int st
     if (!ReportNamesLine(report, c.file, c.toldLines, ini))
         return "the engine refuses without naming the line: " + shortReport;
     // The same words: the engine's report writes the reason within its line, without the
-    // capital and the full stop that begin and end it in a message box.
-    std::string why = ToldReason(message);
-    if (!why.empty() && why.back() == '.') why.pop_back();
+    // capital and the full stop that begin and end it in a message box, nor the blanks a line
+    // quoted as read ends with.
+    std::string why = ToldReason(message, c.toldLines);
+    while (!why.empty() && (why.back() == '.' || why.back() == ' ')) why.pop_back();
     if (!why.empty() && UCase(report).find(UCase(why)) == std::string::npos)
         return "the engine refuses in other words than \"" + why + "\": " + shortReport;
     return "";
@@ -102,16 +110,10 @@ struct EngineSweepEntry {
 const std::vector<AwaitedMend>& EngineCasesAwaiting() {
     using C = LineChange;
     static const std::vector<AwaitedMend> mends = {
-        {{{"Town PRO", 63}, {"Every PRO", 63}},
-         {C::kNoMeaningBefore, C::kNoMeaningAfter, C::kStrayHead, C::kLetterAdded, C::kLetterLost,
-          C::kNameOver, C::kOutside1252, C::kEscapedSlash, C::kEscapedNul},
-         "the engine refuses, naming its line, each line of the project file the workbench tells"},
-        {{{"Town STF", 5}, {"Every STF", 15}},
-         {C::kLetterAdded, C::kLetterLost, C::kNameOver, C::kOutside1252, C::kEscapedSlash, C::kEscapedNul},
-         "status lines of [INITIAL] naming links not in the network: the engine refuses them at their line"},
         {{{"Town BAS", 1}, {"Town PHF", 1}},
          {C::kNegated},
-         "a tank's levels out of order or a rising pump curve: the engine names neither file nor line"},
+         "a tank's levels out of order or a rising pump curve: the workbench's readers take them (its "
+         "editors refuse them); the engine refuses the run at the line"},
     };
     return mends;
 }

@@ -307,8 +307,8 @@ TEST(EngineProgram, VariantsOfTheProjectThatStillRun) {
 }
 
 // The temporary project file of a run with periodic rules names the expanded controls file
-// (.STT), which the engine takes without a word; a line that really cannot be used is still
-// told, and an STT file that is not there is told as a missing controls file is.
+// (.STT), which the engine takes without a word; a line that really cannot be used stops the
+// run at its line, and so does an STT file that is not there, told as a missing controls file is.
 TEST(EngineProgram, ThePeriodicControlsFileIsTakenWithoutAWarning) {
     struct Case {
         const char* what;
@@ -319,10 +319,10 @@ TEST(EngineProgram, ThePeriodicControlsFileIsTakenWithoutAWarning) {
     const Case cases[] = {
         {"the controls file there", true, "", ""},
         {"the controls file gone", false, "",
-         "*** WARNING P96TMP.PRO: P96TMP.PRO names files that cannot be used:\r\n"
+         "*** ERROR P96TMP.PRO: P96TMP.PRO names files that cannot be used:\r\n"
          "    line 4: TINY.STT is not in the folder %."},
         {"a line of no kind after it", true, "TINY.XYZ",
-         "*** WARNING P96TMP.PRO: P96TMP.PRO names files that cannot be used:\r\n"
+         "*** ERROR P96TMP.PRO: P96TMP.PRO names files that cannot be used:\r\n"
          "    line 10: TINY.XYZ is no section file: its extension is none of BAS, PAT, STF, WQI, BRK, XY, "
          "PHF and "
          "CON."},
@@ -337,7 +337,8 @@ TEST(EngineProgram, ThePeriodicControlsFileIsTakenWithoutAWarning) {
         pelmo::test::WriteFileBytes(dir / "P96TMP.PRO", t.pro);
         if (c.stt_there) pelmo::test::WriteFileBytes(dir / "TINY.STT", t.stf);
         fs::remove(dir / "TINY.STF");
-        ASSERT_EQ(RunTiny(dir, "P96TMP.PRO"), kRunOk) << pelmo::test::ReadFileBytes(dir / "$");
+        const bool runs = c.told.empty();
+        ASSERT_EQ(RunTiny(dir, "P96TMP.PRO") == kRunOk, runs) << pelmo::test::ReadFileBytes(dir / "$");
         const std::string report = pelmo::test::ReadFileBytes(dir / "$");
         std::string told;
         for (size_t at = report.find("***"); at != std::string::npos; at = report.find("***", at + 1)) {
@@ -349,6 +350,10 @@ TEST(EngineProgram, ThePeriodicControlsFileIsTakenWithoutAWarning) {
         if (const size_t folder = expected.find('%'); folder != std::string::npos)
             expected.replace(folder, 1, dir.string());
         EXPECT_EQ(told, expected);
+        if (!runs) {
+            EXPECT_FALSE(fs::exists(dir / "TINY.OUT"));
+            continue;
+        }
         EXPECT_EQ(report.find("Input file ........: TINY.STT") != std::string::npos, c.stt_there);
         // The rules of the STT file act: the ring closes at 6 hours, not at noon.
         OutFile f;

@@ -10,6 +10,7 @@
 #include "calc/results_engine_util.h"
 #include "engine/model_input.h"
 #include "engine/report.h"
+#include "engine/run.h"
 #include "support/test_env.h"
 
 namespace fs = std::filesystem;
@@ -93,6 +94,50 @@ TEST(ProjectRefusals, MessagesAboutTheCoordinatesFileNameIt) {
         ReadProject((dir / "TOWN.PRO").string(), &in, &report);
         EXPECT_NE(Joined(report).find(c.expected), std::string::npos) << Joined(report);
         EXPECT_EQ(Joined(report).find("TOWN.BAS: Error in line"), std::string::npos) << Joined(report);
+    }
+}
+
+// A line the workbench tells at the open stops the engine's run, the report naming the file and
+// the line: a project file's line naming no file the run can use, a status line of [INITIAL]
+// that sets no link. What the readers take but the run cannot (a tank's levels out of order, a
+// pump curve whose head rises with its flow) is refused naming the line it was read from.
+TEST(ProjectRefusals, TheRunStopsAtTheLineTheWorkbenchTells) {
+    struct Case {
+        const char* file;
+        std::string from, to;
+        std::vector<std::string> expected;  // each in the report
+    };
+    const Case cases[] = {
+        {"TOWN.PRO", "TOWN.PAT", "TOWN.PATT",
+         {"*** ERROR TOWN.PRO: TOWN.PRO names files that cannot be used:",
+          "    line 3: TOWN.PATT is no section file: its extension is none of"}},
+        {"TOWN.PRO", "TOWN.BAS\r\n", "TOWN.BAS\r\nZQX WVK\r\n",
+         {"*** ERROR TOWN.PRO: TOWN.PRO names files that cannot be used:",
+          "    line 3: ZQX WVK is no section file"}},
+        {"TOWN.PRO", "TOWN.WQI", "TOWN.W\x81" "2FQI",
+         {"*** ERROR TOWN.PRO: TOWN.PRO names files that cannot be used:",
+          "    line 5: TOWN.W<2F>QI cannot name a file of the project folder"}},
+        {"TOWN.PRO", "TOWN.CON", "GONE.CON",
+         {"*** ERROR TOWN.PRO: TOWN.PRO names files that cannot be used:", "    line 9: GONE.CON is not in the folder"}},
+        {"TOWN.STF", "P23  CLOSED", "P99  CLOSED",
+         {"*** ERROR TOWN.STF line 11: P99  CLOSED: link P99 is not in the network"}},
+        {"TOWN.STF", "P23  CLOSED", "P23 P01 CLOSED",
+         {"*** ERROR TOWN.STF line 11: P23 P01 CLOSED: link P23 does not come before link P01 in the network"}},
+        {"TOWN.BAS", "TOWER             48  45.5  51", "TOWER             48  45.5  -51",
+         {"*** ERROR TOWN.BAS line 64: tank TOWER: the maximum level lies below the minimum level"}},
+        {"TOWN.PHF", "-0.002", "0.002",
+         {"*** ERROR TOWN.PHF line 10: link PUMP1: pump curve 1: its head rises from 60 m at 0 m3/h to 105 m at "
+          "150 m3/h"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + ": " + c.to);
+        const fs::path dir = pelmo::test::CopySample("toldlines");
+        ASSERT_FALSE(dir.empty());
+        Replace(dir, c.file, c.from, c.to);
+        EXPECT_NE(RunProgram({"qorsim", (dir / "TOWN.PRO").string(), "$", "$$"}), kRunOk);
+        const std::string report = pelmo::test::ReadFileBytes(dir / "$");
+        for (const std::string& part : c.expected) EXPECT_NE(report.find(part), std::string::npos) << part << "\n" << report;
+        EXPECT_FALSE(fs::exists(dir / "TOWN.OUT"));
     }
 }
 

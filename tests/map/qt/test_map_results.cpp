@@ -603,7 +603,12 @@ TEST_F(MapResultsTest, StoredChoicesOfResultsLeaveTheProjectMapAndTheResultsLege
         }
     } stored;
     const fs::path dir = SampleCopy("stored-choices");
-    fs::remove(dir / "TOWN.WQI");  // no water quality
+    // No water quality: the project file names none (a file it names that is not there would
+    // stop the calculation at its line).
+    fs::remove(dir / "TOWN.WQI");
+    std::string pro = test::ReadFileBytes(dir / "TOWN.PRO");
+    pro.erase(pro.find("TOWN.WQI\r\n"), 8);
+    test::WriteFileBytes(dir / "TOWN.PRO", pro);
     StartOn(dir / "TOWN.PRO");
     form_ = TheMapForm();
     ASSERT_TRUE(form_);
