@@ -89,6 +89,7 @@ bool HasCommand(const std::string& name) {
 bool RunCommand(const std::string& name) {
     auto it = Shell().commands.find(name);
     if (it == Shell().commands.end() || !it->second) return false;
+    if (Shell().commandHeldOff && Shell().commandHeldOff(name)) return false;
     // A copy: the command may register or remove commands while it runs.
     std::function<void()> command = it->second;
     command();

@@ -107,13 +107,16 @@ struct ShellHooks {
     // The shell does its own part first (ending the map action, the status text); an item
     // whose command nobody has registered is disabled.
     std::map<std::string, std::function<void()>> commands;
+    // True when the named command, arriving now, waits for another that is at work (its
+    // dialog open, a calculation running): RunCommand then runs nothing.
+    std::function<bool(const std::string& name)> commandHeldOff;
 };
 // The command that arms the map toolkit (Edit > Toolkit): its items are offered once it is
 // registered.
 inline constexpr const char* kToolkitCommand = "ToolkitPointer";
 // True when a command is registered under the name.
 bool HasCommand(const std::string& name);
-// Runs the registered command; false when there is none.
+// Runs the registered command; false when there is none or it is held off.
 bool RunCommand(const std::string& name);
 // The shell's one set of hooks.
 ShellHooks& Shell();

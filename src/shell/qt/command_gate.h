@@ -5,6 +5,8 @@
 // windows still arrive. None of them may act on the project the command works on (the
 // command would go on in windows and a model that are gone): they are held off until it has
 // returned.
+#include <string>
+
 namespace pelmo {
 
 // Marks a command at work for its lifetime (the menus, the toolbars and the map's clicks
@@ -23,5 +25,10 @@ bool CommandsHeldOff();
 
 // CommandsHeldOff, the refusal's beep given.
 bool RefusedWhileHeldOff();
+
+// A command a user reaches by an item or a button, run by its name (RunCommand) from
+// anywhere while another command's dialog is open or a calculation runs: refused, with a
+// beep. The command at work runs its own steps, and the program its own commands, freely.
+bool CommandArrivalRefused(const std::string& name);
 
 }  // namespace pelmo

@@ -242,6 +242,10 @@ QAction* MDIMain::ToolbarButton(const std::string& key) const {
     return Named(buttons_, key, "toolbar button");
 }
 
+bool MDIMain::ReachedByUser(const std::string& command) const {
+    return items_.count(command) > 0 || buttons_.count(command) > 0;
+}
+
 // ---------------------------------------------------------------------------------------
 // Load and texts
 

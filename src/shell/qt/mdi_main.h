@@ -67,6 +67,8 @@ public:
     // std::logic_error for a name or key that is not one.
     QToolBar* Toolbar(const std::string& name) const;
     QAction* ToolbarButton(const std::string& key) const;
+    // True when the command is an item's or a button's, one a user chooses.
+    bool ReachedByUser(const std::string& command) const;
 
     // The menu-open handlers: apply the menu state of the named top-level menu.
     void ApplyMenuState(const std::string& menu);

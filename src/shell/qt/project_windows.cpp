@@ -151,6 +151,7 @@ void InstallProjectWindows() {
                 QObject::connect(item, &QAction::toggled, main, [shown](bool on) { *shown = on; });
     }
     ShellHooks& shell = Shell();
+    keep(shell.commandHeldOff, [](const std::string& name) { return CommandArrivalRefused(name); });
     keep(shell.fileSaveAs, [] { FileSaveAs(); });
     keep(shell.commands["mnuFilePrint"], [] { PrintActiveForm(ActiveChildWindow()); });
     keep(shell.commands["mnuEditCopy"], [] { CopyActiveForm(ActiveChildWindow()); });

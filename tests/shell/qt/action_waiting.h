@@ -19,25 +19,7 @@ struct Waiting {
 };
 
 inline const std::vector<Waiting>& WaitingList() {
-    static const char* const duringRun = "a command acts while a calculation runs";
-    static const char* const whileDialog = "a command acts while another command's dialog is open";
-    static const std::vector<Waiting> list = {
-        {RouteKind::kCommand, "*", "G", false, duringRun},
-        // While a command's dialog is open, the other commands act, by every way, and the
-        // program can end with a fault: not run until they are held off.
-        {RouteKind::kForced, "*", "D", true, whileDialog},
-        {RouteKind::kMenu, "*", "D", true, whileDialog},
-        {RouteKind::kShortcut, "*", "D", true, whileDialog},
-        {RouteKind::kToolbar, "*", "D", true, whileDialog},
-        {RouteKind::kPopup, "*", "D", true, whileDialog},
-        {RouteKind::kCommand, "*", "D", true, whileDialog},
-        {RouteKind::kWindowMenu, "*", "D", true, whileDialog},
-        {RouteKind::kCloseBox, "*", "D", true, whileDialog},
-        {RouteKind::kWindowMenu, "MapForm:Close", "G", true,
-         "the map's window closed during a calculation: the program ends with a fault"},
-        {RouteKind::kCloseBox, "MapForm:close box", "G", true,
-         "the map's window closed during a calculation: the program ends with a fault"},
-    };
+    static const std::vector<Waiting> list = {};
     return list;
 }
 

@@ -1,11 +1,11 @@
 // One command at a time: every menu item that opens a dialog or a message box on the sample's
 // project, with every other way a command arrives while that dialog is open -- a key typed
 // before the dialog took the keys (the File menu's "1", its recent project), a menu item, a
-// shortcut, the recent list, Ctrl+F4 and the close box of the map, a click on the map -- and
-// the dialog then answered each way (its default, and Escape). The judge, written apart from
-// the program's rules: while the dialog is open the project is the one the command began on
-// (the same folder and project file, still open, the same map window), no other window
-// appeared or went, and the program lives to the end of the command.
+// shortcut, the recent list, Ctrl+F4 and the close box of the map, a click on the map, a
+// command run by its name -- and the dialog then answered each way (its default, and Escape).
+// The judge, written apart from the program's rules: while the dialog is open the project is
+// the one the command began on (the same folder and project file, still open, the same map
+// window), no other window appeared or went, and the program lives to the end of the command.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -111,6 +111,8 @@ const std::vector<Arrival>& Arrivals() {
          [](MDIMain&) {
              if (QMdiSubWindow* frame = MapFrame()) frame->close();
          }},
+        {"Edit > Data run by its name, as another part of the program runs it",
+         [](MDIMain&) { RunCommand("mnuEditData"); }},
         {"File > Exit chosen",
          [](MDIMain& main) {
              emit main.Menu("mnuFile")->aboutToShow();
