@@ -518,15 +518,18 @@ bool OpenNetworkFiles() {
     // kept by every save unless the network is changed, and then replaced only when the user
     // agrees to what the question names; their backups keep them.
     // Each file is named for what was told of it: a fault of the coordinates alone leaves the
-    // basic data read whole, and a coordinates file whose lines were all taken or kept as read
-    // (the places of nodes the read left out among them) was read whole.
+    // basic data read whole; the coordinates, read with a network read in part, are kept with
+    // it and named for that.
     if (InputErrorsLogged) {
-        if (BasOwnProblemsTold()) {
+        const bool basOwn = BasOwnProblemsTold();
+        if (basOwn) {
             const std::string changes = BasReadChangesText();
             NoteUnread(SectionKind::kBas, false, changes.empty() ? Str(2474) : changes);
         }
         if (const std::string xyChanges = XyReadChangesText(); !xyChanges.empty())
             NoteUnread(SectionKind::kXy, false, xyChanges);
+        else if (basOwn)
+            NoteUnread(SectionKind::kXy, false, StrFilled(1485, {files.BASfile}));
     }
     for (const std::string& name :
          {files.BASfile, files.XYfile, files.XYfile.empty() ? std::string() : PxyFileName(files.XYfile)})
