@@ -343,8 +343,16 @@ void XyHolding(Holder& h) {
         h.Double(Field(ValueField::kCoordinate), NodeY(n), 2);
         h.Double(Field(ValueField::kGroundLevel), NodeZ(n));
     });
-    for (std::size_t k = 0; k < XyKeptPlaceLines.size(); ++k)
-        h.Text(kText, Trimmed(XyKeptPlaceLines[k].line), int32_t(k) + 1);
+    // The kept places the save writes, in no order of their own: one whose anchor node went is
+    // written at the end, and read back there.
+    if (XyKeptPlaceLines.empty()) return;
+    std::unordered_set<std::string> names;
+    for (int32_t i = 1; i <= NodeCount; ++i) names.insert(TrimBlanks(UCase(NodeNames(i))));
+    std::vector<std::string> kept;
+    for (const XyKeptPlace& place : XyKeptPlaceLines)
+        if (!XyKeptPlaceGivesWay(place.line, names)) kept.push_back(Trimmed(place.line));
+    std::sort(kept.begin(), kept.end());
+    for (std::size_t k = 0; k < kept.size(); ++k) h.Text(kText, kept[k], int32_t(k) + 1);
 }
 
 void PxyHolding(Holder& h) {

@@ -173,6 +173,12 @@ bool ReadCoordinatesFile() {
     return true;
 }
 
+bool XyKeptPlaceGivesWay(const std::string& line, const std::unordered_set<std::string>& nodeNames) {
+    LineWords words;
+    words.Split(line);
+    return words.Count() > 0 && nodeNames.count(UCase(std::string(words.Text(1)))) > 0;
+}
+
 std::string XYFileText() {
     std::string out;
     out.reserve(std::size_t(NodeCount) * 70 + 200);
@@ -189,12 +195,9 @@ std::string XYFileText() {
     if (!keptAfter.empty())
         for (int32_t i = 1; i <= NodeCount; ++i) names.insert(TrimBlanks(UCase(NodeNames(i))));
     std::vector<bool> written(XyKeptPlaceLines.size(), false);
-    LineWords words;
     auto writeKept = [&](std::size_t k) {
         written[k] = true;
-        words.Split(XyKeptPlaceLines[k].line);
-        if (words.Count() > 0 && names.count(UCase(std::string(words.Text(1))))) return;
-        AppendLine(out, XyKeptPlaceLines[k].line);
+        if (!XyKeptPlaceGivesWay(XyKeptPlaceLines[k].line, names)) AppendLine(out, XyKeptPlaceLines[k].line);
     };
     auto writeKeptAfter = [&](const std::string& node) {
         if (const auto it = keptAfter.find(node); it != keptAfter.end())

@@ -3,6 +3,7 @@
 // coordinates file with the extension PXY).
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace pelmo {
@@ -35,6 +36,9 @@ bool ReadCoordinatesFile();
 // PXY file is then not written).
 bool WriteXYFile(const std::string& tempName = "~TMP.XY");
 // The text the coordinates writer writes.
+// Whether a kept place (model/model_state.h, XyKeptPlaceLines) gives way to a node of the
+// network (upper-cased, trimmed names): its node is in the network now, which writes its own.
+bool XyKeptPlaceGivesWay(const std::string& line, const std::unordered_set<std::string>& nodeNames);
 std::string XYFileText();
 
 // The PXY file's name: the coordinates file's name without extension and ".PXY".
