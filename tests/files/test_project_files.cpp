@@ -1240,7 +1240,7 @@ TEST_F(ProjectFilesTest, ClearModelReleasesTheObjectModelEvenWithNothingLoaded) 
 }
 
 TEST_F(ProjectFilesTest, SampleProjectOpensCleanly) {
-    fs::path sample = fs::path(PELMO_FIXTURES_DIR).parent_path().parent_path() / "samples" / "Town";
+    fs::path sample = pelmo::test::FixturesDir().parent_path().parent_path() / "samples" / "Town";
     ASSERT_TRUE(fs::exists(sample / "TOWN.PRO")) << sample;
     for (const auto& entry : fs::directory_iterator(sample))
         fs::copy_file(entry.path(), fs::path(Dir()) / entry.path().filename());
