@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/code_pages.h"
 #include "engine/run.h"
 
 #ifdef QORSIM_STATIC_LINK
@@ -30,8 +29,6 @@ int main(int argc, char** argv) {
     // the run keeps then come from the heap's top, which holds on to the pages the reading
     // used. A fixed size keeps every large array mapped, and given back whole when freed.
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);
-    // The code that started the program (the C and C++ libraries' set-up) runs no more.
-    qorsim::LetCodePagesGo();
     std::vector<std::string> args(argv, argv + argc);
     return qorsim::RunProgram(args);
 }

@@ -16,7 +16,6 @@
 #include <utility>
 #include <vector>
 
-#include "engine/code_pages.h"
 #include "engine/demand.h"
 #include "engine/file_access.h"
 #include "engine/model_input.h"
@@ -311,8 +310,6 @@ int RunEngine(Network net, const EngineSettings& settings, const RunFiles& files
         rep.Error("cannot write the hydraulics file " + hbi_path + InParentheses(hbi.Failure()));
         return EndRun(rep, files, s.page_size, kRunFailed);
     }
-    // The reading and preparing are done: the steps run code of their own.
-    LetCodePagesGo();
     bool ok =
         sim.Run(out, save ? Simulation::StateSink([&](const HydraulicState& st) { return hbi.State(st); })
                           : Simulation::StateSink());
@@ -425,7 +422,6 @@ int RunProject(const fs::path& project, const RunFiles& files, const std::string
     try {
         // The names the project holds are the program's text; the system's are UTF-8.
         ReadProject(pelmo::FromOsPath(project.string()), input, report);
-        LetCodePagesGo();
         if (!log_refused.empty())
             report->Error("the log file " + log_path + " " + log_refused +
                           "; the run is not made: name another log file");
