@@ -78,7 +78,7 @@ public:
         return *this;
     }
     NetBuilder& PumpCurve(int number, std::vector<CurveRow> rows) {
-        net_.pump_curves.push_back({number, false, std::move(rows)});
+        net_.pump_curves.push_back({number, false, std::move(rows), ""});
         return *this;
     }
     NetBuilder& Hydrant(const std::string& name, const std::string& a, const std::string& b, int curve) {
@@ -88,7 +88,7 @@ public:
         return *this;
     }
     NetBuilder& HydrantCurve(int number, std::vector<CurveRow> rows) {
-        net_.hydrant_curves.push_back({number, false, std::move(rows)});
+        net_.hydrant_curves.push_back({number, false, std::move(rows), ""});
         return *this;
     }
     NetBuilder& Rule(const std::string& text) {

@@ -109,7 +109,7 @@ const std::vector<std::pair<double, double>> kStepPoints = {{0, 20},   {500, 19.
                                                             {2000, 8}, {2500, 7.5}, {3000, 0.5}};
 // The same curve as rows of a formula curve (a = 0) or as points.
 Curve StepCurve(int number, bool points, bool rising) {
-    Curve c{number, points, {}};
+    Curve c{number, points, {}, ""};
     const double top = kStepPoints.front().second;
     auto head = [&](size_t i) { return rising ? top - kStepPoints[i].second : kStepPoints[i].second; };
     for (size_t i = 0; i < kStepPoints.size(); ++i) {
@@ -205,7 +205,7 @@ std::vector<std::pair<double, double>> RandomFallingPoints(std::mt19937& rng, do
 // Those points as a pump's curve, or mirrored (top less each head) as a hydrant's rising loss,
 // given as points or as the rows of a formula curve between them.
 Curve CurveThrough(const std::vector<std::pair<double, double>>& pts, bool points, bool pump) {
-    Curve c{1, points, {}};
+    Curve c{1, points, {}, ""};
     const double top = pts.front().second;
     auto head = [&](size_t k) { return pump ? pts[k].second : top - pts[k].second; };
     for (size_t k = 0; k < pts.size(); ++k) {

@@ -70,7 +70,7 @@ TEST(EngineHeldBack, InputNoBalanceCanBeFoundWithIsNamedBeforeTheRun) {
          {"link PU: pump curve 1: its head rises from 60 m at 0 m3/h to 22560 m at 150 m3/h"}},
         {"a pump curve of points rising",
          [](NetBuilder& b) {
-             b.Raw().pump_curves[0] = Curve{1, true, {{0, 0, 0, 0, 60}, {100, 0, 0, 0, 70}}};
+             b.Raw().pump_curves[0] = Curve{1, true, {{0, 0, 0, 0, 60}, {100, 0, 0, 0, 70}}, ""};
          },
          {"link PU: pump curve 1: its head rises from 60 m at 0 m3/h to 70 m at 100 m3/h"}},
         {"a hydrant curve falling",
@@ -119,7 +119,7 @@ TEST(EngineHeldBack, InputNoBalanceCanBeFoundWithIsNamedBeforeTheRun) {
 // it, the pump with the row of its curve it stands on.
 TEST(EngineHeldBack, StepThatDoesNotConvergeNamesWhereItsLastTrialMovedMost) {
     NetBuilder b = Line();
-    b.Raw().pump_curves[0] = Curve{1, false, {{0, 75, -0.001, 0, 60}, {75, 150, -0.003, 0.3, 48.75}}};
+    b.Raw().pump_curves[0] = Curve{1, false, {{0, 75, -0.001, 0, 60}, {75, 150, -0.003, 0.3, 48.75}}, ""};
     EngineSettings s = Period(0);
     s.trials = 2;
     s.year = 2026;

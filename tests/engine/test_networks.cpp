@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -562,6 +563,10 @@ TEST_P(PublicNetwork, AgreesWithTheReference) {
         EXPECT_EQ(r.report.find(bad), std::string::npos) << bad << "\n" << r.report;
     const Reference ref = ReadReference(ReferencePath(r.dir));
     const Agreement a = Compare(r.out, ref);
+    // Told, so that a change to the engine shows what it moved.
+    std::cout << "agreement " << folder << ": heads p99 " << a.head_p99 << " m, max " << a.head_max
+              << " m; flows p99 " << a.flow_p99 << ", max " << a.flow_max << ", max " << a.flow_m3h_max
+              << " m3/h\n";
     EXPECT_EQ(a.times, int(ref.nodes.size())) << "report times of the reference missing in the results";
     EXPECT_LE(a.head_p99, 0.01);
     EXPECT_LE(a.head_max, 1.0) << a.worst_head;
