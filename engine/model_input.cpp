@@ -801,6 +801,14 @@ private:
     }
     bool ReadSettings();
     bool ReadProjectFile(const std::string& path);
+    // A file whose link leads out of the project folder is refused, told with where it leads:
+    // the run reads no file outside the folder.
+    bool Confined(const std::string& path) {
+        const std::string there = LinkOutsideText(path);
+        if (there.empty()) return true;
+        rep_.Error(there);
+        return false;
+    }
 
     ProjectInput& in_;
     Report& rep_;
@@ -811,6 +819,7 @@ private:
 bool ProjectReader::ReadSettings() {
     const std::string path = pelmo::FindFileNoCase(dir_, "QORSIM.INI");
     std::string text;
+    if (!path.empty() && !Confined(path)) return false;
     if (path.empty() || !pelmo::ReadFileContents(path, text)) {
         rep_.Error("the engine settings file QORSIM.INI is missing in " + dir_);
         return false;
@@ -917,8 +926,16 @@ bool ProjectReader::Read(const std::string& project_path) {
     pelmo::clsFiles& files = pelmo::AppObject().Files();
     files.SetPath(dir_);
 
+    if (!Confined(project_path)) return false;
     const bool settings_ok = ReadSettings();
     if (!ReadProjectFile(project_path)) return false;
+    bool confined = true;
+    for (const std::string* f : {&files.BASfile, &files.XYfile, &files.PATfile, &files.STFfile, &files.WQIfile,
+                                 &files.PHFfile, &files.CONfile, &files.BRKfile})
+        if (!f->empty()) confined = Confined(pelmo::SectionFilePath(dir_, *f)) && confined;
+    if (!files.XYfile.empty())
+        confined = Confined(pelmo::SectionFilePath(dir_, pelmo::PxyFileName(files.XYfile))) && confined;
+    if (!confined) return false;
     auto input = [&](const std::string& f) { in_.files.inputs.push_back(f); };
 
     input(files.BASfile);
@@ -968,6 +985,13 @@ bool ProjectReader::Read(const std::string& project_path) {
 }
 
 }  // namespace
+
+std::string LinkOutsideText(const std::string& path) {
+    const std::string there = pelmo::LeadsOutsideFolder(path);
+    if (there.empty()) return "";
+    return pelmo::BareFileName(path) + " leads outside the project folder through a symbolic link, to " + there +
+           ": the run reads no file outside the folder";
+}
 
 bool ReadProject(const std::string& project_path, ProjectInput* input, Report* report) {
     ProjectReader reader(input, report);

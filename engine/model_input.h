@@ -46,6 +46,9 @@ struct ProjectInput {
 // message goes into the report as a "***" line. False after an input error, which is in the
 // report. project_path must name the project file with its folder.
 bool ReadProject(const std::string& project_path, ProjectInput* input, Report* report);
+// Why the run refuses the file at path: its link leads out of the folder that holds it
+// (pelmo::LeadsOutsideFolder), said with the file's name and where it leads; "" when it does not.
+std::string LinkOutsideText(const std::string& path);
 
 // A pattern number kept as text ("1  ", "001"): its leading whole number, 0 when the text
 // does not begin with one.

@@ -132,6 +132,8 @@ std::string UseSavedHydraulics(const Network& net, const RunFiles& files, Engine
         used_error = "QORSIM.INI gives neither a period ([GENERAL]) nor a hydraulics file (HYDRAULICS USE)";
     else if (found.empty())
         used_error = "the hydraulics file " + *used_name + " does not exist";
+    else if (const std::string outside = LinkOutsideText(found); !outside.empty())
+        used_error = "the hydraulics file " + outside;
     else if (!used->Open(found, net, &used_error))
         used_error = "the hydraulics file " + *used_name + " " + used_error;
     if (used_error.empty()) {

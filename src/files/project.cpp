@@ -8,6 +8,7 @@
 #include <cmath>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "files/bas_file.h"
@@ -22,6 +23,7 @@
 #include "files/pat_file.h"
 #include "files/phf_file.h"
 #include "files/pro_file.h"
+#include "files/project_settings.h"
 #include "files/read_back.h"
 #include "files/save_journal.h"
 #include "files/save_progress.h"
@@ -633,6 +635,35 @@ void OpenOptionalFiles() {
     }
 }
 
+// A line of the messages about files whose links lead out of the project folder: the file's
+// name and where it leads; "" for a file that stays within.
+std::string OutsideLinkLine(const std::string& path) {
+    const std::string there = LeadsOutsideFolder(path);
+    return there.empty() ? std::string() : "\r\n   " + NameOfPath(path) + " -> " + there;
+}
+
+// Told once at the open: every file of the project whose link leads out of its folder (the
+// project file, its section files, its settings file and the engine's). They are read as
+// they are; a save asks before it writes through one, and the engine refuses them.
+void TellOutsideLinks() {
+    const clsFiles& files = AppObject().Files();
+    const std::string& folder = files.Path();
+    std::vector<std::string> paths = {JoinPath(folder, files.PROfile)};
+    for (const std::string* f : {&files.BASfile, &files.XYfile, &files.PATfile, &files.STFfile, &files.WQIfile,
+                                 &files.BRKfile, &files.PHFfile, &files.CONfile})
+        if (!f->empty()) paths.push_back(SectionFilePath(folder, *f));
+    if (!files.XYfile.empty()) paths.push_back(SectionFilePath(folder, PxyFileName(files.XYfile)));
+    paths.push_back(ProjectSettingsPath());
+    const std::string engineSettings = FindFileNoCase(folder, "QORSIM.INI");
+    paths.push_back(engineSettings.empty() ? JoinPath(folder, "QORSIM.INI") : engineSettings);
+    std::string lines;
+    for (const std::string& path : paths)
+        if (const std::string line = OutsideLinkLine(path); lines.find(line) == std::string::npos) lines += line;
+    if (lines.empty()) return;
+    Ui().SetMousePointer(vbDefault);
+    MsgBox(Str(2796) + lines, vbExclamation, DisplayName());
+}
+
 }  // namespace
 
 void OpenProject() {
@@ -644,6 +675,7 @@ void OpenProject() {
     files.OUTfile.clear();
     files.RPTfile.clear();
     files.ASCfile.clear();
+    TellOutsideLinks();
     if (!OpenNetworkFiles()) return;
     // The project file's lines it cannot use, kept while it named no coordinates file (one
     // was named since, in the project dialog): the project opens without them.
@@ -897,6 +929,41 @@ void NoteSavedFiles(const UnreadAnswers& answers, const std::string& folder) {
     NoteFilesAsRead();
 }
 
+// Files whose links lead out of the project folder (the settings file too) are written there
+// only when the user agrees; No leaves them as they are, their changes unsaved, and saves the
+// others; Cancel saves nothing (false). `settingsThrough` tells whether the settings file may
+// be written through its link.
+bool DecideOutsideLinks(std::vector<PlannedWrite>& plan, const std::string& folder, UnreadAnswers& answers,
+                        bool& settingsThrough) {
+    settingsThrough = false;
+    std::vector<PlannedWrite*> outside;
+    std::string lines;
+    for (PlannedWrite& p : plan) {
+        if (p.drop) continue;
+        const std::string line = OutsideLinkLine(TargetPath(folder, p));
+        if (line.empty()) continue;
+        outside.push_back(&p);
+        lines += line;
+    }
+    const std::string settings = OutsideLinkLine(ProjectSettingsPath());
+    lines += settings;
+    if (lines.empty()) return true;
+    Ui().SetMousePointer(vbDefault);
+    const int32_t answer = MsgBox(Str(2797) + lines + "\r\n\r\n" + Str(2798),
+                                  vbYesNoCancel + vbExclamation + vbDefaultButton2, DisplayName());
+    Ui().SetMousePointer(vbHourglass);
+    if (answer == vbCancel) return false;
+    for (PlannedWrite* p : outside) {
+        if (answer == vbYes)
+            p->write.throughLink = true;
+        else
+            p->drop = true;
+    }
+    settingsThrough = answer == vbYes && !settings.empty();
+    answers.unsaved = answers.unsaved || answer != vbYes;
+    return true;
+}
+
 // Every file the writers made, as they made it, for the read-back.
 std::vector<ReadBackFile> WrittenFiles(const std::vector<PlannedWrite>& plan) {
     std::vector<ReadBackFile> files;
@@ -951,6 +1018,10 @@ bool SaveProjectFiles() {
     // 4. Files changed on disk since they were read or written here.
     if (!ReplaceChangedFiles(plan, folder)) return false;
 
+    // 4b. Files whose links lead out of the project folder.
+    bool settingsThrough = false;
+    if (!DecideOutsideLinks(plan, folder, answers, settingsThrough)) return false;
+
     // What the writers made, read back by the program's own readers: a file they would not
     // read whole replaces nothing. (The model is not whole while it is read back: no window
     // repaints meanwhile.)
@@ -971,7 +1042,11 @@ bool SaveProjectFiles() {
 
     // 6. What the files on disk are now.
     NoteSavedFiles(answers, folder);
-    Call(hooks.saveProjectSettings);
+    {
+        std::optional<WriteThroughLink> settingsLink;
+        if (settingsThrough) settingsLink.emplace(ProjectSettingsPath());
+        Call(hooks.saveProjectSettings);
+    }
     Call(hooks.setMainCaption);
     Call(hooks.updateRecentProjects);
     SetStatusText(Str(1440), 0);

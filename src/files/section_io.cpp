@@ -372,6 +372,8 @@ struct PreparedFile {
     // The previous file is kept meanwhile as a second name of itself, so that the file is
     // never missing under its own name.
     bool stashLinked = false;
+    // Reached through a link that leads out of the folder (the user let the save write there).
+    bool outside = false;
     int mode = -1;
     int stage = 0;
     JournalEntry journal;
@@ -425,6 +427,12 @@ void ReportWriteFailure(const std::string& name, const std::string& reason) {
     MsgBox(name + " " + Str(2484) + " " + reason + ".\r\n" + Str(2472), vbExclamation, DisplayName());
 }
 
+// A file whose link leads out of the folder, which the save was not let write through.
+void ReportOutsideLink(const std::string& name, const std::string& outside) {
+    Ui().SetMousePointer(vbDefault);
+    MsgBox(StrFilled(2799, {name, outside}) + "\r\n" + Str(2472), vbExclamation, DisplayName());
+}
+
 void ReportNotRegular(const std::string& name) {
     Ui().SetMousePointer(vbDefault);
     MsgBox(name + " " + Str(2470) + "\r\n" + Str(2472), vbExclamation, DisplayName());
@@ -469,6 +477,15 @@ bool FindTarget(const SectionFileWrite& w, PreparedFile& p, std::string& shown) 
             p.target = LinkTarget(found, exists);
             if (p.target.empty()) return fail(errno ? errno : EINVAL);
             shown = w.fileName + " (" + Str(2601) + " " + p.target + ")";
+            if (const std::string outside = LeadsOutsideFolder(found); !outside.empty()) {
+                if (!w.throughLink) {
+                    ReportOutsideLink(w.fileName, outside);
+                    return false;
+                }
+                // Written into where it leads, in place: nothing of the save's own is made
+                // in a folder outside the project's.
+                p.outside = true;
+            }
             if (exists && ::stat(OsPath(p.target).c_str(), &st) != 0) return fail(errno);
             // A link to a file not there yet makes that file, in a folder that must be there.
             if (!exists && !IsFolder(FolderOfPath(p.target))) return fail(ENOENT);
@@ -480,7 +497,7 @@ bool FindTarget(const SectionFileWrite& w, PreparedFile& p, std::string& shown) 
         }
         if (exists) {
             p.mode = int(st.st_mode & 07777);
-            p.inPlace = st.st_nlink > 1;
+            p.inPlace = st.st_nlink > 1 || p.outside;
         }
     }
     p.targetExists = exists;
@@ -498,7 +515,8 @@ bool ChooseSaveNames(const SectionFileWrite& w, PreparedFile& p, std::vector<std
     const std::string owner = project.empty() ? StripPath(w.fileName, true) : project;
     const std::string targetFolder = FolderOfPath(p.target);
     if (p.Copied() || !project.empty()) {
-        p.temp = FreeName(p.Copied() ? targetFolder : w.folder, owner, ext, SaveFileTag::kTemp, chosen);
+        p.temp = FreeName(p.Copied() && !p.outside ? targetFolder : w.folder, owner, ext, SaveFileTag::kTemp,
+                          chosen);
     } else {
         bool tempExists = false;
         const std::string temp = ExistingOrExact(w.folder, w.tempName, tempExists);
@@ -838,6 +856,11 @@ bool WriteSectionFileDirect(const std::string& folder, const std::string& fileNa
     }
     bool exists = false;
     const std::string path = ExistingOrExact(folder, fileName, exists);
+    if (const std::string outside = LeadsOutsideFolder(path); !outside.empty()) {
+        Ui().SetMousePointer(vbDefault);
+        MsgBox(StrFilled(2799, {BareFileName(path), outside}), vbExclamation, DisplayName());
+        return false;
+    }
     int err = 0;
     // Never waits on a FIFO, never writes into a device.
     const RegularFile file = OpenRegularFile(path, O_WRONLY | O_CREAT);

@@ -135,6 +135,11 @@ struct SectionFileWrite {
     // An existing backup stays as it is (after an open that dropped elements it holds the
     // file as opened); the previous file then goes without a backup.
     bool keepBackup = false;
+    // The user let the save write through the file's link to where it leads outside the
+    // folder (LeadsOutsideFolder, platform/fs.h): the file there is written into in place,
+    // its previous contents kept in the folder, and no name is made beside it. Without it
+    // such a file is refused (told), and nothing is written.
+    bool throughLink = false;
 };
 
 // Writes the files as one save: first every temporary file is written and checked (each
@@ -175,7 +180,8 @@ private:
 
 // Writes contents straight to fileName in the folder (an existing file of that name in any
 // case is replaced), without temporary file or backup: for files the program writes for
-// itself. A failure is reported through ShowErrorMessage with reportName; false then.
+// itself. A failure is reported through ShowErrorMessage with reportName; false then. A name
+// whose link leads out of the folder is refused, told with where it leads.
 bool WriteSectionFileDirect(const std::string& folder, const std::string& fileName,
                             const std::string& reportName, const std::string& contents);
 

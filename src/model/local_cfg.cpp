@@ -61,6 +61,8 @@ int32_t WriteLocalCfg(const std::string& section, const std::string& key, const 
                       const std::string& fileName) {
     std::string path = CfgPath(fileName);
     if (path.empty()) return 0;
+    // The user's own settings, in no project's folder: a link of theirs is theirs to follow.
+    const WriteThroughLink own(path);
     return profile::WriteString(path, section, key, value) ? 1 : 0;
 }
 

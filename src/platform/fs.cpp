@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "platform/text1252.h"
 
@@ -118,6 +119,68 @@ std::string FromOsPath(const std::string& osPath) {
 bool FileExists(const std::string& path) {
     struct stat st;
     return !path.empty() && ::stat(OsPath(path).c_str(), &st) == 0;
+}
+
+namespace {
+
+// Where the system's path leads, its links followed, as an absolute path of the system's bytes;
+// "" for a loop. realpath says it for a file that is there; a name that is not (a link that
+// leads nowhere, a folder missing on the way) is followed one name at a time.
+std::string LeadsOs(const std::string& os, int& hops) {
+    if (char* real = ::realpath(os.empty() ? "." : os.c_str(), nullptr)) {
+        std::string at = real;
+        ::free(real);
+        return at;
+    }
+    if (errno == ELOOP || ++hops > 64) return "";
+    std::string path = os;
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    const std::size_t slash = path.rfind('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    if (name.empty()) return "/";
+    const std::string base = LeadsOs(folder, hops);
+    if (base.empty()) return "";
+    if (name == ".") return base;
+    if (name == "..") {
+        const std::size_t up = base.rfind('/');
+        return up == 0 || up == std::string::npos ? "/" : base.substr(0, up);
+    }
+    const std::string at = base == "/" ? "/" + name : base + "/" + name;
+    struct stat st;
+    if (::lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return at;
+    std::string text(PATH_MAX, '\0');
+    const ssize_t n = ::readlink(at.c_str(), text.data(), text.size());
+    if (n <= 0) return "";
+    text.resize(std::size_t(n));
+    return LeadsOs(text[0] == '/' ? text : base + "/" + text, hops);
+}
+
+// The folder part of a system path: "." for a bare name.
+std::string FolderOfOs(const std::string& os) {
+    const std::size_t slash = os.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : os.substr(0, slash);
+}
+
+}  // namespace
+
+std::string WhereNameLeads(const std::string& path) {
+    int hops = 0;
+    const std::string at = LeadsOs(OsPath(path), hops);
+    return at.empty() ? "" : FromOsPath(at);
+}
+
+std::string LeadsOutsideFolder(const std::string& path) {
+    if (path.empty()) return "";
+    const std::string os = OsPath(path);
+    int hops = 0;
+    const std::string folder = LeadsOs(FolderOfOs(os), hops);
+    hops = 0;
+    const std::string at = LeadsOs(os, hops);
+    if (folder.empty() || at.empty() || at == folder) return "";
+    if (at.compare(0, folder.size(), folder) == 0 && (folder == "/" || at[folder.size()] == '/')) return "";
+    return FromOsPath(at);
 }
 
 bool IsRegularFile(const std::string& path) {
@@ -348,8 +411,58 @@ int NewFileError(const std::string& path) {
     return 0;
 }
 
+namespace {
+
+WriteThroughLink*& ThroughLinks() {
+    static WriteThroughLink* innermost = nullptr;
+    return innermost;
+}
+
+// The bytes written into the file a link leads to outside the link's folder: the file keeps
+// its place, and no name is made beside it.
+bool WriteThroughInPlace(const std::string& target, const std::string& bytes) {
+    const RegularFile file = OpenRegularFile(target, O_WRONLY | O_CREAT);
+    if (file.fd < 0) return false;
+    bool ok = true;
+    for (std::size_t done = 0; ok && done < bytes.size();) {
+        const ssize_t n = ::pwrite(file.fd, bytes.data() + done, bytes.size() - done, off_t(done));
+        if (n > 0)
+            done += std::size_t(n);
+        else if (n < 0 && errno != EINTR)
+            ok = false;
+    }
+    ok = ok && ::ftruncate(file.fd, off_t(bytes.size())) == 0 && ::fsync(file.fd) == 0;
+    const int err = errno;
+    ok = ::close(file.fd) == 0 && ok;
+    if (!ok) errno = err ? err : EIO;
+    return ok;
+}
+
+}  // namespace
+
+WriteThroughLink::WriteThroughLink(std::string path) : path_(std::move(path)), outer_(ThroughLinks()) {
+    ThroughLinks() = this;
+}
+
+WriteThroughLink::~WriteThroughLink() {
+    ThroughLinks() = outer_;
+}
+
+bool WriteThroughLink::Allowed(const std::string& path) {
+    for (const WriteThroughLink* w = ThroughLinks(); w; w = w->outer_)
+        if (w->path_ == path) return true;
+    return false;
+}
+
 bool ReplaceFileContents(const std::string& path, const std::string& bytes) {
     if (path.empty()) return false;
+    if (const std::string outside = LeadsOutsideFolder(path); !outside.empty()) {
+        if (!WriteThroughLink::Allowed(path)) {
+            errno = EXDEV;
+            return false;
+        }
+        return WriteThroughInPlace(outside, bytes);
+    }
     std::string target = OsPath(path);
     if (char* real = ::realpath(target.c_str(), nullptr)) {
         target = real;

@@ -54,6 +54,16 @@ bool IsWindowsFileName(const std::string& name);
 std::string JoinPath(const std::string& folder, const std::string& name);
 // The folder as a message shows it: without the "/" that ends it (the root stays "/").
 std::string FolderShown(std::string folder);
+// Where the name at path leads once the system has followed its symbolic links (every link of
+// a chain, relative or absolute, also one whose file is not there): a path with no link, "."
+// or ".." in it. "" when the system could not say (a loop of links).
+std::string WhereNameLeads(const std::string& path);
+// Where the name at path leads when its links take it out of the folder that holds it
+// (judged against where that folder itself leads, so a folder reached through a link is
+// judged as itself; the folder itself is not out of it); "" when it stays within, or cannot
+// be followed. Nothing a project folder holds may reach a file outside it unseen: the open
+// tells such a file, a save asks before it writes through it, and the engine refuses it.
+std::string LeadsOutsideFolder(const std::string& path);
 // True for an existing regular file, a symbolic link followed (not a folder, FIFO or device).
 bool IsRegularFile(const std::string& path);
 // The user a file there belongs to when that is not this program's user (by name, or by
@@ -89,7 +99,25 @@ RegularFile OpenRegularFile(const std::string& path, int flags, unsigned mode = 
 // Replaces the file's contents as one step: the bytes go to a temporary file beside it that
 // then takes its place, so a failed write leaves the old file whole. A symbolic link is
 // followed, and an existing file keeps its permission bits. The folder must exist.
+// A name whose link leads out of its folder (LeadsOutsideFolder) is written only while a
+// WriteThroughLink for it lives (false with errno EXDEV otherwise), and then into the file
+// it leads to, in place: no temporary file is made in a folder the name does not stand in.
 bool ReplaceFileContents(const std::string& path, const std::string& bytes);
+// While one lives, ReplaceFileContents writes through the link at path to the file outside
+// its folder that it leads to: the user agreed, or the file is the user's own (not a
+// project's).
+class WriteThroughLink {
+public:
+    explicit WriteThroughLink(std::string path);
+    ~WriteThroughLink();
+    WriteThroughLink(const WriteThroughLink&) = delete;
+    WriteThroughLink& operator=(const WriteThroughLink&) = delete;
+    static bool Allowed(const std::string& path);
+
+private:
+    std::string path_;
+    WriteThroughLink* outer_;
+};
 // Each step of ReplaceFileContents that changes the folder (the temporary file made, written
 // whole, given the file's name) calls the hook, when set, with its number from 1 before it:
 // tests stop the write there and end the program.

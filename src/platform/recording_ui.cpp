@@ -5,8 +5,10 @@
 namespace pelmo {
 
 int32_t RecordingUi::MsgBox(const std::string& prompt, int32_t style, const std::string& title) {
-    int32_t answer = DefaultAnswer(style);
-    if (!msgBoxAnswers.empty()) {
+    int32_t answer = msgBoxAnswerer ? msgBoxAnswerer(prompt, style) : 0;
+    if (answer != 0) {
+        // Its own answer; the queue is kept for the others.
+    } else if (answer = DefaultAnswer(style); !msgBoxAnswers.empty()) {
         answer = msgBoxAnswers.front();
         msgBoxAnswers.pop_front();
     }

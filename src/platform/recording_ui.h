@@ -3,6 +3,7 @@
 // message boxes, input boxes and dialogs from queued answers (the default button,
 // a cancelled input box and a cancelled dialog when the queue is empty).
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,8 @@ public:
 
     // Script.
     std::deque<int32_t> msgBoxAnswers;
+    // When set, asked first: an answer to the message of its own (0 leaves it to the queue).
+    std::function<int32_t(const std::string& prompt, int32_t style)> msgBoxAnswerer;
     // An entry "\x01" answers Cancel; one starting with "\x02" is the rest typed as UTF-8
     // (characters without a Windows-1252 form come as "?", as the windows give them).
     std::deque<std::string> inputAnswers;

@@ -5,6 +5,13 @@
 // watched by the system: none of its files is opened, changed, made or removed, nothing is
 // made outside the project folder, and a name the system would receive as another name is
 // told with its file and line.
+//
+// The names of the folder itself, made symbolic links (StoredLinkSweep): every file the
+// workbench and the engine read or write, linked out of the folder (absolute, relative, to a
+// name not there, to a folder, along a chain, through a link to the folder above) and within
+// it. Every file outside the folder is watched: a link out of it is told at the open, asked
+// about at the save (No writes nothing there; Yes writes the file there and nothing beside
+// it) and refused by the engine; a link within it works without a word.
 #include <gtest/gtest.h>
 #include <sys/inotify.h>
 #include <unistd.h>
@@ -21,6 +28,7 @@
 #include "engine/run.h"
 #include "files/project.h"
 #include "files/project_settings.h"
+#include "files/section_io.h"
 #include "model/app_objects.h"
 #include "model/model_state.h"
 #include "platform/process.h"
@@ -286,6 +294,10 @@ protected:
     std::string Run(const fs::path& dir, const Field& field) {
         ScopedRecordingUi ui;
         ui.msgBoxAnswers.assign(50, vbYes);
+        // A file the save would write through a link out of the folder stays as it is.
+        ui.msgBoxAnswerer = [](const std::string& prompt, int32_t) {
+            return prompt.find(Str(2797)) != std::string::npos ? vbNo : 0;
+        };
         std::string said;
         if (field.results) {
             // As File > Open of a results file: looked at, then opened with its map's files.
@@ -342,6 +354,296 @@ TEST_P(StoredNameSweep, EveryHostileFormOfTheNameReachesNothingOutsideTheFolder)
 INSTANTIATE_TEST_SUITE_P(Fields, StoredNameSweep, ::testing::Range<std::size_t>(0, Fields().size()),
                          [](const ::testing::TestParamInfo<std::size_t>& info) {
                              std::string name = Fields()[info.param].what;
+                             for (char& c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                             return name;
+                         });
+
+// ---------------------------------------------------------------------------------------
+// The folder's own names as symbolic links.
+
+// A file of the project folder, and who reads and writes it.
+struct LinkedFile {
+    const char* name;
+    bool told;          // the open tells a link of it out of the folder
+    bool saved;         // a save writes it
+    bool engineReads;   // the engine reads it: refuses a link out of the folder
+    bool engineWrites;  // the engine writes it: refuses every link (writes none through)
+    // What the project is given first (the hydraulics of an earlier run to use).
+    std::function<void(const fs::path& dir)> prepare = nullptr;
+};
+
+const std::vector<LinkedFile>& LinkedFiles() {
+    static const std::vector<LinkedFile> files = {
+        {"TOWN.PRO", true, true, true, false},
+        {"TOWN.BAS", true, true, true, false},
+        {"TOWN.XY", true, true, true, false},
+        {"TOWN.PXY", true, true, true, false},
+        {"TOWN.PAT", true, true, true, false},
+        {"TOWN.STF", true, true, true, false},
+        {"TOWN.WQI", true, true, true, false},
+        {"TOWN.BRK", true, true, true, false},
+        {"TOWN.PHF", true, true, true, false},
+        {"TOWN.CON", true, true, true, false},
+        {"TOWN.ini", true, true, false, false},
+        {"QORSIM.INI", true, false, true, false},
+        {"TOWN.HBI", false, false, true, false,
+         [](const fs::path& dir) {
+             // The hydraulics of the earlier run, used: no period of its own.
+             std::vector<std::string> lines = Lines(dir / "QORSIM.INI");
+             std::erase_if(lines, [](const std::string& l) {
+                 for (const char* k : {"[GENERAL]", "START", "STOP", "YEAR", "TIMESTEP", "TRIALS", "ACCURACY"})
+                     if (l.rfind(k, 0) == 0) return true;
+                 return false;
+             });
+             for (std::string& l : lines)
+                 if (l.rfind("HYDRAULICS", 0) == 0) l = "HYDRAULICS USE   TOWN.HBI";
+             WriteLines(dir / "QORSIM.INI", lines);
+         }},
+        {"TOWN.HBI (saved)", false, false, false, true},
+        {"TOWN.OUT", false, false, false, true},
+        {"TOWN.RPT", false, false, false, true},
+    };
+    return files;
+}
+
+// The file's name in the folder ("TOWN.HBI (saved)" is TOWN.HBI).
+std::string FolderName(const LinkedFile& f) {
+    const std::string name = f.name;
+    return name.substr(0, name.find(' '));
+}
+
+// One way the folder's name is a link. `outside`: where it leads, below the root ("" within
+// the folder); `there`: the file it leads to holds the file's bytes; `alias`: the project is
+// opened through a link to its folder.
+struct LinkForm {
+    const char* what;
+    std::function<void(const fs::path& root, const std::string& name)> make;
+    std::string outside;
+    bool there = true;
+    bool alias = false;
+};
+
+// The file's bytes moved to `to`, its name in the folder made a link to `target`.
+void MoveAndLink(const fs::path& dir, const std::string& name, const fs::path& to, const fs::path& target) {
+    if (fs::exists(dir / name)) fs::rename(dir / name, to);
+    fs::create_symlink(target, dir / name);
+}
+
+const std::vector<LinkForm>& LinkForms() {
+    static const std::vector<LinkForm> forms = {
+        {"out of the folder, absolute",
+         [](const fs::path& root, const std::string& n) {
+             MoveAndLink(root / "project", n, root / "victim" / ("V." + n), root / "victim" / ("V." + n));
+         },
+         "victim/V."},
+        {"out of the folder, relative",
+         [](const fs::path& root, const std::string& n) {
+             MoveAndLink(root / "project", n, root / "victim" / ("V." + n), "../victim/V." + n);
+         },
+         "victim/V."},
+        {"within the folder, absolute",
+         [](const fs::path& root, const std::string& n) {
+             MoveAndLink(root / "project", n, root / "project" / ("IN_" + n), root / "project" / ("IN_" + n));
+         },
+         ""},
+        {"within the folder, relative",
+         [](const fs::path& root, const std::string& n) {
+             MoveAndLink(root / "project", n, root / "project" / ("IN_" + n), "IN_" + n);
+         },
+         ""},
+        {"within the folder opened through a link to it",
+         [](const fs::path& root, const std::string& n) {
+             MoveAndLink(root / "project", n, root / "project" / ("IN_" + n), "IN_" + n);
+             fs::create_directory_symlink("project", root / "alias");
+         },
+         "", true, true},
+        {"out of the folder to a name not there",
+         [](const fs::path& root, const std::string& n) {
+             fs::remove(root / "project" / n);
+             fs::create_symlink("../victim/GONE." + n, root / "project" / n);
+         },
+         "victim/GONE.", false},
+        {"along a chain: a link within to a link out",
+         [](const fs::path& root, const std::string& n) {
+             MoveAndLink(root / "project", n, root / "victim" / ("V." + n), "HOP_" + n);
+             fs::create_symlink("../victim/V." + n, root / "project" / ("HOP_" + n));
+         },
+         "victim/V."},
+        {"to a folder out of the folder",
+         [](const fs::path& root, const std::string& n) {
+             fs::remove(root / "project" / n);
+             fs::create_directory_symlink("../victim", root / "project" / n);
+         },
+         "victim", false},
+        {"through a link to the folder above",
+         [](const fs::path& root, const std::string& n) {
+             fs::create_directory_symlink("..", root / "project" / "up");
+             MoveAndLink(root / "project", n, root / "victim" / ("V." + n), "up/victim/V." + n);
+         },
+         "victim/V."},
+    };
+    return forms;
+}
+
+class StoredLinkSweep : public ::testing::TestWithParam<std::size_t> {
+protected:
+    void SetUp() override {
+        ResetModelState();
+        ResetAppObject();
+        LanguageOffset = 3000;
+        // The project's settings file as the workbench writes it at a save.
+        Hooks().saveProjectSettings = [] { SaveProjectSettings(ProjectView(), true); };
+    }
+    void TearDown() override {
+        Hooks().saveProjectSettings = nullptr;
+        ResetModelState();
+        ResetAppObject();
+    }
+
+    // The sample calculated once (its results, hydraulics and report there to be linked), with
+    // the project's settings file.
+    static fs::path MakeRoot() {
+        static const fs::path calculated = [] {
+            const fs::path dir = CopySample("stored-links-sample");
+            EXPECT_EQ(qorsim::RunProgram({"qorsim", (dir / "TOWN.PRO").string(), "TOWN.RPT", "$$"}), 0);
+            fs::remove(dir / "$$");
+            WriteLines(dir / "TOWN.ini", {"[Map]", "NodeSize=3"});
+            ResetModelState();
+            ResetAppObject();
+            return dir;
+        }();
+        const fs::path root = MakeTempDir("stored-links");
+        fs::create_directories(root / "project");
+        fs::create_directories(root / "victim");
+        for (const auto& e : fs::directory_iterator(calculated))
+            fs::copy_file(e.path(), root / "project" / e.path().filename());
+        WriteFileBytes(root / "victim" / "thesis.doc", kVictimBytes);
+        return root;
+    }
+
+    struct Said {
+        std::string open, save, engine;
+        bool opened = false, modified = false;
+        int exit = 0;
+    };
+    // The open and a save as the workbench makes them (every question answered Yes but the
+    // question about links out of the folder, answered `linkAnswer`), then the engine.
+    Said Run(const fs::path& dir, int32_t linkAnswer, bool engine = true) {
+        Said said;
+        ScopedRecordingUi ui;
+        ui.msgBoxAnswers.assign(50, vbYes);
+        ui.msgBoxAnswerer = [&](const std::string& prompt, int32_t) {
+            return prompt.find(Str(2797)) != std::string::npos ? linkAnswer : 0;
+        };
+        said.opened = OpenProjectFile((dir / "TOWN.PRO").string());
+        for (const auto& m : ui.messages) said.open += m.prompt + "\n";
+        ui.messages.clear();
+        if (said.opened) {
+            ProjectModified = true;
+            SaveProject();
+            said.modified = ProjectModified;
+        }
+        for (const auto& m : ui.messages) said.save += m.prompt + "\n";
+        if (!engine) return said;
+        fs::remove(dir / "$$");
+        said.exit = qorsim::RunProgram({"qorsim", (dir / "TOWN.PRO").string(), "TOWN.RPT", "$$"});
+        for (const char* f : {"TOWN.RPT", "$$"})
+            if (fs::is_regular_file(dir / f)) said.engine += ReadFileBytes(dir / f);
+        ResetModelState();
+        ResetAppObject();
+        return said;
+    }
+};
+
+TEST_P(StoredLinkSweep, ALinkOutOfTheFolderIsToldAskedAndRefusedOneWithinWorks) {
+    const LinkedFile& file = LinkedFiles()[GetParam()];
+    const std::string name = FolderName(file);
+    SCOPED_TRACE(file.name);
+    for (const LinkForm& form : LinkForms()) {
+        SCOPED_TRACE(form.what);
+        const fs::path root = MakeRoot();
+        if (file.prepare) file.prepare(root / "project");
+        form.make(root, name);
+        const fs::path dir = root / (form.alias ? "alias" : "project");
+        const bool out = !form.outside.empty();
+        const std::string leadsTo =
+            (fs::canonical(root) / (form.outside + (form.outside.back() == '.' ? name : ""))).string();
+        const auto outside = OutsideProject(root);
+        Watch victim(root / "victim"), above(root);
+        ASSERT_TRUE(victim.Working() && above.Working());
+
+        const Said said = Run(dir, vbNo);
+        const std::string all = said.open + said.save + said.engine;
+        // Nothing outside the folder is written, made or removed.
+        for (const std::string& event : victim.Events())
+            EXPECT_EQ(event.rfind("read ", 0), 0u) << event << "\n" << all;
+        for (const std::string& event : above.Events())
+            EXPECT_TRUE(event.rfind("read ", 0) == 0 || event.find(" project ") != std::string::npos ||
+                        event.find(" alias ") != std::string::npos)
+                << event;
+        EXPECT_EQ(OutsideProject(root), outside) << all;
+
+        const std::string toldLine = name + " -> " + leadsTo;
+        if (!out) {
+            // Within the folder: read and written through, without a word about links.
+            EXPECT_EQ(all.find("outside the project folder"), std::string::npos) << all;
+            EXPECT_EQ(all.find(Str(2796)), std::string::npos) << all;
+            if (file.engineReads) EXPECT_EQ(said.exit, 0) << all;
+            if (file.saved) {
+                EXPECT_TRUE(said.opened) << all;
+                EXPECT_TRUE(fs::is_symlink(root / "project" / name)) << all;
+                EXPECT_FALSE(said.modified) << all;
+            }
+        } else {
+            // Told with where it leads; a project file that is no file is told as the open
+            // fails on it.
+            if (file.told && (said.opened || form.there)) {
+                EXPECT_NE(said.open.find(Str(2796)), std::string::npos) << said.open;
+                EXPECT_NE(said.open.find(toldLine), std::string::npos) << toldLine << "\n" << said.open;
+            } else if (file.told) {
+                EXPECT_NE(said.open.find(name), std::string::npos) << said.open;
+            }
+            if (file.saved && said.opened && form.there) {
+                EXPECT_NE(said.save.find(Str(2797) + "\r\n   " + toldLine), std::string::npos)
+                    << toldLine << "\n" << said.save;
+                EXPECT_TRUE(said.modified) << "No keeps the changes of the file unsaved";
+            }
+            if (file.engineReads) {
+                EXPECT_NE(said.exit, 0) << said.engine;
+                EXPECT_NE(said.engine.find(name + " leads outside the project folder through a symbolic link, to " +
+                                           leadsTo),
+                          std::string::npos)
+                    << said.engine;
+            }
+        }
+        if (file.engineWrites) {
+            // The engine writes through no link, within the folder or out of it: refused, named.
+            EXPECT_NE(said.exit, 0) << said.engine;
+            EXPECT_NE(said.engine.find("symbolic link"), std::string::npos) << said.engine;
+        }
+
+        // Yes writes the file where its link leads, in place, and nothing beside it there.
+        if (!out || !form.there || !file.saved || !said.opened) continue;
+        SCOPED_TRACE("answered Yes");
+        const auto victimNames = Snapshot(root / "victim");
+        Watch again(root / "victim");
+        const Said yes = Run(dir, vbYes, false);
+        EXPECT_NE(yes.save.find(Str(2797)), std::string::npos) << yes.save;
+        EXPECT_FALSE(yes.modified) << yes.save;
+        for (const std::string& event : again.Events())
+            EXPECT_TRUE(event.rfind("read ", 0) == 0 || event.find(" V." + name + " ") != std::string::npos)
+                << event << "\n" << yes.save;
+        auto after = Snapshot(root / "victim");
+        EXPECT_EQ(after.size(), victimNames.size()) << yes.save;
+        for (const auto& [n, bytes] : victimNames) EXPECT_TRUE(after.count(n)) << n;
+        EXPECT_TRUE(fs::is_symlink(root / "project" / name));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, StoredLinkSweep, ::testing::Range<std::size_t>(0, LinkedFiles().size()),
+                         [](const ::testing::TestParamInfo<std::size_t>& info) {
+                             std::string name = LinkedFiles()[info.param].name;
                              for (char& c : name)
                                  if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
                              return name;
