@@ -829,6 +829,19 @@ bool ProjectReader::ReadSettings() {
         rep_.Error("QORSIM.INI " + why);
         return false;
     }
+    // With a period the run calculates its hydraulics and reads no file of them: a file to
+    // use that the folder lacks cannot be what the run was meant to take.
+    const EngineSettings& s = in_.settings;
+    if (s.calculate_hydraulics && s.hbi_use_line > 0 &&
+        pelmo::FindFileNoCase(dir_, pelmo::BareFileName(s.hbi_use)).empty()) {
+        if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
+        const std::vector<std::string> lines = pelmo::SplitTextLines(text);
+        const std::string line = s.hbi_use_line <= lines.size() ? lines[s.hbi_use_line - 1] : "";
+        rep_.Error("QORSIM.INI line " + std::to_string(s.hbi_use_line) + ": the hydraulics file " +
+                   pelmo::ShownText(pelmo::BareFileName(s.hbi_use)) + " does not exist: " +
+                   pelmo::ShownText(line));
+        return false;
+    }
     return true;
 }
 
@@ -867,8 +880,8 @@ bool ProjectReader::ReadProjectFile(const std::string& path) {
             missing += "\r\n" + pelmo::StrFilled(
                                     2660, {std::to_string(i + 1), pelmo::ShownFileName(written), refused});
         else if (!there)
-            missing +=
-                "\r\n" + pelmo::StrFilled(2448, {std::to_string(i + 1), text, pelmo::FolderShown(dir_)});
+            missing += "\r\n" + pelmo::StrFilled(2448, {std::to_string(i + 1), pelmo::ShownFileName(text),
+                                                        pelmo::FolderShown(dir_)});
     }
     // Without its basic-data file a project cannot be read; and a line naming a file the run
     // cannot use is no line to run without: the workbench tells it at the open, and what it

@@ -76,6 +76,7 @@ void TakeLine(const pelmo::EngineIniLine& line, size_t number, EngineSettings* s
         if (line.hasSecond) s->hacc = line.second;
     } else if (key == "HYDRAULICS") {
         (line.use ? s->hbi_use : s->hbi_save) = line.name;
+        if (line.use) s->hbi_use_line = number;
     } else if (key == "STATUS") {
         s->status = line.name == "NO" ? 0 : line.name == "YES" ? 1 : 2;
     } else if (key == "BFILE") {

@@ -2,6 +2,7 @@
 // The engine settings file QORSIM.INI: run period, steps, iteration limits and
 // accuracies, whether hydraulics are calculated or taken from a hydraulics file, what the
 // report holds, and the water-quality times. Absent values take their defaults.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -17,6 +18,7 @@ struct EngineSettings {
     double qacc = 0.01;             // m3/h
     double hacc = 0.01;             // m
     std::string hbi_use, hbi_save;  // file names from HYDRAULICS USE / SAVE
+    size_t hbi_use_line = 0;        // the line of HYDRAULICS USE (from 1; 0: none)
     int status = 1;                 // 0 NO, 1 YES, 2 FULL
     std::string bfile;              // results file name ("" = project base name + .OUT)
     int page_size = 55;

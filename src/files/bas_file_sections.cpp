@@ -107,6 +107,16 @@ void BasReader::DemandLines(int32_t n, bool kept, int32_t announced) {
         }
         if (head) continue;  // a stray head, told
         const int32_t k = ++read;
+        // A number parted in two at a decimal comma would be read as two: the line is left out.
+        // A demand and five patterns: a word more would be lost.
+        if (const int32_t why = LineWordsReason(line_, demandCount, 6)) {
+            Problem(2012, why);
+            if (why == kReasonDecimalComma) {
+                NoteLineLeftOut();
+                continue;
+            }
+            NoteChange(StrFilled(2103, {"6"}));
+        }
         if (demandCount == 2)
             Problem(2007);
         else if (demandCount < 6)
@@ -195,6 +205,7 @@ bool BasReader::TanksSection() {
             case 3:
                 t.TankType = kTankVolumeCurve;
                 t.CurveID = SafeInteger(words_, 3);
+                CurveNumberWithin(3);  // 9.75 would name curve 10 unseen
                 break;
             case 5:
             case 6:

@@ -10,6 +10,7 @@
 #include "files/section_text.h"
 #include "model/app_objects.h"
 #include "model/conversions.h"
+#include "platform/shown_text.h"
 #include "resources/string_table.h"
 
 namespace pelmo {
@@ -48,7 +49,8 @@ constexpr std::size_t kChangesListed = 8;
 
 std::string BasProblemText(const BasProblemFacts& f) {
     const clsFiles& files = AppObject().Files();
-    const std::string w1(f.word1);
+    // Words of the file, quoted within the bound every outside text keeps to.
+    const std::string w1 = ShownText(f.word1);
     std::string message;
     switch (f.code) {
         case 2000:
@@ -62,14 +64,14 @@ std::string BasProblemText(const BasProblemFacts& f) {
         case 2004:
         case 2005:
             // The node is no node of this file, or one left out as it has no coordinates.
-            message = Str(1900) + " " + std::string(f.endNode) + " " + Str(1912 + f.code - 2002) + " " + w1 +
+            message = Str(1900) + " " + ShownText(f.endNode) + " " + Str(1912 + f.code - 2002) + " " + w1 +
                       " " + (f.endNotInFile ? Str(1886) : Str(1765) + " " + files.XYfile);
             break;
         case 2006:
-            message = Str(901) + std::string(f.node) + ".\r\n" + Str(902);
+            message = Str(901) + ShownText(f.node) + ".\r\n" + Str(902);
             break;
         case 2007:
-            message = Str(903) + std::string(f.node) + ".\r\n" + Str(904);
+            message = Str(903) + ShownText(f.node) + ".\r\n" + Str(904);
             break;
         case 2008:
             message = Str(905) + w1 + ".";
@@ -78,13 +80,13 @@ std::string BasProblemText(const BasProblemFacts& f) {
             message = Str(f.tankSection ? 1901 : 1900) + " " + w1 + " " + Str(2518);
             break;
         case kBasReadDuplicateLink:
-            message = Str(2525) + " " + std::string(f.link) + " " + Str(2526);
+            message = Str(2525) + " " + ShownText(f.link) + " " + Str(2526);
             break;
         case 2009:
-            message = Str(903) + std::string(f.node) + ".";
+            message = Str(903) + ShownText(f.node) + ".";
             break;
         case 2010:
-            message = Str(2981) + " " + std::string(f.section) + " " + Str(2982) + " " + files.BASfile +
+            message = Str(2981) + " " + ShownText(f.section) + " " + Str(2982) + " " + files.BASfile +
                       ".\r\n" + Str(2983);
             break;
         case 2012:

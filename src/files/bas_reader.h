@@ -80,6 +80,11 @@ private:
             // A number word beyond a Double: the line's error; the line holds nothing then.
             count_ = 0;
             Problem(2012, kReasonBeyondField);
+        } else if (count_ > 0 && HoldsDecimalComma(line_)) {
+            // A number parted in two at a decimal comma: no word of the line is what it says.
+            count_ = 0;
+            Problem(2012, kReasonDecimalComma);
+            NoteLineLeftOut();
         }
     }
     // Keeps the node the consumption messages name. A word of the file's text stays a view

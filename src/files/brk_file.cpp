@@ -115,6 +115,7 @@ bool ReadBrkItems(const std::vector<std::string>& lines) {
             valves = false;
             continue;
         }
+        if (HoldsDecimalComma(line)) return refuse(lineNumber, line, kReasonDecimalComma);
         if (count == 1 && valves) {
             ValveLines().push_back({ReliabilityItemCount, lineNumber, CleanString(words(1), false)});
             continue;

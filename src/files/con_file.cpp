@@ -119,6 +119,7 @@ int32_t ConLine(const std::string& line, const VArray<std::string>& words, int32
         // A head the reader takes by its start, written otherwise, a save writes in full.
         return HeadInFull(line, head ? kConWritten : kEndWritten) ? 0 : kReasonHeadNotInFull;
     }
+    if (HoldsDecimalComma(line)) return kReasonDecimalComma;
     if (count > 4) return kReasonWordCount;
     if (words(1) == "*") {
         points = 0;

@@ -168,14 +168,14 @@ std::string CoordinatesMissingText(const clsFiles& files) {
     const std::string named = files.XYfile.empty() ? CoordinatesFileNamed() : files.XYfile;
     if (named.empty() && !coordinatesNote.empty()) return Str(1536) + "\r\n" + coordinatesNote;
     return Str(1536) + "\r\n" +
-           (named.empty() ? StrFilled(2572, {files.PROfile})
+           (named.empty() ? StrFilled(2572, {ShownFileName(files.PROfile)})
                           : NamedFileMissingText(files.PROfile, named, files.Path()));
 }
 
 std::string BasicDataUnnamedText(const std::string& proFile) {
     // A coordinates line naming another kind's file too is told here, where the open stops.
     return Str(1771) + "\r\n" +
-           (basicDataNote.empty() ? StrFilled(2531, {BareFileName(proFile)}) : basicDataNote) +
+           (basicDataNote.empty() ? StrFilled(2531, {ShownFileName(BareFileName(proFile))}) : basicDataNote) +
            (coordinatesNote.empty() ? "" : "\r\n" + coordinatesNote);
 }
 
@@ -208,7 +208,8 @@ void ForgetProFileLayout() {
 
 std::string NamedFileMissingText(const std::string& namedBy, const std::string& name,
                                  const std::string& folder) {
-    return StrFilled(2407, {namedBy.empty() ? Str(2409) : namedBy, name, FolderShown(folder)});
+    return StrFilled(2407, {namedBy.empty() ? Str(2409) : ShownFileName(namedBy), ShownFileName(name),
+                            FolderShown(folder)});
 }
 
 namespace {
@@ -241,10 +242,11 @@ std::string KindNamedNowhereNote(int k, const std::vector<NamedOnLine>& lines, b
     }
     const std::string number = std::to_string(place + 1);
     if (same >= 0)
-        return StrFilled(2691, {proName, KindLabel(k), kKinds[k].ext, number, at.name, KindLabel(at.kind),
+        return StrFilled(2691, {proName, KindLabel(k), kKinds[k].ext, number, ShownFileName(at.name), KindLabel(at.kind),
                                 std::to_string(same + 1)});
     if (other >= 0)
-        return StrFilled(2692, {proName, KindLabel(k), kKinds[k].ext, number, at.name, KindLabel(at.kind)});
+        return StrFilled(2692,
+                         {proName, KindLabel(k), kKinds[k].ext, number, ShownFileName(at.name), KindLabel(at.kind)});
     return "";
 }
 
@@ -294,7 +296,7 @@ std::string UnusableNameFault(const std::string& name, int k, const std::string&
     if (const std::string byte = FirstNonCp1252Byte(name); why.empty() && !byte.empty())
         why = StrFilled(2224, {byte});
     if (!why.empty()) return StrFilled(2660, {number, ShownFileName(TrimBlanks(name)), why});
-    return k < 0 ? StrFilled(2449, {number, TrimBlanks(name)}) : std::string();
+    return k < 0 ? StrFilled(2449, {number, ShownFileName(TrimBlanks(name))}) : std::string();
 }
 
 }  // namespace
@@ -344,7 +346,7 @@ int32_t ReadProFile(const std::vector<std::string>& lines, bool keepMissing) {
             // the file read, and both follow a new name.
             if (!EqualsNoCase(layout.names[k], bare)) {
                 layout.roles[std::size_t(earlier)] = kKeptLine;
-                faults += "\r\n   " + StrFilled(2450, {std::to_string(earlier + 1), layout.names[k], number,
+                faults += "\r\n   " + StrFilled(2450, {std::to_string(earlier + 1), ShownFileName(layout.names[k]), number,
                                                        "." + std::string(kind.ext)});
             }
         }
@@ -363,7 +365,8 @@ int32_t ReadProFile(const std::vector<std::string>& lines, bool keepMissing) {
                 Str(1771) + "\r\n" + NamedFileMissingText(files.PROfile, named[i].name, files.Path());
         } else if (kind.name != &clsFiles::XYfile) {
             // (The coordinates file's absence is told by the basic-data reader.)
-            faults += "\r\n   " + StrFilled(2448, {number, named[i].name, FolderShown(files.Path())});
+            faults += "\r\n   " +
+                      StrFilled(2448, {number, ShownFileName(named[i].name), FolderShown(files.Path())});
             // The name stays, so that the project file keeps naming it; the file is not made.
             if (keepMissing && !bare.empty()) {
                 files.*(kind.name) = bare;
@@ -376,7 +379,8 @@ int32_t ReadProFile(const std::vector<std::string>& lines, bool keepMissing) {
     layout.title = ProjectTitle.str();
     Layout() = std::move(layout);
     // Named as the other messages of the project file name it, "The project file" without a name.
-    const std::string proName = BareFileName(files.PROfile).empty() ? Str(2409) : BareFileName(files.PROfile);
+    const std::string proName =
+        BareFileName(files.PROfile).empty() ? Str(2409) : ShownFileName(BareFileName(files.PROfile));
     UntoldFaults told;
     if (!faults.empty()) told.lines = StrFilled(2447, {proName}) + faults;
     const bool titleFirst = !lines.empty() && !lines[0].empty() && lines[0][0] == ';';

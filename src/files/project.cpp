@@ -879,7 +879,8 @@ bool DecideUnreadFiles(std::vector<PlannedWrite>& plan, const std::string& folde
                 "\r\n   " + p->write.fileName + ": " + (unread.why.empty() ? Str(2475) : unread.why);
         } else if (inPlace) {
             p->drop = true;
-            keptLines += "\r\n   " + p->write.fileName;
+            // With the reason the open gave for keeping it, as the question names it.
+            keptLines += "\r\n   " + p->write.fileName + (unread.why.empty() ? "" : ": " + unread.why);
         } else if (!TakeFileAsRead(unread, p->write)) {
             return false;
         }

@@ -52,7 +52,12 @@ ProjectSettingsLines::ProjectSettingsLines(const std::vector<std::string>& lines
             section = UCase(
                 std::string(Trimmed(t.substr(1, close == std::string_view::npos ? t.npos : close - 1))));
             judged = section == "MAP" || section == "PERIOD";
-            if (!judged && !Listed(section, kOtherSections)) {
+            // The profile passes over what follows the "]": a word there would be lost unseen.
+            const std::string_view after =
+                close == std::string_view::npos ? std::string_view() : Trimmed(t.substr(close + 1));
+            if (!after.empty() && after[0] != ';') {
+                fault(kReasonWordsBeyondFields);
+            } else if (!judged && !Listed(section, kOtherSections)) {
                 fault(kReasonUnknownSection);
             } else if (std::find(sections.begin(), sections.end(), section) != sections.end()) {
                 fault(kReasonSectionTwice);

@@ -28,6 +28,32 @@ int SectionOf(std::string_view firstWord, std::span<const SectionHead> heads) {
     return bracket && HeadContains(firstWord, "[End") ? kEndHead : kNoHead;
 }
 
+bool HoldsDecimalComma(std::string_view line) {
+    const std::string_view data = line.substr(0, line.find(';'));
+    auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    bool between = false;
+    for (std::size_t i = 1; i + 1 < data.size() && !between; ++i)
+        between = data[i] == ',' && digit(data[i - 1]) && digit(data[i + 1]);
+    if (!between) return false;
+    // Every gap between two words holds a comma: commas part the words, as written.
+    auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    std::size_t i = 0;
+    while (i < data.size() && (blank(data[i]) || data[i] == ',')) ++i;
+    while (i < data.size()) {
+        while (i < data.size() && !blank(data[i]) && data[i] != ',') ++i;
+        bool comma = false;
+        const std::size_t gap = i;
+        while (i < data.size() && (blank(data[i]) || data[i] == ',')) comma = comma || data[i++] == ',';
+        if (i < data.size() && i > gap && !comma) return true;
+    }
+    return false;
+}
+
+int32_t LineWordsReason(std::string_view line, int32_t count, int32_t fields) {
+    if (HoldsDecimalComma(line)) return kReasonDecimalComma;
+    return count > fields ? kReasonWordsBeyondFields : 0;
+}
+
 SectionLineReader::SectionLineReader(const std::vector<std::string>& lines,
                                      std::span<const SectionHead> heads)
     : lines_(lines), heads_(heads) {}
@@ -42,6 +68,7 @@ bool SectionLineReader::NextLine() {
     if (!line.empty()) comment_ = words_.Comment();
     head_ = kNoHead;
     if (words_.Failed()) throw std::overflow_error("Overflow");
+    if (HoldsDecimalComma(line)) throw LineRefused(kReasonDecimalComma);
     return true;
 }
 

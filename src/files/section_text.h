@@ -175,7 +175,19 @@ enum : int32_t {
     kReasonCommentTwice = 2104,
     kReasonFileCommentTwice = 2105,
     kReasonNoRows = 2106,
+    kReasonWordsBeyondFields = 2520,
+    kReasonDecimalComma = 2521,
+    kReasonGlobalMisspelt = 2528,
+    kReasonNumberUnderflow = 2529,
 };
+// A comma between two digits with no blank ("1100,5"): a decimal comma as a hand in a comma
+// locale types it. No save writes one, and the files part words at a comma, so the number
+// would be read as two. A line whose words are all parted by commas ("J22,1100,2400") may be
+// read as it stands. The comment after ";" is text and holds what it likes.
+bool HoldsDecimalComma(std::string_view line);
+// The reason a data line is refused for its words alone: a decimal comma in it, or more words
+// than `fields` (the most its kind has); 0 when neither.
+int32_t LineWordsReason(std::string_view line, int32_t count, int32_t fields);
 // The comments the controls and water-quality files keep hold this many characters (the
 // rules' own hold fewer).
 inline constexpr std::size_t kCommentWidth = 80;

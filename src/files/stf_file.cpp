@@ -10,6 +10,7 @@
 #include <functional>
 #include <iterator>
 #include <stdexcept>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -41,11 +42,39 @@ using namespace stf_words;
 constexpr std::size_t kShownKeptLines = 10;
 // The lines the records of the last read came from.
 StfRecordLines linesRead;
+// The pressure lines of nodes the network lacked, as read, by the node's name upper-cased,
+// with the threshold read: told as kept as they stand, they are written back so while the
+// network lacks the node and the record holds that threshold.
+struct KeptPressureLine {
+    float setting = 0;
+    std::string line;
+};
+std::unordered_map<std::string, KeptPressureLine> keptPressureLines;
 
 // The status a setting word gives; 0 for a word that is neither OPEN nor CLOSED (the save
 // would write OPEN for it, or nothing).
 int32_t StatusOf(std::string_view word) {
     return EqualsNoCase(word, "CLOSED") ? kStatusClosed : EqualsNoCase(word, "OPEN") ? kStatusOpen : 0;
+}
+
+// True when the word is the keyword with one letter lost, added, changed or two letters
+// swapped ("GLOBL", "GOLBAL" for GLOBAL), compared without regard to case.
+bool OneSlipFrom(std::string_view word, std::string_view keyword) {
+    const std::string a = UCase(std::string(word)), b = UCase(std::string(keyword));
+    if (a == b) return false;
+    if (a.size() == b.size()) {
+        std::size_t first = 0;
+        while (a[first] == b[first]) ++first;
+        if (a.compare(first + 1, std::string::npos, b, first + 1) == 0) return true;  // one changed
+        return first + 1 < a.size() && a[first] == b[first + 1] && a[first + 1] == b[first] &&
+               a.compare(first + 2, std::string::npos, b, first + 2) == 0;  // two swapped
+    }
+    const std::string& longer = a.size() > b.size() ? a : b;
+    const std::string& shorter = a.size() > b.size() ? b : a;
+    if (longer.size() != shorter.size() + 1) return false;
+    std::size_t first = 0;
+    while (first < shorter.size() && longer[first] == shorter[first]) ++first;
+    return longer.compare(first + 1, std::string::npos, shorter, first) == 0;
 }
 
 // The words a head-loss line may give, in the order of their codes.
@@ -319,6 +348,9 @@ int32_t StfReader::PressureLine(std::string_view comment, std::string_view first
         PressureSettings.ReDimPreserve(records_);
         // A name the field would cut, or one given twice, would not come back from a save.
         if (first.size() > Fixed16::kWidth) return kReasonNameTooLong;
+        // GLOBAL mistyped, no node's name: taken for a node's, every node would go without
+        // the threshold the line gives them.
+        if (FindNodeIndex(first) == 0 && OneSlipFrom(first, kGlobal)) return kReasonGlobalMisspelt;
         Once(first);
         PressureSettings(records_).NodeName = UCase(first);
         PressureSettings(records_).Setting = in_.Limited(2, ValueField::kPressureThreshold);
@@ -326,7 +358,10 @@ int32_t StfReader::PressureLine(std::string_view comment, std::string_view first
         linesRead.pressures.back() = in_.LineNumber();
         // A node the network lacks ("GLOBL" for GLOBAL) is kept and told; the calculation
         // refuses it.
-        if (FindNodeIndex(first) == 0) TellKept();
+        if (FindNodeIndex(first) == 0) {
+            keptPressureLines[UpperName(std::string(first))] = {PressureSettings(records_).Setting, in_.Line()};
+            TellKept();
+        }
     }
     return 0;
 }
@@ -409,6 +444,7 @@ bool ReadStfFile(const std::vector<std::string>& lines) {
     ControlRules.ReDim(0, 0);
     FlushRules.ReDim(0, 0);
     StfKeptInitialLines.clear();
+    keptPressureLines.clear();
     LastControlTime = -1E20f;
     SetStatusText(Str(1832), 0);
     StfReader reader(lines);
@@ -766,6 +802,19 @@ bool SetsALinkNow(const std::string& line) {
     return from > 0 && to > 0 && from < to;
 }
 
+// The pressure line of the record as read, when it was kept for a node the network lacked
+// and nothing of it has changed since: the network lacks the node still, the threshold is
+// the one read. nullptr otherwise.
+const std::string* KeptPressureLineOf(const PressureSetting& p) {
+    if (keptPressureLines.empty()) return nullptr;
+    const std::string name = UpperName(TrimBlanks(p.NodeName.str()));
+    const auto kept = keptPressureLines.find(name);
+    if (kept == keptPressureLines.end() || kept->second.setting != p.Setting) return nullptr;
+    for (int32_t n = 1; n <= NodeCount; ++n)
+        if (UpperName(TrimBlanks(NodeNames(n))) == name) return nullptr;
+    return &kept->second.line;
+}
+
 // A rule line: the rule in the point form as a 60-character field (longer text whole, so
 // that no number loses digits) and its comment.
 std::string RuleLine(const ControlRecord& rule) {
@@ -813,9 +862,14 @@ std::string StfFileText() {
     AppendSectionHead(out, "[PRESSURE DEPENDENCE]",
                       {"=", "; GLOBAL instelling", "; knoop1 naam instelling", "="});
     AppendLine(out, "GLOBAL " + ShortNumberText(DefaultPressureThreshold) + " " + " ;" + OptionComment(4));
-    for (int32_t i = 1; i <= PressureSettings.UBound(); ++i)
-        AppendLine(out, std::string(PressureSettings(i).NodeName.str()) + " " +
-                            ShortNumberText(PressureSettings(i).Setting));
+    for (int32_t i = 1; i <= PressureSettings.UBound(); ++i) {
+        const PressureSetting& p = PressureSettings(i);
+        if (const std::string* kept = KeptPressureLineOf(p)) {
+            AppendLine(out, *kept);
+            continue;
+        }
+        AppendLine(out, std::string(p.NodeName.str()) + " " + ShortNumberText(p.Setting));
+    }
 
     AppendSectionHead(out, "[OPTIONS]",
                       {"=", "; Formaat:", "; UNITS            optie", "; HEADLOSS         optie",

@@ -2,6 +2,7 @@
 #include "files/wqi_file.h"
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 #include <unordered_map>
 #include <unordered_set>
@@ -272,6 +273,9 @@ int32_t WqiReader::SourceLine(int32_t count, std::string_view comment, std::stri
     QualitySource& entry = AddEntry(QualitySources);
     entry.NodeName = NameOfField(first);
     entry.Concentration = in_.Limited(2, ValueField::kQualityValue);
+    // A pattern's number is whole: 9.75 would name pattern 10 unseen.
+    if (count == 3 && in_.Double(3) != std::floor(in_.Double(3)))
+        throw LineRefused(FieldRangeReason(ValueField::kPatternNumber));
     entry.PatternNumber = count == 3 ? in_.Long(3) : 0;
     entry.Comment = comment;
     return 0;

@@ -107,6 +107,8 @@ bool ReadXYFile() {
             }
         }
         if (count < 3) return fail(line, kReasonWordCount);
+        // A name, X, Y and a ground level: a word more would be lost at the next save.
+        if (const int32_t reason = LineWordsReason(line, count, 4)) return fail(line, reason);
         ++CoordRecordCount;
         recordLines.push_back(lineNo);
         CoordRecords.Storage().emplace_back();  // one more, as ReDimPreserve(CoordRecordCount)
@@ -293,6 +295,7 @@ void ReadPxyFile() {
         }
         if (!inSection) return fail(line, kReasonOtherKind);
         if (count < 3) return fail(line, kReasonWordCount);
+        if (const int32_t reason = LineWordsReason(line, count, 3)) return fail(line, reason);
         if (name.size() > 16) return fail(line, kReasonNameTooLong);
         std::string id = UCase(CleanString(name, false));
         // Convert first, so that a failing line adds no point; a number that cannot be read

@@ -5,7 +5,8 @@
 // after it, a comment or a name one character over its field; a number negated, beyond any
 // Double, with a letter in it or after it, or written as `nan` or `0x1A`; a head with a letter
 // in it; the program's byte escape (of "/" and of NUL) and a byte outside Windows-1252 in
-// every word that is no number; and the whole file with a byte-order mark or CR-only ends. Each change
+// every word that is no number; a word appended after the line's last; a number written with a
+// decimal comma; and the whole file with a byte-order mark or CR-only ends. Each change
 // says which lines a message about it may name, and what a save must show when the open took
 // it without a word: that the change is held (the saved file differs from the one saved from
 // the file as it was, the changed word or comment is in it) or, for a section head, that it
@@ -42,6 +43,8 @@ enum class LineChange {
     kOutside1252,
     kByteOrderMark,
     kCrOnly,
+    kWordAppended,
+    kDecimalComma,
 };
 
 inline const char* ChangeName(LineChange c) {
@@ -90,6 +93,10 @@ inline const char* ChangeName(LineChange c) {
             return "a byte-order mark";
         case LineChange::kCrOnly:
             return "CR-only line ends";
+        case LineChange::kWordAppended:
+            return "a word appended";
+        case LineChange::kDecimalComma:
+            return "a decimal comma in a number";
     }
     return "?";
 }
@@ -138,6 +145,9 @@ inline constexpr const char* kNoMeaningLine = "ZQX WVK QJX ZZT";
 inline constexpr const char* kStrayHeadLine = "[DRAFT] version 2";
 inline constexpr const char* kCommentLineText = "; added by hand";
 inline constexpr const char* kCommentLineKept = "added by hand";
+// A number typed after a line's last word: read as one more value where the line takes more,
+// else told (a reader that reads the fields it knows would drop it).
+inline constexpr const char* kAppendedWord = "9.75";
 // The program's byte escape (a byte undefined in Windows-1252, then two hexadecimal digits) of
 // "/" and of NUL; and another byte Windows-1252 leaves undefined.
 inline constexpr const char* kEscapedSlash =
@@ -233,6 +243,20 @@ inline std::vector<Word> Words(const std::string& line, std::size_t dataEnd, con
         if (i > from) words.push_back({from, i - from});
     }
     return words;
+}
+
+// A number word as a hand in a comma locale writes it: its point a comma, with a 0 before a
+// point no digit precedes; a whole number given a decimal ",5".
+inline std::string DecimalCommaForm(const std::string& word) {
+    const std::size_t point = word.find('.');
+    if (point == std::string::npos) {
+        const std::size_t last = word.find_last_of("0123456789");
+        return word.substr(0, last + 1) + ",5" + word.substr(last + 1);
+    }
+    const bool digitBefore = point > 0 && word[point - 1] >= '0' && word[point - 1] <= '9';
+    const bool digitAfter = point + 1 < word.size() && word[point + 1] >= '0' && word[point + 1] <= '9';
+    return word.substr(0, point) + (digitBefore ? "" : "0") + "," + (digitAfter ? "" : "5") +
+           word.substr(point + 1);
 }
 
 // Another value of the line: its last number changed, else its last word taken for another
@@ -336,6 +360,12 @@ private:
             Proof(SilentProof::kKept), "ZQX");
         Add(LineChange::kStrayHead, 0, Inserted(i_ + 1, kStrayHeadLine), {n + 1}, Proof(SilentProof::kKept),
             "[DRAFT]");
+        // A title line is text: a word more is more of it, as any other change of it.
+        if (!(style_.titleLines && line[0] == ';')) {
+            std::string appended = line;
+            appended.insert(words_.back().at + words_.back().size, std::string("  ") + kAppendedWord);
+            Add(LineChange::kWordAppended, 0, Replaced(appended), {n}, Proof(SilentProof::kKept), kAppendedWord);
+        }
         // A comment line means nothing: kept where it stands, or told.
         // (Where the file keeps one comment, the later of two is told.)
         std::vector<int> commented = {n + 1};
@@ -379,6 +409,14 @@ private:
         };
         for (const auto& [change, form] : forms)
             Add(change, w, WithWord(k, form), at, Proof(SilentProof::kKept), form);
+        // The number as a hand in a comma locale types it: "1100,5" for 1100.5, "0,5" for .5.
+        // No save writes a comma between two digits, and these files part words at a comma:
+        // told at its line, unless the line is its one word (then every word of the line is
+        // parted by a comma, and it may be read as it stands). A settings file's lists are
+        // written with commas.
+        if (!style_.settingsWords)
+            Add(LineChange::kDecimalComma, w, WithWord(k, DecimalCommaForm(word)), at,
+                words_.size() > 1 ? SilentProof::kTold : SilentProof::kDiffers);
     }
 
     void WordOnly(std::size_t k) {

@@ -226,8 +226,14 @@ TEST_F(StfFileTest, RulesPressureAndOptions) {
     EXPECT_FLOAT_EQ(LastControlTime, 72.0f);
     EXPECT_FLOAT_EQ(DefaultPressureThreshold, 5.0f);
     EXPECT_EQ(PressureSettings.UBound(), 0);
-    ASSERT_TRUE(
-        ReadStfFile({"[CONTROLS]", "link p1 closed at time 90 mIn", "link p1 closed at time 60 sec"}));
+    // Each unit alone, in any case: a wrong conversion of one shows in its own time.
+    const std::pair<const char*, float> units[] = {
+        {"90 mIn", 1.5f}, {"5400 sec", 1.5f}, {"60 SEC", 1.0f / 60}, {"2 day", 48.0f}, {"7", 7.0f}};
+    for (const auto& [time, hours] : units) {
+        ASSERT_TRUE(ReadStfFile({"[CONTROLS]", std::string("link p1 closed at time ") + time}));
+        EXPECT_FLOAT_EQ(LastControlTime, hours) << time;
+    }
+    ASSERT_TRUE(ReadStfFile({"[CONTROLS]", "link p1 closed at time 90 mIn", "link p1 closed at time 60 sec"}));
     EXPECT_FLOAT_EQ(LastControlTime, 1.5f);
     // The data end at [END]; a rule after it is no rule of the file (told, below).
     ASSERT_FALSE(ReadStfFile({"[CONTROLS]", "LINK P2 OPEN AT TIME 1:30", "[END]", "LINK P1 OPEN AT TIME 9"}));
