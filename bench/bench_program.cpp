@@ -1,7 +1,7 @@
 // The qorsim program on copies of the shared networks, as a user runs it: CPU time of the
-// whole process and its peak memory (counters cpu_s and peak_MB), the figures to set beside
+// whole process and its peak private memory (counters cpu_s and peak_MB), the figures to set beside
 // another engine's on the same machine (reference_figures.tsv holds the reference engine's
-// instructions and peak memory). Besides the networks as they come (L-TOWN's own run
+// instructions). Besides the networks as they come (L-TOWN's own run
 // is a week at five minutes, every quantity reported every five minutes), two long runs at
 // short steps: Net3 and ky9 over a week at five minutes, results every five minutes; BWSN2
 // with a chemical (1 mg/l from both reservoirs, a bulk decay of 0.5 a day, quality step five

@@ -1,9 +1,12 @@
 #pragma once
 // Runs the qorsim program itself on a copy of a shared network, as the workbench does, and
-// measures the whole process: CPU time (user and system) and peak resident memory, the
-// figures to set beside another engine's. The peak is read from the program's own status
-// while it runs: the usage wait4 returns would hold the peak of this process, whose memory
-// the spawned program shares until it starts.
+// measures the whole process: CPU time (user and system) and peak private memory, the
+// figures to set beside another engine's. The peak is that of the anonymous pages the program
+// holds (RssAnon), read from its own status every millisecond while it runs: the pages of its
+// code are the file's, kept in the system's cache whether it runs or not, and the usage wait4
+// returns would hold the peak of this process, whose memory the spawned program shares until
+// it starts. A peak that lasts less than a millisecond may be missed: scripts/peak_private
+// gives the exact one.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -24,12 +27,12 @@ namespace qorsim::bench {
 
 namespace fs = std::filesystem;
 
-// The peak resident memory (kB) of a running process so far; 0 once it has ended.
-inline long PeakKb(pid_t pid) {
+// The private memory (kB) a running process holds now; 0 once it has ended.
+inline long PrivateKb(pid_t pid) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     std::string line;
     while (std::getline(status, line))
-        if (line.compare(0, 6, "VmHWM:") == 0) return std::atol(line.c_str() + 6);
+        if (line.compare(0, 8, "RssAnon:") == 0) return std::atol(line.c_str() + 8);
     return 0;
 }
 
@@ -154,7 +157,7 @@ inline ProgramRun RunProgram(const fs::path& program, const fs::path& project) {
     long peak_kb = 0;
     pid_t waited = 0;
     while (started == 0 && (waited = wait4(pid, &status, WNOHANG, &use)) == 0) {
-        peak_kb = std::max(peak_kb, PeakKb(pid));
+        peak_kb = std::max(peak_kb, PrivateKb(pid));
         usleep(1000);
     }
     ProgramRun run;
@@ -165,12 +168,13 @@ inline ProgramRun RunProgram(const fs::path& program, const fs::path& project) {
     return run;
 }
 
-// Another engine's figures for a case: CPU s and peak MB measured on this machine, read from
-// the file that PELMO_REFERENCE_FIGURES names, a line a case: the case's name, a tab, the CPU
-// seconds and the peak MB ("BWSN_Network_2\t0.52 13.3"); and the reference table kept with the
-// benchmarks (PELMO_REFERENCE_TABLE: the name, a tab, the instructions in billions with the
-// results file and with the hydraulics alone, and the peak MB), whose peak stands in where
-// the first file gives none. Lines beginning with '#' are comments; 0 where not given.
+// Another engine's figures for a case: CPU s and peak private MB measured on this machine
+// (scripts/peak_private), read from the file that PELMO_REFERENCE_FIGURES names, a line a
+// case: the case's name, a tab, the CPU seconds and the peak MB ("BWSN_Network_2\t0.52 13.3");
+// and the reference table kept with the benchmarks (PELMO_REFERENCE_TABLE: the name, a tab,
+// the instructions in billions with the results file and with the hydraulics alone, and the
+// resident peak, which counts the pages of its code and is not set beside the private one).
+// Lines beginning with '#' are comments; 0 where not given.
 struct ReferenceFigures {
     double cpu_s = 0, peak_mb = 0;
     double instructions_g = 0, hydraulics_instructions_g = 0;  // billions
@@ -200,10 +204,7 @@ inline ReferenceFigures ReferenceFor(const std::string& key) {
     if (measured.size() >= 2) r.cpu_s = measured[0], r.peak_mb = measured[1];
 #if defined(PELMO_REFERENCE_TABLE)
     const std::vector<double> table = ReferenceLine(PELMO_REFERENCE_TABLE, key);
-    if (table.size() >= 3) {
-        r.instructions_g = table[0], r.hydraulics_instructions_g = table[1];
-        if (r.peak_mb <= 0) r.peak_mb = table[2];
-    }
+    if (table.size() >= 2) r.instructions_g = table[0], r.hydraulics_instructions_g = table[1];
 #endif
     return r;
 }

@@ -4,7 +4,7 @@
 // the shared networks are present. Quality step 5 minutes, at most 100 segments a pipe.
 // BM_Bwsn2QualityProgram runs the qorsim program itself on a copy of BWSN2 with a
 // water-quality file, as a user does, and gives the process's CPU time (user and system)
-// and peak resident memory (bench_program.h).
+// and peak private memory (bench_program.h).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

@@ -7,10 +7,12 @@
 // with --benchmark_filter=Grid (or Benchmark25k): a save takes one iteration.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "bench_grid.h"
 #include "bench_network.h"
@@ -83,6 +85,47 @@ void BM_SaveGrid(benchmark::State& state) {
     SaveUnchanged(state, dir, "GRID.PRO");
 }
 BENCHMARK(BM_SaveGrid)->Unit(benchmark::kMillisecond);
+
+// The file with `count` comment lines a hand added, spread evenly after its data lines (none
+// after a head, a blank or the end mark). False when it cannot be read or written.
+bool AddHandComments(const fs::path& file, int count) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return false;
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+    }
+    in.close();
+    auto data = [](const std::string& l) { return !l.empty() && l[0] != '[' && l[0] != ';'; };
+    const auto dataLines = std::count_if(lines.begin(), lines.end(), data);
+    if (count <= 0 || dataLines == 0) return true;
+    std::string out;
+    long seen = 0, added = 0;
+    for (const std::string& l : lines) {
+        out += l + "\r\n";
+        if (!data(l)) continue;
+        // The comment after data line k when k * count / dataLines steps past a whole number.
+        const long before = seen * count / dataLines, after = (seen + 1) * count / dataLines;
+        ++seen;
+        if (after > before && added < count) out += "; note " + std::to_string(++added) + " on " + l.substr(0, l.find(' ')) + "\r\n";
+    }
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << out;
+    return true;
+}
+
+// The grid with comment lines a hand added to its basic data (first argument) and its
+// coordinates (second): every save puts them back after their elements' lines.
+void BM_SaveGridComments(benchmark::State& state) {
+    const fs::path dir = qorsim::bench::CopyToTemporaryFolder({});
+    if (dir.empty() || !qorsim::WriteGridProject(dir, 200) ||
+        !AddHandComments(dir / "GRID.BAS", int(state.range(0))) || !AddHandComments(dir / "GRID.XY", int(state.range(1)))) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    SaveUnchanged(state, dir, "GRID.PRO");
+}
+BENCHMARK(BM_SaveGridComments)->Args({5980, 2000})->Args({23920, 8000})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace pelmo

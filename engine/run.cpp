@@ -460,7 +460,41 @@ std::vector<std::vector<std::string>> ReportErrors(const Report& report) {
     return errors;
 }
 
+// The length of the whole, shortest-form UTF-8 character at text[i] (no surrogate, none past
+// U+10FFFF); 0 when there is none.
+size_t Utf8CharAt(std::string_view text, size_t i) {
+    const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char b = byte(i);
+    const size_t len = b < 0x80                 ? 1
+                       : b >= 0xC2 && b <= 0xDF ? 2
+                       : b >= 0xE0 && b <= 0xEF ? 3
+                       : b >= 0xF0 && b <= 0xF4 ? 4
+                                                : 0;
+    if (len == 0 || i + len > text.size()) return 0;
+    for (size_t k = i + 1; k < i + len; ++k)
+        if ((byte(k) & 0xC0) != 0x80) return 0;
+    // The second byte's range rules out the overlong forms, the surrogates and the code
+    // points past U+10FFFF.
+    if (len == 3 && ((b == 0xE0 && byte(i + 1) < 0xA0) || (b == 0xED && byte(i + 1) >= 0xA0))) return 0;
+    if (len == 4 && ((b == 0xF0 && byte(i + 1) < 0x90) || (b == 0xF4 && byte(i + 1) >= 0x90))) return 0;
+    return len;
+}
 }  // namespace
+
+std::string ConsoleText(std::string_view line) {
+    std::string shown;
+    shown.reserve(line.size());
+    for (size_t i = 0; i < line.size();) {
+        // A character is taken whole: a 0x85 within one is never looked at on its own.
+        const size_t n = std::max<size_t>(Utf8CharAt(line, i), 1);
+        if (line[i] == '\x85')
+            shown += "...";
+        else
+            shown.append(line, i, n);
+        i += n;
+    }
+    return shown;
+}
 
 std::string StatusFileText(const std::vector<std::string>& args, const std::string& dir, const Report& report,
                            int warnings, int status, double seconds) {
@@ -486,7 +520,7 @@ std::string StatusFileText(const std::vector<std::string>& args, const std::stri
             if (begin != std::string::npos)
                 first += (first.empty() ? "" : " ") + line.substr(begin, end - begin + 1);
         }
-        text += "error " + first.substr(0, kStatusRoom / 2) + "\r\n";
+        text += "error " + ConsoleText(first).substr(0, kStatusRoom / 2) + "\r\n";
     }
     return text;
 }
@@ -497,7 +531,7 @@ namespace {
 // project file that could not be opened among them.
 void TellFailure(const Report& report, const std::string& report_path) {
     for (const auto& lines : ReportErrors(report))
-        for (const std::string& line : lines) std::fprintf(stderr, "qorsim: %s\n", line.c_str());
+        for (const std::string& line : lines) std::fprintf(stderr, "qorsim: %s\n", ConsoleText(line).c_str());
     std::fprintf(stderr, "qorsim: the run failed; the report is %s\n", report_path.c_str());
 }
 

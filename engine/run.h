@@ -3,6 +3,7 @@
 // file, the hydraulics file when asked, and the report, which is always written.
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/network.h"
@@ -48,6 +49,12 @@ std::vector<std::string> ReportHeading(const Network& net, const EngineSettings&
 // taken over: a run without a water-quality analysis lets its nodes, links and rules go once it has read
 // them.
 int RunEngine(Network net, const EngineSettings& s, const RunFiles& files, Report* report);
+
+// A line of the report as the console and the status file show it, which are read as UTF-8:
+// the ellipsis by which a message cuts a line it quotes (0x85 in the program's code page,
+// which the report keeps) is no UTF-8 text, and becomes "...". A 0x85 that is part of a
+// UTF-8 character (of a name the system gave) stays as it is.
+std::string ConsoleText(std::string_view line);
 
 // The status file's text: the arguments, the folder, the counts of errors and warnings, the
 // status and the seconds the run took; after a failure the first error, and "disk full" when a

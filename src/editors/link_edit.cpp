@@ -10,6 +10,7 @@
 #include "editors/named_records.h"
 #include "editors/node_edit.h"
 #include "files/file_keywords.h"
+#include "files/project.h"
 #include "map/map_state.h"
 #include "mapedit/map_interaction.h"
 #include "model/app_objects.h"
@@ -791,6 +792,7 @@ LinkCommit StoreModifiedLink(int32_t i, LinkFields f, const LinkQuestion& ask) {
     const bool renameQuality = changed && WqiFileLoaded && LinkUsedInQualityData(oldName) && ask && ask(1200);
 
     if (changed) RenameInNetwork(oldName, newName);
+    if (changed) RenameInKeptComments(true, oldName, newName, {true, renameRules, renameQuality});
     // Every use after LINK, also a second one in one rule: none is left naming no link.
     for (int32_t pass = 0; renameRules && pass < 8 && IsUsedInControls(oldName, 1); ++pass)
         RenameInControls(oldName, newName, 1);

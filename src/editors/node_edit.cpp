@@ -8,6 +8,7 @@
 #include "editors/grid_refusals.h"
 #include "editors/named_records.h"
 #include "files/file_keywords.h"
+#include "files/project.h"
 #include "files/section_io.h"
 #include "model/app_objects.h"
 #include "model/conversions.h"
@@ -800,6 +801,7 @@ NodeCommit StoreModifiedNode(int32_t i0, NodeFields f, const NodeQuestion& ask) 
 
     EnsureNodeInfoFlags();
     if (changed) RenameInNetwork(oldName, newName);
+    if (changed) RenameInKeptComments(false, oldName, newName, {true, renameRules, renameQuality});
     if (renameRules) RenameInControls(oldName, newName, 0);
     if (renameQuality) RenameNodeInQualityData(oldName, newName);
     const bool wasReservoir = i0 > JunctionCount;

@@ -1,9 +1,9 @@
-// Comment lines a writer does not write, kept through a save where they stood.
+// Comment lines a writer does not write, kept through a save after the line of their element.
 #include "files/kept_comments.h"
 
 #include <algorithm>
-#include <map>
 #include <stdexcept>
+#include <unordered_map>
 #include <utility>
 
 #include "files/section_io.h"
@@ -23,6 +23,10 @@ std::string_view Trimmed(std::string_view text) {
     return text;
 }
 
+char Upper(char c) {
+    return c >= 'a' && c <= 'z' ? char(c - ('a' - 'A')) : c;
+}
+
 // Upper case (ASCII), blanks and tabs run together into one blank.
 std::string Folded(std::string_view text, bool upper) {
     std::string out;
@@ -34,7 +38,7 @@ std::string Folded(std::string_view text, bool upper) {
         }
         if (blank) out += ' ';
         blank = false;
-        out += upper && c >= 'a' && c <= 'z' ? char(c - ('a' - 'A')) : c;
+        out += upper ? Upper(c) : c;
     }
     return out;
 }
@@ -46,12 +50,214 @@ std::string CommentKey(std::string_view line) {
     return Folded(t, false);
 }
 
+// ---- Which element a data line is of
+
+// How a section's data lines name their element.
+enum class Form {
+    kWords,     // its first `words` words (a node, a link, a pattern's number, a keyword)
+    kWhole,     // all its words before its comment (a rule, a title line)
+    kLabel,     // the words from the fourth (a contour line's label)
+    kReaction,  // the kind and the element ("BULK P01", "GLOBAL WALL"); DIFFUSITY alone
+};
+// Which lines after a record's own are more of it.
+enum class More {
+    kNone,
+    kCountWord2,      // as many as its second word says (a junction's demand lines)
+    kCountWord3,      // as many as its third word says (a curve's rows)
+    kClosablePipes,   // lines of one word (a section's closable pipes)
+    kContourPoints,   // every line but one that opens a contour ("*" and more words)
+};
+// Whose names a rename reaches.
+enum class Scope { kNone, kNetwork, kRules, kQuality };
+
+struct KeyRule {
+    std::string_view head;
+    Form form;
+    int32_t words;
+    More more;
+    // By word of the name: 'N' a node's name, 'L' a link's; the rules' and reactions' words
+    // say themselves which they name.
+    std::string_view classes;
+    Scope scope;
+};
+
+constexpr KeyRule kKeyRules[] = {
+    {"[TITLE]", Form::kWhole, 0, More::kNone, "", Scope::kNone},
+    {"[CONSUMPTION]", Form::kWords, 1, More::kCountWord2, "N", Scope::kNetwork},
+    {"[TANKS]", Form::kWords, 1, More::kNone, "N", Scope::kNetwork},
+    {"[PIPES]", Form::kWords, 1, More::kNone, "L", Scope::kNetwork},
+    {"[PUMPS]", Form::kWords, 1, More::kNone, "L", Scope::kNetwork},
+    {"[HYDRANTS]", Form::kWords, 1, More::kNone, "L", Scope::kNetwork},
+    {"[VALVES]", Form::kWords, 1, More::kNone, "L", Scope::kNetwork},
+    {"[COORDINATES]", Form::kWords, 1, More::kNone, "N", Scope::kNetwork},
+    {"[POLYLINES]", Form::kWords, 1, More::kNone, "", Scope::kNone},
+    {"[LINE]", Form::kLabel, 0, More::kContourPoints, "", Scope::kNone},
+    {"[RELIABILTY]", Form::kWords, 2, More::kClosablePipes, " L", Scope::kNetwork},
+    {"[RELIABILITY]", Form::kWords, 2, More::kClosablePipes, " L", Scope::kNetwork},
+    {"[TIMES]", Form::kWords, 1, More::kNone, "", Scope::kNone},
+    {"[PATTERNS]", Form::kWords, 1, More::kNone, "", Scope::kNone},
+    {"[DAYFACTORS]", Form::kWords, 1, More::kNone, "", Scope::kNone},
+    {"[LEAKAGE]", Form::kWords, 1, More::kNone, "", Scope::kNone},
+    {"[CORRECTION]", Form::kWords, 1, More::kNone, "", Scope::kNone},
+    {"[RELATIVE GROWTH]", Form::kWords, 1, More::kNone, "", Scope::kNone},
+    {"[PUMP CURVE]", Form::kWords, 1, More::kCountWord3, "", Scope::kNone},
+    {"[HYDRANT CURVE]", Form::kWords, 1, More::kCountWord3, "", Scope::kNone},
+    {"[TDATA]", Form::kWords, 1, More::kNone, "", Scope::kNone},
+    {"[INITIAL]", Form::kWords, 1, More::kNone, "L", Scope::kRules},
+    {"[CONTROLS]", Form::kWhole, 0, More::kNone, "", Scope::kRules},
+    {"[FLUSH]", Form::kWhole, 0, More::kNone, "", Scope::kRules},
+    {"[PRESSURE DEPENDENCE]", Form::kWords, 1, More::kNone, "N", Scope::kNetwork},
+    {"[OPTIONS]", Form::kWords, 1, More::kNone, "", Scope::kNone},
+    {"[QOPTIONS]", Form::kWords, 1, More::kNone, "", Scope::kNone},
+    {"[QUALITY]", Form::kWords, 1, More::kNone, "N", Scope::kQuality},
+    {"[REACTIONS]", Form::kReaction, 2, More::kNone, "", Scope::kQuality},
+    {"[SOURCES]", Form::kWords, 1, More::kNone, "N", Scope::kQuality},
+    {"[QPATTERN]", Form::kWords, 1, More::kNone, "", Scope::kNone},
+};
+constexpr KeyRule kDefaultKeyRule{"", Form::kWords, 1, More::kNone, "", Scope::kNone};
+
+std::string_view Stem(std::string_view head) {
+    if (!head.empty() && head.back() == ']') head.remove_suffix(1);
+    return head;
+}
+
+// The rule of a section by its head as the writer writes it, else by one a reader took by
+// its start ("[CONS").
+const KeyRule& KeyRuleOf(std::string_view head) {
+    if (head.empty()) return kDefaultKeyRule;
+    for (const KeyRule& r : kKeyRules)
+        if (r.head == head) return r;
+    const std::string_view own = Stem(head);
+    for (const KeyRule& r : kKeyRules) {
+        const std::string_view other = Stem(r.head);
+        if (other.substr(0, own.size()) == own || own.substr(0, other.size()) == other) return r;
+    }
+    return kDefaultKeyRule;
+}
+
+// The words of a data line before its comment.
+void SplitWords(std::string_view text, std::vector<std::string_view>& words) {
+    words.clear();
+    text = text.substr(0, text.find(';'));
+    std::size_t at = 0;
+    while (at < text.size()) {
+        while (at < text.size() && Blank(text[at])) ++at;
+        const std::size_t start = at;
+        while (at < text.size() && !Blank(text[at])) ++at;
+        if (at > start) words.push_back(text.substr(start, at - start));
+    }
+}
+
+std::string Joined(const std::vector<std::string_view>& words, std::size_t from, std::size_t to) {
+    std::string out;
+    for (std::size_t i = from; i < std::min(to, words.size()); ++i) {
+        if (i > from) out += ' ';
+        for (const char c : words[i]) out += Upper(c);
+    }
+    return out;
+}
+
+bool IsNumberWord(std::string_view word) {
+    if (!word.empty() && (word.front() == '-' || word.front() == '+')) word.remove_prefix(1);
+    return !word.empty() && ((word.front() >= '0' && word.front() <= '9') || word.front() == '.');
+}
+
+// The elements of a section's data lines, one after another in the order of the file.
+class SectionKeys {
+public:
+    explicit SectionKeys(const KeyRule& rule) : rule_(rule) {}
+
+    ElementKey Next(std::string_view line) {
+        SplitWords(line, words_);
+        if (MoreOfRecord()) return {recordName_, recordOccurrence_, ++continuation_};
+        std::string name = NameOf(line);
+        const int32_t occurrence = seen_[name]++;
+        recordName_ = name;
+        recordOccurrence_ = occurrence;
+        continuation_ = 0;
+        haveRecord_ = true;
+        left_ = 0;
+        const std::size_t countWord = rule_.more == More::kCountWord2 ? 1 : rule_.more == More::kCountWord3 ? 2 : 0;
+        if (countWord > 0 && countWord < words_.size()) {
+            int32_t n = 0;
+            for (const char c : words_[countWord]) {
+                if (c < '0' || c > '9') break;
+                n = std::min(n * 10 + (c - '0'), 1000);
+            }
+            left_ = n;
+        }
+        return {std::move(name), occurrence, 0};
+    }
+
+private:
+    bool MoreOfRecord() {
+        if (!haveRecord_) return false;
+        switch (rule_.more) {
+            case More::kNone:
+                return false;
+            case More::kCountWord2:
+            case More::kCountWord3:
+                // A line whose first word is no number is the next record, whatever the count.
+                if (left_ <= 0 || words_.empty() || !IsNumberWord(words_[0])) return false;
+                --left_;
+                return true;
+            case More::kClosablePipes:
+                return words_.size() == 1;
+            case More::kContourPoints:
+                return !(words_.size() >= 2 && words_[0] == "*");
+        }
+        return false;
+    }
+
+    std::string NameOf(std::string_view line) const {
+        switch (rule_.form) {
+            case Form::kWords:
+                return Joined(words_, 0, std::size_t(rule_.words));
+            case Form::kWhole:
+                return Folded(line.substr(0, line.find(';')), true);
+            case Form::kLabel:
+                return Joined(words_, 3, words_.size());
+            case Form::kReaction:
+                return Joined(words_, 0, !words_.empty() && Joined(words_, 0, 1) == "DIFFUSITY" ? 1 : 2);
+        }
+        return {};
+    }
+
+    const KeyRule& rule_;
+    std::vector<std::string_view> words_;
+    std::unordered_map<std::string, int32_t> seen_;
+    std::string recordName_;
+    int32_t recordOccurrence_ = 0;
+    int32_t continuation_ = 0;
+    int32_t left_ = 0;
+    bool haveRecord_ = false;
+};
+
+// The elements of a section, found by key; the keys stay in `records`, which must not change
+// while this lives.
+struct KeyView {
+    std::string_view name;
+    int32_t occurrence;
+    int32_t continuation;
+    bool operator==(const KeyView&) const = default;
+};
+struct KeyViewHash {
+    std::size_t operator()(const KeyView& k) const {
+        return std::hash<std::string_view>()(k.name) ^ (std::size_t(k.occurrence) * 0x9E3779B97F4A7C15ULL) ^
+               (std::size_t(k.continuation) * 0xC2B2AE3D27D4EB4FULL);
+    }
+};
+KeyView ViewOf(const ElementKey& k) {
+    return {k.name, k.occurrence, k.continuation};
+}
+
+// ---- The lines of a file
+
 enum class Kind { kBlank, kComment, kHead, kData };
 
 struct Line {
     std::string_view text;
     Kind kind = Kind::kBlank;
-    std::string key;  // a head's name, a data line's first word (upper case)
 };
 
 struct Block {
@@ -66,62 +272,77 @@ struct Parsed {
     std::vector<Block> blocks;
 };
 
-Line Classify(std::string_view text) {
-    Line line{text, Kind::kBlank, {}};
+Kind KindOf(std::string_view text) {
     const std::string_view t = Trimmed(text);
-    if (t.empty()) return line;
-    if (t.front() == ';') {
-        line.kind = Kind::kComment;
-    } else if (t.front() == '[') {
-        line.kind = Kind::kHead;
-        const std::size_t close = t.find(']');
-        line.key = Folded(close == std::string_view::npos ? t.substr(0, t.find_first_of(" \t")) : t.substr(0, close + 1),
-                          true);
-    } else {
-        line.kind = Kind::kData;
-        line.key = Folded(t.substr(0, t.find_first_of(" \t")), true);
-    }
-    return line;
+    if (t.empty()) return Kind::kBlank;
+    if (t.front() == ';') return Kind::kComment;
+    if (t.front() == '[') return Kind::kHead;
+    return Kind::kData;
+}
+
+std::string HeadName(std::string_view text) {
+    const std::string_view t = Trimmed(text);
+    const std::size_t close = t.find(']');
+    return Folded(close == std::string_view::npos ? t.substr(0, t.find_first_of(" \t")) : t.substr(0, close + 1),
+                  true);
 }
 
 Parsed Parse(const std::vector<std::string_view>& texts) {
     Parsed p;
     p.lines.reserve(texts.size());
-    std::map<std::string, int32_t> seen;
+    std::unordered_map<std::string, int32_t> seen;
     p.blocks.push_back({"", 0, 0, 0});
     for (std::size_t i = 0; i < texts.size(); ++i) {
-        p.lines.push_back(Classify(texts[i]));
+        p.lines.push_back({texts[i], KindOf(texts[i])});
         if (p.lines.back().kind != Kind::kHead) continue;
         p.blocks.back().end = i;
-        const std::string& head = p.lines.back().key;
-        p.blocks.push_back({head, seen[head]++, i, i});
+        std::string head = HeadName(texts[i]);
+        const int32_t index = seen[head]++;
+        p.blocks.push_back({std::move(head), index, i, i});
     }
     p.blocks.back().end = texts.size();
     return p;
 }
 
+// The keys of a block's data lines, in order, with the line of each.
+void BlockKeys(const Parsed& p, const Block& b, std::vector<ElementKey>& keys, std::vector<std::size_t>* at) {
+    SectionKeys next(KeyRuleOf(b.head));
+    for (std::size_t i = b.first; i < b.end; ++i) {
+        if (p.lines[i].kind != Kind::kData) continue;
+        keys.push_back(next.Next(p.lines[i].text));
+        if (at) at->push_back(i);
+    }
+}
+
 // The block of `p` that stands for the head: of the same name, else of one that begins as the
 // other's (a head the reader took by its start, which the writer writes in full); the one of
 // the same place among them, else the last (a head given twice is written once).
-const Block* FindBlock(const Parsed& p, const std::string& head, int32_t headIndex) {
-    auto stem = [](const std::string& h) { return h.empty() || h.back() != ']' ? h : h.substr(0, h.size() - 1); };
-    const std::string own = stem(head);
+int32_t FindBlock(const Parsed& p, const std::string& head, int32_t headIndex) {
+    const std::string_view own = Stem(head);
     for (const bool exact : {true, false}) {
-        const Block* last = nullptr;
+        int32_t last = -1;
         int32_t index = 0;
-        for (const Block& b : p.blocks) {
-            const std::string other = stem(b.head);
+        for (std::size_t k = 0; k < p.blocks.size(); ++k) {
+            const Block& b = p.blocks[k];
+            const std::string_view other = Stem(b.head);
             const bool alike = exact ? b.head == head
                                      : !head.empty() && !b.head.empty() &&
-                                           (other.compare(0, own.size(), own) == 0 ||
-                                            own.compare(0, other.size(), other) == 0);
+                                           (other.substr(0, own.size()) == own || own.substr(0, other.size()) == other);
             if (!alike) continue;
-            if (index++ == headIndex) return &b;
-            last = &b;
+            if (index++ == headIndex) return int32_t(k);
+            last = int32_t(k);
         }
-        if (last) return last;
+        if (last >= 0) return last;
     }
-    return nullptr;
+    return -1;
+}
+
+// An element as a message names it.
+std::string Described(const ElementKey& key, const std::string& head) {
+    const std::string name = key.name.empty() ? head : key.name;
+    if (key.continuation > 0) return StrFilled(2656, {std::to_string(key.continuation), name});
+    if (key.occurrence > 0 || key.name.empty()) return StrFilled(2656, {std::to_string(key.occurrence + 1), name});
+    return name;
 }
 
 }  // namespace
@@ -158,43 +379,49 @@ KeptComments CommentLinesKept(const std::vector<std::string>& lines, const std::
     const Parsed read = Parse(std::vector<std::string_view>(lines.begin(), lines.end()));
     // How often the writer writes each comment in each section: the most any of its texts does.
     // (By the head's name: a head given twice is written once, with its comments.)
-    std::map<std::string, std::map<std::string, int32_t>> left;  // head -> comment -> count
+    using Counts = std::unordered_map<std::string, std::unordered_map<std::string, int32_t>>;
+    Counts left;  // head -> comment -> count
     for (const std::string& text : own) {
         const Parsed written = Parse(SplitTextLineViews(text));
-        std::map<std::string, std::map<std::string, int32_t>> counts;
+        Counts counts;
         for (const Block& b : written.blocks)
             for (std::size_t i = b.first; i < b.end; ++i)
                 if (written.lines[i].kind == Kind::kComment) ++counts[b.head][CommentKey(written.lines[i].text)];
         for (const auto& [head, comments] : counts)
             for (const auto& [comment, n] : comments) left[head][comment] = std::max(left[head][comment], n);
     }
-    for (const Block& b : read.blocks) {
-        std::map<std::string, int32_t>& owned = left[b.head];
-        std::map<std::string, int32_t> keys;  // data lines of the block by first word
-        int32_t data = 0, keyOrdinal = 0;
-        std::string dataKey, after;
+    for (std::size_t k = 0; k < read.blocks.size(); ++k) {
+        const Block& b = read.blocks[k];
+        std::unordered_map<std::string, int32_t>& owned = left[b.head];
+        const std::size_t firstKept = kept.lines.size();
+        int32_t data = 0;
+        std::string after;
+        std::unordered_map<std::string, int32_t> since;  // the writer's comments since the last data line
         for (std::size_t i = b.first; i < b.end; ++i) {
             const Line& line = read.lines[i];
             if (line.kind == Kind::kData) {
                 ++data;
-                dataKey = line.key;
-                keyOrdinal = keys[line.key]++;
                 after.clear();
+                since.clear();
                 continue;
             }
             if (line.kind != Kind::kComment) continue;
-            const std::string key = CommentKey(line.text);
+            std::string key = CommentKey(line.text);
             if (const auto at = owned.find(key); at != owned.end() && at->second > 0) {
                 --at->second;
-                after = key;
+                ++since[key];
+                after = std::move(key);
                 continue;
             }
-            kept.lines.push_back({std::string(line.text), b.head, b.headIndex, data, dataKey, keyOrdinal, after, {}});
-            for (const Block& before : read.blocks) {
-                if (before.first >= b.first) break;
-                kept.lines.back().earlierHeads.emplace_back(before.head, before.headIndex);
-            }
+            kept.lines.push_back({std::string(line.text), int32_t(kept.sections.size()), data - 1, after,
+                                  after.empty() ? 1 : since[after]});
         }
+        if (kept.lines.size() == firstKept) continue;
+        // Its elements are known only where a comment is kept.
+        KeptSection section{b.head, b.headIndex, {}, {}};
+        for (std::size_t e = 0; e < k; ++e) section.earlierHeads.emplace_back(read.blocks[e].head, read.blocks[e].headIndex);
+        BlockKeys(read, b, section.records, nullptr);
+        kept.sections.push_back(std::move(section));
     }
     return kept;
 }
@@ -206,8 +433,12 @@ KeptComments CommentLinesKept(std::string_view text, const std::vector<std::stri
     return CommentLinesKept(SplitTextLines(text), own);
 }
 
-std::string WithKeptComments(const KeptComments& kept, std::string_view written) {
-    if (kept.Empty()) return std::string(written);
+PlacedComments PlaceKeptComments(const KeptComments& kept, std::string_view written) {
+    PlacedComments placed;
+    if (kept.Empty()) {
+        placed.text = std::string(written);
+        return placed;
+    }
     // The written text's lines with their ends.
     std::vector<std::string_view> texts, ends;
     for (std::size_t at = 0; at < written.size();) {
@@ -223,76 +454,239 @@ std::string WithKeptComments(const KeptComments& kept, std::string_view written)
                                  : written.find('\n') != std::string_view::npos ? "\n"
                                                                                 : "\r\n";
     const Parsed p = Parse(texts);
-    // The comments to put after each line (-1: before the first), in the order read.
-    std::map<std::ptrdiff_t, std::vector<const std::string*>> after;
+
+    // The written blocks the comments go to, each with its elements found by key once.
+    struct Found {
+        std::vector<ElementKey> keys;
+        std::vector<std::size_t> at;  // the line of each key
+        std::unordered_map<KeyView, int32_t, KeyViewHash> index;
+        int32_t newSection = -1;  // in placed.kept
+    };
+    std::vector<Found> found(p.blocks.size());
+    std::vector<bool> keyed(p.blocks.size(), false);
+    auto keyBlock = [&](int32_t b) {
+        if (b < 0 || keyed[std::size_t(b)]) return;
+        keyed[std::size_t(b)] = true;
+        Found& f = found[std::size_t(b)];
+        BlockKeys(p, p.blocks[std::size_t(b)], f.keys, &f.at);
+        f.index.reserve(f.keys.size());
+        for (std::size_t r = 0; r < f.keys.size(); ++r) f.index.emplace(ViewOf(f.keys[r]), int32_t(r));
+    };
+    // Each kept section's written block, or where its comments go when it is gone: the end of
+    // the nearest section before it that is there (-1: the file's start).
+    struct Target {
+        int32_t block = -1;
+        bool gone = false;
+    };
+    std::vector<Target> targets(kept.sections.size());
+    for (std::size_t s = 0; s < kept.sections.size(); ++s) {
+        const KeptSection& section = kept.sections[s];
+        Target& t = targets[s];
+        t.block = FindBlock(p, section.head, section.headIndex);
+        if (t.block < 0) {
+            t.gone = true;
+            for (auto e = section.earlierHeads.rbegin(); e != section.earlierHeads.rend() && t.block < 0; ++e)
+                t.block = FindBlock(p, e->first, e->second);
+        }
+        keyBlock(t.block);
+    }
     auto lastLineOf = [&](const Block& b) {
         std::ptrdiff_t last = std::ptrdiff_t(b.first) - (b.head.empty() ? 1 : 0);
         for (std::size_t i = b.first; i < b.end; ++i)
             if (p.lines[i].kind != Kind::kBlank) last = std::ptrdiff_t(i);
         return last;
     };
-    for (const KeptComment& c : kept.lines) {
-        const Block* block = FindBlock(p, c.head, c.headIndex);
+    // Where a block's data begins: after its last line before its first data line that is no blank.
+    auto dataStartOf = [&](const Block& b) {
+        std::ptrdiff_t last = std::ptrdiff_t(b.first) - (b.head.empty() ? 1 : 0);
+        for (std::size_t i = b.first; i < b.end && p.lines[i].kind != Kind::kData; ++i)
+            if (p.lines[i].kind != Kind::kBlank) last = std::ptrdiff_t(i);
+        return last;
+    };
+    // Per kept section, the written line of each element read (-1 gone), worked out when asked.
+    std::vector<std::vector<std::ptrdiff_t>> lineOf(kept.sections.size());
+    constexpr std::ptrdiff_t kUnknown = -2;
+    auto writtenLine = [&](std::size_t s, int32_t r) -> std::ptrdiff_t {
+        std::vector<std::ptrdiff_t>& lines = lineOf[s];
+        if (lines.empty()) lines.assign(kept.sections[s].records.size(), kUnknown);
+        std::ptrdiff_t& line = lines[std::size_t(r)];
+        if (line == kUnknown) {
+            const Found& f = found[std::size_t(targets[s].block)];
+            const auto at = f.index.find(ViewOf(kept.sections[s].records[std::size_t(r)]));
+            line = at == f.index.end() ? -1 : std::ptrdiff_t(f.at[std::size_t(at->second)]);
+        }
+        return line;
+    };
+
+    // The line a moved comment follows now, as a message names it: an element, else the head
+    // of the section it stands in ("" at the file's start).
+    auto NowAfter = [&](std::ptrdiff_t line) -> std::string {
+        if (line < 0) return {};
+        std::size_t b = 0;
+        while (b + 1 < p.blocks.size() && p.blocks[b + 1].first <= std::size_t(line)) ++b;
+        const Block& block = p.blocks[b];
+        if (p.lines[std::size_t(line)].kind == Kind::kData) {
+            keyBlock(int32_t(b));
+            const Found& f = found[b];
+            const auto at = std::lower_bound(f.at.begin(), f.at.end(), std::size_t(line));
+            if (at != f.at.end() && *at == std::size_t(line))
+                return Described(f.keys[std::size_t(at - f.at.begin())], block.head);
+        }
+        return block.head;
+    };
+
+    // The comments after each line (index 0: before the first), in the order read.
+    std::vector<int32_t> firstAfter(texts.size() + 1, -1), lastAfter(texts.size() + 1, -1),
+        nextAfter(kept.lines.size(), -1);
+    std::vector<std::ptrdiff_t> anchorOf(kept.lines.size());
+    for (std::size_t c = 0; c < kept.lines.size(); ++c) {
+        const KeptComment& comment = kept.lines[c];
+        const std::size_t s = std::size_t(comment.section);
+        const KeptSection& section = kept.sections[s];
+        const Target& t = targets[s];
         std::ptrdiff_t anchor = -1;
-        if (!block) {
-            // The section is gone: after the nearest section before it that is there.
-            for (auto e = c.earlierHeads.rbegin(); e != c.earlierHeads.rend(); ++e)
-                if (const Block* earlier = FindBlock(p, e->first, e->second)) {
-                    anchor = lastLineOf(*earlier);
-                    break;
+        bool moved = false;
+        std::string gone;
+        if (t.gone) {
+            anchor = t.block >= 0 ? lastLineOf(p.blocks[std::size_t(t.block)]) : -1;
+            moved = true;
+            gone = section.head;
+        } else {
+            const Block& block = p.blocks[std::size_t(t.block)];
+            anchor = std::ptrdiff_t(block.first) - (block.head.empty() ? 1 : 0);
+            if (comment.record >= 0) {
+                std::ptrdiff_t line = writtenLine(s, comment.record);
+                if (line < 0) {
+                    // Its element is gone: at its place, after the nearest before it still written.
+                    moved = true;
+                    gone = Described(section.records[std::size_t(comment.record)], section.head);
+                    for (int32_t r = comment.record - 1; r >= 0 && line < 0; --r) line = writtenLine(s, r);
+                    if (line < 0) line = dataStartOf(block);
                 }
-            after[anchor].push_back(&c.text);
-            continue;
-        }
-        std::vector<std::size_t> data;
-        for (std::size_t i = block->first; i < block->end; ++i)
-            if (p.lines[i].kind == Kind::kData) data.push_back(i);
-        anchor = std::ptrdiff_t(block->first) - (block->head.empty() ? 1 : 0);
-        if (c.dataOrdinal > 0 && !data.empty()) {
-            const std::size_t place = std::size_t(c.dataOrdinal);
-            std::ptrdiff_t found = -1;
-            if (place <= data.size() && p.lines[data[place - 1]].key == c.dataKey) {
-                found = std::ptrdiff_t(data[place - 1]);
-            } else {
+                anchor = line;
+            }
+            if (!comment.after.empty() && !moved) {
                 int32_t n = 0;
-                for (const std::size_t i : data)
-                    if (p.lines[i].key == c.dataKey && n++ == c.keyOrdinal) {
-                        found = std::ptrdiff_t(i);
-                        break;
+                for (std::size_t i = std::size_t(anchor + 1); i < block.end && n < comment.afterIndex; ++i) {
+                    const Kind kind = p.lines[i].kind;
+                    if (kind == Kind::kData || kind == Kind::kHead) break;
+                    if (kind == Kind::kComment && CommentKey(p.lines[i].text) == comment.after) {
+                        anchor = std::ptrdiff_t(i);
+                        ++n;
                     }
-            }
-            anchor = found >= 0 ? found : std::ptrdiff_t(data[std::min(place, data.size()) - 1]);
-        }
-        if (!c.after.empty()) {
-            for (std::size_t i = std::size_t(anchor + 1); i < block->end; ++i) {
-                const Kind kind = p.lines[i].kind;
-                if (kind == Kind::kData || kind == Kind::kHead) break;
-                if (kind == Kind::kComment && CommentKey(p.lines[i].text) == c.after) {
-                    anchor = std::ptrdiff_t(i);
-                    break;
                 }
             }
         }
-        after[anchor].push_back(&c.text);
+        anchorOf[c] = anchor;
+        const std::size_t slot = std::size_t(anchor + 1);
+        if (lastAfter[slot] < 0)
+            firstAfter[slot] = int32_t(c);
+        else
+            nextAfter[std::size_t(lastAfter[slot])] = int32_t(c);
+        lastAfter[slot] = int32_t(c);
+        if (moved) placed.moved.push_back({comment.text, section.head, std::move(gone), NowAfter(anchor)});
     }
-    std::string out;
-    out.reserve(written.size() + kept.lines.size() * 40);
+
+    // The text, and where each comment stands in it for the next save: in the block of the
+    // line it follows, after that block's element at or before it and the writer's comment
+    // directly before it.
+    std::string& out = placed.text;
+    out.reserve(written.size() + kept.lines.size() * 48);
+    std::vector<int32_t> blockOfLine;  // the block of each line, filled as the text is put
+    blockOfLine.reserve(texts.size());
+    for (std::size_t b = 0; b < p.blocks.size(); ++b)
+        for (std::size_t i = p.blocks[b].first; i < p.blocks[b].end; ++i) blockOfLine.push_back(int32_t(b));
+    std::vector<int32_t> newSectionOf(p.blocks.size(), -1);
     auto put = [&](std::ptrdiff_t i) {
-        const auto at = after.find(i);
-        if (at == after.end()) return;
-        for (const std::string* text : at->second) out.append(*text).append(eol);
+        int32_t c = firstAfter[std::size_t(i + 1)];
+        if (c < 0) return;
+        // The line's block, its element at or before it, and the writer's comment it follows.
+        const int32_t b = i < 0 ? 0 : blockOfLine[std::size_t(i)];
+        const Block& block = p.blocks[std::size_t(b)];
+        keyBlock(b);
+        const Found& f = found[std::size_t(b)];
+        int32_t record = -1, afterIndex = 0;
+        std::string after;
+        for (std::ptrdiff_t j = i; j >= std::ptrdiff_t(block.first) && j >= 0; --j) {
+            const Kind kind = p.lines[std::size_t(j)].kind;
+            if (kind == Kind::kComment) {
+                const std::string key = CommentKey(p.lines[std::size_t(j)].text);
+                if (after.empty()) after = key;
+                if (key == after) ++afterIndex;
+            }
+            if (kind == Kind::kData) {
+                const auto at = std::lower_bound(f.at.begin(), f.at.end(), std::size_t(j));
+                record = int32_t(at - f.at.begin());
+                break;
+            }
+        }
+        if (newSectionOf[std::size_t(b)] < 0) {
+            newSectionOf[std::size_t(b)] = int32_t(placed.kept.sections.size());
+            KeptSection section{block.head, block.headIndex, {}, f.keys};
+            for (std::size_t e = 0; e < std::size_t(b); ++e)
+                section.earlierHeads.emplace_back(p.blocks[e].head, p.blocks[e].headIndex);
+            placed.kept.sections.push_back(std::move(section));
+        }
+        for (; c >= 0; c = nextAfter[std::size_t(c)]) {
+            out.append(kept.lines[std::size_t(c)].text).append(eol);
+            placed.kept.lines.push_back(
+                {kept.lines[std::size_t(c)].text, newSectionOf[std::size_t(b)], record, after, std::max(afterIndex, 1)});
+        }
     };
     put(-1);
     for (std::size_t i = 0; i < texts.size(); ++i) {
         out.append(texts[i]);
-        if (ends[i].empty() && after.count(std::ptrdiff_t(i))) {
+        if (ends[i].empty() && firstAfter[i + 1] >= 0) {
             out.append(eol);
         } else {
             out.append(ends[i]);
         }
         put(std::ptrdiff_t(i));
     }
-    return out;
+    return placed;
+}
+
+std::string WithKeptComments(const KeptComments& kept, std::string_view written) {
+    return PlaceKeptComments(kept, written).text;
+}
+
+void RenameInKeptComments(KeptComments& kept, bool link, std::string_view oldName, std::string_view newName,
+                          RenamedIn in) {
+    const std::string from = Folded(oldName, true), to = Folded(newName, true);
+    if (from.empty() || from == to) return;
+    const char reached = link ? 'L' : 'N';
+    std::vector<std::string_view> words;
+    for (KeptSection& section : kept.sections) {
+        const KeyRule& rule = KeyRuleOf(section.head);
+        const bool renamed = (rule.scope == Scope::kNetwork && in.network) ||
+                             (rule.scope == Scope::kRules && in.rules) || (rule.scope == Scope::kQuality && in.quality);
+        if (!renamed) continue;
+        for (ElementKey& key : section.records) {
+            if (key.name.find(from) == std::string::npos) continue;
+            SplitWords(key.name, words);
+            // What each word names: by its place, or by the word before it (a rule's LINK,
+            // NODE or TANK; a reaction's kind).
+            auto names = [&](std::size_t w) {
+                if (rule.form == Form::kWords) return w < rule.classes.size() ? rule.classes[w] : ' ';
+                if (w == 0) return ' ';
+                const std::string_view before = words[w - 1];
+                if (rule.form == Form::kReaction && w == 1)
+                    return before == "TANK" ? 'N' : before == "BULK" || before == "WALL" ? 'L' : ' ';
+                if (rule.form == Form::kWhole && rule.scope == Scope::kRules)
+                    return before == "LINK" ? 'L' : before == "NODE" || before == "TANK" ? 'N' : ' ';
+                return ' ';
+            };
+            std::string name;
+            bool changed = false;
+            for (std::size_t w = 0; w < words.size(); ++w) {
+                if (w > 0) name += ' ';
+                const bool hit = words[w] == from && names(w) == reached;
+                name += hit ? to : std::string(words[w]);
+                changed = changed || hit;
+            }
+            if (changed) key.name = std::move(name);
+        }
+    }
 }
 
 }  // namespace pelmo

@@ -1,8 +1,11 @@
 #pragma once
 // The comment lines of a section or settings file that its writer does not write itself (a
 // line a hand added, ";" and a remark): the readers pass them over, so a save that writes the
-// file from its data puts them back where they stood, each after the line it followed in its
-// section. One mechanism for every file the program writes anew from what it read.
+// file from its data puts them back where they stood, each after the line of the same element
+// it followed (a junction's line or one of its demand lines, a pipe, a rule by its text, a
+// pattern's line by its place in the pattern). One mechanism for every file the program
+// writes anew from what it read, in one pass over the file: the elements are found by a hash
+// of their keys, never by searching the file again for each comment.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -12,27 +15,58 @@
 
 namespace pelmo {
 
-// A comment line of the file and the line it followed, known by what a writer writes again.
-struct KeptComment {
-    std::string text;      // the line as read
-    std::string head;      // its section's head, normalised ("" before the first head)
+// Which element a data line belongs to, as both the file read and the file written show it:
+// the words that name it (upper case, blanks run together), which line of that name it is in
+// its section, and which of the record's further lines (0: the record's own line; a junction's
+// demand lines, a curve's rows, a section's closable pipes from 1).
+struct ElementKey {
+    std::string name;
+    int32_t occurrence = 0;
+    int32_t continuation = 0;
+};
+
+// A section of the file that holds kept comments, with the elements of its data lines in the
+// order read (a comment whose element is no longer written goes after the nearest before it
+// that still is).
+struct KeptSection {
+    std::string head;       // normalised ("" before the first head)
     int32_t headIndex = 0;  // which of the file's heads of that name (from 0)
-    // The data lines of the section before it (0: it follows the head), and the last of them
-    // by its first word (upper case) and how many lines of the section before that one begin
-    // with the same word.
-    int32_t dataOrdinal = 0;
-    std::string dataKey;
-    int32_t keyOrdinal = 0;
-    // The comment of the writer's own it follows directly ("" for none), normalised.
-    std::string after;
-    // The heads before its section's, in the file's order, by name and which of that name: a
-    // section no longer written leaves the comment after the nearest of them still there.
+    // The heads before it, in the file's order: a section no longer written leaves its
+    // comments after the nearest of them still there.
     std::vector<std::pair<std::string, int32_t>> earlierHeads;
+    std::vector<ElementKey> records;
+};
+
+// A comment line of the file and the line it followed.
+struct KeptComment {
+    std::string text;        // the line as read
+    int32_t section = 0;     // in KeptComments::sections
+    int32_t record = -1;     // the element's line it follows in its section (-1: none before it)
+    std::string after;       // the writer's own comment it follows directly ("" none), normalised
+    int32_t afterIndex = 1;  // which of that text since the element's line (a block of the
+                             // writer's may hold one twice)
 };
 
 struct KeptComments {
+    std::vector<KeptSection> sections;
     std::vector<KeptComment> lines;
     bool Empty() const { return lines.empty(); }
+};
+
+// A comment whose line the save no longer writes: where it stood and where it stands now.
+struct MovedComment {
+    std::string comment;  // the comment line
+    std::string head;     // the section it stood in
+    std::string gone;     // the element it followed, as a message names it
+    std::string now;      // the line it follows now, as a message names it
+};
+
+// What a save writes with the kept comments put back, and where they stand in it now (the
+// kept comments of the file it wrote, for the next save).
+struct PlacedComments {
+    std::string text;
+    KeptComments kept;
+    std::vector<MovedComment> moved;
 };
 
 // True when the line holds nothing but a comment: its first character other than a blank or a
@@ -52,11 +86,26 @@ KeptComments CommentLinesKept(const std::vector<std::string>& lines, const std::
 // The same of a whole text.
 KeptComments CommentLinesKept(std::string_view text, const std::vector<std::string>& own);
 
-// The written text with the kept comment lines put back, in their order and with the text's own
-// line ends: each after the line it followed (found in its section by its place among the data
-// lines, else by its first word), after the writer's comment it followed; a line no longer there
-// leaves the comment after the data line before it in the section, and a section no longer there
-// after the section before it.
+// The written text with the kept comment lines put back, in their order and with the text's
+// own line ends: each after the line of the element it followed, after the writer's comment
+// it followed. A comment whose element is no longer written stays at the element's place:
+// after the nearest element before it that is still written (or where the section's data
+// begins), and is told in `moved`; a section no longer there leaves it after the section
+// before it. Linear in the text and the comments.
+PlacedComments PlaceKeptComments(const KeptComments& kept, std::string_view written);
+// Its text alone.
 std::string WithKeptComments(const KeptComments& kept, std::string_view written);
+
+// Which of the files' names an element's rename reached: those of the network's files (the
+// basic data, coordinates, reliability and pressure lines), of the control rules, of the
+// water-quality data.
+struct RenamedIn {
+    bool network = true;
+    bool rules = false;
+    bool quality = false;
+};
+// A node (link false) or link renamed: the kept comments follow it under its new name.
+void RenameInKeptComments(KeptComments& kept, bool link, std::string_view oldName, std::string_view newName,
+                          RenamedIn in);
 
 }  // namespace pelmo

@@ -377,23 +377,34 @@ SectionKind WrittenKind(SectionKind kind, const std::string& fileName) {
                                                                                           : kind;
 }
 
-// The file with the comment lines of its kind put back where they stood.
-void KeepComments(SectionKind kind, SectionFileWrite& write) {
-    write.contents =
-        WithKeptComments(State().comments[std::size_t(WrittenKind(kind, write.fileName))], write.contents);
+// The file with the comment lines of its kind put back where they stood; `placed`, when
+// given, gets where they stand in it (the text itself stays in the write).
+void KeepComments(SectionKind kind, SectionFileWrite& write, std::vector<PlacedComments>* placed) {
+    const KeptComments& kept = State().comments[std::size_t(WrittenKind(kind, write.fileName))];
+    if (kept.Empty()) {
+        if (placed) placed->emplace_back();
+        return;
+    }
+    PlacedComments p = PlaceKeptComments(kept, write.contents);
+    write.contents = std::move(p.text);
+    p.text.clear();
+    if (placed) placed->push_back(std::move(p));
 }
 
 // What the kind's writer would write now, collected without writing; false after a failure
 // it reported, or a failure it threw (reported here). `bare`: as the writer writes it, without
-// the file's comment lines, and a failure untold.
-bool CollectKind(SectionKind kind, std::vector<SectionFileWrite>& writes, bool bare = false) {
+// the file's comment lines, and a failure untold. `placed` gets, for each write, where the
+// kept comments stand in it; `progress` hears before the writer and the comments' step.
+bool CollectKind(SectionKind kind, std::vector<SectionFileWrite>& writes, bool bare = false,
+                 std::vector<PlacedComments>* placed = nullptr, const std::function<void()>& progress = {}) {
     const clsFiles& files = AppObject().Files();
     const std::string name = KindFileName(kind);
     if (name.empty()) return true;
+    if (progress) progress();
     if (kind == SectionKind::kPxy) {
         // Written by the coordinates writer unless it was read in part; asked for on its own.
         writes.push_back({files.Path(), KindOf(kind).temp, name, KindOf(kind).backup, PxyFileText()});
-        if (!bare) KeepComments(kind, writes.back());
+        if (!bare) KeepComments(kind, writes.back(), placed);
         return true;
     }
     SectionWriteCapture capture;
@@ -410,8 +421,9 @@ bool CollectKind(SectionKind kind, std::vector<SectionFileWrite>& writes, bool b
         return false;
     }
     if (!ok) return false;
+    if (progress) progress();
     for (SectionFileWrite& w : capture.writes) {
-        if (!bare) KeepComments(kind, w);
+        if (!bare) KeepComments(kind, w, placed);
         writes.push_back(std::move(w));
     }
     return true;
@@ -461,11 +473,12 @@ bool KindText(SectionKind kind, std::string& text) {
 }
 
 // Notes each project file as it is now (read, or just written), and what the writers make of
-// the data of the files not read whole.
-void NoteFilesAsRead() {
+// the data of the files not read whole. The kept comments are found at the open; a save
+// knows where it put them (NoteSavedComments), without running the writers again.
+void NoteFilesAsRead(bool opened) {
     ProjectFileState& state = State();
     const clsFiles& files = AppObject().Files();
-    NoteKeptComments();
+    if (opened) NoteKeptComments();
     state.stamps.clear();
     auto stamp = [&](const std::string& name) {
         const std::string path = SectionFilePath(files.Path(), name);
@@ -712,7 +725,7 @@ void OpenProject() {
         }
     }
     if (app.Status == 0) return;
-    NoteFilesAsRead();
+    NoteFilesAsRead(true);
     SetStatusText(Str(1550), 0);
     Call(hooks.loadProjectSettings, false);
     Call(hooks.showNetwork);
@@ -730,6 +743,8 @@ struct PlannedWrite {
     SectionKind kind = SectionKind::kBas;
     SectionFileWrite write;
     bool drop = false;  // the file stays as it is on disk
+    // Where the kind's kept comments stand in it (none for a file that keeps none).
+    PlacedComments comments;
 };
 
 // True when another project of the folder names a file of this one's extension that is not
@@ -818,13 +833,18 @@ bool PlanWrites(std::vector<PlannedWrite>& plan, const std::string& folder, Save
     {
         SectionWriteCapture capture;
         if (!WriteProFile()) return false;
-        for (SectionFileWrite& w : capture.writes) plan.push_back({true, SectionKind::kBas, std::move(w)});
+        for (SectionFileWrite& w : capture.writes) plan.push_back({true, SectionKind::kBas, std::move(w), false, {}});
     }
     for (const KindFiles& k : kKinds) {
         if (k.kind == SectionKind::kPxy && !Unread(k.kind).failed) continue;
         std::vector<SectionFileWrite> writes;
-        if (!CollectKind(k.kind, writes)) return false;
-        for (SectionFileWrite& w : writes) plan.push_back({false, k.kind, std::move(w)});
+        std::vector<PlacedComments> placed;
+        // Told before each writer and before its comments are put back: a city network's
+        // basic data takes a while, and the indicator shows from then on.
+        const int32_t done = int32_t(40 * std::size_t(k.kind) / kKindCount);
+        if (!CollectKind(k.kind, writes, false, &placed, [&] { progress.At(done, 2817); })) return false;
+        for (std::size_t i = 0; i < writes.size(); ++i)
+            plan.push_back({false, k.kind, std::move(writes[i]), false, std::move(placed[i])});
         progress.At(int32_t(40 * (std::size_t(k.kind) + 1) / kKindCount), 2817);
     }
     // The writers said what they made; nothing is written yet.
@@ -841,7 +861,9 @@ bool PlanWrites(std::vector<PlannedWrite>& plan, const std::string& folder, Save
             plan.push_back({false,
                             SectionKind::kXy,
                             {folder, KindOf(SectionKind::kPxy).temp, pxy, KindOf(SectionKind::kPxy).backup,
-                             PxyFileText()}});
+                             PxyFileText()},
+                            false,
+                            {}});
     }
     return true;
 }
@@ -927,7 +949,24 @@ void NoteSavedFiles(const UnreadAnswers& answers, const std::string& folder) {
         const std::string name = KindFileName(k.kind);
         if (unread.failed && !name.empty()) unread.path = SectionFilePath(folder, name);
     }
-    NoteFilesAsRead();
+    NoteFilesAsRead(false);
+}
+
+// The kept comments of each file the save wrote stand where it put them; those whose line it
+// no longer writes are told with their new place, once.
+void NoteSavedComments(std::vector<PlannedWrite>& plan) {
+    std::string moved;
+    for (PlannedWrite& p : plan) {
+        if (p.project || p.drop || p.comments.kept.Empty()) continue;
+        State().comments[std::size_t(WrittenKind(p.kind, p.write.fileName))] = std::move(p.comments.kept);
+        for (const MovedComment& m : p.comments.moved)
+            moved += "\r\n   " + StrFilled(2654, {p.write.fileName, m.head, TrimBlanks(m.comment), m.gone,
+                                                  m.now.empty() ? Str(2655) : m.now});
+    }
+    if (moved.empty()) return;
+    Ui().SetMousePointer(vbDefault);
+    MsgBox(Str(2653) + moved, vbInformation, DisplayName());
+    Ui().SetMousePointer(vbHourglass);
 }
 
 // Files whose links lead out of the project folder (the settings file too) are written there
@@ -1043,6 +1082,7 @@ bool SaveProjectFiles() {
 
     // 6. What the files on disk are now.
     NoteSavedFiles(answers, folder);
+    NoteSavedComments(plan);
     {
         std::optional<WriteThroughLink> settingsLink;
         if (settingsThrough) settingsLink.emplace(ProjectSettingsPath());
@@ -1085,6 +1125,10 @@ bool ReportSectionFileNotRead(SectionKind kind) {
     Ui().SetMousePointer(vbDefault);
     MsgBox(BareFileName(KindFileName(kind)) + " " + Str(2483), vbExclamation, DisplayName());
     return true;
+}
+
+void RenameInKeptComments(bool link, const std::string& oldName, const std::string& newName, RenamedIn in) {
+    for (KeptComments& kept : State().comments) RenameInKeptComments(kept, link, oldName, newName, in);
 }
 
 bool SaveProject() {

@@ -8,6 +8,8 @@
 #include <functional>
 #include <string>
 
+#include "files/kept_comments.h"
+
 namespace pelmo {
 
 struct ProjectHooks {
@@ -104,5 +106,9 @@ bool SectionFileNotRead(SectionKind kind);
 // The same, telling the user that the file's data cannot be edited: the editors of the kind
 // call it as they open, and take no edits when it is true.
 bool ReportSectionFileNotRead(SectionKind kind);
+
+// A node (link false) or link renamed, in the files `in` names: the comment lines a hand added
+// after its lines follow it to its new name at the next save.
+void RenameInKeptComments(bool link, const std::string& oldName, const std::string& newName, RenamedIn in);
 
 }  // namespace pelmo

@@ -51,10 +51,21 @@ std::string Trimmed(const std::string& s) {
     return s.substr(from, s.find_last_not_of(' ') - from + 1);
 }
 
+// A line of the report as the console and the status file, read as UTF-8, tell it: the
+// ellipsis that cuts a quoted line (0x85 in the program's code page, which the report keeps)
+// as "...". The sweep's files are that code page's text, in which 0x85 is that mark alone.
+std::string Told(std::string line) {
+    for (std::size_t at = 0; (at = line.find('\x85', at)) != std::string::npos; at += 3)
+        line.replace(at, 1, "...");
+    return line;
+}
+
 // "" when the refused run told its errors whole, else what it left out.
 std::string JudgeRefusal(const std::string& report, const std::string& status_file,
                          const std::string& console) {
-    const auto errors = ErrorsOfReport(report);
+    auto errors = ErrorsOfReport(report);
+    for (auto& error : errors)
+        for (std::string& line : error) line = Told(line);
     if (errors.empty()) return "refused without an error in the report";
     for (const auto& error : errors)
         for (const std::string& line : error)

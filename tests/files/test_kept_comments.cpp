@@ -4,7 +4,9 @@
 // comments of a section no longer written, or after a line no longer there, stay near.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,8 @@
 #include "files/kept_comments.h"
 #include "files/section_test_util.h"
 #include "files/sweep_run.h"
+#include "model/name_index.h"
+#include "model/network_delete.h"
 
 namespace fs = std::filesystem;
 
@@ -143,6 +147,320 @@ TEST_F(KeptCommentLines, TheWritersOwnCommentsOfTheOtherLanguageAreNotKept) {
     EXPECT_NE(dutch.after.at("TOWN.STF"), english.after.at("TOWN.STF"));
 }
 
+// ---- A comment stays with its element: a sweep over every section of the sample and of the
+// project that holds every kind of section, as the save writes them.
+
+// The file's lines, each with the line of the file as saved it came from (-1: a new one).
+struct Origin {
+    std::string text;
+    int origin;
+};
+
+std::string Trim(const std::string& s) {
+    const std::size_t a = s.find_first_not_of(" \t");
+    if (a == std::string::npos) return "";
+    return s.substr(a, s.find_last_not_of(" \t") - a + 1);
+}
+
+std::vector<std::string> Words(const std::string& line) {
+    std::vector<std::string> words;
+    std::string w;
+    for (const char c : line.substr(0, line.find(';')) + " ") {
+        if (c == ' ' || c == '\t') {
+            if (!w.empty()) words.push_back(w);
+            w.clear();
+        } else {
+            w += c;
+        }
+    }
+    return words;
+}
+
+// A record: its own line and the indented lines after it; an element: the records of one name.
+struct Record {
+    int first = 0, last = 0;
+};
+struct Element {
+    std::string name;
+    std::vector<Record> records;
+};
+struct Section {
+    std::string head;
+    std::vector<Element> elements;
+};
+
+// What names the element of a line, as a user sees the file: a rule, a title or contour line by
+// its text; a reliability entry and a reaction by their two words (DIFFUSITY alone); anything
+// else by its first word.
+std::string ElementOf(const std::string& head, const std::string& line) {
+    const std::vector<std::string> w = Words(line);
+    if (head == "[CONTROLS]" || head == "[FLUSH]" || head == "[TITLE]" || head == "[LINE]") {
+        std::string all;
+        for (const std::string& x : w) all += (all.empty() ? "" : " ") + x;
+        return all;
+    }
+    if ((head == "[RELIABILTY]" || head == "[REACTIONS]") && w.size() >= 2 && w[0] != "DIFFUSITY")
+        return w[0] + " " + w[1];
+    return w.empty() ? "" : w[0];
+}
+
+std::vector<Section> SectionsOf(const std::vector<std::string>& lines) {
+    std::vector<Section> sections;
+    for (int i = 0; i < int(lines.size()); ++i) {
+        const std::string t = Trim(lines[std::size_t(i)]);
+        if (t.empty() || t[0] == ';') continue;
+        if (t[0] == '[') {
+            sections.push_back({t.substr(0, t.find(']') + 1), {}});
+            continue;
+        }
+        if (sections.empty() || sections.back().head == "[END]") continue;
+        Section& s = sections.back();
+        const char c = lines[std::size_t(i)][0];
+        if ((c == ' ' || c == '\t') && !s.elements.empty() && s.elements.back().records.back().last == i - 1) {
+            s.elements.back().records.back().last = i;
+            continue;
+        }
+        const std::string name = ElementOf(s.head, lines[std::size_t(i)]);
+        if (s.elements.empty() || s.elements.back().name != name) s.elements.push_back({name, {}});
+        s.elements.back().records.push_back({i, i});
+    }
+    return sections;
+}
+
+// The word of the element's own line that names a node (link false) or link, by the section:
+// -1 when none does (patterns, curves, options, a global value).
+int NameWord(const std::string& head, const std::vector<std::string>& w, bool& link) {
+    link = false;
+    if (w.empty()) return -1;
+    for (const char* h : {"[CONSUMPTION]", "[TANKS]", "[COORDINATES]", "[QUALITY]", "[SOURCES]"})
+        if (head == h) return 0;
+    if (head == "[PRESSURE DEPENDENCE]") return w[0] == "GLOBAL" ? -1 : 0;
+    link = true;
+    for (const char* h : {"[PIPES]", "[PUMPS]", "[HYDRANTS]", "[VALVES]", "[INITIAL]"})
+        if (head == h) return 0;
+    if (head == "[RELIABILTY]") return w.size() >= 2 ? 1 : -1;
+    if (head == "[REACTIONS]" && w.size() >= 2) {
+        link = w[0] == "BULK" || w[0] == "WALL";
+        return link || w[0] == "TANK" ? 1 : -1;
+    }
+    if (head == "[CONTROLS]" || head == "[FLUSH]")
+        for (std::size_t k = 0; k + 1 < w.size(); ++k)
+            if (w[k] == "LINK") return int(k + 1);
+    return -1;
+}
+
+// The line with its word `word` (from 0) replaced.
+std::string WithWord(const std::string& line, int word, const std::string& by) {
+    int n = -1;
+    bool in = false;
+    for (std::size_t i = 0; i < line.size() && line[i] != ';'; ++i) {
+        const bool blank = line[i] == ' ' || line[i] == '\t';
+        if (!blank && !in && ++n == word) {
+            std::size_t end = i;
+            while (end < line.size() && line[end] != ' ' && line[end] != '\t' && line[end] != ';') ++end;
+            return line.substr(0, i) + by + line.substr(end);
+        }
+        in = !blank;
+    }
+    return line;
+}
+
+enum class Change { kRemoveIt, kRemoveTheOneBefore, kRenameIt, kAddOneBefore };
+constexpr const char* kChangeNames[] = {"remove its element", "remove the element before", "rename its element",
+                                        "add an element before"};
+
+// The heads of the sections the sweep met.
+struct SweepCount {
+    std::set<std::string> heads;
+};
+
+std::string Joined(const std::vector<Origin>& lines, const std::string& eol) {
+    std::string out;
+    for (const Origin& l : lines) out += l.text + eol;
+    return out;
+}
+
+// One case: the comment after line `anchor` of the element `e` of section `s`, and the change.
+void SweepCase(const std::string& file, const std::vector<std::string>& lines, const std::string& eol,
+               const Section& s, std::size_t e, int anchor, Change change, SweepCount& count) {
+    const std::string what = file + " " + s.head + " " + s.elements[e].name + " line " + std::to_string(anchor + 1) +
+                             ": " + kChangeNames[int(change)];
+    const std::string hand = "; a hand's note on " + Trim(lines[std::size_t(anchor)]);
+    std::vector<Origin> base;
+    for (int i = 0; i < int(lines.size()); ++i) base.push_back({lines[std::size_t(i)], i});
+    std::string read;
+    for (const Origin& l : base) read += l.text + eol + (l.origin == anchor ? hand + eol : "");
+    const std::string own = Joined(base, eol);
+    KeptComments kept = CommentLinesKept(std::string_view(read), {own});
+    ASSERT_EQ(kept.lines.size(), 1u) << what;
+
+    // The written file after the change, and the line the comment must follow (by where it
+    // came from; -1: the file's start).
+    std::vector<Origin> written = base;
+    int expected = anchor;
+    bool told = false;
+    const Element& it = s.elements[e];
+    auto remove = [&](const Element& gone) {
+        std::erase_if(written, [&](const Origin& l) {
+            for (const Record& r : gone.records)
+                if (l.origin >= r.first && l.origin <= r.last) return true;
+            return false;
+        });
+    };
+    switch (change) {
+        case Change::kRemoveIt: {
+            remove(it);
+            // At its place: after the line before it that is no blank.
+            expected = it.records.front().first - 1;
+            while (expected >= 0 && Trim(lines[std::size_t(expected)]).empty()) --expected;
+            told = true;
+            break;
+        }
+        case Change::kRemoveTheOneBefore:
+            if (s.elements.size() < 2) return;
+            remove(s.elements[e > 0 ? e - 1 : e + 1]);
+            break;
+        case Change::kRenameIt: {
+            bool link = false;
+            const int word = NameWord(s.head, Words(lines[std::size_t(it.records.front().first)]), link);
+            if (word < 0) return;  // nothing renames a pattern, a curve, an option or a global value
+            const std::string old = Words(lines[std::size_t(it.records.front().first)])[std::size_t(word)];
+            const std::string renamed = "RN" + old;
+            for (const Record& r : it.records)
+                for (Origin& l : written)
+                    if (l.origin == r.first) l.text = WithWord(l.text, word, renamed);
+            RenameInKeptComments(kept, link, old, renamed, {true, true, true});
+            break;
+        }
+        case Change::kAddOneBefore: {
+            // A copy of its first record under another name.
+            const Record& r = it.records.front();
+            const std::vector<std::string> w = Words(lines[std::size_t(r.first)]);
+            bool link = false;
+            int word = NameWord(s.head, w, link);
+            if (word < 0) word = s.head == "[RELIABILTY]" || (s.head == "[REACTIONS]" && w.size() >= 2 && w[0] != "DIFFUSITY") ? 1 : 0;
+            std::vector<Origin> added;
+            for (int i = r.first; i <= r.last; ++i) {
+                std::string text = lines[std::size_t(i)];
+                if (i == r.first)
+                    text = s.head == "[TITLE]" || s.head == "[LINE]" ? text + " added"
+                                                                      : WithWord(text, word, "NEW" + w[std::size_t(word)]);
+                added.push_back({text, -1});
+            }
+            const auto at = std::find_if(written.begin(), written.end(), [&](const Origin& l) { return l.origin == r.first; });
+            written.insert(at, added.begin(), added.end());
+            break;
+        }
+    }
+    count.heads.insert(s.head);
+    const std::string text = Joined(written, eol);
+    const PlacedComments placed = PlaceKeptComments(kept, text);
+    // The oracle: the saved file's own lines. The comment stands once, after the line of its
+    // element (or where its element stood), and every other line is the written one.
+    std::vector<std::string> out = SplitTextLines(placed.text);
+    const auto at = std::find(out.begin(), out.end(), hand);
+    ASSERT_NE(at, out.end()) << what << "\n" << placed.text;
+    const std::size_t k = std::size_t(at - out.begin());
+    out.erase(at);
+    EXPECT_EQ(std::count(out.begin(), out.end(), hand), 0) << what;
+    std::vector<std::string> writtenLines;
+    for (const Origin& l : written) writtenLines.push_back(l.text);
+    ASSERT_EQ(out, writtenLines) << what;
+    const int follows = k == 0 ? -1 : written[k - 1].origin;
+    EXPECT_EQ(follows, expected) << what << ": after \"" << (k == 0 ? "" : written[k - 1].text) << "\"\n"
+                                 << placed.text;
+    // Told when its element is gone, naming its new place; not told again by the next save.
+    EXPECT_EQ(placed.moved.size(), told ? 1u : 0u) << what;
+    if (told && placed.moved.size() == 1) {
+        EXPECT_EQ(placed.moved[0].comment, hand) << what;
+    }
+    const PlacedComments again = PlaceKeptComments(placed.kept, text);
+    EXPECT_EQ(again.text, placed.text) << what;
+    EXPECT_TRUE(again.moved.empty()) << what;
+}
+
+TEST_F(KeptCommentLines, EveryKindOfSectionKeepsItWithItsElement) {
+    // The files as the save writes them: the sample's and those of the project with every kind
+    // of section, opened and saved.
+    SweepSettingsHooks hooks;
+    SweepCount count;
+    for (const SweepProject& project : {TownProject(), EveryProject()}) {
+        const SweepFolder work;
+        WriteSweepFolder(work.Path(), project);
+        const SweepOutcome saved = OpenAndSaveTwice(work.Path(), project.proFile, ui_);
+        ASSERT_TRUE(saved.open) << project.proFile;
+        for (const auto& [file, bytes] : saved.after) {
+            if (file == project.proFile || !project.files.count(file)) continue;
+            const std::string eol = bytes.find("\r\n") != std::string::npos ? "\r\n" : "\n";
+            const std::vector<std::string> lines = SplitTextLines(bytes);
+            for (const Section& s : SectionsOf(lines)) {
+                if (s.elements.empty()) continue;
+                std::set<std::size_t> picks = {0, s.elements.size() / 2, s.elements.size() - 1};
+                for (const std::size_t e : picks) {
+                    // After the element's own line, and after its last line (a demand line, a
+                    // curve's row, a section's closable pipe, a pattern's last line).
+                    std::set<int> anchors = {s.elements[e].records.front().first, s.elements[e].records.back().last};
+                    for (const int anchor : anchors)
+                        for (const Change change : {Change::kRemoveIt, Change::kRemoveTheOneBefore, Change::kRenameIt,
+                                                    Change::kAddOneBefore})
+                            SweepCase(file, lines, eol, s, e, anchor, change, count);
+                }
+            }
+        }
+    }
+    // Every kind of section the writers write was met.
+    for (const char* head : {"[TITLE]", "[CONSUMPTION]", "[TANKS]", "[PIPES]", "[PUMPS]", "[VALVES]", "[COORDINATES]",
+                             "[POLYLINES]", "[LINE]", "[RELIABILTY]", "[TIMES]", "[PATTERNS]", "[DAYFACTORS]",
+                             "[LEAKAGE]", "[CORRECTION]", "[PUMP CURVE]", "[INITIAL]", "[CONTROLS]", "[FLUSH]",
+                             "[PRESSURE DEPENDENCE]", "[OPTIONS]", "[QOPTIONS]", "[QUALITY]", "[REACTIONS]",
+                             "[SOURCES]", "[QPATTERN]"})
+        EXPECT_TRUE(count.heads.count(head)) << head;
+}
+
+// The sample with a comment after J08's line and one after P05's, J04 and its pipes taken out
+// as the map's delete takes them, saved: each comment still follows its element. P05 removed
+// then: its comment stays at its place, after P02 (P03 and P04 went with J04), and the save
+// says where it went, once.
+TEST_F(KeptCommentLines, ARemovalBeforeItLeavesItWithItsElement) {
+    SweepSettingsHooks hooks;
+    SweepProject project = TownProject();
+    const SweepFolder work;
+    WriteSweepFolder(work.Path(), project);
+    const SweepOutcome first = OpenAndSaveTwice(work.Path(), project.proFile, ui_);
+    for (const auto& [name, bytes] : first.after)
+        if (project.files.count(name)) project.files[name] = bytes;
+    std::string bas = InsertedAfter(project.files.at("TOWN.BAS"), "J08 1", "; about J08");
+    bas = InsertedAfter(bas, "P05 ", "; about P05");
+    ASSERT_FALSE(bas.empty());
+    WriteSweepFolder(work.Path(), project, "TOWN.BAS", bas);
+    ResetModelState();
+    ClearModel();
+    ui_.Clear();
+    ui_.msgBoxAnswers.assign(40, vbYes);
+    ASSERT_TRUE(OpenProjectFile((work.Path() / project.proFile).string()));
+    RemoveNodeAdherents(FindNodeIndex("J04"));
+    ASSERT_EQ(FindNodeIndex("J04"), 0);
+    ASSERT_TRUE(SaveProject());
+    std::string saved = ReadFileBytes(work.Path() / "TOWN.BAS");
+    EXPECT_EQ(LineAfter(saved, "J08 1"), "; about J08") << saved;
+    EXPECT_EQ(LineAfter(saved, "P05 "), "; about P05") << saved;
+
+    const std::size_t before = ui_.messages.size();
+    RemoveLinkAdherents(FindLinkIndex("P05"));
+    ASSERT_TRUE(SaveProject());
+    saved = ReadFileBytes(work.Path() / "TOWN.BAS");
+    EXPECT_EQ(LineAfter(saved, "P02 "), "; about P05") << saved;
+    const std::vector<std::string> told = Prompts(ui_, before);
+    ASSERT_EQ(told.size(), 1u) << Shown(told);
+    EXPECT_NE(told[0].find("P05"), std::string::npos) << told[0];
+    EXPECT_NE(told[0].find("P02"), std::string::npos) << told[0];
+    // Said once: the next save finds it where it now stands.
+    const std::size_t again = ui_.messages.size();
+    ASSERT_TRUE(SaveProject());
+    EXPECT_TRUE(Prompts(ui_, again).empty());
+    EXPECT_EQ(LineAfter(ReadFileBytes(work.Path() / "TOWN.BAS"), "P02 "), "; about P05");
+}
+
 // Where the line or section a comment followed is no longer written.
 struct PlacedCase {
     const char* what;
@@ -162,8 +480,8 @@ TEST_P(KeptCommentPlaces, ItStaysNearWhereItStood) {
 const PlacedCase kPlaces[] = {
     {"after the line it followed, found by its first word where lines came before it",
      "[A]\nX 1\n; hand\nY 2\n", "[A]\nW 0\nX 1\nY 2\n", "[A]\nW 0\nX 1\n; hand\nY 2\n"},
-    {"the line gone: after the data line at its place", "[A]\nX 1\nY 2\n; hand\nZ 3\n", "[A]\nX 1\nZ 3\n",
-     "[A]\nX 1\nZ 3\n; hand\n"},
+    {"the line gone: at its place, after the line before it", "[A]\nX 1\nY 2\n; hand\nZ 3\n", "[A]\nX 1\nZ 3\n",
+     "[A]\nX 1\n; hand\nZ 3\n"},
     {"the section gone: after the section before it", "[A]\nX 1\n\n[B]\nY 2\n; hand\n\n[END]\n",
      "[A]\nX 1\n\n[END]\n", "[A]\nX 1\n; hand\n\n[END]\n"},
     {"after the writer's comment it followed", "[A]\n; own\n; hand\nX 1\n", "[A]\n; own\nX 1\n",
