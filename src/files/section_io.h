@@ -135,6 +135,9 @@ struct SectionFileWrite {
     // An existing backup stays as it is (after an open that dropped elements it holds the
     // file as opened); the previous file then goes without a backup.
     bool keepBackup = false;
+    // The file is never missing under its name (the project file): its backup is made as a
+    // second name of the previous file, which keeps its own until the new file takes it.
+    bool keepsName = false;
 };
 
 // Writes the files as one save: first every temporary file is written and checked (each
