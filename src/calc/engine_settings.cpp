@@ -7,7 +7,9 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "calc/results_file.h"
 #include "files/engine_ini_lines.h"
+#include "files/file_paths.h"
 #include "files/kept_comments.h"
 #include "files/section_io.h"
 #include "files/section_text.h"
@@ -175,6 +177,19 @@ std::string ProtectedNote(const std::string& path) {
     return " " + StrFilled(2280, {BareFileName(path)});
 }
 
+// The project file of another project whose results the file holds: the one its header
+// names, or else one named as the file in its folder; "" when they are this project's.
+std::string OtherProjectOf(const std::string& path) {
+    const std::string own = BareFileName(AppObject().Files().PROfile);
+    std::string pro = ResultsProjectFile(path);
+    if (pro.empty()) {
+        const std::string named = StripPath(BareFileName(path), true) + ".PRO";
+        if (const std::string found = FindFileNoCase(AppObject().Files().Path(), named); !found.empty())
+            pro = BareFileName(found);
+    }
+    return pro.empty() || EqualsNoCase(pro, own) ? std::string() : pro;
+}
+
 // Asks before the run replaces a file of before: the results file, and the hydraulics file
 // where the run calculates hydraulics, whichever of them is there. 0: nothing to replace, 6:
 // Yes, 7: No.
@@ -183,21 +198,24 @@ int32_t AskToReplaceRunFiles(const std::string& mode, const EngineIniFields& fie
     const std::string folder = files.Path();
     std::string message;
     bool guarded = false;  // a file the question names is write-protected
-    auto name = [&](const std::string& shown) {
+    auto name = [&](const std::string& shown, bool results) {
         const std::string path = FindFileNoCase(folder, BareFileName(shown));
         if (path.empty()) return;
         const std::string note = ProtectedNote(path);
         guarded = guarded || !note.empty();
         message += Str(1791) + " " + shown + " " + Str(1012) + note + "\n";
+        if (const std::string other = results ? OtherProjectOf(path) : std::string(); !other.empty())
+            message += StrFilled(2802, {BareFileName(path), other}) + "\n";
     };
     if (UCase(mode) == "NORM") {
-        if (fields.option != kOptionNone) name(fields.HOutput + ".HBI");
+        if (fields.option != kOptionNone) name(fields.HOutput + ".HBI", false);
         files.OUTfile = fields.Boutput + ".OUT";
     }
-    name(files.OUTfile);
+    name(files.OUTfile, true);
     if (message.empty()) return 0;
     Ui().SetMousePointer(vbArrow);
-    message += "\n" + Str(1676);
+    // The run keeps no copy of what it replaces: said before Yes.
+    message += Str(2803) + "\n\n" + Str(1676);
     // With a write-protected file among them, No is the answer Enter gives.
     const bool no =
         MsgBox(message, vbYesNo | vbExclamation | (guarded ? vbDefaultButton2 : 0), DisplayName()) == vbNo;

@@ -283,6 +283,20 @@ int32_t ResultTimeUnitOfWord(const std::string& word) {
     return 0;
 }
 
+std::string ResultsProjectFile(const std::string& path) {
+    if (!IsRegularFile(path)) return "";
+    try {
+        ResultsStream file;
+        file.OpenNew(path);
+        if (file.Length() < kResultsHeaderSize || !SignatureAccepted(file.ReadLong(0))) return "";
+        ResultsContents c;
+        const std::string pro = StripPath(CleanString(ReadHeader(file, c).pro, false), false);
+        return StoredNameRefusal(pro).empty() ? pro : "";
+    } catch (const std::exception&) {
+        return "";
+    }
+}
+
 int32_t ReadResultsContents(const std::string& path, const std::string& resultsFolder, ResultsContents& c) {
     c = ResultsContents{};
     int32_t lastSignature = 0;

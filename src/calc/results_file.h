@@ -69,6 +69,9 @@ int32_t ResultTimeUnitOfWord(const std::string& word);
 // unit system other than SI, string 99.
 int32_t ReadResultsContents(const std::string& path, const std::string& resultsFolder,
                             ResultsContents& contents);
+// The project file a results file's header names, bare; "" when it is no results file or
+// names none.
+std::string ResultsProjectFile(const std::string& path);
 // "Invalid output file." with the file's name and what is wrong with it, as the opening says.
 std::string InvalidResultsText(const std::string& fileName, const std::string& fault);
 // Puts checked contents into the model: counts, arrays, tanks, reactions, header values,

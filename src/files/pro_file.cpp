@@ -421,6 +421,10 @@ void OpenProFile() {
                DisplayName());
         return;
     }
+    // The names are this project file's alone: a kind it does not name has no file, whatever
+    // the project open before named.
+    clsFiles& named = AppObject().Files();
+    for (const Kind& k : kKinds) named.*(k.name) = "";
     if (ReadProFile(lines, true) == 0) ProFileLoaded = true;
 }
 
@@ -464,8 +468,8 @@ bool WriteProFile() {
         return false;
     }
     // Replaced as one step with the section files of the save: a failed write leaves the
-    // previous project file whole. The project file has no backup.
-    return SaveSectionFile(files.Path(), kProjectTemporary, name, "", ProFileText());
+    // previous project file whole, and the file it replaces stays as its backup.
+    return SaveSectionFile(files.Path(), kProjectTemporary, name, ProBackupName(name), ProFileText());
 }
 
 }  // namespace pelmo

@@ -83,11 +83,16 @@ void OpenProFile();
 // basic-data, pattern, control, water-quality, reliability, coordinates, library and
 // polylines files (empty lines for names not set).
 std::string ProFileText();
-// Writes the project file whole to clsFiles.Path + PROfile (no backup), through
+// Writes the project file whole to clsFiles.Path + PROfile (the file it replaces kept as
+// ProBackupName), through
 // SaveSectionFile: a save collecting its files (SectionWriteCapture) gets it among them.
 // False after a failure, which has been reported through ShowErrorMessage.
 bool WriteProFile();
 // The temporary name the project file is written under before it takes its own.
 inline constexpr const char* kProjectTemporary = "~TMP.PRO";
+// The backup of the project file a save replaces: "TOWN.PRO.BAK".
+inline std::string ProBackupName(const std::string& proName) {
+    return proName + ".BAK";
+}
 
 }  // namespace pelmo

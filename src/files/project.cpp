@@ -684,6 +684,10 @@ void OpenProject() {
     clsFiles& files = app.Files();
     ProjectHooks& hooks = Hooks();
     State() = ProjectFileState{};
+    // The object model and the sections picked on it describe the network read before: the
+    // readers lay out this network's sections on a model of its own.
+    Model.reset();
+    SelectedSections = std::make_shared<ColSection>();
     app.Status = 1;
     files.OUTfile.clear();
     files.RPTfile.clear();
@@ -833,7 +837,10 @@ bool PlanWrites(std::vector<PlannedWrite>& plan, const std::string& folder, Save
     {
         SectionWriteCapture capture;
         if (!WriteProFile()) return false;
-        for (SectionFileWrite& w : capture.writes) plan.push_back({true, SectionKind::kBas, std::move(w), false, {}});
+        for (SectionFileWrite& w : capture.writes) {
+            w.keepsName = true;
+            plan.push_back({true, SectionKind::kBas, std::move(w), false, {}});
+        }
     }
     for (const KindFiles& k : kKinds) {
         if (k.kind == SectionKind::kPxy && !Unread(k.kind).failed) continue;
@@ -1108,6 +1115,8 @@ bool IsSaveTemporaryName(const std::string& name) {
 }
 
 bool IsSaveBackupName(const std::string& name) {
+    const std::string& pro = AppObject().Files().PROfile;
+    if (!pro.empty() && EqualsNoCaseAscii(name, ProBackupName(BareFileName(pro)))) return true;
     for (const KindFiles& k : kKinds) {
         if (EqualsNoCaseAscii(name, k.backup)) return true;
         const std::string file = BareFileName(KindFileName(k.kind));

@@ -92,9 +92,9 @@ bool SaveProject();
 // ...), compared without regard to case: what one cut short leaves is the program's own. (A
 // save now writes under the project's own names, files/save_journal.h.)
 bool IsSaveTemporaryName(const std::string& name);
-// The backups a save of the open project keeps: each kind's shared backup ("BAS.BAK" ...) and
-// each of its section files' own ("TOWN.BAS.BAK", where another project of the folder has a
-// file of the kind), compared without regard to case.
+// The backups a save of the open project keeps: the project file's ("TOWN.PRO.BAK"), each
+// kind's shared backup ("BAS.BAK" ...) and each of its section files' own ("TOWN.BAS.BAK",
+// where another project of the folder has a file of the kind), compared without regard to case.
 bool IsSaveBackupName(const std::string& name);
 
 // The section files of a project, in the order a save takes them.

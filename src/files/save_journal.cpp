@@ -236,9 +236,10 @@ std::string NameRefusal(std::string_view name, Role role, std::string_view proNa
     // journal's own name (the system's) gives it, may hold one; anywhere else it could stand
     // for any byte, "/" and NUL included.
     if (name.find(kEscapeByte) != std::string_view::npos) {
-        const std::string own = role == Role::kTarget   ? std::string(proName)
-                                : role == Role::kBackup ? std::string()
-                                                        : "~" + std::string(project);
+        const bool proBackup = role == Role::kBackup && name == std::string(proName) + ".BAK";
+        const std::string own = role == Role::kTarget || proBackup ? std::string(proName)
+                                : role == Role::kBackup            ? std::string()
+                                                                   : "~" + std::string(project);
         if (own.empty() || name.substr(0, own.size()) != own ||
             name.substr(own.size()).find(kEscapeByte) != std::string_view::npos)
             return StrFilled(931, {number, shown});
@@ -252,7 +253,8 @@ std::string NameRefusal(std::string_view name, Role role, std::string_view proNa
             fits = fits && IsSectionExt(ExtOf(name)) && (!SameAscii(ExtOf(name), "PRO") || name == proName);
             break;
         case Role::kBackup:
-            fits = fits && IsBackupName(name);
+            // The project file's backup is named after it (the journal's own name spells it).
+            fits = fits && (IsBackupName(name) || name == std::string(proName) + ".BAK");
             break;
         case Role::kTemp:
             fits = fits && IsSaveFileSpelt(name, project, SaveFileTag::kTemp);

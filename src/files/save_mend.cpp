@@ -508,6 +508,17 @@ Way Choose(Folder& dir, Ways& w, const SaveJournal& journal, const std::string& 
     for (const JournalEntry& e : journal.entries)
         allNew = allNew && (e.viaLink || dir.Holds(e.temp, e.fresh) || dir.Holds(e.target, e.fresh));
     const bool dropsWhole = !w.forwardOk && allNew && w.backward.DropsNew(journal);
+    // Cut short before it had written every new file (no file is replaced before all are):
+    // a file it did not change may hold its new contents, but the save is not complete.
+    bool begun = false, allWritten = true;
+    for (const JournalEntry& e : journal.entries) {
+        if (e.viaLink) continue;
+        begun = begun || (!e.targetStash.empty() && dir.Look(e.targetStash).exists) ||
+                (!e.backupStash.empty() && dir.Look(e.backupStash).exists) ||
+                (dir.Holds(e.target, e.fresh) && !dir.Holds(e.target, e.previous));
+        allWritten = allWritten && dir.Holds(e.temp, e.fresh);
+    }
+    const bool unwritten = !begun && !allWritten;
     asked = both || otherHost || dropsWhole || (w.forwardOk ? w.forward.Moves() : w.backward.Moves());
     if (!asked) return w.forwardOk ? Way::kForward : Way::kBackward;
     std::string prompt = StrFilled(906, {project});
@@ -528,7 +539,7 @@ Way Choose(Folder& dir, Ways& w, const SaveJournal& journal, const std::string& 
         return answer == vbYes ? Way::kForward : answer == vbNo ? Way::kBackward : Way::kLeave;
     }
     const bool forward = w.forwardOk;
-    const int32_t reason = forward ? 916 : dropsWhole ? 2500 : 915;
+    const int32_t reason = forward ? 916 : unwritten ? 2799 : dropsWhole ? 2500 : 915;
     const int32_t yes = forward ? 910 : drop ? 2501 : 913;
     const Plan& plan = forward ? w.forward : w.backward;
     prompt += "\r\n" + Str(reason) + "\r\n\r\n" + Str(yes) + Changes(plan.ops) + LinkedNotes(plan) +
@@ -580,7 +591,15 @@ void OtherUsersSave(Folder& dir, const std::string& project, const std::string& 
     const JournalFile read = ReadJournalFile(path);
     // A save of theirs that still runs here finishes its own work.
     if (read.journal && !read.journal->session.empty() && SessionRunning(read.journal->session)) return;
-    const std::string said = StrFilled(2979, {project, owner, journalName});
+    std::string said = StrFilled(2979, {project, owner, journalName});
+    // A file of the project that stands only as a temporary file or a backup is named, with
+    // where its contents are: setting the journal aside leaves it missing.
+    if (read.journal && dir.Opened()) {
+        std::string missing;
+        for (const JournalEntry& e : read.journal->entries)
+            if (!e.viaLink && !dir.Look(e.target).exists) missing += WhereLine(e, dir);
+        if (!missing.empty()) said += "\r\n\r\n" + Str(2798) + missing;
+    }
     if (!dir.Opened() || !dir.MayRename(journalName)) {
         Tell(said + "\r\n" + StrFilled(2498, {owner}), vbExclamation);
         return;

@@ -374,6 +374,8 @@ struct PreparedFile {
     bool stashLinked = false;
     // Reached through a link that leads out of the folder (the user let the save write there).
     bool outside = false;
+    // The backup was made beside the previous file (a second name or a copy), which kept its own.
+    bool backupLinked = false;
     int mode = -1;
     int stage = 0;
     JournalEntry journal;
@@ -646,7 +648,15 @@ bool PutInPlace(PreparedFile& p, const SectionFileWrite& w, int& err) {
     if (p.targetExists && !p.inPlace) {
         SaveStep();
         if (!copied && p.makeBackup) {
-            if (!Rename(p.target, p.backup)) return failed();
+            // A file that keeps its name gets its backup beside it: a second name, or where the
+            // system links no file of another user's, a copy.
+            std::string previous;
+            int copyErr = 0;
+            p.backupLinked =
+                w.keepsName &&
+                (::link(OsPath(p.target).c_str(), OsPath(p.backup).c_str()) == 0 ||
+                 (ReadFileContents(p.target, previous) && WriteNewFile(p.backup, previous, p.mode, copyErr)));
+            if (!p.backupLinked && !Rename(p.target, p.backup)) return failed();
         } else {
             // Without a backup the file keeps its name until the new one takes it.
             // (Also for a file reached through a link, which is then never missing either.)
@@ -687,7 +697,11 @@ bool TakeBack(PreparedFile& p) {
     if (p.stage >= 3 && copied && p.makeBackup && whole) Unlink(p.backup);
     if (p.stage >= 2 && p.targetExists && !p.inPlace) {
         if (!copied && p.makeBackup) {
-            Rename(p.backup, p.target);
+            // A second name of a file that kept its own (the new one did not take it yet) goes.
+            if (p.backupLinked && p.stage < 4)
+                Unlink(p.backup);
+            else
+                Rename(p.backup, p.target);
         } else {
             Rename(p.targetStash, p.target);
             // A second name of a file that kept its own is no longer wanted.

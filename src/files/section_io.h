@@ -140,6 +140,9 @@ struct SectionFileWrite {
     // its previous contents kept in the folder, and no name is made beside it. Without it
     // such a file is refused (told), and nothing is written.
     bool throughLink = false;
+    // The file is never missing under its name (the project file): its backup is made as a
+    // second name of the previous file, which keeps its own until the new file takes it.
+    bool keepsName = false;
 };
 
 // Writes the files as one save: first every temporary file is written and checked (each

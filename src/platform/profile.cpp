@@ -208,9 +208,7 @@ std::string GetString(const std::string& path, const std::string& section, const
     if (s < 0) return def;
     int k = file->FindKey(s, Trim(key));
     if (k < 0) return def;
-    std::string value = LineValue(file->lines[std::size_t(k)]);
-    if (value.size() > kMaxValueLength) value.resize(kMaxValueLength);
-    return value;
+    return LineValue(file->lines[std::size_t(k)]);
 }
 
 bool HasKey(const std::string& path, const std::string& section, const std::string& key) {

@@ -14,10 +14,8 @@
 #include <vector>
 
 namespace pelmo::profile {
-// The longest value a read gives back; longer values are cut.
-inline constexpr size_t kMaxValueLength = 254;
-
-// def when the file, section or key is missing; "" when present but empty. Values cut at 254 chars.
+// def when the file, section or key is missing; "" when present but empty. A value is given
+// whole, however long (a path deep in a folder tree), so that a write of it gives it back.
 std::string GetString(const std::string& path, const std::string& section, const std::string& key,
                       const std::string& def);
 bool HasKey(const std::string& path, const std::string& section, const std::string& key);

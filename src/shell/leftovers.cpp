@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "files/file_paths.h"
 #include "files/project.h"
 #include "files/project_settings.h"
 #include "files/save_journal.h"
@@ -67,6 +68,82 @@ std::vector<std::string> OwnFileNames() {
     return own;
 }
 
+// The tag of one of the project's save files ("~TOWN.PAT.TMP" ...), none for another name.
+std::optional<SaveFileTag> SaveFileTagOf(const std::string& name, const std::string& project) {
+    if (project.empty()) return std::nullopt;
+    for (const SaveFileTag tag :
+         {SaveFileTag::kTemp, SaveFileTag::kOld, SaveFileTag::kOldBackup, SaveFileTag::kCopy})
+        if (IsSaveFileName(name, project, tag)) return tag;
+    return std::nullopt;
+}
+
+// The project's file of a save file's kind ("TOWN.PAT" for "~TOWN.PAT.TMP"); "" when the
+// project names none of the kind.
+std::string OwnFileOfKind(const std::string& name, const std::string& project,
+                          const std::vector<std::string>& own) {
+    const std::string rest = name.substr(project.size() + 2);
+    const std::string ext = rest.substr(0, rest.find('.'));
+    for (const std::string& o : own)
+        if (EqualsNoCaseAscii(GetFileExtension(o), ext)) return o;
+    return "";
+}
+
+// The backups a save may have left of the file, as the folder spells them.
+std::vector<std::string> BackupsOf(const std::string& folder, const std::string& file) {
+    std::vector<std::string> found;
+    for (const std::string& backup : {KindBackupName(GetFileExtension(file)), file + ".BAK"}) {
+        if (backup.empty()) continue;
+        if (const std::string path = FindFileNoCase(folder, backup); !path.empty())
+            found.push_back(NameOfPath(path));
+    }
+    return found;
+}
+
+// True when the file's bytes are also the file's or one of its backups': nothing is lost
+// when it goes.
+bool HeldElsewhere(const std::string& folder, const std::string& path, const std::string& file) {
+    std::string bytes, other;
+    if (!ReadFileContents(path, bytes)) return false;
+    std::vector<std::string> names = BackupsOf(folder, file);
+    names.push_back(file);
+    for (const std::string& name : names) {
+        const std::string at = FindFileNoCase(folder, name);
+        if (!at.empty() && IsRegularFile(at) && ReadFileContents(at, other) && other == bytes) return true;
+    }
+    return false;
+}
+
+// What a save cut short left that is kept: for each file of the project that is missing, its
+// copies; each earlier contents of a file that nothing else holds.
+struct KeptLeftovers {
+    std::string project;
+    std::vector<std::pair<std::string, std::vector<std::string>>> missing;
+    std::vector<std::string> earlier;  // lines
+    void Copy(const std::string& file, const std::string& copy) {
+        for (auto& [name, copies] : missing)
+            if (name == file) return copies.push_back(copy);
+        missing.push_back({file, {copy}});
+    }
+    void Tell(const std::string& folder) const {
+        std::string text;
+        for (const auto& [file, copies] : missing) {
+            std::string list;
+            for (const std::string& copy : copies) {
+                const std::optional<SaveFileTag> tag = SaveFileTagOf(copy, project);
+                list +=
+                    (list.empty() ? "" : ", ") + (tag == SaveFileTag::kTemp ? StrFilled(2800, {copy}) : copy);
+            }
+            for (const std::string& backup : BackupsOf(folder, file))
+                list += ", " + StrFilled(2801, {backup});
+            text += (text.empty() ? "" : "\r\n\r\n") + StrFilled(2796, {file, list});
+        }
+        for (const std::string& line : earlier) text += (text.empty() ? "" : "\r\n\r\n") + line;
+        if (text.empty()) return;
+        Ui().SetMousePointer(vbDefault);
+        MsgBox(text, vbExclamation, DisplayName());
+    }
+};
+
 }  // namespace
 
 void RemoveLeftovers() {
@@ -84,19 +161,37 @@ void RemoveLeftovers() {
     const bool runFiles = !LiveRunInFolder(folder).has_value();
     const std::vector<std::string> own = OwnFileNames();
     std::vector<std::string> removed;
+    KeptLeftovers kept{project, {}, {}};
     for (const std::string& name : FolderEntries(folder)) {
         // The mark of a calculation that ended without letting it go (killed) holds nothing.
         const bool runMark = runFiles && EqualsNoCaseAscii(name, kRunMarkFile);
-        if (!runMark && !OwnTemporaryName(name, own) &&
+        const std::optional<SaveFileTag> tag = SaveFileTagOf(name, project);
+        if (!tag && !runMark && !OwnTemporaryName(name, own) &&
             !LeftoverName(name, legacyTemporaries, project, runFiles))
             continue;
         const std::string path = JoinPath(folder, name);
         if (std::find(named.begin(), named.end(), path) != named.end()) continue;
         struct stat st;
-        if (::lstat(OsPath(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode) || !OtherUsersFile(path).empty())
-            continue;
+        if (::lstat(OsPath(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (tag) {
+            // A save's file of a file the project names and lacks may be its only whole copy:
+            // kept, and said where it is. One holding earlier contents goes only when the file
+            // or its backup holds them too.
+            const std::string file = OwnFileOfKind(name, project, own);
+            if (!file.empty() && FindFileNoCase(folder, file).empty()) {
+                kept.Copy(file, name);
+                continue;
+            }
+            if (*tag != SaveFileTag::kTemp && !(!file.empty() && HeldElsewhere(folder, path, file))) {
+                if (OtherUsersFile(path).empty())
+                    kept.earlier.push_back(StrFilled(2797, {name, file.empty() ? name : file}));
+                continue;
+            }
+        }
+        if (!OtherUsersFile(path).empty()) continue;
         if (::unlink(OsPath(path).c_str()) == 0) removed.push_back(name);
     }
+    kept.Tell(folder);
     if (removed.empty()) return;
     std::sort(removed.begin(), removed.end());
     std::string lines;

@@ -14,6 +14,11 @@ namespace pelmo {
 // it go (QORSIM.RUN), and the temporary file of a whole-file write of one of the project's own
 // files (".~TOWN.PRO.XXXXXX", the project dialog's). Only regular files of this user's, never
 // through a link; nothing of another project's saves, nor of a project another user holds.
+// A save's file of a file the project names and lacks ("~TOWN.PAT.TMP" without TOWN.PAT) may
+// be its only whole copy: it is kept, and the message names the missing file and every copy
+// of it (its backups too). The previous contents a save kept meanwhile ("~TOWN.PRO.OLD",
+// ".BAKOLD", ".COPY") go once the file or its backup holds them too; otherwise they are kept
+// and named.
 void RemoveLeftovers();
 
 }  // namespace pelmo

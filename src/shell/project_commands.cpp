@@ -8,6 +8,7 @@
 #include "files/file_paths.h"
 #include "files/project.h"
 #include "files/project_settings.h"
+#include "files/section_io.h"
 #include "model/app_objects.h"
 #include "model/local_cfg.h"
 #include "model/setting_values.h"
@@ -108,6 +109,17 @@ std::string NameBoxRefusal(int32_t kind, const std::string& text) {
     if (EqualsNoCase(text, BoxName(KindFileName(kind)))) return {};
     const std::string chars = FileNameForbiddenChars(text);
     return chars.empty() ? std::string() : StrFilled(2183, {KindCaption(kind), ShownText(text), chars});
+}
+
+std::string NewFileNameRefusal(int32_t kind, const std::string& folder, const std::string& name) {
+    const std::string file = name + KindExtension(kind);
+    if (SectionFileExists(folder, file)) return {};
+    int err = NewFileError(JoinPath(folder, file));
+    // A save of the project names its own files after it, the longest with a tag and a number.
+    if (err == 0 && kind == kKindPro) err = NewFileError(JoinPath(folder, "~" + file + ".BAKOLD99"));
+    if (err == 0) return {};
+    return KindCaption(kind) + ": " + QuotedText(file) + " " + Str(2484) + " " + WriteFailureReason(err) +
+           ".";
 }
 
 std::string& KindFileName(int32_t kind) {

@@ -156,6 +156,10 @@ bool IsBaseName(const std::string& boxText);
 // character the box's key filter refuses, unless it is the name the project already gives
 // the kind (as its project file wrote it).
 std::string NameBoxRefusal(int32_t kind, const std::string& text);
+// Why a file of the kind named `name` (the box's text) cannot be made in the folder, said as
+// the write would fail ("the name is too long or not allowed"); "" when it can or is there.
+// For the project file, also the longest name a save makes of it ("~NAME.PRO.BAKOLD").
+std::string NewFileNameRefusal(int32_t kind, const std::string& folder, const std::string& name);
 
 struct ProjectDialogEntries {
     int32_t openMode = 0;                     // 0 original project, 1 modified project

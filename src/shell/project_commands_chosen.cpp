@@ -60,12 +60,8 @@ int32_t ChosenNamesRefusal(const ProjectDialogEntries& entries, std::string& mes
     const std::string folder = AppObject().Files().Path();
     for (int32_t k = 0; k < kKindCount; ++k) {
         const std::string name = TrimBlanks(entries.box[size_t(k)]);
-        if (name.empty() || SectionFileExists(folder, name + KindExtension(k))) continue;
-        if (const int err = NewFileError(JoinPath(folder, name + KindExtension(k))); err != 0) {
-            message = KindCaption(k) + ": " + QuotedText(name + KindExtension(k)) + " " + Str(2484) + " " +
-                      WriteFailureReason(err) + ".";
-            return k;
-        }
+        if (name.empty()) continue;
+        if (message = NewFileNameRefusal(k, folder, name); !message.empty()) return k;
     }
     return -1;
 }

@@ -91,6 +91,13 @@ int32_t SaveAsRefusal(const SaveAsEntries& entries, std::string& message) {
         // A name that could leave the target folder, or that the project file would not give back.
         if (message = NameBoxRefusal(c.kind, TrimBlanks(text)); !message.empty()) return c.kind;
     }
+    // A name the disk cannot make is refused before anything is written, as the project
+    // dialog refuses it.
+    for (const SaveAsKind& c : kSaveAsChecks) {
+        const std::string name = TrimBlanks(entries.box[size_t(c.kind)]);
+        if (name.empty() || !SaveAsBoxVisible(c.kind)) continue;
+        if (message = NewFileNameRefusal(c.kind, entries.folder, name); !message.empty()) return c.kind;
+    }
     return -1;
 }
 

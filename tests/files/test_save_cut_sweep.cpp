@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -422,6 +423,129 @@ TEST(SaveCutShared, ASaveThatCannotBePutInPlaceIsDroppedOnlyAfterAQuestion) {
     const Said again = InChild([&] { SaveAgain(kKinds[0], dir); }, kOwner);
     EXPECT_TRUE(again.Has("saved again")) << Lines(again);
     fs::remove_all(dir.parent_path());
+}
+
+// Another user's save ended at every step; the owner sets its journal aside (Yes), then the
+// one who saved opens the project. A file the project names that the cut left missing (its
+// new contents only in the save's temporary file, its previous only in a backup) is named
+// with where its copies are before the owner says Yes, and the sweep of leftovers never
+// removes its only copy: the bytes it held before the save, or those the save gave it, are in
+// the folder, and the file and its copies are named. What a save kept meanwhile
+// ("~TOWN.PRO.OLD") does not stay unnamed.
+TEST(SaveCutShared, AJournalSetAsideNeverCostsAFileTheProjectLacks) {
+    if (!fs::is_directory("/dev/shm") || ::geteuid() != 0)
+        GTEST_SKIP() << "two users need the administrator to be started here";
+    LanguageOffset = 3000;
+    const Kind& kind = kKinds[4];
+    const fs::path whole = Fresh(kind, "aside-whole");
+    const auto before = ProjectFiles(whole, "TOWN", false);
+    const int32_t steps = CutSave(kind, whole, 0);
+    const auto after = ProjectFiles(whole, "TOWN", false);
+    fs::remove_all(whole.parent_path());
+    int32_t missingSeen = 0;
+    for (int32_t cut = 1; cut <= steps; ++cut) {
+        SCOPED_TRACE("ended before step " + std::to_string(cut));
+        const fs::path dir = Fresh(kind, "aside");
+        CutSave(kind, dir, cut);
+        std::vector<std::string> missing;
+        for (const auto& [name, bytes] : before)
+            if (!fs::exists(dir / name)) missing.push_back(name);
+        missingSeen += !missing.empty();
+        const std::set<std::string> heldAtCut = ContentsHeld(dir);
+        const Said owner = InChild(
+            [&] {
+                ScopedRecordingUi ui;
+                ui.msgBoxAnswers = {vbYes};
+                MendUnfinishedSave((dir / "TOWN.PRO").string());
+                for (const RecordingUi::Message& m : ui.messages) Report(m.prompt);
+            },
+            kOwner);
+        const std::string ownerSaw = Lines(owner);
+        for (const std::string& name : missing) {
+            EXPECT_NE(ownerSaw.find(Str(2798)), std::string::npos) << ownerSaw;
+            EXPECT_NE(ownerSaw.find("   " + name + ": "), std::string::npos) << name << "\n" << ownerSaw;
+        }
+        const Said open = InChild(
+            [&] {
+                ScopedRecordingUi ui;
+                ui.msgBoxAnswers.assign(20, vbYes);
+                const bool opened = OpenProjectFile((dir / "TOWN.PRO").string());
+                Report(opened ? "opened" : "not opened");
+                if (opened) RemoveLeftovers();
+                for (const RecordingUi::Message& m : ui.messages) Report(m.prompt);
+            },
+            kOther);
+        std::string told = Lines(open) + "in the folder:";
+        for (const auto& e : fs::directory_iterator(dir)) told += " " + e.path().filename().string();
+        told += "\n" + ownerSaw;
+        const std::set<std::string> held = ContentsHeld(dir);
+        for (const std::string& name : missing) {
+            // Its contents before the save and those the save gave it: each kept where the cut
+            // left it whole.
+            for (const std::string* bytes : {&before.at(name), &after.at(name)})
+                if (heldAtCut.count(*bytes))
+                    EXPECT_TRUE(held.count(*bytes)) << name << " lost a copy\n" << told;
+            // Named: by the sweep with its copies, or by an open that cannot go on without it.
+            if (!fs::exists(dir / name) && open.Has("opened")) {
+                EXPECT_NE(told.find(StrFilled(2796, {name, ""}).substr(0, name.size() + 11)),
+                          std::string::npos)
+                    << name << "\n"
+                    << told;
+            } else if (!fs::exists(dir / name)) {
+                EXPECT_NE(Lines(open).find(name), std::string::npos) << name << "\n" << told;
+            }
+        }
+        // (The journal set aside was named to the owner as it was.)
+        for (const std::string& left : SaveLeftovers(dir))
+            if (open.Has("opened") && left.find(".ASIDE") == std::string::npos) {
+                EXPECT_NE(told.find(left), std::string::npos) << left << " stays unnamed\n" << told;
+            }
+        fs::remove_all(dir.parent_path());
+    }
+    EXPECT_GT(missingSeen, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A save ended while it wrote its new files, before it had written them all: the next open
+// never says its new files are whole, and where it asks, says the save had not written them
+// all.
+TEST(SaveCutTold, ASaveEndedBeforeItWroteEveryNewFileSaysSo) {
+    if (!fs::is_directory("/dev/shm")) GTEST_SKIP() << "no folder in memory here";
+    LanguageOffset = 3000;
+    const Kind& kind = kKinds[0];
+    const fs::path whole = Fresh(kind, "unwritten-whole");
+    const int32_t steps = CutSave(kind, whole, 0);
+    fs::remove_all(whole.parent_path());
+    int32_t partly = 0, said = 0;
+    for (int32_t cut = 1; cut <= steps; ++cut) {
+        SCOPED_TRACE("ended before step " + std::to_string(cut));
+        const fs::path dir = Fresh(kind, "unwritten");
+        CutSave(kind, dir, cut);
+        std::string why;
+        const std::optional<SaveJournal> journal = ReadSaveJournal((dir / "TOWN.PRO.SAVING").string(), why);
+        std::size_t temps = 0;
+        if (journal)
+            for (const JournalEntry& e : journal->entries)
+                temps += !e.temp.empty() && fs::exists(dir / e.temp);
+        if (journal && temps > 0 && temps < journal->entries.size()) {
+            ++partly;
+            const Said open = InChild([&] {
+                ScopedRecordingUi ui;
+                ui.msgBoxAnswers = {vbNo};
+                MendUnfinishedSave((dir / "TOWN.PRO").string());
+                for (const RecordingUi::Message& m : ui.messages) Report(m.prompt);
+            });
+            const std::string told = Lines(open);
+            EXPECT_EQ(told.find(Str(2500)), std::string::npos) << told;
+            said += told.find(Str(2799)) != std::string::npos;
+        }
+        fs::remove_all(dir.parent_path());
+    }
+    EXPECT_GT(partly, 0);
+    EXPECT_GT(said, 0);
 }
 
 }  // namespace

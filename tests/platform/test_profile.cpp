@@ -101,15 +101,20 @@ TEST(Profile, ValueEndingInCrReadsTheSameAfterAnotherWrite) {
     }
 }
 
-TEST(Profile, LongValuesAreCutAt254) {
-    std::string path = MakeFile("");
-    std::string longValue(300, 'x');
-    longValue[253] = 'y';
-    ASSERT_TRUE(profile::WriteString(path, "S", "K", longValue));
-    std::string read = profile::GetString(path, "S", "K", "");
-    EXPECT_EQ(read.size(), 254u);
-    EXPECT_EQ(read.back(), 'y');
-    EXPECT_NE(ReadFileBytes(path).find(longValue), std::string::npos);  // stored whole
+// A long value (an editor's path deep in a folder tree) is read whole, and a write of what was
+// read leaves the file as it was.
+TEST(Profile, LongValuesAreReadWholeAndWrittenBackWhole) {
+    for (const std::size_t length : {254u, 255u, 300u, 4000u}) {
+        std::string path = MakeFile("");
+        std::string longValue(length, 'x');
+        longValue.back() = 'y';
+        ASSERT_TRUE(profile::WriteString(path, "S", "K", longValue));
+        const std::string bytes = ReadFileBytes(path);
+        const std::string read = profile::GetString(path, "S", "K", "");
+        EXPECT_EQ(read, longValue);
+        ASSERT_TRUE(profile::WriteString(path, "S", "K", read));
+        EXPECT_EQ(ReadFileBytes(path), bytes);
+    }
 }
 
 TEST(Profile, WriteReplacesInPlaceAndKeepsEveryOtherLine) {
