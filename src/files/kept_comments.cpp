@@ -456,9 +456,12 @@ PlacedComments PlaceKeptComments(const KeptComments& kept, std::string_view writ
     }
     // The written text's lines with their ends.
     std::vector<std::string_view> texts, ends;
+    texts.reserve(written.size() / 32);
+    ends.reserve(written.size() / 32);
     for (std::size_t at = 0; at < written.size();) {
-        std::size_t end = written.find_first_of("\r\n", at);
-        if (end == std::string_view::npos) end = written.size();
+        // (A byte at a time: find_first_of asks its set of two for every byte.)
+        std::size_t end = at;
+        while (end < written.size() && written[end] != '\n' && written[end] != '\r') ++end;
         std::size_t next = end;
         if (next < written.size()) next += written[next] == '\r' && next + 1 < written.size() && written[next + 1] == '\n' ? 2 : 1;
         texts.push_back(written.substr(at, end - at));
