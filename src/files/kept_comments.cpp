@@ -135,12 +135,12 @@ const KeyRule& KeyRuleOf(std::string_view head) {
     return kDefaultKeyRule;
 }
 
-// The words of a data line before its comment.
-void SplitWords(std::string_view text, std::vector<std::string_view>& words) {
+// The words of a data line before its comment, the first `most` of them.
+void SplitWords(std::string_view text, std::vector<std::string_view>& words, std::size_t most = std::size_t(-1)) {
     words.clear();
     text = text.substr(0, text.find(';'));
     std::size_t at = 0;
-    while (at < text.size()) {
+    while (at < text.size() && words.size() < most) {
         while (at < text.size() && Blank(text[at])) ++at;
         const std::size_t start = at;
         while (at < text.size() && !Blank(text[at])) ++at;
@@ -149,11 +149,16 @@ void SplitWords(std::string_view text, std::vector<std::string_view>& words) {
 }
 
 std::string Joined(const std::vector<std::string_view>& words, std::size_t from, std::size_t to) {
+    to = std::min(to, words.size());
+    std::size_t size = 0;
+    for (std::size_t i = from; i < to; ++i) size += words[i].size() + 1;
     std::string out;
-    for (std::size_t i = from; i < std::min(to, words.size()); ++i) {
+    out.reserve(size);
+    for (std::size_t i = from; i < to; ++i) {
         if (i > from) out += ' ';
-        for (const char c : words[i]) out += Upper(c);
+        out += words[i];
     }
+    for (char& c : out) c = Upper(c);
     return out;
 }
 
@@ -162,18 +167,26 @@ bool IsNumberWord(std::string_view word) {
     return !word.empty() && ((word.front() >= '0' && word.front() <= '9') || word.front() == '.');
 }
 
-// The elements of a section's data lines, one after another in the order of the file.
+// The elements of a section's data lines, one after another in the order of the file, added
+// to `keys` (reserved for every line of the section, so that the names stay where they are).
 class SectionKeys {
 public:
-    explicit SectionKeys(const KeyRule& rule) : rule_(rule) {}
+    SectionKeys(const KeyRule& rule, std::vector<ElementKey>& keys) : rule_(rule), keys_(keys) {
+        // The words a line is looked at by: its name's, its count's, and whether it has a second.
+        most_ = rule.form == Form::kLabel ? std::size_t(-1) : std::size_t(std::max(rule.words, 2)) + 1;
+    }
 
-    ElementKey Next(std::string_view line) {
-        SplitWords(line, words_);
-        if (MoreOfRecord()) return {recordName_, recordOccurrence_, ++continuation_};
-        std::string name = NameOf(line);
-        const int32_t occurrence = seen_[name]++;
-        recordName_ = name;
-        recordOccurrence_ = occurrence;
+    void Next(std::string_view line) {
+        SplitWords(line, words_, most_);
+        if (MoreOfRecord()) {
+            const ElementKey& record = keys_[record_];
+            keys_.push_back({record.name, record.occurrence, ++continuation_});
+            return;
+        }
+        keys_.push_back({NameOf(line), 0, 0});
+        ElementKey& key = keys_.back();
+        key.occurrence = seen_[key.name]++;
+        record_ = keys_.size() - 1;
         continuation_ = 0;
         haveRecord_ = true;
         left_ = 0;
@@ -186,7 +199,6 @@ public:
             }
             left_ = n;
         }
-        return {std::move(name), occurrence, 0};
     }
 
 private:
@@ -224,10 +236,11 @@ private:
     }
 
     const KeyRule& rule_;
+    std::vector<ElementKey>& keys_;
+    std::size_t most_ = 0;
     std::vector<std::string_view> words_;
-    std::unordered_map<std::string, int32_t> seen_;
-    std::string recordName_;
-    int32_t recordOccurrence_ = 0;
+    std::unordered_map<std::string_view, int32_t> seen_;  // views of the names in keys_
+    std::size_t record_ = 0;
     int32_t continuation_ = 0;
     int32_t left_ = 0;
     bool haveRecord_ = false;
@@ -306,10 +319,12 @@ Parsed Parse(const std::vector<std::string_view>& texts) {
 
 // The keys of a block's data lines, in order, with the line of each.
 void BlockKeys(const Parsed& p, const Block& b, std::vector<ElementKey>& keys, std::vector<std::size_t>* at) {
-    SectionKeys next(KeyRuleOf(b.head));
+    keys.reserve(keys.size() + (b.end - b.first));
+    if (at) at->reserve(b.end - b.first);
+    SectionKeys next(KeyRuleOf(b.head), keys);
     for (std::size_t i = b.first; i < b.end; ++i) {
         if (p.lines[i].kind != Kind::kData) continue;
-        keys.push_back(next.Next(p.lines[i].text));
+        next.Next(p.lines[i].text);
         if (at) at->push_back(i);
     }
 }
@@ -441,9 +456,12 @@ PlacedComments PlaceKeptComments(const KeptComments& kept, std::string_view writ
     }
     // The written text's lines with their ends.
     std::vector<std::string_view> texts, ends;
+    texts.reserve(written.size() / 32);
+    ends.reserve(written.size() / 32);
     for (std::size_t at = 0; at < written.size();) {
-        std::size_t end = written.find_first_of("\r\n", at);
-        if (end == std::string_view::npos) end = written.size();
+        // (A byte at a time: find_first_of asks its set of two for every byte.)
+        std::size_t end = at;
+        while (end < written.size() && written[end] != '\n' && written[end] != '\r') ++end;
         std::size_t next = end;
         if (next < written.size()) next += written[next] == '\r' && next + 1 < written.size() && written[next + 1] == '\n' ? 2 : 1;
         texts.push_back(written.substr(at, end - at));
@@ -469,7 +487,7 @@ PlacedComments PlaceKeptComments(const KeptComments& kept, std::string_view writ
         keyed[std::size_t(b)] = true;
         Found& f = found[std::size_t(b)];
         BlockKeys(p, p.blocks[std::size_t(b)], f.keys, &f.at);
-        f.index.reserve(f.keys.size());
+        f.index.reserve(f.keys.size());  // views of the names in f.keys, which stays as it is
         for (std::size_t r = 0; r < f.keys.size(); ++r) f.index.emplace(ViewOf(f.keys[r]), int32_t(r));
     };
     // Each kept section's written block, or where its comments go when it is gone: the end of
@@ -622,7 +640,7 @@ PlacedComments PlaceKeptComments(const KeptComments& kept, std::string_view writ
         }
         if (newSectionOf[std::size_t(b)] < 0) {
             newSectionOf[std::size_t(b)] = int32_t(placed.kept.sections.size());
-            KeptSection section{block.head, block.headIndex, {}, f.keys};
+            KeptSection section{block.head, block.headIndex, {}, {}};  // its elements at the end
             for (std::size_t e = 0; e < std::size_t(b); ++e)
                 section.earlierHeads.emplace_back(p.blocks[e].head, p.blocks[e].headIndex);
             placed.kept.sections.push_back(std::move(section));
@@ -643,6 +661,8 @@ PlacedComments PlaceKeptComments(const KeptComments& kept, std::string_view writ
         }
         put(std::ptrdiff_t(i));
     }
+    for (std::size_t b = 0; b < p.blocks.size(); ++b)
+        if (newSectionOf[b] >= 0) placed.kept.sections[std::size_t(newSectionOf[b])].records = std::move(found[b].keys);
     return placed;
 }
 
