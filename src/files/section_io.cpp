@@ -499,8 +499,9 @@ bool FindTarget(const SectionFileWrite& w, PreparedFile& p, std::string& shown) 
         }
         if (exists) {
             p.mode = int(st.st_mode & 07777);
-            p.inPlace = st.st_nlink > 1 || p.outside;
+            p.inPlace = st.st_nlink > 1;
         }
+        p.inPlace = p.inPlace || p.outside;
     }
     p.targetExists = exists;
     return true;
@@ -517,8 +518,9 @@ bool ChooseSaveNames(const SectionFileWrite& w, PreparedFile& p, std::vector<std
     const std::string owner = project.empty() ? StripPath(w.fileName, true) : project;
     const std::string targetFolder = FolderOfPath(p.target);
     if (p.Copied() || !project.empty()) {
-        p.temp = FreeName(p.Copied() && !p.outside ? targetFolder : w.folder, owner, ext, SaveFileTag::kTemp,
-                          chosen);
+        // Through a link out of the folder the file is written into where it stands, and
+        // nothing is made beside it.
+        if (!p.outside) p.temp = FreeName(p.Copied() ? targetFolder : w.folder, owner, ext, SaveFileTag::kTemp, chosen);
     } else {
         bool tempExists = false;
         const std::string temp = ExistingOrExact(w.folder, w.tempName, tempExists);
@@ -621,7 +623,7 @@ bool WriteTemporaries(const SectionFileWrite& w, PreparedFile& p) {
         return false;
     };
     SaveStep();
-    if (!WriteNewFile(p.temp, w.contents, p.mode, err)) {
+    if (!p.temp.empty() && !WriteNewFile(p.temp, w.contents, p.mode, err)) {
         p.temp.clear();
         return fail(err);
     }
@@ -673,9 +675,16 @@ bool PutInPlace(PreparedFile& p, const SectionFileWrite& w, int& err) {
     p.stage = 3;
     SaveStep();
     if (p.inPlace) {
-        // The new contents are known to fit: they were written whole beside the file.
+        // The new contents are known to fit: they were written whole beside the file (but
+        // through a link out of the folder, where nothing is made beside it; a file not there
+        // yet is made).
+        if (!p.targetExists) {
+            const RegularFile made = OpenRegularFile(p.target, O_WRONLY | O_CREAT | O_EXCL);
+            if (made.fd < 0) return failed();
+            ::close(made.fd);
+        }
         if (!WriteFileInPlace(p.target, w.contents, err)) return false;
-        Unlink(p.temp);
+        if (!p.temp.empty()) Unlink(p.temp);
     } else if (!Rename(p.temp, p.target)) {
         return failed();
     }

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -629,11 +630,15 @@ TEST(EngineProgram, FileNamesThatHoldNoRegularFileAreRefusedAndLeftAlone) {
 // A coordinates file the engine cannot read (a folder put under its name, a link to a device):
 // the report names that file and says it could not be read, and why.
 TEST(EngineProgram, ACoordinatesFileThatCannotBeReadIsNamedAsNotRead) {
-    const std::vector<std::pair<const char*, std::function<void(const fs::path&)>>> cases = {
-        {"a folder", [](const fs::path& d) { fs::create_directory(d / "TINY.XY"); }},
-        {"a link to /dev/zero", [](const fs::path& d) { fs::create_symlink("/dev/zero", d / "TINY.XY"); }},
+    // A device is reached through a link out of the folder, refused as such.
+    const std::vector<std::tuple<const char*, std::function<void(const fs::path&)>, std::string>> cases = {
+        {"a folder", [](const fs::path& d) { fs::create_directory(d / "TINY.XY"); },
+         "*** ERROR TINY.XY: The file cannot be read: TINY.XY\r\n    TINY.XY is not a regular "
+         "file (it is a folder, a device or a pipe).\r\n"},
+        {"a link to /dev/zero", [](const fs::path& d) { fs::create_symlink("/dev/zero", d / "TINY.XY"); },
+         "*** ERROR TINY.XY leads outside the project folder through a symbolic link, to /dev/zero"},
     };
-    for (const auto& [what, make] : cases) {
+    for (const auto& [what, make, said] : cases) {
         SCOPED_TRACE(what);
         const fs::path dir = pelmo::test::MakeTempDir("xyunread");
         Write(dir, TinyFiles());
@@ -641,11 +646,7 @@ TEST(EngineProgram, ACoordinatesFileThatCannotBeReadIsNamedAsNotRead) {
         make(dir);
         EXPECT_EQ(RunTiny(dir), kRunInputError);
         const std::string report = pelmo::test::ReadFileBytes(dir / "$");
-        EXPECT_NE(
-            report.find("*** ERROR TINY.XY: The file cannot be read: TINY.XY\r\n    TINY.XY is not a regular "
-                        "file (it is a folder, a device or a pipe).\r\n"),
-            std::string::npos)
-            << report;
+        EXPECT_NE(report.find(said), std::string::npos) << report;
         for (const char* wrong : {"Unable to write", "Bad file mode", "Path/File access"})
             EXPECT_EQ(report.find(wrong), std::string::npos) << report;
     }

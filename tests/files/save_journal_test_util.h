@@ -129,10 +129,11 @@ inline const std::vector<Layout>& Layouts() {
              WriteFileBytes(root / "project/A.PRO", kOldPro);
          },
          [](const fs::path& root) {
-             return std::vector<SectionFileWrite>{
-                 Write(root, "~TMP.PRO", "A.PRO", "", kNewPro),
-                 Write(root, "~TMP.XY", "A.XY", "XY.BAK", "new xy\r\n"),
-                 Write(root, "~TMP.STF", "A.STF", "STF.BAK", "new stf\r\n", true)};
+             // The user let the save write through the link out of the folder.
+             SectionFileWrite linked = Write(root, "~TMP.XY", "A.XY", "XY.BAK", "new xy\r\n");
+             linked.throughLink = true;
+             return std::vector<SectionFileWrite>{Write(root, "~TMP.PRO", "A.PRO", "", kNewPro), linked,
+                                                  Write(root, "~TMP.STF", "A.STF", "STF.BAK", "new stf\r\n", true)};
          }},
     };
     return layouts;

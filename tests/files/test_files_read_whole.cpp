@@ -14,6 +14,7 @@
 #include "model/consistency.h"
 #include "model/model_state.h"
 #include "model/name_index.h"
+#include "resources/string_table.h"
 #include "support/open_project.h"
 
 namespace fs = std::filesystem;
@@ -43,7 +44,11 @@ protected:
         ResetModelState();
         ui_.Clear();
         ui_.msgBoxAnswers.assign(20, vbYes);
-        return OpenProjectFile((folder / "TOWN.PRO").string());
+        const bool opened = OpenProjectFile((folder / "TOWN.PRO").string());
+        // A device under a name is a link out of the folder, told apart first (the link sweep
+        // of test_stored_names.cpp judges that); the fault of its contents is what is judged here.
+        std::erase_if(ui_.messages, [](const auto& m) { return m.prompt.rfind(Str(2796), 0) == 0; });
+        return opened;
     }
 };
 

@@ -241,7 +241,18 @@ TEST(SectionIo, ALinkThatLeadsNowhereIsNamedWithWhereItLeads) {
     AppObject().Name = "Pelmo";
     const fs::path dir = MakeTempDir("dangling");
     fs::create_symlink("/no/such/folder/A.CON", dir / "A.CON");
+    // Unasked, a link out of the folder is not written through.
     EXPECT_FALSE(SaveSectionFile(dir.string(), "~TMP.CON", "A.CON", "CON.BAK", "new\r\n"));
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].prompt,
+              "A.CON leads outside the project folder through a symbolic link, to /no/such/folder/A.CON: "
+              "nothing was written there.\r\n"
+              "It is not replaced; nothing was saved.");
+    ui.messages.clear();
+    // Let through, it is named with where it leads, which is not there.
+    SectionFileWrite write{dir.string(), "~TMP.CON", "A.CON", "CON.BAK", "new\r\n"};
+    write.throughLink = true;
+    EXPECT_FALSE(SaveSectionFiles({write}));
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].prompt,
               "A.CON (a symbolic link to /no/such/folder/A.CON) could not be written: its folder does not "

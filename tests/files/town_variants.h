@@ -123,7 +123,8 @@ inline std::vector<TownVariant> TownVariants() {
         {"polylines a link to itself", PxyAs(1), "TOWN.PXY", 0,
          "a symbolic link to TOWN.PXY, which leads round through links back to itself", false},
         {"polylines a folder", PxyAs(2), "TOWN.PXY", 0, "TOWN.PXY is not a regular file", false},
-        {"polylines a device", PxyAs(3), "TOWN.PXY", 0, "TOWN.PXY is not a regular file", false},
+        // The device is outside the folder: the engine refuses the link that leads there.
+        {"polylines a device", PxyAs(3), "TOWN.PXY", 0, "TOWN.PXY is not a regular file", true},
     };
 }
 
