@@ -24,6 +24,7 @@
 #include "model/name_index.h"
 #include "platform/profile.h"
 #include "platform/shown_text.h"
+#include "files/sweep_projects.h"
 #include "support/open_project.h"
 
 namespace fs = std::filesystem;
@@ -281,7 +282,8 @@ TEST_F(ReaderRefusalTest, ANetworkReadInPartIsKeptUntilChangedAndThenItsBackupKe
     ASSERT_EQ(ui_.messages.size(), 1u) << ui_.AllPrompts();
     EXPECT_EQ(ui_.messages[0].prompt,
               "These files were not read whole when the project was opened and are kept as they are on disk:"
-              "\r\n   NET.BAS\r\n   NET.XY");
+              "\r\n   NET.BAS: line 3: Node JX is left out\r\n   NET.XY: it holds the places of the network, "
+              "which was read only in part from NET.BAS (see the log file)");
 
     auto edit = [](float length) {
         LinkLengths(1) = LinkRecords(1).Length = length;
@@ -929,6 +931,36 @@ TEST_F(ReaderRefusalTest, OverlongLinesAreRefusedAndCutInMessages) {
     EXPECT_EQ(text, "Error in line 2 of pattern file LONG.PAT:\r\n" + std::string(kShownChars, 'x') + "\x85");
 }
 
+// Names and words of the files quoted by the open's messages keep to the bound every text
+// from outside keeps to: a project file naming a basic-data file, a coordinates file or
+// another file by a name of 300 characters; a section head of 300 out of its order.
+TEST_F(ReaderRefusalTest, LongNamesAndWordsAreQuotedWithinTheBound) {
+    const std::string longName = std::string(300, 'A');
+    const std::string over(kShownChars + 1, 'A');
+    const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
+        {"NET.PRO", {";Fixture", longName + ".BAS", "NET.XY"}},
+        {"NET.PRO", {";Fixture", "NET.BAS", longName + ".XY"}},
+        {"NET.PRO", {";Fixture", "NET.BAS", "NET.XY", longName + ".PAT"}},
+        {"NET.PRO", {";Fixture", "NET.BAS", "NET.XY", longName + ".TXT"}},
+        {"NET.BAS", {"[CONSUMPTION]", "J1 0", "J2 0", "[PIPES]", "P1 J1 J2 100 10 .1", "[CONSUMPTION" + longName + "]",
+                     "J3 0", "[END]"}},
+    };
+    for (const auto& [file, lines] : cases) {
+        SCOPED_TRACE(lines.back());
+        CopyNet();
+        WriteFileBytes(fs::path(Dir()) / file, CrLf(lines));
+        ui_.Clear();
+        ui_.msgBoxAnswers.assign(10, vbNo);
+        Open();
+        bool quoted = false;
+        for (const auto& m : ui_.messages) {
+            EXPECT_EQ(m.prompt.find(over), std::string::npos) << m.prompt;
+            quoted = quoted || m.prompt.find("A\x85") != std::string::npos;  // cut at the bound
+        }
+        EXPECT_TRUE(quoted) << ui_.AllPrompts();
+    }
+}
+
 // ---------------------------------------------------------------------------------------
 // Ini files
 
@@ -942,5 +974,24 @@ TEST_F(ReaderRefusalTest, IniLastLineEndedByALoneCarriageReturn) {
     EXPECT_EQ(FileBytes("P.INI"), "[Map]\r\nStart=0\r\nStop=24\r\nScale=1\r\n");
 }
 
+}  // namespace
+}  // namespace pelmo::test
+
+namespace pelmo::test {
+namespace {
+TEST_F(ReaderRefusalTest, ZZProbe) {
+    for (const char* l : {" 1E-400  1 1 1 1 0", " 1E-46 1 1 1 1 0", " 0.0 1 1 1 1 0"}) {
+    for (const auto& e : fs::directory_iterator(SweepSampleFolder())) fs::copy_file(e.path(), fs::path(Dir()) / e.path().filename(), fs::copy_options::overwrite_existing);
+    std::string bas = ReadFileBytes(fs::path(Dir()) / "TOWN.BAS");
+    const std::size_t at = bas.find(" .5             1    1    1    1    0  ");
+    bas.replace(at, std::string(" .5             1    1    1    1    0  ").size(), l);
+    WriteFileBytes(fs::path(Dir()) / "TOWN.BAS", bas);
+    ui_.Clear();
+    ui_.msgBoxAnswers = {vbNo,vbNo,vbNo};
+    ResetModelState();
+    OpenProjectFile(PathOf("TOWN.PRO"));
+    std::cout << "PROBE " << l << ": " << ui_.AllPrompts() << "\n";
+    }
+}
 }  // namespace
 }  // namespace pelmo::test
