@@ -24,7 +24,6 @@
 #include "model/name_index.h"
 #include "platform/profile.h"
 #include "platform/shown_text.h"
-#include "files/sweep_projects.h"
 #include "support/open_project.h"
 
 namespace fs = std::filesystem;
@@ -974,24 +973,5 @@ TEST_F(ReaderRefusalTest, IniLastLineEndedByALoneCarriageReturn) {
     EXPECT_EQ(FileBytes("P.INI"), "[Map]\r\nStart=0\r\nStop=24\r\nScale=1\r\n");
 }
 
-}  // namespace
-}  // namespace pelmo::test
-
-namespace pelmo::test {
-namespace {
-TEST_F(ReaderRefusalTest, ZZProbe) {
-    for (const char* l : {" 1E-400  1 1 1 1 0", " 1E-46 1 1 1 1 0", " 0.0 1 1 1 1 0"}) {
-    for (const auto& e : fs::directory_iterator(SweepSampleFolder())) fs::copy_file(e.path(), fs::path(Dir()) / e.path().filename(), fs::copy_options::overwrite_existing);
-    std::string bas = ReadFileBytes(fs::path(Dir()) / "TOWN.BAS");
-    const std::size_t at = bas.find(" .5             1    1    1    1    0  ");
-    bas.replace(at, std::string(" .5             1    1    1    1    0  ").size(), l);
-    WriteFileBytes(fs::path(Dir()) / "TOWN.BAS", bas);
-    ui_.Clear();
-    ui_.msgBoxAnswers = {vbNo,vbNo,vbNo};
-    ResetModelState();
-    OpenProjectFile(PathOf("TOWN.PRO"));
-    std::cout << "PROBE " << l << ": " << ui_.AllPrompts() << "\n";
-    }
-}
 }  // namespace
 }  // namespace pelmo::test
