@@ -43,7 +43,7 @@ bool HoldsDecimalComma(std::string_view line) {
         while (i < data.size() && !blank(data[i]) && data[i] != ',') ++i;
         bool comma = false;
         const std::size_t gap = i;
-        while (i < data.size() && (blank(data[i]) || data[i] == ',')) comma = comma || data[i++] == ',';
+        for (; i < data.size() && (blank(data[i]) || data[i] == ','); ++i) comma = comma || data[i] == ',';
         if (i < data.size() && i > gap && !comma) return true;
     }
     return false;

@@ -431,6 +431,10 @@ TEST(EngineProgram, BadInputGivesAnErrorLineNoResultsFileAndAFailureStatus) {
         {"SEGMENTS    100", "SEGMENTS    -5", "QORSIM.INI line 23: a number of segments of at least 1"},
         {"SEGMENTS    100", "SEGMENTS    0", "QORSIM.INI line 23: a number of segments of at least 1"},
         {"PAGESIZE   55", "PAGESIZE   -3", "QORSIM.INI line 16: a page length of 0 (no page breaks) or more"},
+        // Beside a period a file of hydraulics to use is not read: one the folder lacks cannot be
+        // what the run was meant to take.
+        {"HYDRAULICS SAVE   TINY.HBI", "HYDRAULICS USE   GONE.HBI",
+         "QORSIM.INI line 11: the hydraulics file GONE.HBI does not exist: HYDRAULICS USE   GONE.HBI"},
     };
     for (const auto& b : settings) {
         const std::string from = b.from, to = b.to;

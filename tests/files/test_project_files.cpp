@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <random>
+#include <regex>
 #include <sstream>
 
 #include "files/bas_checks.h"
@@ -475,6 +476,13 @@ TEST_F(ProjectFilesTest, CoordinatesReaderErrors) {
         // The name of line 2 again, at another place or level.
         {"n0 5 5", 1, "\r\nThis node name is on an earlier line too, with other values."},
         {"N0 1 2 0.5", 1, "\r\nThis node name is on an earlier line too, with other values."},
+        // A word the save would drop; a number parted at a decimal comma (read as two).
+        {"N6 1 2 3 4", 1,
+         "\r\nThe line has more words than it has fields: the word after its last field would be lost at the "
+         "next save."},
+        {"N7 1100,5 2 3", 1,
+         "\r\nA comma stands between two digits: a decimal comma? A comma parts words here, so the number "
+         "would be read as two. Write it with a point."},
     };
     for (const Case& c : cases) {
         ui_.Clear();
@@ -487,7 +495,7 @@ TEST_F(ProjectFilesTest, CoordinatesReaderErrors) {
     }
     // The same name twice at one place, the levels at their limits: read.
     WriteFileBytes(fs::path(Dir()) / "A.XY",
-                   CrLf({"n1 100.5 200.25", "abc 1 2 3.75 9 ; c", "N1 100.5 200.25 0",
+                   CrLf({"n1 100.5 200.25", "abc 1 2 3.75 ; c 9", "N1 100.5 200.25 0",
                          "N2 1E10 -1E10 -100000", "N3 0 0 1E5", "[END]", "bad"}));
     {
         ScopedRegional comma(CommaSymbols());
@@ -530,6 +538,12 @@ XYRead ReferenceXYRead(const std::vector<std::string>& lines) {
         if (count == 0 || WordHasHead(words(1), "[Coor")) continue;
         if (WordHasHead(words(1), "[End")) break;
         if (count < 3) return fail();
+        // A word beyond the ground level; a comma between two digits where some words are
+        // parted by blanks alone (a decimal comma).
+        const std::string data = line.substr(0, line.find(';'));
+        if (count > 4 || (std::regex_search(data, std::regex("[0-9],[0-9]")) &&
+                          std::regex_search(data, std::regex("[^ \t,][ \t]+[^ \t,]"))))
+            return fail();
         ++r.count;
         r.records.emplace_back();
         if (words(1).size() > 16) return fail();
@@ -567,10 +581,8 @@ TEST_F(ProjectFilesTest, CoordinatesReaderTakesEveryWordAsTheTokenizerDoes) {
         "J9 -0 5 +6",
         "J.10 1 2",
         "1.50 3 4",
-        "J11\t1,2,,3",
         "J12 1 2 ; comment . 1e999",
         "J13 1 2;3",
-        "J14 1 2 3 x.y 9.5 10",
         "x[coor 7 8",
         "\xE9t\xE9 1 2",
         "",
@@ -579,7 +591,8 @@ TEST_F(ProjectFilesTest, CoordinatesReaderTakesEveryWordAsTheTokenizerDoes) {
         "B\xE9\xFF\x80     1      2    3          ",
         "C            1 2 3;comment with blanks     ",
         "D1234567 12345678.25 -1234567.125;",
-        "E\"'()* 1 2 3 \x01\x1F",
+        "E\"'()* 1 2 3 ;\x01\x1F",
+        "J31,1,2,3",
         "[END]",
         "J17 1 2",
     };
@@ -587,7 +600,9 @@ TEST_F(ProjectFilesTest, CoordinatesReaderTakesEveryWordAsTheTokenizerDoes) {
         "J20 1", "J21 a 2", "ABCDEFGHIJKLMNOPQ 1 2", "J22 1 .1E385", "J23 1 2 3 1E999.", "J24 1 2.5 x",
         "J25 1e999 2", "J.2E999 1 2", "J26 1 2 3 4 5 6 .1E385", "J27 .5 - .",
         // Words read whole or not at all: none by its leading digits, no point alone.
-        "J5 1.5.2 P.1 -.25", "J15 .5 . -.", "J28 15O.00 1 2", "J29 1 1.31E-06x 2", "J30 .5q 1 2"};
+        "J5 1.5.2 P.1 -.25", "J15 .5 . -.", "J28 15O.00 1 2", "J29 1 1.31E-06x 2", "J30 .5q 1 2",
+        // A word the save would drop; a number parted at a decimal comma.
+        "J14 1 2 3 x.y 9.5 10", "J11 1,2,,3", "E\"'()* 1 2 3 x", "J32 1100,5 2 3"};
     // Number words of every length and shape the plain forms take: signs, leading and
     // trailing zeros, the point anywhere or missing, 1 to 19 digits.
     std::vector<std::string> numbers = {"[COORDINATES]", ";"};

@@ -281,7 +281,8 @@ TEST_F(ReaderRefusalTest, ANetworkReadInPartIsKeptUntilChangedAndThenItsBackupKe
     ASSERT_EQ(ui_.messages.size(), 1u) << ui_.AllPrompts();
     EXPECT_EQ(ui_.messages[0].prompt,
               "These files were not read whole when the project was opened and are kept as they are on disk:"
-              "\r\n   NET.BAS\r\n   NET.XY");
+              "\r\n   NET.BAS: line 3: Node JX is left out\r\n   NET.XY: it holds the places of the network, "
+              "which was read only in part from NET.BAS (see the log file)");
 
     auto edit = [](float length) {
         LinkLengths(1) = LinkRecords(1).Length = length;
@@ -927,6 +928,36 @@ TEST_F(ReaderRefusalTest, OverlongLinesAreRefusedAndCutInMessages) {
     const std::string text = LineErrorText(2, 1662, "LONG.PAT", lines[1]);
     // The line quoted as every text from outside is: its first 80 characters, then "…".
     EXPECT_EQ(text, "Error in line 2 of pattern file LONG.PAT:\r\n" + std::string(kShownChars, 'x') + "\x85");
+}
+
+// Names and words of the files quoted by the open's messages keep to the bound every text
+// from outside keeps to: a project file naming a basic-data file, a coordinates file or
+// another file by a name of 300 characters; a section head of 300 out of its order.
+TEST_F(ReaderRefusalTest, LongNamesAndWordsAreQuotedWithinTheBound) {
+    const std::string longName = std::string(300, 'A');
+    const std::string over(kShownChars + 1, 'A');
+    const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
+        {"NET.PRO", {";Fixture", longName + ".BAS", "NET.XY"}},
+        {"NET.PRO", {";Fixture", "NET.BAS", longName + ".XY"}},
+        {"NET.PRO", {";Fixture", "NET.BAS", "NET.XY", longName + ".PAT"}},
+        {"NET.PRO", {";Fixture", "NET.BAS", "NET.XY", longName + ".TXT"}},
+        {"NET.BAS", {"[CONSUMPTION]", "J1 0", "J2 0", "[PIPES]", "P1 J1 J2 100 10 .1", "[CONSUMPTION" + longName + "]",
+                     "J3 0", "[END]"}},
+    };
+    for (const auto& [file, lines] : cases) {
+        SCOPED_TRACE(lines.back());
+        CopyNet();
+        WriteFileBytes(fs::path(Dir()) / file, CrLf(lines));
+        ui_.Clear();
+        ui_.msgBoxAnswers.assign(10, vbNo);
+        Open();
+        bool quoted = false;
+        for (const auto& m : ui_.messages) {
+            EXPECT_EQ(m.prompt.find(over), std::string::npos) << m.prompt;
+            quoted = quoted || m.prompt.find("A\x85") != std::string::npos;  // cut at the bound
+        }
+        EXPECT_TRUE(quoted) << ui_.AllPrompts();
+    }
 }
 
 // ---------------------------------------------------------------------------------------

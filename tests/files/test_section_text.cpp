@@ -61,10 +61,10 @@ TEST(SectionText, ReaderSplitsLinesAsSplitLineDoes) {
         "",
         "   ",
         "LINK L-1  8.757179 AT TIME  68 MIN ; ctl 13",
-        "\tP.1,1.5.2 -0.00 12 -3 1e3  ;  spaced comment  ",
+        "\tP.1 ,1.5.2 -0.00 12 -3 1e3  ;  spaced comment  ",
         "; only a comment",
         "GLOBAL  0  ;demand-driven",
-        "x 1,5 2.5E+3 -.25",
+        "x 1, 5 2.5E+3 -.25",
         "15O.00 1.31E-06x .5q 20m 0x1A nan",
     };
     for (const RegionalSymbols& symbols : {PointSymbols(), CommaSymbols()}) {
@@ -138,4 +138,33 @@ TEST(SectionText, ReaderThrowsWhereSplitLineThrows) {
     EXPECT_THROW(in.Integer(2), std::overflow_error);
     EXPECT_THROW(in.Double(3), std::overflow_error);
     EXPECT_THROW(WordToDouble(in.Word(3)), std::overflow_error);
+}
+
+// A comma between two digits with no blank, where blanks part other words, is a decimal comma
+// as a hand in a comma locale types it: the reader refuses its line with that reason. A line
+// whose words are all parted by commas, a comma beside a blank or another comma, and a comma
+// in the comment are commas that part words.
+TEST(SectionText, ADecimalCommaIsRefusedAtItsLine) {
+    const std::pair<const char*, bool> cases[] = {
+        {"J22  1100,5  2400  14.5", true}, {"P37 J17 J22 110,5 100 .1", true}, {"002,5 2 2 2", true},
+        {" 0,5", false},                   {"J22,1100,5,2400", false},        {"J22 , 1100,5", false},
+        {"J22 1, 5 2", false},             {"J22 1,,5 2", false},             {"J22 1 2 ; 1,5 m", false},
+        {"J22\t1,5", true},                {"A,B 1,5", true},
+    };
+    for (const auto& [line, told] : cases) {
+        EXPECT_EQ(HoldsDecimalComma(line), told) << line;
+        const std::vector<std::string> lines = {line};
+        SectionLineReader in(lines, kHeads);
+        if (!told) {
+            EXPECT_NO_THROW(in.Next()) << line;
+            continue;
+        }
+        try {
+            in.Next();
+            ADD_FAILURE() << line << " is read";
+        } catch (const LineRefused& e) {
+            EXPECT_EQ(e.ReasonId(), kReasonDecimalComma) << line;
+            EXPECT_EQ(in.LineNumber(), 1);
+        }
+    }
 }

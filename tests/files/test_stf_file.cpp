@@ -181,6 +181,58 @@ TEST_F(StfFileTest, InitialLinesThatSetNothingAreKeptToldOfAndWrittenBack) {
     EXPECT_EQ(TakeStf().status, (std::vector<int32_t>{2, 3, 3, 3}));
 }
 
+// A pressure line of a node the network lacks is kept as it stands, told as such, and written
+// back byte for byte while the network lacks the node and its threshold is the one read; a
+// node of that name added since takes the line as the network writes it. GLOBAL misspelt is
+// told as such at its line, and the file refused (kept as read).
+TEST_F(StfFileTest, PressureLinesOfAbsentNodesAreKeptAsTheyStandAndGlobalMisspeltIsTold) {
+    const std::string kept = "N9     20  ; far end";
+    WriteFileBytes(PathOf("NET.STF"), CrLf({"[PRESSURE DEPENDENCE]", "GLOBAL 5", "N1 3", kept}));
+    ASSERT_TRUE(ReadProjectFile()) << ui_.AllPrompts();
+    ASSERT_EQ(ui_.messages.size(), 1u);
+    EXPECT_NE(ui_.messages[0].prompt.find("Line 4: " + kept), std::string::npos) << ui_.messages[0].prompt;
+    // The lines after GLOBAL's, up to the next section.
+    auto written = [this] {
+        const std::vector<std::string> lines = FileLines("NET.STF");
+        auto global = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("GLOBAL"); });
+        auto options = std::find(lines.begin(), lines.end(), "[OPTIONS]");
+        if (global == lines.end() || options < global) return lines;
+        return std::vector<std::string>(global + 1, options);
+    };
+    ASSERT_TRUE(WriteStfFile());
+    // A node's line as the writer makes it: the name in its field, a blank, the threshold.
+    auto field = [](int32_t record, const char* value) {
+        return std::string(PressureSettings(record).NodeName.str()) + " " + ShortNumberText(std::stof(value));
+    };
+    EXPECT_EQ(written(), (std::vector<std::string>{field(1, "3"), kept, ""}));
+    // Its threshold changed: written as the network holds it.
+    PressureSettings(2).Setting = 25;
+    ASSERT_TRUE(WriteStfFile());
+    EXPECT_EQ(written(), (std::vector<std::string>{field(1, "3"), field(2, "25"), ""}));
+    PressureSettings(2).Setting = 20;
+    // A node N9 added: the line is its own now.
+    NodeNames(2) = "N9";
+    ASSERT_TRUE(WriteStfFile());
+    EXPECT_EQ(written(), (std::vector<std::string>{field(1, "3"), field(2, "20"), ""}));
+    NodeNames(2) = "N2";
+
+    for (const char* misspelt : {"GLOBL", "GOLBAL", "globall", "GLOBA1"}) {
+        const std::string line = std::string(misspelt) + "  20  ;";
+        WriteFileBytes(PathOf("NET.STF"), CrLf({"[PRESSURE DEPENDENCE]", line}));
+        ui_.Clear();
+        EXPECT_FALSE(ReadProjectFile()) << misspelt;
+        ASSERT_EQ(ui_.messages.size(), 1u);
+        EXPECT_EQ(ui_.messages[0].prompt,
+                  "Error in line 2 of controls file NET.STF:\r\n" + line +
+                      "\r\nThe first word is one letter away from GLOBAL and names no node of the network: "
+                      "GLOBAL misspelt?");
+    }
+    // A node's name further from GLOBAL is a node's, kept and told as one the network lacks.
+    WriteFileBytes(PathOf("NET.STF"), CrLf({"[PRESSURE DEPENDENCE]", "GLOBE 20"}));
+    ui_.Clear();
+    EXPECT_TRUE(ReadProjectFile());
+}
+
 // A pipe of diameter 1 or less starts closed when read; opened in [INITIAL], it is written
 // as open, or it would read back closed.
 TEST_F(StfFileTest, APipeTheBasicDataCloseIsWrittenOpenWhenOpened) {

@@ -88,10 +88,10 @@ const NamedElementCase kNamedElementCases[] = {
      "PUMP1 RIVER J01",
      "PUMP9 RIVER J01",
      {30, 31}},
-    {"a pressure line naming GLOBL for GLOBAL",
+    {"a pressure line naming a node the network lacks",
      "TOWN.STF",
      "GLOBAL  0  ;\r\n",
-     "GLOBAL  0  ;\r\nGLOBL             20\r\n",
+     "GLOBAL  0  ;\r\nJ99    20  ; a node to come\r\n",
      {40}},
 };
 
