@@ -21,5 +21,9 @@ inline constexpr std::size_t kShownChars = 80;
 std::string ShownText(std::string_view text);
 // The same between double quotes, for a message whose words do not quote it themselves.
 std::string QuotedText(std::string_view text);
+// UTF-8 text (a paste, a drop) as the program's Windows-1252 text for a message that quotes
+// it: a character with no Windows-1252 form is named by its code in its place ("night U+03A9
+// x"), never shown as the "?" that Utf8ToCp1252 makes of it.
+std::string Utf8ToCp1252Named(const std::string& utf8);
 
 }  // namespace pelmo

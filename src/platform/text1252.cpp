@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "platform/bytes8.h"
+#include "platform/shown_text.h"
 
 namespace pelmo {
 namespace {
@@ -72,7 +73,10 @@ std::string FirstNonCp1252Byte(std::string_view cp1252) {
     return {};
 }
 
-std::string Utf8ToCp1252(const std::string& text) {
+namespace {
+
+// A character with no Windows-1252 form as "?", or named by its code ("U+03A9").
+std::string ToCp1252(const std::string& text, bool named) {
     // Plain ASCII (most texts) reads the same in both.
     unsigned char any = 0;
     for (const char c : text) any |= static_cast<unsigned char>(c);
@@ -123,15 +127,29 @@ std::string Utf8ToCp1252(const std::string& text) {
             out += char(c);
             continue;
         }
-        char mapped = '?';
-        for (int k = 0; k < 32; ++k)
-            if (kHigh[k] == c) {
-                mapped = char(0x80 + k);
-                break;
-            }
-        out += mapped;
+        int k = 0;
+        while (k < 32 && kHigh[k] != c) ++k;
+        if (k < 32) {
+            out += char(0x80 + k);
+        } else if (named) {
+            char name[16];
+            std::snprintf(name, sizeof name, "U+%04X", unsigned(c));
+            out += name;
+        } else {
+            out += '?';
+        }
     }
     return out;
+}
+
+}  // namespace
+
+std::string Utf8ToCp1252(const std::string& text) {
+    return ToCp1252(text, false);
+}
+
+std::string Utf8ToCp1252Named(const std::string& utf8) {
+    return ToCp1252(utf8, true);
 }
 
 namespace {

@@ -44,6 +44,12 @@ inline void SetClipboardText(const std::string& text) {
     QGuiApplication::clipboard()->setText(ToQ(text));
     Clipboard().SetText(text);
 }
+// A text that may hold characters outside Windows-1252: the port holds it as the program's
+// text does, with a "?" for each of them.
+inline void SetClipboardQText(const QString& text) {
+    QGuiApplication::clipboard()->setText(text);
+    Clipboard().SetText(FromQ(text));
+}
 
 // The widget that takes the mouse and the drops of a box: a multi-line box's viewport.
 inline QWidget* MousePlaceOf(QWidget* box) {
@@ -111,8 +117,7 @@ inline bool ContextMenuPaste(QWidget* box) {
 
 // A click of the middle button at the top left of the box, the selection holding the text
 // (off screen, where the system keeps no selection, through the paste filter's stand-in).
-inline void MiddleButtonPaste(QWidget* box, const std::string& text) {
-    const QString q = ToQ(text);
+inline void MiddleButtonPaste(QWidget* box, const QString& q) {
     SetSelectionSource([q] { return q; });
     QWidget* place = MousePlaceOf(box);
     const QPointF at(1, 1), global = place->mapToGlobal(at);
@@ -128,9 +133,9 @@ inline void MiddleButtonPaste(QWidget* box, const std::string& text) {
 
 // A drop of the text at the top left of the widget, as from another program; false when the
 // widget refuses the drag, so that nothing is dropped.
-inline bool DropText(QWidget* target, const std::string& text) {
+inline bool DropText(QWidget* target, const QString& text) {
     QMimeData data;
-    data.setText(ToQ(text));
+    data.setText(text);
     const QPoint at(1, 1);
     QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(target, &enter);
@@ -145,16 +150,20 @@ inline bool DropText(QWidget* target, const std::string& text) {
 
 // The text given to the box one way (the clipboard set for a paste); false when it did not
 // arrive (a refused drag, a menu without Paste).
-inline bool GiveText(QWidget* box, const std::string& text, Arrival way) {
+inline bool GiveQText(QWidget* box, const QString& text, Arrival way) {
     if (way == Arrival::kDrop) return DropText(MousePlaceOf(box), text);
     if (way == Arrival::kMiddleButton) {
         MiddleButtonPaste(box, text);
         return true;
     }
-    SetClipboardText(text);
+    SetClipboardQText(text);
     if (way == Arrival::kContextMenu) return ContextMenuPaste(box);
     PressPasteKeys(box);
     return true;
+}
+
+inline bool GiveText(QWidget* box, const std::string& text, Arrival way) {
+    return GiveQText(box, ToQ(text), way);
 }
 
 }  // namespace pelmo::test

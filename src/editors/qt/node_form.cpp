@@ -770,8 +770,11 @@ bool NodeForm::eventFilter(QObject* watched, QEvent* event) {
         const bool leaving = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
                              reason == Qt::MouseFocusReason || reason == Qt::ShortcutFocusReason ||
                              reason == Qt::OtherFocusReason;
-        // Cancel leaves without a check.
-        if (leaving && isVisible() && QApplication::focusWidget() != Cancel && Validate(box))
+        // Cancel leaves without a check; OK checks every box itself and says in a message
+        // which one it refused (a check here would take the focus back before the button is
+        // released, and the click with it).
+        const QWidget* next = QApplication::focusWidget();
+        if (leaving && isVisible() && next != Cancel && next != OK && Validate(box))
             QTimer::singleShot(0, box, [box] { box->setFocus(); });
     }
     return QDialog::eventFilter(watched, event);

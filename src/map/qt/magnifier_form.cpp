@@ -582,6 +582,10 @@ MagnifierForm* TheMagnifier() {
     return theMagnifier.data();
 }
 
+void CloseMagnifier() {
+    if (theMagnifier) theMagnifier->close();
+}
+
 bool MagnifierKeysHeld() {
     const auto keys =
         QGuiApplication::keyboardModifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);

@@ -81,6 +81,9 @@ private:
 
 // The loupe while it is open.
 MagnifierForm* TheMagnifier();
+// Closes the loupe, if open: it shows the network of the map it was opened on, and goes
+// with that map (the project closed, another opened).
+void CloseMagnifier();
 // True while exactly Shift and Ctrl of the three modifier keys are held.
 bool MagnifierKeysHeld();
 // The map's Shift+Ctrl move over the pixel `p` of its picture: shows the loupe (opening it

@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "files/project.h"
+#include "map/qt/magnifier_form.h"
 #include "map/qt/map_form.h"
 #include "model/app_objects.h"
 #include "model/local_cfg.h"
@@ -45,6 +46,7 @@ void MapForm::closeEvent(QCloseEvent* event) {
         return;
     }
     closing_ = true;
+    CloseMagnifier();
     View.history.clear();
     AppObject().Status = 0;
     AppObject().Runflag = false;

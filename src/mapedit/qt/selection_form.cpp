@@ -15,6 +15,7 @@
 #include "platform/clipboard.h"
 #include "platform/qt/list_control.h"
 #include "platform/qt/modal_script.h"
+#include "platform/qt/qt_clipboard.h"
 #include "platform/qt/qtext.h"
 #include "platform/qt/text_paste.h"
 #include "platform/qt/units.h"
@@ -133,7 +134,9 @@ void frmSelection::cmdSelect_Click() {
 }
 
 void frmSelection::PasteItems() {
-    PasteItems(Clipboard().GetText());
+    // A name with a character the files cannot hold is no name of the network: it is told
+    // with the character named, not as a "?".
+    PasteItems(ClipboardTextNamed());
 }
 
 void frmSelection::PasteItems(const std::string& text) {
@@ -150,7 +153,7 @@ void frmSelection::PasteItems(const std::string& text) {
 
 bool frmSelection::PasteIntoLookUp(const QString& pasted) {
     // One name is typed into the box; several are marked as the list's Paste marks them.
-    const std::string text = FromQ(pasted);
+    const std::string text = Utf8ToCp1252Named(pasted.toStdString());
     const PastedNames names = SplitPastedNames(text, 2);
     if (names.names.size() + names.more <= 1) return false;
     PasteItems(text);

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/qt/qtext.h"
+#include "platform/shown_text.h"
 
 namespace pelmo {
 namespace {
@@ -14,6 +15,13 @@ QClipboard* System() {
     return QGuiApplication::clipboard();
 }
 }  // namespace
+
+std::string ClipboardTextNamed() {
+    const std::string port = Clipboard().GetText();
+    const QString system = QGuiApplication::clipboard()->text();
+    if (system.isEmpty() || FromQ(system) != port) return port;
+    return Utf8ToCp1252Named(system.toStdString());
+}
 
 QString ClipboardMimeType(const std::string& format) {
     QString name;

@@ -33,6 +33,11 @@ QString ClipboardMimeType(const std::string& format);
 QImage ToQImage(const ClipboardImage& image);
 ClipboardImage FromQImage(const QImage& image);
 
+// The clipboard's text for a window that quotes what it refuses: the system's text where the
+// port holds the same (a test may give the port its own), with a character that has no
+// Windows-1252 form named by its code ("U+03A9") where the port's text has a "?".
+std::string ClipboardTextNamed();
+
 // Installs the system clipboard for the lifetime of the object.
 class ScopedQtClipboard : public QtClipboard {
 public:

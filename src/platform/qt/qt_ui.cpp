@@ -1,15 +1,19 @@
 #include "platform/qt/qt_ui.h"
 
+#include <QAbstractFileIconProvider>
 #include <QApplication>
 #include <QColorDialog>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
+#include <QListView>
 #include <QMessageBox>
 #include <QPageLayout>
 #include <QPrintDialog>
 #include <QPushButton>
+#include <QStyle>
+#include <QTreeView>
 #include <memory>
 #include <vector>
 
@@ -110,6 +114,73 @@ void AddPattern(QStringList& patterns, QString pattern) {
     if (pattern == QLatin1String("*.*")) pattern = QStringLiteral("*");
     for (const QString& p : {pattern, pattern.toLower(), pattern.toUpper()})
         if (!patterns.contains(p)) patterns << p;
+}
+
+// A file's icon and type by its kind and name alone. The toolkit's own provider reads a file
+// whose name does not tell its type, to tell it by its contents: one that never ends (a pipe,
+// /proc/kmsg) would hold the dialog, and the program, for good.
+class ListingIcons : public QAbstractFileIconProvider {
+public:
+    ListingIcons() {
+        const QStyle* style = QApplication::style();
+        folder_ = style->standardIcon(QStyle::SP_DirIcon);
+        file_ = style->standardIcon(QStyle::SP_FileIcon);
+        drive_ = style->standardIcon(QStyle::SP_DriveHDIcon);
+        computer_ = style->standardIcon(QStyle::SP_ComputerIcon);
+        desktop_ = style->standardIcon(QStyle::SP_DesktopIcon);
+        trash_ = style->standardIcon(QStyle::SP_TrashIcon);
+        network_ = style->standardIcon(QStyle::SP_DriveNetIcon);
+    }
+    QIcon icon(IconType type) const override {
+        switch (type) {
+            case Computer:
+                return computer_;
+            case Desktop:
+                return desktop_;
+            case Trashcan:
+                return trash_;
+            case Network:
+                return network_;
+            case Drive:
+                return drive_;
+            case Folder:
+                return folder_;
+            default:
+                return file_;
+        }
+    }
+    QIcon icon(const QFileInfo& info) const override {
+        if (info.isRoot()) return drive_;
+        return info.isDir() ? folder_ : file_;
+    }
+    QString type(const QFileInfo& info) const override {
+        if (info.isRoot()) return QCoreApplication::translate("QAbstractFileIconProvider", "Drive");
+        if (info.isDir()) return QCoreApplication::translate("QAbstractFileIconProvider", "Folder");
+        const QString suffix = info.suffix();
+        if (suffix.isEmpty()) return QCoreApplication::translate("QAbstractFileIconProvider", "File");
+        return QCoreApplication::translate("QAbstractFileIconProvider", "%1 File").arg(suffix);
+    }
+
+private:
+    QIcon folder_, file_, drive_, computer_, desktop_, trash_, network_;
+};
+
+// The program's file dialogs list files and name one: they rename, delete and move none (the
+// open project's files among them) by any key, menu or drag the toolkit's dialog offers, and
+// they draw a file without reading it. Set before the dialog's first event, when it has
+// listed nothing yet; `icons` outlives the dialog.
+void ListOnly(QFileDialog& dialog, ListingIcons& icons) {
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setIconProvider(&icons);
+    dialog.setOption(QFileDialog::ReadOnly);
+    for (QAbstractItemView* view : dialog.findChildren<QAbstractItemView*>()) {
+        // The views of the folder's files (not the side bar of places, whose drops are places).
+        if (!qobject_cast<QListView*>(view) && !qobject_cast<QTreeView*>(view)) continue;
+        if (view->inherits("QSidebar")) continue;
+        view->setDragEnabled(false);
+        view->setDragDropMode(QAbstractItemView::NoDragDrop);
+        view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    }
 }
 
 }  // namespace
@@ -238,9 +309,10 @@ void QtUi::SetMousePointer(int32_t pointer) {
 }
 
 FileDialogResult QtUi::FileDialog(const FileDialogRequest& request) {
+    ListingIcons icons;
     QFileDialog dialog(Parent(), ToQ(request.title));
     // Qt's own dialog everywhere, so that tests can answer it like any other.
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    ListOnly(dialog, icons);
     dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     const bool mustExist = !request.save && (request.flags & cdlOFNFileMustExist);
     dialog.setFileMode(mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
@@ -283,8 +355,9 @@ FileDialogResult QtUi::FileDialog(const FileDialogRequest& request) {
 }
 
 std::string QtUi::BrowseForFolder(const std::string& title, const std::string& initialFolder) {
+    ListingIcons icons;
     QFileDialog dialog(Parent(), ToQ(title));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    ListOnly(dialog, icons);
     dialog.setOption(QFileDialog::ShowDirsOnly);
     dialog.setFileMode(QFileDialog::Directory);
     QString start = PathToQ(initialFolder);

@@ -9,6 +9,7 @@
 #include "platform/qt/qtext.h"
 #include "platform/qt/spread_grid.h"
 #include "platform/qt/spread_grid_parts.h"
+#include "platform/shown_text.h"
 #include "platform/text1252.h"
 #include "platform/ui_port.h"
 
@@ -112,7 +113,8 @@ SpreadGrid::PasteOutcome SpreadGrid::PasteRows(std::vector<std::string> rows, bo
             if (utf8) {
                 if (const std::string outside = FirstOutsideCp1252(cells[j]); !outside.empty()) {
                     if (out.cellsRefused == 0) out.firstOutside = outside;
-                    refuse(c, r, Utf8ToCp1252(cells[j]));
+                    // Quoted with the character named where it stands, not as a "?".
+                    refuse(c, r, Utf8ToCp1252Named(cells[j]));
                     continue;
                 }
                 cells[j] = Utf8ToCp1252(cells[j]);

@@ -15,6 +15,7 @@
 #include "platform/qt/paste_keys.h"
 #include "platform/qt/qtext.h"
 #include "platform/qt/text_paste.h"
+#include "platform/shown_text.h"
 #include "platform/text1252.h"
 #include "platform/ui_port.h"
 #include "resources/string_table.h"
@@ -94,8 +95,11 @@ void DataGrid::Paste() {
         for (std::size_t j = 0; j < cells.size(); ++j) {
             const int col = start.column() + int(j);
             const std::string text = Utf8ToCp1252(cells[j]);
+            // A refused cell is quoted with a character the files cannot hold named where it
+            // stands, not as a "?".
+            const std::string quoted = Utf8ToCp1252Named(cells[j]);
             if (col >= table->columnCount()) {
-                if (!TrimBlanks(text).empty()) refuse(row, col, text, NoColumnReason());
+                if (!TrimBlanks(text).empty()) refuse(row, col, quoted, NoColumnReason());
                 continue;
             }
             const QModelIndex at = table->index(row, col);
@@ -104,11 +108,11 @@ void DataGrid::Paste() {
                 const std::string shown = FromQ(table->data(at, Qt::DisplayRole).toString());
                 const std::string whole = FromQ(table->data(at, Qt::EditRole).toString());
                 if (TrimBlanks(text) != TrimBlanks(shown) && TrimBlanks(text) != TrimBlanks(whole))
-                    refuse(row, col, text, ReadOnlyCellReason());
+                    refuse(row, col, quoted, ReadOnlyCellReason());
                 continue;
             }
             std::string why;
-            if (!table->WriteText(at, QString::fromStdString(cells[j]), why)) refuse(row, col, text, why);
+            if (!table->WriteText(at, QString::fromStdString(cells[j]), why)) refuse(row, col, quoted, why);
         }
     }
     if (refusal.rowsRefused > 0 || refusal.cellsRefused > 0)

@@ -447,6 +447,55 @@ TEST_F(NodeFormTest, ABoxThatRefusesItsTextKeepsTheFocusButCancelStillLeaves) {
     EXPECT_DOUBLE_EQ(NodeZ(1), 10);
 }
 
+// OK pressed while the box being typed in holds a value it cannot keep: the click is not lost
+// to the box's own check, and a message box names the field, as the link editor's does.
+TEST_F(NodeFormTest, OkOnARefusedGroundLevelSaysWhyInAMessageNamingTheField) {
+    struct Way {
+        const char* name;
+        std::function<void(NodeForm&)> press;
+    };
+    const std::vector<Way> ways = {
+        // A person's click: the window system's events run between press and release.
+        {"a mouse click on OK",
+         [](NodeForm& form) {
+             const QPoint centre = form.OK->rect().center();
+             QTest::mousePress(form.OK, Qt::LeftButton, Qt::NoModifier, centre);
+             QCoreApplication::processEvents();
+             QTest::mouseRelease(form.OK, Qt::LeftButton, Qt::NoModifier, centre);
+             QCoreApplication::processEvents();
+         }},
+        {"Return in the box", [](NodeForm& form) { QTest::keyClick(form.NdMV, Qt::Key_Return); }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        messages_.clear();
+        shown_ = 0;
+        EditFromMenu("J01", [this, &way](NodeForm& form) {
+            form.show();
+            form.activateWindow();
+            form.NdMV->setFocus();
+            QCoreApplication::processEvents();
+            if (QApplication::focusWidget() != form.NdMV) GTEST_SKIP() << "no keyboard focus on this platform";
+            TypeOver(form.NdMV, "100001");
+            Answer();
+            way.press(form);
+            ASSERT_EQ(messages_.size(), 1u);
+            EXPECT_EQ(messages_[0], "Ground level: Type a number from -100000 to 100000.");
+            EXPECT_TRUE(form.isVisible());
+            EXPECT_EQ(Text(form.NdMV), "100001");
+            EXPECT_TRUE(Red(form.NdMV));
+            // Mended, the same press keeps it.
+            TypeOver(form.NdMV, "100000");
+            way.press(form);
+            EXPECT_FALSE(form.isVisible());
+        });
+        EXPECT_EQ(shown_, 1);
+        EXPECT_EQ(messages_.size(), 1u);
+        EXPECT_DOUBLE_EQ(NodeZ(FindNodeIndex("J01")), 100000);
+        NodeZ(FindNodeIndex("J01")) = 10;
+    }
+}
+
 TEST_F(NodeFormTest, TabsByKindAndWaterQualityAndCtrlTabGoesRound) {
     struct Case {
         int32_t qualflag;

@@ -10,12 +10,17 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QSlider>
 #include <QTimer>
 #include <QWindow>
 #include <cmath>
 #include <filesystem>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "files/project.h"
 #include "files/section_io.h"
@@ -26,6 +31,7 @@
 #include "model/app_objects.h"
 #include "model/conversions.h"
 #include "model/model_state.h"
+#include "platform/qt/modal_script.h"
 #include "platform/qt/qt_ui.h"
 #include "platform/qt/qtext.h"
 #include "shell/project_commands.h"
@@ -55,7 +61,12 @@ protected:
     void SetUp() override {
         WorkbenchTest::SetUp();
         dir_ = SampleCopy("magnifier");
-        StartOn(dir_ / "TOWN.PRO");
+        Begin(dir_ / "TOWN.PRO");
+    }
+    // The program started on the project, its map filling the main window's area.
+    void Begin(const fs::path& project) {
+        main_.reset();
+        StartOn(project);
         main_->SetPopupsShown(false);
         QCoreApplication::processEvents();
         map_ = TheMapForm();
@@ -64,7 +75,7 @@ protected:
         QCoreApplication::processEvents();
     }
     void TearDown() override {
-        Move(Centre() + QPointF(7, -5), Qt::NoModifier);  // the keys are let go
+        if (map_) Move(Centre() + QPointF(7, -5), Qt::NoModifier);  // the keys are let go
         AppObject().Status = 1;
         WorkbenchTest::TearDown();
     }
@@ -412,6 +423,54 @@ TEST_F(MagnifierWindowTest, ResultPopupsShowTheChartItemsOnlyForAnExtendedRun) {
     CurrentNodeIndex = 0;
     Press(loupe->PixelOf(NodeX(1), NodeY(1)), Qt::RightButton);
     EXPECT_EQ(CurrentNodeIndex, 0);
+}
+
+// The loupe shows the network of the map it was opened on: it goes with that map, whichever
+// way the project is closed or another is opened.
+TEST_F(MagnifierWindowTest, TheLoupeGoesWithItsProject) {
+    const fs::path other = SampleCopy("magnifier-other");
+    auto choose = [this](const char* item) {
+        emit main_->Menu("mnuFile")->aboutToShow();
+        ASSERT_TRUE(main_->Item(item)->isEnabled()) << item;
+        main_->Item(item)->trigger();
+    };
+    const std::vector<std::pair<const char*, std::function<void()>>> ways = {
+        {"File > Close", [&] { choose("mnuFileClose"); }},
+        {"File > Open of another project",
+         [&] {
+             ModalScript::PushFileName((other / "TOWN.PRO").string());
+             test::AnswerProjectDialogOpen();
+             choose("mnuFileOpen");
+         }},
+        {"the map window's close box", [&] { Sub()->close(); }},
+        {"Ctrl+F4 on the map", [&] { PressKey(map_->Map, Qt::Key_F4, Qt::ControlModifier); }},
+    };
+    for (const auto& [name, way] : ways) {
+        SCOPED_TRACE(name);
+        Begin(dir_ / "TOWN.PRO");
+        // The mouse comes from elsewhere: a move to where it already is is no move.
+        Move(Centre() + QPointF(9, 4), Qt::NoModifier);
+        Open();
+        ASSERT_TRUE(Loupe()->isVisible());
+        const QPointer<MapForm> map = map_;
+        way();
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(map) << "the map stayed";
+        EXPECT_FALSE(Loupe() && Loupe()->isVisible());
+        EXPECT_EQ(ModalScript::Pending(), 0);
+        ModalScript::Clear();
+        map_ = TheMapForm();
+        // On the other project's map, a Shift+Ctrl move opens a loupe of its own.
+        if (map_) {
+            Sub()->setGeometry(QRect(QPoint(0, 0), main_->MdiArea()->viewport()->size()));
+            QCoreApplication::processEvents();
+            Move(Centre() + QPointF(9, 4), Qt::NoModifier);
+            Open();
+            EXPECT_TRUE(Loupe()->isVisible());
+            EXPECT_NE(AppObject().Files().Path().find(other.filename().string()), std::string::npos);
+        }
+    }
 }
 
 }  // namespace

@@ -1,13 +1,14 @@
 // Every text box and grid cell of every window a user reaches (found from the windows' own
 // widget trees: every item of every menu on the sample's project and on its results, the
 // windows a click on the map opens, the project dialog of File > Open and File > Save As)
-// is given six hostile texts -- a megabyte on one line, 10,000 lines, a NUL, U+0001, a tab,
-// a line end -- by each way a text arrives: the paste keys, the context menu's Paste, the
+// is given eight hostile texts -- a megabyte on one line, 10,000 lines, a NUL, U+0001, a tab,
+// a line end, a letter and cells with characters Windows-1252 lacks -- by each way a text arrives: the paste keys, the context menu's Paste, the
 // middle button and a drop (a grid: its paste keys, and each of those ways on its open cell
 // editor).
 // Each answers within half a second of the program's CPU; the box keeps its text (and says
 // why) or takes exactly what typed keys would; and no message quotes more than 80
-// characters of the text, or a control character of it.
+// characters of the text, or a control character of it, and none quotes a character the files
+// cannot hold as a "?" (one that names it, names it by its code).
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
@@ -49,12 +50,35 @@ double CpuSeconds() {
 }
 
 // A hostile text, and the characters a quote of it that ran on would repeat (as a message
-// shows them, "¶" for a line end).
+// shows them, "¶" for a line end). A text in UTF-8 holds characters Windows-1252 lacks (each of
+// its bytes from 0x80 is part of one): no message quotes it with a "?" for one of them
+// (`withQuestionMark`), and a message about its one such character names it by `code`.
 struct Hostile {
     const char* name;
     std::string text;
     std::string runOf;
+    bool utf8 = false;
+    std::string withQuestionMark;
+    std::string code;
 };
+
+// The text as a clipboard, a selection or a drop holds it.
+QString QOf(const Hostile& hostile) {
+    return hostile.utf8 ? QString::fromStdString(hostile.text) : ToQ(hostile.text);
+}
+
+// Whether a text of the hostile holds a character Windows-1252 lacks.
+bool HoldsOutside(const Hostile& hostile, const std::string& piece) {
+    if (!hostile.utf8) return false;
+    for (const char c : piece)
+        if (static_cast<unsigned char>(c) >= 0x80) return true;
+    return false;
+}
+bool HoldsOutside(const QString& text) {
+    for (const QChar c : text)
+        if (c.unicode() > 0xFF) return true;
+    return false;
+}
 
 std::string Repeated(const std::string& unit, std::size_t times) {
     std::string text;
@@ -78,13 +102,16 @@ const std::vector<Hostile>& HostileTexts() {
          ""},
         {"a tab", "7\t8", ""},
         {"a line end", "7\n8", ""},
+        {"a Greek letter", "night \xCE\xA9 x", "", true, "night ?", "U+03A9"},
+        {"cells with a Chinese letter and an emoji", "1\t7\xE6\xB0\xB4" "8\n2\t7\xF0\x9F\x98\x80" "8", "", true,
+         "7?8", ""},
     };
     return texts;
 }
 
 // The text as the box gets it: line ends as LF, a one-line box's last ones left out.
-QString AsArriving(const std::string& text, bool oneLine) {
-    QString q = ToQ(text);
+QString AsArriving(const Hostile& hostile, bool oneLine) {
+    QString q = QOf(hostile);
     q.replace("\r\n", "\n");
     q.replace('\r', '\n');
     if (oneLine)
@@ -119,6 +146,10 @@ std::string FaultOfMessage(const std::string& message, const Hostile& hostile) {
     if (!hostile.runOf.empty() && LongestRun(message, hostile.runOf) > 80)
         return "more than 80 characters quoted";
     if (message.size() > 2000) return "a message of " + std::to_string(message.size()) + " characters";
+    if (!hostile.withQuestionMark.empty() && message.find(hostile.withQuestionMark) != std::string::npos)
+        return "a character of the text quoted as \"?\"";
+    if (!hostile.code.empty() && message.find(hostile.code) == std::string::npos)
+        return "the character refused not named";
     return {};
 }
 
@@ -233,7 +264,7 @@ protected:
         };
         const bool tabTyped = plain ? !plain->tabChangesFocus() : rich && !rich->tabChangesFocus();
         for (const Hostile& hostile : HostileTexts()) {
-            const QString arriving = AsArriving(hostile.text, line != nullptr);
+            const QString arriving = AsArriving(hostile, line != nullptr);
             for (Arrival way : kEveryArrival) {
                 const QString before = text();
                 // Keys and the menu paste at the end of the text; the mouse (at the box's top
@@ -246,9 +277,9 @@ protected:
                     plain ? plain->setTextCursor(c) : rich->setTextCursor(c);
                 }
                 bool arrived = true;
-                Timed(where, hostile, ArrivalName(way), [&] { arrived = GiveText(box, hostile.text, way); });
+                Timed(where, hostile, ArrivalName(way), [&] { arrived = GiveQText(box, QOf(hostile), way); });
                 const QString after = text();
-                const bool typed = !line && TypedIntoMultiLine(arriving, tabTyped) &&
+                const bool typed = !line && !hostile.utf8 && TypedIntoMultiLine(arriving, tabTyped) &&
                                    after == (drop ? arriving + before : before + arriving);
                 if (after == before) {
                     if (messages_.empty() && arrived)
@@ -292,6 +323,11 @@ protected:
             const std::vector<std::string> cells = SplitClipCells(rows[i]);
             for (std::size_t j = 0; j < cells.size(); ++j) {
                 const int32_t c = col + int32_t(j), r = row + int32_t(i);
+                // No key types a character the files cannot hold.
+                if (HoldsOutside(hostile, cells[j]) && r <= grid.MaxRows()) {
+                    refused = true;
+                    continue;
+                }
                 if (r > grid.MaxRows() || c > grid.MaxCols()) {
                     refused = refused || !blank(cells[j]);
                     continue;
@@ -348,10 +384,10 @@ protected:
             editor->setCursorPosition(atStart ? 0 : int(editor->text().size()));
         }
         editorBefore = editor ? editor->text() : QString();
-        if (!onEditor) SetClipboardText(hostile.text);
+        if (!onEditor) SetClipboardQText(QOf(hostile));
         Timed(where, hostile, way, [&] {
             if (onEditor)
-                GiveText(editor, hostile.text, *onEditor);
+                GiveQText(editor, QOf(hostile), *onEditor);
             else
                 PressPasteKeys(grid);
             QCoreApplication::processEvents();
@@ -386,11 +422,11 @@ protected:
         for (QLineEdit* e : grid->viewport()->findChildren<QLineEdit*>()) {
             if (!e->isVisible()) continue;
             if (e->text() != editorBefore) {
-                const std::string piece = FromQ(AsArriving(hostile.text, true));
+                const QString piece = AsArriving(hostile, true);
                 const bool atStart = *onEditor == Arrival::kDrop || *onEditor == Arrival::kMiddleButton;
-                const QString typed = atStart ? ToQ(piece) + editorBefore : editorBefore + ToQ(piece);
-                if (!grid->Fits(col, row, FromQ(e->text())) || !TypedIntoMultiLine(e->text(), false) ||
-                    e->text() != typed)
+                const QString typed = atStart ? piece + editorBefore : editorBefore + piece;
+                if (HoldsOutside(e->text()) || !grid->Fits(col, row, FromQ(e->text())) ||
+                    !TypedIntoMultiLine(e->text(), false) || e->text() != typed)
                     Fault(where, hostile, way, "the editor took \"" + FromQ(e->text().left(60)) + "\"");
             } else if (messages_.empty()) {
                 Fault(where, hostile, way, "the editor kept its text without a word");
@@ -440,7 +476,7 @@ protected:
                         for (std::size_t c = 0; c < after[r].size(); ++c) {
                             if (after[r][c] == before[r][c]) continue;
                             if (int(c) < col || !TypedIntoMultiLine(after[r][c], false) ||
-                                after[r][c].contains('\n'))
+                                after[r][c].contains('\n') || HoldsOutside(after[r][c]))
                                 Fault(where, hostile, way,
                                       "cell " + std::to_string(r + 1) + "," + std::to_string(c + 1) +
                                           " took \"" + FromQ(after[r][c].left(60)) + "\"");
