@@ -35,7 +35,7 @@ RegionalSymbols RegionalFromLocale(const std::string& decimal, const std::string
 // A number the user typed or pasted, read the one way every window reads it: blanks
 // around it, an optional sign, digits with at most one decimal mark, an optional exponent
 // (E or e, an optional sign, digits). The decimal mark is the regional decimal symbol, "."
-// or "," (a typed "." or "," becomes the decimal symbol, so a paste reads as typing does).
+// or "," (a paste reads as typing does).
 // Digit grouping is not read: a grouping symbol, two marks ("1,234.5", "1.234.567") or a
 // mark between digits of a group make the text refused, never a number a factor of ten or
 // a thousand off. So is a number whose one mark is not the locale's decimal symbol and is

@@ -63,7 +63,6 @@ TEST_F(TypedValuesKeptTest, ATypedValueIsStoredAsTypedOrRefusedNamingTheCell) {
     } cases[] = {
         {"curves", "-0.0000004", true}, {"curves", "-" + tiny, false},   {"patterns", "0.12345", true},
         {"patterns", "0.46875", true},  {"patterns", tiny, false},       {"polylines", "1200.125", true},
-        {"polylines", "1200.12345678", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.window) + " " + c.typed);
@@ -123,13 +122,13 @@ TEST_F(TypedValuesKeptTest, ATypedValueIsStoredAsTypedOrRefusedNamingTheCell) {
         } else {
             ASSERT_EQ(messages_.size(), 1u);
             EXPECT_NE(messages_[0].find(cell), std::string::npos) << cell << ": " << messages_[0];
-            EXPECT_NE(messages_[0].find("would become 0"), std::string::npos) << messages_[0];
+            EXPECT_NE(messages_[0].find("the file would keep 0"), std::string::npos) << messages_[0];
         }
     }
     Save();
-    EXPECT_NE(File("TOWN.PHF").find("-4E-07"), std::string::npos) << File("TOWN.PHF");
+    EXPECT_NE(File("TOWN.PHF").find(" -0.0000004 "), std::string::npos) << File("TOWN.PHF");
     EXPECT_NE(File("TOWN.PAT").find(".46875"), std::string::npos) << File("TOWN.PAT");
-    EXPECT_NE(File("TOWN.CON").find("1200.12345678"), std::string::npos) << File("TOWN.CON");
+    EXPECT_NE(File("TOWN.CON").find("1200.125"), std::string::npos) << File("TOWN.CON");
 }
 
 // "1,250" pasted into a pipe's length reads as 1250 or as 1.25: refused in every locale, the

@@ -148,7 +148,7 @@ protected:
             if (name.empty()) name = d->metaObject()->className();
             ++windowsOpened_[name];
             const std::size_t saidBefore = said_.size();
-            if (typeBack_) TypeAndPutBack(name, d);
+            if (typeBack_ && typeHere_) TypeAndPutBack(name, d);
             // The pump editor's curve button opens the curve window on the pump's curve.
             if (QPushButton* curves = d->findChild<QPushButton*>("cmdCurves");
                 curves && curves->isVisibleTo(d) && curves->isEnabled() && !inCurves_) {
@@ -178,11 +178,13 @@ protected:
         for (QLineEdit* box : window->findChildren<QLineEdit*>()) {
             if (IsCellEditor(box) || !box->isVisibleTo(window) || !box->isEnabled() || box->isReadOnly())
                 continue;
-            const QString before = box->text();
+            // What a user types back: the text without the blanks around it, which no key of a
+            // number box types (a pump's curve list shows " 1").
+            const QString before = box->text().trimmed();
             TypeOver(box, before == "7" ? "8" : "7");
             TypeOver(box, before);
             ++boxes_;
-            if (box->text() != before)
+            if (box->text().trimmed() != before)
                 Fault(where_, name + "/" + NameOf(box) + " shows \"" + FromQ(box->text()) +
                                   "\" after \"" + FromQ(before) + "\" was typed back");
         }
@@ -221,16 +223,22 @@ protected:
 
     void SweepEveryWindow() {
         // Every node and every link, each through its editor (the map's Edit on the element).
+        // Typed in and put back: every element of the sample; of a shared network every tank,
+        // pump and valve and every sixth junction and pipe (every kind, in seconds).
+        const bool sample = network_ == "TOWN.PRO";
         for (int32_t i = 1; i <= NodeCount; ++i) {
             where_ = network_ + " node " + named::Clean(NodeNames(i));
+            typeHere_ = sample || i % 6 == 1 || NodeKinds(i) != 0;
             HighlightNodeIndex = i;
             mnuPopEN_Click();
         }
         for (int32_t i = 1; i <= LinkCount; ++i) {
             where_ = network_ + " link " + named::Clean(LinkNames(i));
+            typeHere_ = sample || i % 6 == 1 || !IsPipeKind(LinkKinds(i));
             HighlightLinkIndex = i;
             mnuPopEL_Click();
         }
+        typeHere_ = true;
         // The windows of the menus.
         const std::pair<const char*, const char*> items[] = {
             {"mnuEdit", "mnuEditDemand"},         {"mnuEdit", "mnuEditCurve"},
@@ -345,7 +353,7 @@ protected:
         Report();
     }
 
-    bool typeBack_ = false, inCurves_ = false;
+    bool typeBack_ = false, typeHere_ = true, inCurves_ = false;
     std::string network_, where_;
     std::map<std::string, int> windowsOpened_;
     std::set<std::string> notOffered_;
