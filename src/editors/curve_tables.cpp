@@ -30,8 +30,9 @@ void CopyWhole(const VArray<T>& from, VArray<T>& to) {
     for (int32_t i = 1; i <= from.UBound(); ++i) to(i) = from(i);
 }
 
+// A value as the grid holds it: read back, the same Single.
 std::string Number(float v) {
-    return RegionalNumberText(v, 7);
+    return RegionalSingleText(v);
 }
 
 bool Empty(const std::vector<std::string>& row) {

@@ -800,8 +800,11 @@ LinkCommit StoreModifiedLink(int32_t i, LinkFields f, const LinkQuestion& ask) {
 
     const LinkGroup to = GroupOfType(t);
     const bool staying = GroupOfLink(i) == to;
-    // A status the controls file gives and the window offers no box for stays.
-    const int32_t kept = staying && ControlsLoaded && !f.closedShown ? LinkStatus(i) : 0;
+    // A status the controls file gives and the window offers no box for stays; but a CLOSED
+    // that a diameter of 1 mm or less set (a valve shows no box for it) follows the diameter:
+    // a diameter typed afterwards that no longer shuts the link opens it again.
+    int32_t kept = staying && ControlsLoaded && !f.closedShown ? LinkStatus(i) : 0;
+    if (kept == kStatusClosed && !IsPumpType(t) && LinkDiameters(i) <= 1 && Value(f.diameter) > 1) kept = 0;
     const int32_t p = MoveLinkToGroup(i, to);
     WriteLink(p, f, t, newName);
     WriteReactions(newName, f);

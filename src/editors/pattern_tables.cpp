@@ -23,8 +23,9 @@ namespace pelmo {
 
 namespace {
 
+// A value as the grid holds it: read back, the same Single.
 std::string General(float value) {
-    return RegionalNumberText(value, 7);
+    return RegionalSingleText(value);
 }
 
 std::string Cell(const GridRows& rows, int32_t col, int32_t row) {
@@ -160,52 +161,6 @@ GridRows PatternGridRows(int32_t kind, int32_t columns) {
 
 namespace {
 
-// The slot of each hour pattern number (0: none), from the arrays as they are.
-std::vector<int32_t> HourSlots() {
-    std::vector<int32_t> slots;
-    for (int32_t s = std::max(1, HourPatternLengths.LBound()); s <= HourPatternLengths.UBound(); ++s) {
-        if (HourPatternLengths(s) < 1 || !HourPatternNumbers.InRange(s)) continue;
-        const int32_t number = HourPatternNumbers(s);
-        if (number < 1 || number > 32767) continue;
-        if (int32_t(slots.size()) <= number) slots.resize(std::size_t(number) + 1, 0);
-        if (slots[std::size_t(number)] == 0) slots[std::size_t(number)] = s;
-    }
-    return slots;
-}
-
-// The value a pattern held at step `step` (1 ..) before the store, when it held one; hour
-// patterns by the slots of their numbers.
-bool StoredValue(int32_t kind, int32_t number, int32_t step, const std::vector<int32_t>& hourSlots,
-                 float& value) {
-    switch (kind) {
-        case kHourPatterns: {
-            const int32_t s = number < int32_t(hourSlots.size()) ? hourSlots[std::size_t(number)] : 0;
-            if (s == 0 || HourPatternLengths(s) < step || s > HourPatternValues.UBound(1) ||
-                step > HourPatternValues.UBound(2))
-                return false;
-            value = HourPatternValues(s, step);
-            return true;
-        }
-        case kDayPatterns:
-            if (!DayPatternNumbers.InRange(number) || DayPatternNumbers(number) < step ||
-                number > DayPatternValues.UBound(2) || step > DayPatternValues.UBound(1))
-                return false;
-            value = DayPatternValues(step, number) == -99.0f ? 0.0f : DayPatternValues(step, number);
-            return true;
-        default: {
-            const bool correction = kind == kCorrectionPatterns;
-            const bool defined = correction
-                                     ? CorrectionDefined.InRange(number) && CorrectionDefined(number) >= 1 &&
-                                           CorrectionFactors.InRange(number)
-                                     : LeakageDefined.InRange(number) && LeakageDefined(number) >= 1 &&
-                                           LeakageRates.InRange(number);
-            if (step != 1 || !defined) return false;
-            value = (correction ? CorrectionFactors(number) : LeakageRates(number)).Value;
-            return true;
-        }
-    }
-}
-
 // The rows' pattern numbers: each a whole number from 1 to 32767, none twice; `highest` the
 // largest.
 GridRefusal ReadPatternNumbers(int32_t kind, const GridRows& rows, std::vector<int32_t>& numbers,
@@ -229,13 +184,11 @@ GridRefusal ReadPatternNumbers(int32_t kind, const GridRows& rows, std::vector<i
 }
 
 // Each pattern as long as its row: up to its last cell that holds a value, trailing zeros
-// included (a shorter pattern repeats sooner and gives other demands). A cell the grid showed
-// rounded from the pattern's value, and left so, keeps that value.
+// included (a shorter pattern repeats sooner and gives other demands). The cells are what the
+// grid holds, never what it shows rounded.
 GridRefusal ReadPatternValues(int32_t kind, const GridRows& rows, int32_t columns,
                               const std::vector<int32_t>& numbers, std::vector<std::vector<float>>& values) {
     const int32_t dataRows = int32_t(rows.size());
-    const double shown = 0.5 * std::pow(10.0, -kPatternGridDecimals) * (1 + 1e-9);
-    const std::vector<int32_t> hourSlots = kind == kHourPatterns ? HourSlots() : std::vector<int32_t>();
     for (int32_t r = 1; r <= dataRows; ++r) {
         int32_t length = 0;
         for (int32_t c = 2; c <= LastValueColumn(kind, columns); ++c)
@@ -250,13 +203,10 @@ GridRefusal ReadPatternValues(int32_t kind, const GridRows& rows, int32_t column
         }
         for (int32_t step = 1; step <= length; ++step) {
             const std::string text = Cell(rows, step + 1, r);
-            float v = 0, before = 0;
+            float v = 0;
             std::string why;
             if (!CellSingle(text, v, why))
                 return Refuse(TypedRefusalText(TrimBlanks(text), why), step + 1, r);
-            if (StoredValue(kind, numbers[std::size_t(r)], step, hourSlots, before) &&
-                std::fabs(double(v) - before) <= shown)
-                v = before;
             values[std::size_t(r)].push_back(v);
         }
     }

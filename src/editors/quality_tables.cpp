@@ -158,7 +158,7 @@ std::string ConcValueText(float value) {
     // on OK, and a rounded text would change the multiplier.
     const std::string three = FormatDecimals(RegionalNumberText(value, 7), 3);
     float back = 0;
-    return ReadTypedSingle(three, back) && back == value ? three : RegionalNumberText(value, 7);
+    return ReadTypedSingle(three, back) && back == value ? three : RegionalSingleText(value);
 }
 
 int32_t ConcStepCount() {
@@ -198,7 +198,7 @@ int32_t ConcGridDecimals() {
     return std::min(decimals, kMostConcGridDecimals);
 }
 
-GridRefusal StoreConcRows(const GridRows& rows, int32_t steps, int32_t decimals) {
+GridRefusal StoreConcRows(const GridRows& rows, int32_t steps) {
     const int32_t n = std::min<int32_t>(int32_t(rows.size()), ConcPatternNumbers.UBound());
     auto cell = [&rows](int32_t r, int32_t c) -> std::string {
         const auto& row = rows[std::size_t(r - 1)];
@@ -209,9 +209,7 @@ GridRefusal StoreConcRows(const GridRows& rows, int32_t steps, int32_t decimals)
         return GridRefusal{true, col, row};
     };
     // Every cell is read before anything is stored: a number for each row holding values,
-    // no number twice, each multiplier a number a Single holds. A cell the grid shows rounded
-    // from the multiplier it holds, and left so, keeps that multiplier.
-    const double shown = 0.5 * std::pow(10.0, -decimals) * (1 + 1e-9);
+    // no number twice, each multiplier a number a Single holds.
     std::vector<std::vector<float>> values(std::size_t(n) + 1);
     std::vector<int32_t> numbers(std::size_t(n) + 1, 0);
     const std::string grid = PatternGridName(0);
@@ -230,9 +228,6 @@ GridRefusal StoreConcRows(const GridRows& rows, int32_t steps, int32_t decimals)
                 return refuse(StrFilled(2322, {grid, std::to_string(r), ConcStepHeading(c)}), c, r);
             if (!text.empty() && !ReadTypedSingle(text, v, &why))
                 return refuse(TypedRefusalText(text, why), c, r);
-            if (!text.empty() && r <= ConcPatternValues.UBound(1) && c - 1 <= ConcPatternLengths(r) &&
-                std::fabs(double(v) - ConcPatternValues(r, c - 1)) <= shown)
-                v = ConcPatternValues(r, c - 1);
             values[std::size_t(r)].push_back(v);
             any = any || !text.empty();
         }

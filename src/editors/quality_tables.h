@@ -51,10 +51,10 @@ inline constexpr int32_t kMostConcGridDecimals = 9;
 int32_t ConcGridDecimals();
 // Checks the grid whole, then stores it column by column, as the dialog's OK does: a row
 // holding multipliers needs a pattern number (1 .. 32767, no number twice), a multiplier
-// must be a number a Single holds (read as typed or pasted). A multiplier cell within half a
-// unit of `decimals` decimals of the multiplier it held keeps that multiplier. A refusal has
-// been told, naming the cell, and stored nothing.
-GridRefusal StoreConcRows(const GridRows& rows, int32_t steps, int32_t decimals);
+// must be a number a Single holds (read as typed or pasted); the rows are what the grid's
+// cells hold, never what they show rounded. A refusal has been told, naming the cell, and
+// stored nothing.
+GridRefusal StoreConcRows(const GridRows& rows, int32_t steps);
 // The table's number of time steps (the second dimension's upper bound).
 int32_t ConcStepCount();
 void SetConcStepCount(int32_t steps);

@@ -88,13 +88,9 @@ std::string NumberPasteRefusal(std::string_view text, bool allowDecimal, bool al
     return {};
 }
 
-void MarkToDecimal(int16_t& keyAscii) {
-    if (keyAscii != '.' && keyAscii != ',') return;
-    const RegionalSymbols& r = Regional();
-    if (r.grouping.size() == 1 && r.grouping != r.decimal && r.grouping[0] == char(keyAscii)) return;
-    keyAscii = int16_t(static_cast<unsigned char>(DecimalSymbol()));
-}
-
+// A typed "." or "," stays as typed, also where it is not the decimal symbol: it groups
+// digits in some locale, and the reader of typed numbers tells a decimal mark ("1,5") from
+// grouping ("1,250", refused with both readings) on what the user typed.
 int32_t FilterNumericKey(TextBoxState& box, int16_t& keyAscii, bool allowDecimal, bool allowNegative,
                          bool allowExponent, bool fileNameMode) {
     int32_t selStart = box.selStart;
@@ -103,7 +99,6 @@ int32_t FilterNumericKey(TextBoxState& box, int16_t& keyAscii, bool allowDecimal
         keyAscii = 0;
         return 0;
     }
-    MarkToDecimal(keyAscii);
 
     // A box that takes a decimal mark takes a number written with an exponent as well, as
     // the reader of typed numbers does ("1E-40" is no more than "0.0...01").
@@ -155,7 +150,6 @@ int32_t FilterNumericKey(TextBoxState& box, int16_t& keyAscii, bool allowDecimal
 
 void FilterDecimalKey(int16_t& keyAscii) {
     if (keyAscii == 8 || PassesUnfiltered(keyAscii)) return;
-    MarkToDecimal(keyAscii);
     if (!(IsDigit(keyAscii) || keyAscii == '-' || keyAscii == '+' || IsMark(keyAscii) || keyAscii == 'E' ||
           keyAscii == 'e'))
         Refuse(keyAscii);

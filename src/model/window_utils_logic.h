@@ -28,9 +28,8 @@ struct TextBoxState {
 // The general key filter. keyAscii is the typed character's code; setting it to 0 swallows
 // the key. Returns 0 when the key is kept, 1 or 2 when it was refused (with a beep). Codes 3
 // (copy) and 22 (paste) pass unchecked; Enter (13) is swallowed without a beep. A typed "."
-// or "," becomes the regional decimal symbol, unless it is the locale's digit-grouping
-// symbol, which stays as typed for the reader to read ("1,5") or refuse as grouping that
-// may mean a thousand times more ("1,250"). Numeric mode refuses a second mark,
+// or "," stays as typed for the reader to read ("1,5") or refuse as grouping that may mean a
+// thousand times more ("1,250"), in every locale. Numeric mode refuses a second mark,
 // deletes a selection, and makes "-" toggle the sign of the text (the "-" itself is then
 // refused). A box that takes a decimal symbol takes the exponent too (allowExponent gives
 // it to a box of whole numbers): "E" or "e", and "-" or "+" typed just after it as
@@ -40,7 +39,7 @@ int32_t FilterNumericKey(TextBoxState& box, int16_t& keyAscii, bool allowDecimal
                          bool allowExponent, bool fileNameMode);
 // Single-key filters: a refused key is set to 0 with a beep; backspace always passes.
 // The characters the typed-number reader reads: digits, "-" and "+", "E" and "e", and "." or
-// "," as the decimal symbol (the locale's grouping symbol kept as typed).
+// "," as typed.
 void FilterDecimalKey(int16_t& keyAscii);
 void FilterDigitKey(int16_t& keyAscii);     // digits
 void FilterFileNameKey(int16_t& keyAscii);  // all but the characters a file name cannot hold
@@ -54,11 +53,6 @@ std::string FileNameForbiddenChars(std::string_view text);
 // a minus (allowNegative) or not cannot go in: no number as every window reads one, a
 // negative number, a number that is not whole; "" when it can (blanks alone too).
 std::string NumberPasteRefusal(std::string_view text, bool allowDecimal, bool allowNegative);
-// A typed "." or "," becomes the decimal symbol, but for the locale's digit-grouping symbol:
-// that one stays as typed, so that the reader of typed numbers tells a decimal mark ("1,5")
-// from grouping ("1,250", refused with both readings) on what the user typed, rather than
-// the key turning grouping into a decimal mark a thousand times smaller.
-void MarkToDecimal(int16_t& keyAscii);
 
 // The string-table id a control's Tag names: the Tag as a whole number when its leading
 // number is above 0; 0 when it names none (empty, 0, negative, or not wholly a number such

@@ -108,7 +108,9 @@ TypedNumberFault ParseTypedNumber(std::string_view text, double& value) {
             // A second mark: the text groups its digits (or is no number at all).
             if (mark) grouping = true;
             mark = true;
-            markGroups = !decimal && r.grouping.size() == 1 && r.grouping[0] == c;
+            // A mark other than the decimal symbol groups digits in some locale ("1,250" is
+            // 1250 to one user and 1.25 to another), whatever this locale groups with.
+            markGroups = !decimal;
             plain += '.';
             if (decimal) i += r.decimal.size() - 1;
             continue;
@@ -132,7 +134,7 @@ TypedNumberFault ParseTypedNumber(std::string_view text, double& value) {
     if (i < text.size() || !digits)
         return grouping && digits ? TypedNumberFault::kGrouping : TypedNumberFault::kNotNumber;
     if (grouping) return TypedNumberFault::kGrouping;
-    // "1,250" where "," groups digits: 1250 or 1.25, and nothing tells which was meant.
+    // "1,250" where "," is not the decimal symbol: 1250 or 1.25, and nothing tells which.
     if (markGroups && wholeDigits >= 1 && wholeDigits <= 3 && !firstZero && fractionDigits == 3)
         return TypedNumberFault::kAmbiguous;
     double v = 0;

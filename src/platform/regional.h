@@ -35,13 +35,14 @@ RegionalSymbols RegionalFromLocale(const std::string& decimal, const std::string
 // A number the user typed or pasted, read the one way every window reads it: blanks
 // around it, an optional sign, digits with at most one decimal mark, an optional exponent
 // (E or e, an optional sign, digits). The decimal mark is the regional decimal symbol, "."
-// or "," (a typed "." or "," becomes the decimal symbol, so a paste reads as typing does).
+// or "," (a paste reads as typing does).
 // Digit grouping is not read: a grouping symbol, two marks ("1,234.5", "1.234.567") or a
 // mark between digits of a group make the text refused, never a number a factor of ten or
-// a thousand off. So is a number whose one mark is the locale's grouping symbol followed by
-// exactly three digits, after one to three digits not starting with 0 ("1,250" where ","
-// groups digits): it reads as 1250 as well as 1.25. A "." under a decimal comma whose
-// grouping symbol is another ("1.5", "1.2500", "0.250") is the decimal mark.
+// a thousand off. So is a number whose one mark is not the locale's decimal symbol and is
+// followed by exactly three digits, after one to three digits not starting with 0 ("1,250"
+// under a decimal point, also where the locale groups no digits; "1.250" under a decimal
+// comma): it reads as 1250 as well as 1.25. Any other "." or "," is the decimal mark ("1.5",
+// "1.2500", "0.250" under a decimal comma).
 enum class TypedNumberFault {
     kNone,
     kEmpty,      // nothing but blanks

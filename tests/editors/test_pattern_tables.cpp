@@ -64,9 +64,10 @@ TEST_F(PatternTables, DayPatternKeepsEveryFactorOfItsRow) {
     EXPECT_EQ(DayPatternValues.UBound(2), 4);
 }
 
-// The patterns as read stay as read when OK stores the grid as filled: the length of each
-// (pattern 2 of 23 multipliers, the last 18 of them zero), and every value the grid shows
-// rounded to its decimals; a value changed in the grid is stored as shown.
+// The patterns as read stay as read when OK stores the rows the grid holds as filled: the
+// length of each (pattern 2 of 23 multipliers, the last 18 of them zero) and every value,
+// also one of more decimals than the grid shows (0.45955 and 0.46875 lie half-way at its
+// fourth); a value changed in the grid is stored as typed, not snapped to the one it held.
 TEST_F(PatternTables, OkOnTheGridAsFilledKeepsEveryPatternAsRead) {
     const int32_t steps = 24;
     HourPatternCount = 2;
@@ -77,24 +78,26 @@ TEST_F(PatternTables, OkOnTheGridAsFilledKeepsEveryPatternAsRead) {
     HourPatternNumbers(1) = 1;
     HourPatternLengths(1) = 24;
     for (int32_t k = 1; k <= 24; ++k) HourPatternValues(1, k) = 0.123456f * float(k);
+    HourPatternValues(1, 5) = 0.45955f;
+    HourPatternValues(1, 6) = 0.46875f;
+    HourPatternValues(1, 7) = 1.00000012f;  // needs 9 digits to read back as itself
     HourPatternNumbers(2) = 2;
     HourPatternLengths(2) = 23;
     for (int32_t k = 1; k <= 5; ++k) HourPatternValues(2, k) = 2;
+    std::vector<float> before;
+    for (int32_t k = 1; k <= 24; ++k) before.push_back(HourPatternValues(1, k));
     GridRows rows = PatternGridRows(kHourPatterns, steps + 2);
-    // The grid shows four decimals.
-    for (auto& row : rows)
-        for (std::size_t c = 1; c + 1 < row.size(); ++c)
-            if (!row[c].empty()) row[c] = FormatDecimals(row[c], kPatternGridDecimals);
-    ASSERT_EQ(rows[0][1], "0.1235");
-    rows[0][3] = "0.5";  // one cell of pattern 1 changed
+    rows[0][3] = "0.5";        // one cell of pattern 1 changed
+    rows[0][8] = "0.98765";  // typed near the 0.987648 it held, and shown alike
     ASSERT_FALSE(StorePatternRows(kHourPatterns, rows, steps + 2).failed);
     EXPECT_EQ(HourPatternLengths(1), 24);
     EXPECT_EQ(HourPatternLengths(2), 23);
-    EXPECT_FLOAT_EQ(HourPatternValues(1, 1), 0.123456f);
-    EXPECT_FLOAT_EQ(HourPatternValues(1, 2), 0.123456f * 2);
-    EXPECT_FLOAT_EQ(HourPatternValues(1, 3), 0.5f);
-    EXPECT_FLOAT_EQ(HourPatternValues(2, 5), 2);
-    EXPECT_FLOAT_EQ(HourPatternValues(2, 23), 0);
+    for (int32_t k = 1; k <= 24; ++k) {
+        const float expected = k == 3 ? 0.5f : k == 8 ? 0.98765f : before[std::size_t(k - 1)];
+        EXPECT_EQ(HourPatternValues(1, k), expected) << k;
+    }
+    EXPECT_EQ(HourPatternValues(2, 5), 2);
+    EXPECT_EQ(HourPatternValues(2, 23), 0);
 }
 
 // A value cell is read as every window reads a number typed or pasted, under either decimal

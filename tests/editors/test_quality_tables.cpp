@@ -135,7 +135,7 @@ TEST_F(QualityTables, ConcentrationPatternsStoreColumnByColumn) {
             {"9", "", "", "", "", "no values"},
             {"", "", "", "", "", ""}};
     rows.resize(11, std::vector<std::string>(6));
-    const GridRefusal refused = StoreConcRows(rows, 4, 3);
+    const GridRefusal refused = StoreConcRows(rows, 4);
     EXPECT_TRUE(refused.failed);
     EXPECT_EQ(refused.col, 2);
     EXPECT_EQ(refused.row, 3);
@@ -144,7 +144,7 @@ TEST_F(QualityTables, ConcentrationPatternsStoreColumnByColumn) {
     EXPECT_EQ(ConcPatternCount, 1);
     // Row 1 loses its last multiplier, row 2 is new.
     rows[2] = std::vector<std::string>(6);
-    ASSERT_FALSE(StoreConcRows(rows, 4, 3).failed);
+    ASSERT_FALSE(StoreConcRows(rows, 4).failed);
     EXPECT_EQ(ConcPatternCount, 2);
     EXPECT_EQ(ConcPatternLengths(1), 2);
     EXPECT_FLOAT_EQ(ConcPatternValues(1, 3), 1.5f);  // beyond the length, kept
@@ -152,7 +152,7 @@ TEST_F(QualityTables, ConcentrationPatternsStoreColumnByColumn) {
     EXPECT_EQ(ConcPatternLengths(2), 3);
     // A row emptied: its pattern goes.
     rows[0] = std::vector<std::string>(6);
-    ASSERT_FALSE(StoreConcRows(rows, 4, 3).failed);
+    ASSERT_FALSE(StoreConcRows(rows, 4).failed);
     EXPECT_FLOAT_EQ(ConcPatternNumbers(1), 0);
     EXPECT_EQ(ConcPatternLengths(1), 0);
     EXPECT_FLOAT_EQ(ConcPatternNumbers(2), 8);
@@ -162,10 +162,10 @@ TEST_F(QualityTables, ConcentrationPatternsStoreColumnByColumn) {
     EXPECT_FLOAT_EQ(ConcPatternValues(2, 3), 3);
 }
 
-// What the grid shows rounded stays as held; what is changed, typed in either notation, is
+// What the grid holds is stored as held; what is changed, typed in either notation, is
 // stored as typed; a multiplier that is no number, a row of multipliers without a number and
 // a number twice are refused, naming the cell, with nothing stored.
-TEST_F(QualityTables, ConcentrationGridKeepsWhatItShowsRoundedAndRefusesWhatIsNoNumber) {
+TEST_F(QualityTables, ConcentrationGridKeepsWhatItHoldsAndRefusesWhatIsNoNumber) {
     for (const RegionalSymbols& symbols : {PointSymbols(), CommaSymbols()}) {
         ScopedRegional regional(symbols);
         ResetModelState();
@@ -177,13 +177,18 @@ TEST_F(QualityTables, ConcentrationGridKeepsWhatItShowsRoundedAndRefusesWhatIsNo
             rows[0] = std::move(first);
             return rows;
         };
-        // As the grid of 5 decimals shows it, the last multiplier typed with the other mark.
+        // As the grid holds its rows (the texts it was filled with), the last multiplier typed
+        // with the other mark.
+        const GridRows filled = ConcGridRows();
         ASSERT_FALSE(
-            StoreConcRows(rowsWith({"4", "1" + d + "23456", "0" + d + "00000", "0.75", ""}), 3, 5).failed);
-        EXPECT_FLOAT_EQ(ConcPatternValues(1, 1), 1.23456f);
-        EXPECT_FLOAT_EQ(ConcPatternValues(1, 2), 2e-9f);
-        EXPECT_FLOAT_EQ(ConcPatternValues(1, 3), 0.75f);
-        ASSERT_FALSE(StoreConcRows(rowsWith({"4", "1,5", "1", "0.75", ""}), 3, 5).failed);
+            StoreConcRows(rowsWith({"4", filled[0][1], filled[0][2], "0.75", ""}), 3).failed);
+        EXPECT_EQ(ConcPatternValues(1, 1), 1.23456f);
+        EXPECT_EQ(ConcPatternValues(1, 2), 2e-9f);
+        EXPECT_EQ(ConcPatternValues(1, 3), 0.75f);
+        // A multiplier typed is stored as typed: 0.00000 is 0, not the 2E-09 it showed so.
+        ASSERT_FALSE(StoreConcRows(rowsWith({"4", "1" + d + "23456", "0" + d + "00000", "0.75", ""}), 3).failed);
+        EXPECT_EQ(ConcPatternValues(1, 2), 0.0f);
+        ASSERT_FALSE(StoreConcRows(rowsWith({"4", "1,5", "1", "0.75", ""}), 3).failed);
         EXPECT_FLOAT_EQ(ConcPatternValues(1, 1), 1.5f);
         EXPECT_FLOAT_EQ(ConcPatternValues(1, 2), 1);
         struct Refused {
@@ -214,7 +219,7 @@ TEST_F(QualityTables, ConcentrationGridKeepsWhatItShowsRoundedAndRefusesWhatIsNo
         };
         for (const Refused& r : refusals) {
             ui.messages.clear();
-            const GridRefusal refused = StoreConcRows(rowsWith(r.row), 3, 5);
+            const GridRefusal refused = StoreConcRows(rowsWith(r.row), 3);
             EXPECT_TRUE(refused.failed) << r.row[1];
             EXPECT_EQ(refused.col, r.col);
             EXPECT_EQ(refused.row, 1);
@@ -225,7 +230,7 @@ TEST_F(QualityTables, ConcentrationGridKeepsWhatItShowsRoundedAndRefusesWhatIsNo
         GridRows twice = rowsWith({"4", "1", "", "", ""});
         twice[1] = {"4", "2", "", "", ""};
         ui.messages.clear();
-        EXPECT_TRUE(StoreConcRows(twice, 3, 5).failed);
+        EXPECT_TRUE(StoreConcRows(twice, 3).failed);
         ASSERT_EQ(ui.messages.size(), 1u);
         EXPECT_EQ(ui.messages[0].prompt, "Concentration pattern, row 1: pattern number 4 is also in row 2.");
     }

@@ -81,8 +81,9 @@ TEST_F(TypedValuesTest, ANumberReadsTheSameUnderBothNotationsOrIsRefusedWithItsF
     EXPECT_EQ(ParseTypedNumber("1'234.5", v), TypedNumberFault::kGrouping);
 }
 
-// One mark that is the locale's grouping symbol, before exactly three digits, may group the
-// digits or be the decimal mark: refused with both readings, never read a thousand off.
+// One mark that is not the locale's decimal symbol, before exactly three digits, may group the
+// digits or be the decimal mark: refused with both readings in every locale, never read a
+// thousand off.
 TEST_F(TypedValuesTest, AMarkThatMayGroupThreeDigitsIsRefusedWithBothReadings) {
     constexpr double kAmbiguous = NAN;
     struct Case {
@@ -113,10 +114,12 @@ TEST_F(TypedValuesTest, AMarkThatMayGroupThreeDigitsIsRefusedWithBothReadings) {
           {"1.5", 1.5},  // a pasted 1.5 stays 1.5
           {"2.25", 2.25},
           {"0.125", 0.125}}},
-        // Decimal comma grouped by a no-break space, and a point grouped by "'": "." and ","
-        // are decimal marks only.
-        {{",", "\xA0", ",", "\xA0"}, {{"1.250", 1.25}, {"1,250", 1.25}}},
-        {{".", "'", ".", "'"}, {{"1,250", 1.25}, {"1.250", 1.25}}},
+        // Decimal comma grouped by a no-break space, a point grouped by "'", and a point with
+        // no grouping at all (the C locale, an install without a language): the mark that is
+        // not the decimal symbol groups digits elsewhere, so it is refused all the same.
+        {{",", "\xA0", ",", "\xA0"}, {{"1.250", kAmbiguous}, {"1,250", 1.25}, {"1.25", 1.25}}},
+        {{".", "'", ".", "'"}, {{"1,250", kAmbiguous}, {"1.250", 1.25}, {"1,25", 1.25}}},
+        {{".", "", ".", ""}, {{"1,250", kAmbiguous}, {"-12,500", kAmbiguous}, {"1.250", 1.25}, {"0,250", 0.25}}},
     };
     for (const auto& locale : locales) {
         ScopedRegional regional(locale.symbols);

@@ -74,9 +74,12 @@ TEST(FilterNumericKey, UnderADecimalPoint) {
         {"a", 1, 0, 'b', false, false, false, true, 'b', 0, "a", 1},
         {"12", 1, 0, ',', false, true, false, false, 0, 1, "12", 1},  // no decimals: no mark at all
     });
-    // A mark that is not the locale's grouping symbol becomes the decimal symbol.
+    // A mark that is not the locale's decimal symbol stays as typed, also where the locale
+    // groups with another symbol or none: the reader refuses "1,250" there too.
     ScopedRegional swiss({".", "'", ".", "'"});
-    RunKeyCases({{"12", 2, 0, ',', true, true, false, false, '.', 0, "12", 2}});
+    RunKeyCases({{"12", 2, 0, ',', true, true, false, false, ',', 0, "12", 2}});
+    ScopedRegional none({".", "", ".", ""});
+    RunKeyCases({{"12", 2, 0, ',', true, true, false, false, ',', 0, "12", 2}});
 }
 
 // What the reader of typed numbers reads can be typed, key by key: a box that takes a decimal
@@ -109,7 +112,7 @@ TEST(SimpleKeyFilters, PassTheirCharactersOnly) {
         filter(key);
         return key;
     };
-    // The number filter: what the reader reads, either mark becoming the decimal symbol.
+    // The number filter: what the reader reads, either mark as typed.
     for (char c : {'e', 'E', '-', '+', '7'}) EXPECT_EQ(run(FilterDecimalKey, c), c);
     // (The locale's grouping symbol stays as typed.)
     EXPECT_EQ(run(FilterDecimalKey, '.'), '.');
@@ -121,9 +124,9 @@ TEST(SimpleKeyFilters, PassTheirCharactersOnly) {
         ScopedRegional point(PointSymbols());
         EXPECT_EQ(run(FilterDecimalKey, ','), ',');
         ScopedRegional noGrouping({".", "", ".", ""});
-        EXPECT_EQ(run(FilterDecimalKey, ','), '.');
+        EXPECT_EQ(run(FilterDecimalKey, ','), ',');
         ScopedRegional french({",", "\xA0", ",", "\xA0"});
-        EXPECT_EQ(run(FilterDecimalKey, '.'), ',');
+        EXPECT_EQ(run(FilterDecimalKey, '.'), '.');
     }
     for (auto filter : {FilterDigitKey, FilterDecimalKey}) {
         EXPECT_EQ(run(filter, 22), 0);  // keyboard paste refused

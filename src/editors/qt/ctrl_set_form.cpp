@@ -220,7 +220,7 @@ void CtrlSetForm::ConnectRuleGrid() {
             QToolTip::showText(Grid1->viewport()->mapToGlobal(cell.bottomLeft()), ToQ(RuleCellRefusal(";")),
                                Grid1);
         } else if (key == '.' || key == ',') {
-            MarkToDecimal(key);
+            // A mark stays as typed: the reader tells a decimal mark from grouping.
         } else {
             key = int16_t(uint8_t(UCase(std::string(1, char(key)))[0]));
         }

@@ -304,10 +304,12 @@ void CurveForm::ShowSelectedCurve() {
 }
 
 GridRows CurveForm::PointRows() const {
+    // What the cells hold, not what they show rounded to their decimals.
     const int32_t n = Grid2->DataRowCnt();
     GridRows rows(std::size_t(std::max(0, n)));
     for (int32_t r = 1; r <= n; ++r)
-        for (int32_t c = 1; c <= Grid2->MaxCols(); ++c) rows[std::size_t(r - 1)].push_back(Grid2->Text(c, r));
+        for (int32_t c = 1; c <= Grid2->MaxCols(); ++c)
+            rows[std::size_t(r - 1)].push_back(Grid2->HeldText(c, r));
     return rows;
 }
 

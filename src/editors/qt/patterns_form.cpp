@@ -50,13 +50,14 @@ std::string TimeCommentCaption() {
     return PlainCaption(Str(2303));
 }
 
-// The grid's rows 1 .. last as text, `columns` cells each.
+// The grid's rows 1 .. last as text, `columns` cells each: what the cells hold, not what they
+// show rounded to their decimals.
 GridRows ReadRows(const SpreadGrid& grid, int32_t last, int32_t columns) {
     GridRows rows(std::size_t(std::max(0, last)));
     for (int32_t r = 1; r <= last; ++r) {
         auto& cells = rows[std::size_t(r - 1)];
         cells.resize(std::size_t(columns));
-        for (int32_t c = 1; c <= columns; ++c) cells[std::size_t(c - 1)] = grid.Text(c, r);
+        for (int32_t c = 1; c <= columns; ++c) cells[std::size_t(c - 1)] = grid.HeldText(c, r);
     }
     return rows;
 }
@@ -421,10 +422,11 @@ void PatternsForm::DrawPatternChart(int32_t row) {
     SpreadGrid& grid = *PatGrid[kHourPatterns];
     const int32_t steps = grid.MaxCols() - 2;
     std::vector<std::string> cells(std::size_t(std::max(0, grid.MaxCols())));
-    for (int32_t c = 1; c <= grid.MaxCols(); ++c) cells[std::size_t(c - 1)] = grid.Text(c, row);
+    // The chart draws what the cells hold, not what they show rounded.
+    for (int32_t c = 1; c <= grid.MaxCols(); ++c) cells[std::size_t(c - 1)] = grid.HeldText(c, row);
     const auto points = PatternChartPoints(cells, steps, headingTimeStep_);
     for (int32_t c = 2; c <= steps + 1 && row >= 1; ++c)
-        if (grid.Text(c, row) != cells[std::size_t(c - 1)]) grid.SetText(c, row, cells[std::size_t(c - 1)]);
+        if (grid.HeldText(c, row) != cells[std::size_t(c - 1)]) grid.SetText(c, row, cells[std::size_t(c - 1)]);
 
     // The time labels and the low end of the values are the chart's own settings; the
     // pattern goes to it through the graph.

@@ -399,8 +399,9 @@ void ConcFactForm::OK_Click() {
     if (!Grid1->ConfirmEdits()) return;
     GridRows rows(std::size_t(Grid1->MaxRows()));
     for (int32_t r = 1; r <= Grid1->MaxRows(); ++r)
-        for (int32_t c = 1; c <= Grid1->MaxCols(); ++c) rows[std::size_t(r - 1)].push_back(Grid1->Text(c, r));
-    const GridRefusal refused = StoreConcRows(rows, Grid1->MaxCols() - 2, decimals_);
+        for (int32_t c = 1; c <= Grid1->MaxCols(); ++c)
+            rows[std::size_t(r - 1)].push_back(Grid1->HeldText(c, r));
+    const GridRefusal refused = StoreConcRows(rows, Grid1->MaxCols() - 2);
     if (refused.failed) {
         Grid1->SetActiveCell(refused.col, refused.row);
         Grid1->setFocus();

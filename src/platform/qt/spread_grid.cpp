@@ -89,13 +89,6 @@ std::string Fixed(double value, int32_t decimals) {
     return ec == std::errc() ? std::string(buf, end) : std::string();
 }
 
-double RoundedTo(double value, int32_t decimals) {
-    std::string text = Fixed(value, decimals);
-    double v = value;
-    std::from_chars(text.data(), text.data() + text.size(), v);
-    return v;
-}
-
 std::string FixedText(double value, int32_t decimals, bool grouping) {
     std::string text = Fixed(value, decimals);
     if (text == "-0" || text.find_first_not_of("-0.") == std::string::npos) {
@@ -104,9 +97,10 @@ std::string FixedText(double value, int32_t decimals, bool grouping) {
     return WithRegionalDecimal(text, grouping);
 }
 
+// The shortest text that reads back as the value.
 std::string PlainValue(double value) {
     char buf[64];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 15);
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
     return ec == std::errc() ? std::string(buf, end) : std::string("0");
 }
 
@@ -168,7 +162,8 @@ std::string SpreadGrid::Text(int32_t col, int32_t row) const {
     return it ? FromQ(it->text()) : std::string();
 }
 
-void SpreadGrid::StoreCell(int32_t col, int32_t row, const std::string& text, const std::string& value) {
+void SpreadGrid::StoreCell(int32_t col, int32_t row, const std::string& text, const std::string& value,
+                           const std::string& held) {
     QTableWidgetItem* it = item(row - 1, col - 1);
     if (!it) {
         if (text.empty()) return;
@@ -177,6 +172,7 @@ void SpreadGrid::StoreCell(int32_t col, int32_t row, const std::string& text, co
     }
     it->setText(ToQ(text));
     it->setData(Qt::UserRole, ToQ(value));
+    it->setData(spread_grid::kHeldRole, held.empty() ? QVariant() : QVariant(ToQ(held)));
 }
 
 std::string SpreadGrid::FormatForCell(int32_t col, int32_t row, const std::string& text, bool& ok) const {
@@ -224,14 +220,53 @@ void SpreadGrid::SetText(int32_t col, int32_t row, const std::string& text) {
         return;
     }
     if (row > rowCount() || col > columnCount()) return;
-    bool ok = true;
-    std::string shown = FormatForCell(col, row, text, ok);
-    std::string value = shown;
+    PutText(col, row, text, false);
+}
+
+void SpreadGrid::PutText(int32_t col, int32_t row, const std::string& text, bool user) {
     const GridCellType& t = CellType(col, row);
+    const bool number = t.type == kCellFloat || t.type == kCellInteger;
+    bool ok = true;
+    const std::string shown = FormatForCell(col, row, text, ok);
+    std::string held = number && ok && !shown.empty() ? spread_grid::Trimmed(text) : std::string();
+    QTableWidgetItem* it = item(row - 1, col - 1);
+    const QVariant given = it ? it->data(spread_grid::kGivenRole) : QVariant();
+    // Typed back to what the cell showed as the window filled it: unchanged, so it holds
+    // again what the window gave, not the rounded text.
+    if (user && !held.empty() && given.isValid()) {
+        bool givenOk = true;
+        if (FormatForCell(col, row, FromQ(given.toString()), givenOk) == spread_grid::Trimmed(text) && givenOk)
+            held = FromQ(given.toString());
+    }
     double v = 0;
-    if (ok && !shown.empty() && (t.type == kCellFloat || t.type == kCellInteger) && ParseNumber(text, v))
-        value = PlainValue(t.type == kCellFloat ? RoundedTo(v, t.decimals) : v);
-    StoreCell(col, row, shown, value);
+    const std::string value = !held.empty() && ParseNumber(held, v) ? PlainValue(v) : shown;
+    StoreCell(col, row, shown, value, held);
+    if (!user)
+        if (QTableWidgetItem* stored = item(row - 1, col - 1))
+            stored->setData(spread_grid::kGivenRole, held.empty() ? QVariant() : QVariant(ToQ(held)));
+}
+
+void SpreadGrid::Reformat(int32_t col, int32_t row) {
+    QTableWidgetItem* it = item(row - 1, col - 1);
+    if (!it || it->text().isEmpty()) return;
+    const GridCellType& t = CellType(col, row);
+    const std::string held = HeldText(col, row);
+    bool ok = true;
+    const std::string shown = FormatForCell(col, row, held, ok);
+    double v = 0;
+    const bool number = (t.type == kCellFloat || t.type == kCellInteger) && ok && !shown.empty();
+    if (number && ParseNumber(held, v))
+        StoreCell(col, row, shown, PlainValue(v), held);
+    else
+        StoreCell(col, row, shown, shown);
+}
+
+std::string SpreadGrid::HeldText(int32_t col, int32_t row) const {
+    if (row <= 0 || col <= 0) return Text(col, row);
+    const QTableWidgetItem* it = item(row - 1, col - 1);
+    if (!it) return {};
+    const QVariant held = it->data(spread_grid::kHeldRole);
+    return held.isValid() ? FromQ(held.toString()) : FromQ(it->text());
 }
 
 std::string SpreadGrid::Value(int32_t col, int32_t row) const {
@@ -278,6 +313,7 @@ void SpreadGrid::ClearText(int32_t col, int32_t row, int32_t col2, int32_t row2)
             if (QTableWidgetItem* it = item(r - 1, c - 1)) {
                 it->setText(QString());
                 it->setData(Qt::UserRole, QVariant());
+                it->setData(spread_grid::kHeldRole, QVariant());
             }
 }
 

@@ -10,7 +10,9 @@
 // empty one at the end): callers raise or lower MaxRows/MaxCols themselves.
 //
 // Text is what a cell shows: numbers in the regional format with the cell's decimals.
-// Value is the cell's number in locale-free form ("1.5"), or its text for text cells.
+// HeldText is what a number cell holds, as it was given (the window's text, or what was
+// typed or pasted): the text shows it rounded, and never stands in for it. Value is the
+// held number in locale-free form ("1.5"), or the text of a text cell.
 #include <QTableWidget>
 #include <cstdint>
 #include <functional>
@@ -67,6 +69,9 @@ public:
     std::string Text(int32_t col, int32_t row) const;
     void SetText(int32_t col, int32_t row, const std::string& text);
     std::string Value(int32_t col, int32_t row) const;
+    // What a number cell holds, unrounded; a text cell's text. A cell typed or pasted back to
+    // the text it showed when the window last set it holds again what the window gave it.
+    std::string HeldText(int32_t col, int32_t row) const;
     // The number in a cell; false when the cell is empty or holds no number.
     bool NumberAt(int32_t col, int32_t row, double& value) const;
     // A block as text: cells separated by tabs, rows by carriage returns. Setting fills the
@@ -229,7 +234,13 @@ private:
     void ForBlock(int32_t col, int32_t row, int32_t col2, int32_t row2, F&& change);
     void NormaliseBlock(int32_t& col, int32_t& row, int32_t& col2, int32_t& row2) const;
     std::string FormatForCell(int32_t col, int32_t row, const std::string& text, bool& ok) const;
-    void StoreCell(int32_t col, int32_t row, const std::string& text, const std::string& value);
+    void StoreCell(int32_t col, int32_t row, const std::string& text, const std::string& value,
+                   const std::string& held = {});
+    // A text given to the cell by the window (user false: what the cell then holds is also
+    // what it was given) or by the user's typing or paste.
+    void PutText(int32_t col, int32_t row, const std::string& text, bool user);
+    // The cell shown again in its (new) type, holding what it held.
+    void Reformat(int32_t col, int32_t row);
     void OnCurrentCellChanged(int currentRow, int currentColumn, int previousRow, int previousColumn);
     void UserEdited(int32_t col, int32_t row);
     // A paste's rows, each cell's text as Windows-1252, or as UTF-8 where `utf8`.

@@ -43,10 +43,11 @@ void SpreadGrid::ClipboardCopy() {
     SelectedBlock(col, row, col2, row2);
     if (col < 1 || row < 1) return;
     std::string text;
+    // A number goes as the cell holds it: pasted back, it is the same number.
     for (int32_t r = row; r <= row2; ++r) {
         for (int32_t c = col; c <= col2; ++c) {
             if (c > col) text += '\t';
-            text += Text(c, r);
+            text += HeldText(c, r);
         }
         text += "\r\n";
     }
@@ -135,7 +136,9 @@ SpreadGrid::PasteOutcome SpreadGrid::PasteRows(std::vector<std::string> rows, bo
                 refuse(c, r, cells[j]);
                 continue;
             }
-            SetText(c, r, cells[j]);
+            // The text the cell shows pasted over it again is no change.
+            if (spread_grid::Trimmed(cells[j]) == spread_grid::Trimmed(Text(c, r))) continue;
+            PutText(c, r, cells[j], true);
             UserEdited(c, r);
         }
     }

@@ -141,7 +141,7 @@ bool SpreadGrid::CommitUserText(int32_t col, int32_t row, const std::string& tex
         return false;
     }
     if (Text(col, row) == text) return false;
-    SetText(col, row, text);
+    PutText(col, row, text, true);
     UserEdited(col, row);
     return true;
 }

@@ -54,12 +54,10 @@ void SpreadGrid::ForBlock(int32_t col, int32_t row, int32_t col2, int32_t row2, 
 
 void SpreadGrid::SetCellType(int32_t col, int32_t row, int32_t col2, int32_t row2, const GridCellType& type) {
     ForBlock(col, row, col2, row2, [&type](CellFormat& f) { f.type = type; });
-    // Text already in the cells takes the new form.
+    // Text already in the cells takes the new form; what they hold stays.
     NormaliseBlock(col, row, col2, row2);
     for (int32_t r = std::max(row, 1); r <= std::min(row2, rowCount()); ++r)
-        for (int32_t c = std::max(col, 1); c <= std::min(col2, columnCount()); ++c)
-            if (const QTableWidgetItem* it = item(r - 1, c - 1); it && !it->text().isEmpty())
-                SetText(c, r, FromQ(it->text()));
+        for (int32_t c = std::max(col, 1); c <= std::min(col2, columnCount()); ++c) Reformat(c, r);
 }
 
 GridCellType SpreadGrid::CellType(int32_t col, int32_t row) const {

@@ -14,6 +14,11 @@ class SpreadGrid;
 
 namespace spread_grid {
 
+// The roles of a cell's item beside its text (shown) and Qt::UserRole (its plain value): what
+// a number cell holds, and what the window last gave it.
+inline constexpr int kHeldRole = Qt::UserRole + 1;
+inline constexpr int kGivenRole = Qt::UserRole + 2;
+
 // The text without blanks and tabs at either end.
 std::string Trimmed(const std::string& text);
 // Numbers right and text left unless the type sets its own alignment.

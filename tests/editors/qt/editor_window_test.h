@@ -8,6 +8,8 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -51,6 +53,14 @@ inline int KeyCodeOf(char c) {
 inline void TypeOverText(QLineEdit* box, const std::string& text) {
     box->selectAll();
     for (char c : text) SendKey(box, KeyCodeOf(c), QString(QChar(c)));
+}
+
+// Ctrl+V into a box over its whole text: the clipboard's text, its line end dropped.
+inline void PasteInto(QLineEdit* box, const std::string& text) {
+    QGuiApplication::clipboard()->setText(QString::fromStdString(text) + "\r\n");
+    box->setFocus();
+    box->selectAll();
+    SendKey(box, Qt::Key_V, QString(QChar(22)), Qt::ControlModifier);
 }
 
 class EditorWindowTest : public WorkbenchTest {

@@ -30,14 +30,6 @@
 namespace pelmo {
 namespace {
 
-// Ctrl+V into a box: the clipboard's text, its line end dropped.
-void Paste(QLineEdit* box, const QString& text) {
-    QGuiApplication::clipboard()->setText(text + "\r\n");
-    box->setFocus();
-    box->selectAll();
-    test::SendKey(box, Qt::Key_V, QString(QChar(22)), Qt::ControlModifier);
-}
-
 class LinkFormKeptValuesTest : public test::EditorMapTest {
 protected:
     // Edit > Link > Modify (Ctrl+L), a click on the middle of the link; the editor to `work`.
@@ -64,7 +56,7 @@ TEST_F(LinkFormKeptValuesTest, AValueKeptAsZeroIsRefusedAtOkUnderEitherDecimalSy
             for (QLineEdit* box : {form.Lgth, form.Diam}) {
                 const QString kept = box->text();
                 Answer();
-                Paste(box, "1E-46");
+                test::PasteInto(box, "1E-46");
                 EXPECT_EQ(box->text(), kept);
             }
             // Typed: refused at OK, the window open on what was typed.
@@ -123,7 +115,7 @@ TEST_F(LinkFormKeptValuesTest, ACommentBeginningWithABlankIsRefusedInItsBox) {
         test::TypeOverText(form.BulkCoeff, "-0.25");
         test::TypeOverText(form.WallCoeff, "-0.05");
         Answer();
-        Paste(form.Comment, " pasted");
+        test::PasteInto(form.Comment, " pasted");
         EXPECT_EQ(FromQ(form.Comment->text()), "main line");
         form.OK->click();
         EXPECT_FALSE(form.isVisible());

@@ -267,7 +267,8 @@ TEST(SpreadGrid, CopyAndPasteThroughTheClipboard) {
     grid->SetClip(1, 1, 4, 2, "1\t0.5\t2\tfirst\r2\t1.5\t3\tsecond");
     grid->SetSelection(1, 1, 2, 2);
     grid->ClipboardCopy();
-    EXPECT_EQ(Clipboard().GetText(), "1\t0.5000\r\n2\t1.5000\r\n");
+    // Numbers go as the cells hold them, not rounded as they show.
+    EXPECT_EQ(Clipboard().GetText(), "1\t0.5\r\n2\t1.5\r\n");
 
     // Paste at row 4: the third line falls outside the grid, "x" does not fit a number cell.
     Clipboard().SetText("5\t2.25\r\n6\tx\r\n7\t1\r\n8\t1\r\n");
@@ -390,6 +391,68 @@ TEST(SpreadGrid, PastedNumbersReadAsTypedAndShownValuesAreNotPastedOver) {
         EXPECT_EQ(out.firstRow, 2);
         EXPECT_EQ(grid->Text(4, 2), "");
         EXPECT_EQ(told.size(), 2u);
+    }
+}
+
+// A number cell holds what it was given and shows it rounded to its decimals: a value typed is
+// held as typed; typed back to the text it showed (after another, or after a cut), or pasted
+// over with that text, it holds again what the window gave it; a new type shows it anew.
+TEST(SpreadGrid, ANumberCellHoldsWhatItWasGivenAndShowsItRounded) {
+    ScopedMemoryClipboard clipboard;
+    ScopedRecordingUi ui;
+    for (std::string decimal : {".", ","}) {
+        SCOPED_TRACE(decimal);
+        Regional1252 regional(decimal);
+        const std::string d = decimal;
+        auto grid = PatternGrid();
+        grid->SetText(2, 1, "0" + d + "45955");
+        grid->SetText(3, 1, "-2E-07");
+        EXPECT_EQ(grid->Text(3, 1), "0" + d + "0000");  // shown as 0, held as it is
+        EXPECT_EQ(grid->HeldText(2, 1), "0" + d + "45955");
+        EXPECT_EQ(grid->HeldText(3, 1), "-2E-07");
+        EXPECT_EQ(grid->Value(2, 1), "0.45955");
+        const std::string shown = grid->Text(2, 1);
+        ASSERT_EQ(shown.size(), 6u);
+        struct Typed {
+            std::vector<std::string> keys;  // typed in turn
+            std::string held;
+        } cases[] = {
+            {{shown}, "0" + d + "45955"},             // the text it shows, left so
+            {{"7", shown}, "0" + d + "45955"},        // another, then put back
+            {{"0" + d + "12345"}, "0" + d + "12345"},  // a value typed is held as typed
+            {{"1200" + d + "125"}, "1200" + d + "125"},
+            {{"0" + d + "0000004"}, "0" + d + "0000004"},
+        };
+        for (const Typed& c : cases) {
+            grid->SetText(2, 1, "0" + d + "45955");
+            for (const std::string& keys : c.keys) {
+                grid->SetActiveCell(2, 1);
+                TypeIntoActiveCell(*grid, QString::fromStdString(keys));
+            }
+            EXPECT_EQ(grid->HeldText(2, 1), c.held) << c.keys.back();
+            double v = 0, typed = 0;
+            ASSERT_TRUE(grid->NumberAt(2, 1, v));
+            ASSERT_EQ(ParseTypedNumber(c.held, typed), TypedNumberFault::kNone);
+            EXPECT_EQ(v, typed);
+        }
+        // Cut, then the text it showed typed back.
+        grid->SetText(2, 1, "0" + d + "45955");
+        grid->SetSelection(2, 1, 2, 1);
+        grid->SetActiveCell(2, 1);
+        grid->ClipboardCut();
+        EXPECT_EQ(grid->HeldText(2, 1), "");
+        TypeIntoActiveCell(*grid, QString::fromStdString(shown));
+        EXPECT_EQ(grid->HeldText(2, 1), "0" + d + "45955");
+        // Pasted over with the text it shows: no change.
+        Clipboard().SetText(shown + "\r\n");
+        grid->SetActiveCell(2, 1);
+        grid->ClipboardPaste();
+        EXPECT_EQ(grid->HeldText(2, 1), "0" + d + "45955");
+        // Shown with other decimals, it holds what it held.
+        grid->SetCellType(2, -1, 2, -1, GridCellType::Float(-1e10, 1e10, 2));
+        EXPECT_EQ(grid->Text(2, 1), "0" + d + "46");
+        EXPECT_EQ(grid->HeldText(2, 1), "0" + d + "45955");
+        EXPECT_EQ(grid->HeldText(3, 1), "-2E-07");
     }
 }
 
