@@ -531,6 +531,9 @@ private:
     // pass it that way).
     bool PassesAround(int link);
     bool Reaches(int from, int to);
+    // Whether water reaches the end of link k by open links other than k (true also where
+    // the search gives up in a large network: the heads alone then decide).
+    bool FedBesides(int k);
     // The cut-off junctions after links opened into zones cut off, and none shut: true when
     // any junction got water.
     bool GainWater();

@@ -527,6 +527,32 @@ bool HydraulicSolver::Reaches(int from, int to) {
     return false;
 }
 
+bool HydraulicSolver::FedBesides(int k) {
+    // Against the water, from the link's end to a known head.
+    constexpr size_t kMostNodes = 128;
+    const HydraulicModel& m = *m_;
+    const int start = m.links[size_t(k)].to;
+    if (m.Fixed(start)) return true;
+    const int id = NewMarks(1);
+    reach_queue_.assign(1, start);
+    reach_mark_[size_t(start)] = id;
+    for (size_t next = 0; next < reach_queue_.size(); ++next) {
+        if (reach_queue_.size() > kMostNodes) return true;
+        const int n = reach_queue_[next];
+        for (int p = m.inc_start[size_t(n)]; p < m.inc_start[size_t(n) + 1]; ++p) {
+            const int j = m.inc_link[size_t(p)];
+            const LinkRt& l = m.links[size_t(j)];
+            if (j == k || closed_seen_[size_t(j)] || (OneWay(l.kind) && l.to != n)) continue;
+            const int o = l.from == n ? l.to : l.from;
+            if (m.Fixed(o)) return true;
+            if (reach_mark_[size_t(o)] == id) continue;
+            reach_mark_[size_t(o)] = id;
+            reach_queue_.push_back(o);
+        }
+    }
+    return false;
+}
+
 bool HydraulicSolver::PassesAround(int link) {
     // Water that went through the link, either way it could, finds a way round it: every
     // junction that had water keeps it. A known head needs none brought to it.

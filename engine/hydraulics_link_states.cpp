@@ -87,7 +87,7 @@ bool HeldByAnother(const HydraulicModel& m, const LinkRt& l) {
 
 // The state a control valve's own rule gives it at the heads and flow it has now, from
 // state s (pressure valves by the usual head comparisons, PBV and FCV by their settings).
-LinkState ValveRule(const HydraulicModel& m, const LinkRt& l, LinkState s) {
+LinkState ValveRule(const HydraulicModel& m, const LinkRt& l, LinkState s, bool fed_besides = true) {
     const double hi = m.head[size_t(l.from)], hj = m.head[size_t(l.to)];
     const double q = l.q, hs = l.setting;
     // With a reservoir or tank at the end it would hold, a pressure valve only opens or shuts
@@ -163,9 +163,10 @@ LinkState ValveRule(const HydraulicModel& m, const LinkRt& l, LinkState s) {
                      s == LinkState::kActive && (q < -kQtol - noise || std::fabs(q) <= noise))
                 s = LinkState::kClosed;
             else if (s == LinkState::kOpen && q > kQtol)
-                // Turned forward: it breaks its setting where the head across it gives that,
-                // else it cannot pass the water.
-                s = hi - hj > hs - kHtol ? LinkState::kActive : LinkState::kClosed;
+                // Turned forward: it breaks its setting where the head across it gives that, or
+                // where no other open way brings water beyond it (the head across it open says
+                // nothing then: shut, it would leave that side dry); else it cannot pass water.
+                s = hi - hj > hs - kHtol || !fed_besides ? LinkState::kActive : LinkState::kClosed;
             else if (s == LinkState::kClosed && hi - hj > hs + kHtol)
                 s = LinkState::kActive;
             else if (s == LinkState::kClosed && hi - hj < -kHtol)
@@ -332,8 +333,17 @@ bool HydraulicSolver::ValveStatus(std::vector<std::string>* log, bool force) {
                 // back standing open where before), or, where the zone gives water, the other
                 // way to carry that away, one link out of the zone at a time; a zone that asks
                 // nothing stands at the head beyond it open.
-                const char z = zone_open_[ZoneOf(zone)];
+                char& z = zone_open_[ZoneOf(zone)];
                 const bool gives = z & kZoneGives, beyond = zone == l.to;
+                // Into a zone that asks nothing one breaker opens at a time: two open from
+                // either side would pass water through it unbroken.
+                if (!gives && !(z & kZoneAsks)) {
+                    if (z & kZoneOpened) {
+                        held_shut_ = true;
+                        continue;
+                    }
+                    z |= kZoneOpened;
+                }
                 const LinkState to =
                     (gives || (z & kZoneAsks)) && beyond != gives ? LinkState::kActive : LinkState::kOpen;
                 if ((!gives || OpenOutOfZone(zone, true)) && Reopens(l, to, ValveRule(m, l, s)) &&
@@ -370,7 +380,9 @@ bool HydraulicSolver::ValveStatus(std::vector<std::string>* log, bool force) {
                 continue;
             }
         }
-        const LinkState to = ValveRule(m, l, s);
+        // An open breaker turned forward asks whether water reaches beyond it another way.
+        const bool turned = l.kind == LinkKind::kPbv && s == LinkState::kOpen && l.q > kQtol;
+        const LinkState to = ValveRule(m, l, s, !turned || FedBesides(k));
         // A shut pressure valve starts to regulate one at a time, the one the heads call for
         // most: two set to different heads on one network would, held at once, drive a flow
         // between their settings that the pipes' slopes at no flow make absurd, and the

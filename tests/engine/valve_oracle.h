@@ -119,6 +119,62 @@ inline bool AnyValveAtItsLimit(const Network& net, const RecordView& rec, const 
     return false;
 }
 
+// The junctions a network of demand-driven junctions can feed, whatever the states its
+// valves take: each junction's highest head water could stand at, spread from the known heads
+// link by link by what each link's law allows (a pipe or throttle either way at no loss, a
+// check valve, pump or hydrant forward, a breaker forward less its setting and back open, a
+// reducing valve forward to no more than its setting, a sustaining valve forward only from
+// above its setting, a flow control forward where its setting passes water and back open). A
+// junction reached so can be fed at some head; one not reached has no answer that feeds it.
+// User-shut links pass nothing.
+inline std::vector<char> Feedable(const Network& net) {
+    const int nn = int(net.nodes.size()), nj = net.junctions;
+    std::vector<double> top(size_t(nn), -HUGE_VAL);
+    for (int n = nj; n < nn; ++n)
+        for (const Tank& t : net.tanks)
+            if (t.node == n) top[size_t(n)] = t.initial_level;
+    // Each pass can only raise a junction's highest head; a pass that raises none ends it.
+    for (bool raised = true; raised;) {
+        raised = false;
+        for (const Link& k : net.links) {
+            if (k.closed) continue;
+            for (const bool forward : {true, false}) {
+                const int u = forward ? k.from : k.to, v = forward ? k.to : k.from;
+                const double hu = top[size_t(u)];
+                if (v >= nj || hu == -HUGE_VAL) continue;
+                double hv = hu;
+                switch (k.kind) {
+                    case LinkKind::kCheckValvePipe:
+                    case LinkKind::kHydrant:
+                        hv = forward ? hu : -HUGE_VAL;
+                        break;
+                    case LinkKind::kPump:
+                        hv = forward ? HUGE_VAL : -HUGE_VAL;
+                        break;
+                    case LinkKind::kPbv:
+                        hv = forward && k.setting > 0 ? hu - k.setting : hu;
+                        break;
+                    case LinkKind::kPrv:
+                        hv = forward ? std::min(hu, k.setting) : -HUGE_VAL;
+                        break;
+                    case LinkKind::kPsv:
+                        hv = forward && hu > k.setting ? hu : -HUGE_VAL;
+                        break;
+                    case LinkKind::kFcv:
+                        hv = !forward || k.setting > 0 ? hu : -HUGE_VAL;
+                        break;
+                    default:
+                        break;
+                }
+                if (hv > top[size_t(v)]) top[size_t(v)] = hv, raised = true;
+            }
+        }
+    }
+    std::vector<char> fed(size_t(nj), 0);
+    for (int n = 0; n < nj; ++n) fed[size_t(n)] = top[size_t(n)] > -HUGE_VAL;
+    return fed;
+}
+
 inline std::vector<std::string> JudgeRecord(const Network& net, const RecordView& rec,
                                             const OracleTolerances& tol, bool balanced, double qacc) {
     std::vector<std::string> faults;
