@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -128,11 +129,18 @@ TEST_F(FaultsToldOnceTest, ABasicDataLineRefusedForTwoWordsIsToldAndLoggedOnce) 
 TEST_F(FaultsToldOnceTest, ACoordinatesFileTheCalculationCannotReadIsNamed) {
     Open("TOWN.PRO", vbOK, 0);
     ASSERT_EQ(AppObject().Status, 1);
-    const std::vector<std::pair<const char*, std::function<void()>>> cases = {
-        {"a folder", [this] { fs::create_directory(dir_ / "TOWN.XY"); }},
-        {"a link to /dev/zero", [this] { fs::create_symlink("/dev/zero", dir_ / "TOWN.XY"); }},
+    // The device is reached through a link out of the folder: refused as that link.
+    const std::string unread =
+        "*** ERROR TOWN.XY: The file cannot be read: TOWN.XY\r\n    TOWN.XY is not a regular file (it is "
+        "a folder, a device or a pipe).";
+    const std::string outside =
+        "*** ERROR TOWN.XY leads outside the project folder through a symbolic link, to /dev/zero: the run "
+        "reads no file outside the folder";
+    const std::vector<std::tuple<const char*, std::function<void()>, std::string>> cases = {
+        {"a folder", [this] { fs::create_directory(dir_ / "TOWN.XY"); }, unread},
+        {"a link to /dev/zero", [this] { fs::create_symlink("/dev/zero", dir_ / "TOWN.XY"); }, outside},
     };
-    for (const auto& [what, make] : cases) {
+    for (const auto& [what, make, error] : cases) {
         SCOPED_TRACE(what);
         fs::remove(dir_ / "TOWN.XY");
         make();
@@ -143,9 +151,6 @@ TEST_F(FaultsToldOnceTest, ACoordinatesFileTheCalculationCannotReadIsNamed) {
         EXPECT_EQ(ModalScript::Pending(), 0) << Messages();
         ASSERT_EQ(messages_.size(), 1u) << Messages();
         // The message quotes the report's first error whole, its continued line too.
-        const std::string error =
-            "*** ERROR TOWN.XY: The file cannot be read: TOWN.XY\r\n    TOWN.XY is not a regular file (it is "
-            "a folder, a device or a pipe).";
         EXPECT_EQ(messages_[0], Lf("Run was not successful. Check output summary.\r\n" + error));
         const std::string report = test::ReadFileBytes(dir_ / "$");
         EXPECT_NE(report.find(error), std::string::npos) << report;
@@ -160,7 +165,7 @@ TEST_F(FaultsToldOnceTest, ACoordinatesFileTheCalculationCannotReadIsNamed) {
         QApplication::processEvents();
         const QTextBlock line =
             summary->rtbReport->document()->findBlock(summary->rtbReport->textCursor().position());
-        EXPECT_EQ(line.text().toStdString(), "*** ERROR TOWN.XY: The file cannot be read: TOWN.XY");
+        EXPECT_EQ(line.text().toStdString(), error.substr(0, error.find('\r')));
         summary->rtbReport->document()->documentLayout()->blockBoundingRect(line);
         ASSERT_TRUE(line.layout());
         EXPECT_GT(line.layout()->lineCount(), 1);

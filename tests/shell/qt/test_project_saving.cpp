@@ -140,10 +140,15 @@ TEST_F(ProjectSavingTest, AFolderFifoOrDeviceInPlaceOfASectionFileIsNeitherReadN
         ModalScript::PushFileName((dir_ / "TOWN.PRO").string());
         ModalScript::Push(ProjectDialog());
         AnswerMessage(vbOK);
+        // The device's link out of the folder is told too.
+        if (std::string(c.name) == "TOWN.PHF") AnswerMessage(vbOK);
         Choose("mnuFile", "mnuFileOpen");
         ASSERT_EQ(AppObject().Status, 1);
         ASSERT_FALSE(messages_.empty());
-        EXPECT_EQ(messages_[0].rfind(std::string(c.name) + " is not a regular file", 0), 0u) << Messages();
+        // A device is reached through a link out of the folder, told first.
+        const std::size_t first = messages_[0].rfind("These files of the project folder lead outside", 0) == 0;
+        ASSERT_GT(messages_.size(), first);
+        EXPECT_EQ(messages_[first].rfind(std::string(c.name) + " is not a regular file", 0), 0u) << Messages();
 
         // The save finishes, says once that the file stays, and leaves it as it is.
         const std::string bas = test::ReadFileBytes(dir_ / "TOWN.BAS");
@@ -184,7 +189,13 @@ TEST_F(ProjectSavingTest, ASectionFileThatIsALinkIsWrittenThroughAndStaysALink) 
     ASSERT_GE(PumpCurveCount, 1);
     PumpCurves(1).Comment = "changed through the link";
     ProjectModified = true;
+    // The link leads out of the project folder: the save asks first, and Yes writes there.
+    messages_.clear();
+    AnswerMessage(vbYes);
     Choose("mnuFile", "mnuFileSave");
+    ASSERT_FALSE(messages_.empty());
+    EXPECT_EQ(messages_[0].rfind("These files lead outside the project folder through a symbolic link:", 0), 0u)
+        << Messages();
     EXPECT_FALSE(ProjectModified);
     ASSERT_TRUE(fs::is_symlink(dir_ / "TOWN.PHF"));
     EXPECT_EQ(fs::read_symlink(dir_ / "TOWN.PHF"), library / "TOWN.PHF");
@@ -272,11 +283,14 @@ TEST_F(ProjectSavingTest, LinksThatLeadNowhereFifosAndHardLinksAreNamedOrWritten
     ModalScript::PushFileName((dir_ / "TOWN.PRO").string());
     ModalScript::Push(ProjectDialog());
     AnswerMessage(vbOK);
+    AnswerMessage(vbOK);
     Choose("mnuFile", "mnuFileOpen");
     ASSERT_EQ(AppObject().Status, 1);
-    ASSERT_EQ(messages_.size(), 1u) << Messages();
+    // Told as a link out of the folder, then as a file that cannot be read.
+    ASSERT_EQ(messages_.size(), 2u) << Messages();
+    EXPECT_NE(messages_[0].find("   TOWN.CON -> /no/such/folder/TOWN.CON"), std::string::npos) << Messages();
     EXPECT_EQ(
-        messages_[0],
+        messages_[1],
         "The file cannot be read: TOWN.CON\na symbolic link to /no/such/folder/TOWN.CON, which is not there");
     messages_.clear();
     TitleLines(3) = "changed";
