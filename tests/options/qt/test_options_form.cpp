@@ -24,6 +24,7 @@
 #include "map/map_logic.h"
 #include "map/map_state.h"
 #include "map/qt/map_form.h"
+#include "model/app_objects.h"
 #include "model/conversions.h"
 #include "model/local_cfg.h"
 #include "model/model_state.h"
@@ -469,6 +470,23 @@ TEST_F(OptionsFormTest, OkWritesBackEveryValueNobodyTouchedToItsLastDigit) {
     main_->Item("mnuFileSave")->trigger();
     const std::string stf = ReadFileBytes(dir_ / "TOWN.STF");
     EXPECT_NE(stf.find("VISCOSITY         1.021933E-06"), std::string::npos) << stf;
+}
+
+// A value of pelmo.cfg longer than 254 characters (an editor's path deep in a folder tree) is
+// read whole, and OK writes it back whole.
+TEST_F(OptionsFormTest, ALongValueOfTheSettingsFileIsReadAndWrittenBackWhole) {
+    std::string path = "/opt";
+    while (path.size() < 300) path += "/a-folder-deep-in-the-tree";
+    path += "/editor";
+    ASSERT_NE(WriteLocalCfg("General Settings", "Editor", path, "pelmo.cfg"), 0);
+    LoadConfigDefaults();
+    EXPECT_EQ(AppObject().Settings().Editor, path);
+    Options([&](frmOptions& form) {
+        Press(form.cmdOK);
+        EXPECT_FALSE(form.isVisible());
+    });
+    EXPECT_EQ(ReadLocalCfg("General Settings", "Editor", "", "pelmo.cfg"), path);
+    EXPECT_NE(Config().find("=" + path), std::string::npos) << Config();
 }
 
 TEST_F(OptionsFormTest, EscapeAndEnterDoNotCloseTheDialog) {
