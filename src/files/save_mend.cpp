@@ -539,7 +539,7 @@ Way Choose(Folder& dir, Ways& w, const SaveJournal& journal, const std::string& 
         return answer == vbYes ? Way::kForward : answer == vbNo ? Way::kBackward : Way::kLeave;
     }
     const bool forward = w.forwardOk;
-    const int32_t reason = forward ? 916 : unwritten ? 2799 : dropsWhole ? 2500 : 915;
+    const int32_t reason = forward ? 916 : unwritten ? 2537 : dropsWhole ? 2500 : 915;
     const int32_t yes = forward ? 910 : drop ? 2501 : 913;
     const Plan& plan = forward ? w.forward : w.backward;
     prompt += "\r\n" + Str(reason) + "\r\n\r\n" + Str(yes) + Changes(plan.ops) + LinkedNotes(plan) +
@@ -598,7 +598,7 @@ void OtherUsersSave(Folder& dir, const std::string& project, const std::string& 
         std::string missing;
         for (const JournalEntry& e : read.journal->entries)
             if (!e.viaLink && !dir.Look(e.target).exists) missing += WhereLine(e, dir);
-        if (!missing.empty()) said += "\r\n\r\n" + Str(2798) + missing;
+        if (!missing.empty()) said += "\r\n\r\n" + Str(2536) + missing;
     }
     if (!dir.Opened() || !dir.MayRename(journalName)) {
         Tell(said + "\r\n" + StrFilled(2498, {owner}), vbExclamation);

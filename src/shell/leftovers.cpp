@@ -135,7 +135,7 @@ struct KeptLeftovers {
             }
             for (const std::string& backup : BackupsOf(folder, file))
                 list += ", " + StrFilled(2801, {backup});
-            text += (text.empty() ? "" : "\r\n\r\n") + StrFilled(2796, {file, list});
+            text += (text.empty() ? "" : "\r\n\r\n") + StrFilled(2534, {file, list});
         }
         for (const std::string& line : earlier) text += (text.empty() ? "" : "\r\n\r\n") + line;
         if (text.empty()) return;
@@ -184,7 +184,7 @@ void RemoveLeftovers() {
             }
             if (*tag != SaveFileTag::kTemp && !(!file.empty() && HeldElsewhere(folder, path, file))) {
                 if (OtherUsersFile(path).empty())
-                    kept.earlier.push_back(StrFilled(2797, {name, file.empty() ? name : file}));
+                    kept.earlier.push_back(StrFilled(2535, {name, file.empty() ? name : file}));
                 continue;
             }
         }

@@ -462,7 +462,7 @@ TEST(SaveCutShared, AJournalSetAsideNeverCostsAFileTheProjectLacks) {
             kOwner);
         const std::string ownerSaw = Lines(owner);
         for (const std::string& name : missing) {
-            EXPECT_NE(ownerSaw.find(Str(2798)), std::string::npos) << ownerSaw;
+            EXPECT_NE(ownerSaw.find(Str(2536)), std::string::npos) << ownerSaw;
             EXPECT_NE(ownerSaw.find("   " + name + ": "), std::string::npos) << name << "\n" << ownerSaw;
         }
         const Said open = InChild(
@@ -487,7 +487,7 @@ TEST(SaveCutShared, AJournalSetAsideNeverCostsAFileTheProjectLacks) {
                     EXPECT_TRUE(held.count(*bytes)) << name << " lost a copy\n" << told;
             // Named: by the sweep with its copies, or by an open that cannot go on without it.
             if (!fs::exists(dir / name) && open.Has("opened")) {
-                EXPECT_NE(told.find(StrFilled(2796, {name, ""}).substr(0, name.size() + 11)),
+                EXPECT_NE(told.find(StrFilled(2534, {name, ""}).substr(0, name.size() + 11)),
                           std::string::npos)
                     << name << "\n"
                     << told;
@@ -540,7 +540,7 @@ TEST(SaveCutTold, ASaveEndedBeforeItWroteEveryNewFileSaysSo) {
             });
             const std::string told = Lines(open);
             EXPECT_EQ(told.find(Str(2500)), std::string::npos) << told;
-            said += told.find(Str(2799)) != std::string::npos;
+            said += told.find(Str(2537)) != std::string::npos;
         }
         fs::remove_all(dir.parent_path());
     }
