@@ -178,8 +178,8 @@ bool BasReader::SkipSection() {
 
 bool BasReader::StrayHead(std::string_view head) {
     if (SectionOf(head, bas_words::kHeads) != kNoHead) return false;
-    for (const std::string_view* p = next_; p != end_; ++p) {
-        peek_.Split(*p);
+    for (std::string_view rest = rest_; !rest.empty();) {
+        peek_.Split(NextSectionLine(rest));
         if (peek_.Failed()) return false;
         if (peek_.Count() == 0) continue;
         const BasLineKind kind = section_ == kSecConsumption ? BasLineKind::kConsumption
@@ -420,7 +420,7 @@ int32_t BasReader::Read() {
     try {
         int32_t err = 0;
         BadLine bad;
-        if (!ReadSectionText(SectionFilePath(files.Path(), fileName_), text_, &err, &bad)) {
+        if (!ReadSectionText(SectionFilePath(files.Path(), fileName_), text_, &err, &bad, false)) {
             // Nothing can be read from a file that cannot be opened; a zero byte or a line too
             // long is named as its line's error.
             ReportUnreadSectionFile(files.BASfile, err, bad, 1661, 1665);
@@ -428,9 +428,7 @@ int32_t BasReader::Read() {
             Ui().SetMousePointer(vbDefault);
             return kBasReadCancelledOther;
         }
-        total_ = int32_t(lines_.size());
-        next_ = lines_.data();
-        end_ = next_ + lines_.size();
+        total_ = text_.lineCount;
         // Each node and link has a line of its own: room for as many, made once, so that
         // the arrays grow in place.
         ReserveNodeArrays(total_);

@@ -65,8 +65,8 @@ public:
 
 private:
     bool Next() {
-        if (next_ == end_) return false;
-        line_ = *next_++;
+        if (rest_.empty()) return false;
+        line_ = NextSectionLine(rest_);
         ++lineNo_;
         SetProgressValue(lineNo_, total_);
         return true;
@@ -319,11 +319,10 @@ private:
     int32_t AfterSections();
 
     std::string fileName_;
+    // The file's text, split a line at a time as it is read: no views of all its lines.
     SectionText text_;
-    std::vector<std::string_view>& lines_ = text_.lines;
-    // The lines not yet read (set once the file is read; the lines stay as they are).
-    const std::string_view* next_ = nullptr;
-    const std::string_view* end_ = nullptr;
+    // The text not yet read.
+    std::string_view& rest_ = text_.rest;
     int32_t lineNo_ = 0;
     int32_t lineReported_ = 0;  // the last line told of with "Error in line"
     int32_t total_ = 0;

@@ -62,13 +62,11 @@ namespace {
 // few bytes that may end a line or be a zero byte, which are then looked at one by one: CR
 // LF, LF and a lone CR each end a line. zero tells whether the text holds a zero byte,
 // longest the length of its longest line.
-void SplitLineViews(std::string_view text, std::vector<std::string_view>& lines, bool& zero,
-                    std::size_t& longest) {
+// Each line goes to line(start, length).
+template <class Line>
+void SplitLines(std::string_view text, Line&& line, bool& zero, std::size_t& longest) {
     const char* const data = text.data();
     const std::size_t n = text.size();
-    lines.clear();
-    // Room for lines of 32 characters or more; shorter ones grow the vector as usual.
-    lines.reserve(n / 32 + 2);
     bool zeroSeen = false;
     std::size_t start = 0, longestSeen = 0;
     uint64_t passLf = 0;  // 1 when the block begins with the LF of a CR LF, read already
@@ -93,7 +91,7 @@ void SplitLineViews(std::string_view text, std::vector<std::string_view>& lines,
                 zeroSeen |= c == '\0';
                 continue;
             }
-            lines.emplace_back(data + start, end - start);
+            line(data + start, end - start);
             longestSeen = std::max(longestSeen, end - start);
             start = end + 1;
             if (c == '\r' && start < n && data[start] == '\n') {
@@ -107,11 +105,20 @@ void SplitLineViews(std::string_view text, std::vector<std::string_view>& lines,
         }
     }
     if (start < n) {
-        lines.emplace_back(data + start, n - start);
+        line(data + start, n - start);
         longestSeen = std::max(longestSeen, n - start);
     }
     zero = zeroSeen;
     longest = longestSeen;
+}
+
+void SplitLineViews(std::string_view text, std::vector<std::string_view>& lines, bool& zero,
+                    std::size_t& longest) {
+    lines.clear();
+    // Room for lines of 32 characters or more; shorter ones grow the vector as usual.
+    lines.reserve(text.size() / 32 + 2);
+    SplitLines(text, [&lines](const char* start, std::size_t length) { lines.emplace_back(start, length); },
+               zero, longest);
 }
 
 }  // namespace
@@ -138,7 +145,7 @@ bool ReadSectionLines(const std::string& path, std::vector<std::string>& lines, 
     return true;
 }
 
-bool ReadSectionText(const std::string& path, SectionText& section, int32_t* errNumber, BadLine* bad) {
+bool ReadSectionText(const std::string& path, SectionText& section, int32_t* errNumber, BadLine* bad, bool views) {
     std::vector<std::string_view>& lines = section.lines;
     lines.clear();
     if (bad) *bad = BadLine();
@@ -171,7 +178,19 @@ bool ReadSectionText(const std::string& path, SectionText& section, int32_t* err
     if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) text.remove_prefix(kByteOrderMark.size());
     bool zero = false;
     std::size_t longest = 0;
-    SplitLineViews(text, lines, zero, longest);
+    section.rest = {};
+    section.lineCount = 0;
+    if (views) {
+        SplitLineViews(text, lines, zero, longest);
+        section.lineCount = int32_t(lines.size());
+    } else {
+        std::size_t count = 0;
+        SplitLines(text, [&count](const char*, std::size_t) { ++count; }, zero, longest);
+        section.lineCount = int32_t(std::min<std::size_t>(count, INT32_MAX));
+        section.rest = text;
+        // The line at fault is looked for in the views, made for the rare failure alone.
+        if ((zero || longest > kMaxSectionLineLength) && bad) SplitLineViews(text, lines, zero, longest);
+    }
     if ((zero || longest > kMaxSectionLineLength) && bad) {
         // The first line at fault (the one the error number tells of), for the message; the
         // failure is rare, so it is looked for afresh.
@@ -185,10 +204,42 @@ bool ReadSectionText(const std::string& path, SectionText& section, int32_t* err
         }
     }
     // A zero byte has no place in a text file; its lines would not survive a save unchanged.
+    if (zero || longest > kMaxSectionLineLength) section.rest = {}, section.lineCount = 0;
     if (zero) return fail(kErrBadFileMode);
     if (longest > kMaxSectionLineLength) return fail(kErrBadRecordLength);
     if (errNumber) *errNumber = 0;
     return true;
+}
+
+namespace {
+
+// Where the first line of the n bytes at data ends: its first CR or LF, else n.
+std::size_t LineEnd(const char* data, std::size_t n) {
+    std::size_t at = 0;
+    // Sixteen bytes at a time while sixteen are left, sieved for the bytes that may end a line.
+    for (; n - at >= 16; at += 16)
+        for (uint32_t bits = bytes8::BitsBelow(bytes8::Load16(data + at), '\r' + 1); bits != 0; bits &= bits - 1) {
+            const std::size_t end = at + std::size_t(std::countr_zero(bits));
+            if (data[end] == '\n' || data[end] == '\r') return end;
+        }
+    while (at < n && data[at] != '\n' && data[at] != '\r') ++at;
+    return at;
+}
+
+}  // namespace
+
+std::string_view NextSectionLine(std::string_view& rest) {
+    const char* const data = rest.data();
+    const std::size_t n = rest.size();
+    const std::size_t end = LineEnd(data, n);
+    const std::string_view line(data, end);
+    std::size_t next = end;
+    if (end < n) {
+        next = end + 1;
+        if (data[end] == '\r' && next < n && data[next] == '\n') ++next;
+    }
+    rest.remove_prefix(next);
+    return line;
 }
 
 namespace {

@@ -42,12 +42,19 @@ struct BadLine {
 bool ReadSectionLines(const std::string& path, std::vector<std::string>& lines, int32_t* errNumber = nullptr,
                       BadLine* bad = nullptr);
 // The same, read into one buffer with the lines as views into it: no string per line.
+// With views false the lines are not split out (a large file's views weigh half its text):
+// rest holds the text, to be taken a line at a time by NextSectionLine, and lineCount the
+// number of its lines; checked all the same.
 struct SectionText {
     std::unique_ptr<char[]> bytes;
     std::vector<std::string_view> lines;
+    std::string_view rest;
+    int32_t lineCount = 0;
 };
 bool ReadSectionText(const std::string& path, SectionText& text, int32_t* errNumber = nullptr,
-                     BadLine* bad = nullptr);
+                     BadLine* bad = nullptr, bool views = true);
+// The first line of rest, which then starts after it: lines end as SplitTextLines has them.
+std::string_view NextSectionLine(std::string_view& rest);
 
 // While one lives, the files it holds stand in for those of its folder: ReadSectionText,
 // ReadSectionLines and SectionFileExists find them there by their bare names, compared

@@ -49,8 +49,16 @@ TEST(SectionIo, SplitsEveryKindOfLineEnd) {
     for (const Case& c : cases) EXPECT_EQ(SplitTextLines(c.text), c.lines) << c.text;
 }
 
+// The lines of text as NextSectionLine takes them, one at a time.
+std::vector<std::string> LinesOneByOne(std::string_view text) {
+    std::vector<std::string> lines;
+    while (!text.empty()) lines.emplace_back(NextSectionLine(text));
+    return lines;
+}
+
 // Texts of every mix of line ends, tabs, zero bytes and high bytes, at every place in the
-// 32 bytes the reader sieves at a time, split as a plain byte-by-byte reading splits them.
+// 32 bytes the reader sieves at a time, split as a plain byte-by-byte reading splits them,
+// whole and a line at a time.
 TEST(SectionIo, SplitsLikeAPlainReadingAtEveryPlace) {
     auto plain = [](const std::string& text) {
         std::vector<std::string> lines;
@@ -80,6 +88,7 @@ TEST(SectionIo, SplitsLikeAPlainReadingAtEveryPlace) {
         for (char& c : text)
             if (next() % 3 == 0) c = alphabet[next() % sizeof alphabet];
         EXPECT_EQ(SplitTextLines(text), plain(text)) << ::testing::PrintToString(text);
+        EXPECT_EQ(LinesOneByOne(text), plain(text)) << ::testing::PrintToString(text);
     }
 }
 
@@ -94,7 +103,31 @@ TEST(SectionIo, SplitsLineEndsAtTheEdgesOfBlocks) {
                 if (end == "\n\r" || end == "\r\r\n") expected.push_back("");
                 if (more) expected.push_back("yz");
                 EXPECT_EQ(SplitTextLines(text), expected) << ::testing::PrintToString(text);
+                EXPECT_EQ(LinesOneByOne(text), expected) << ::testing::PrintToString(text);
             }
+}
+
+// Read without views, a file is checked all the same and its lines are there to be taken.
+TEST(SectionIo, ATextReadWithoutViewsHoldsItsLinesAndIsChecked) {
+    fs::path dir = MakeTempDir();
+    WriteFileBytes(dir / "A.BAS", "\xEF\xBB\xBFx\r\n\r\ny\tz\n");
+    SectionText text;
+    int32_t err = -1;
+    ASSERT_TRUE(ReadSectionText((dir / "A.BAS").string(), text, &err, nullptr, false));
+    EXPECT_EQ(err, 0);
+    EXPECT_TRUE(text.lines.empty());
+    EXPECT_EQ(text.lineCount, 3);
+    EXPECT_EQ(LinesOneByOne(text.rest), (std::vector<std::string>{"x", "", "y\tz"}));
+    for (const std::string& bad : {std::string("ab\r\ncd\0e\r\n", 10),
+                                   "ab\r\n" + std::string(kMaxSectionLineLength + 1, 'c') + "\r\n"}) {
+        WriteFileBytes(dir / "B.BAS", bad);
+        BadLine line;
+        EXPECT_FALSE(ReadSectionText((dir / "B.BAS").string(), text, &err, &line, false));
+        EXPECT_EQ(err, bad.find('\0') != std::string::npos ? kErrBadFileMode : kErrBadRecordLength);
+        EXPECT_EQ(line.number, 2);
+        EXPECT_TRUE(text.rest.empty());
+        EXPECT_EQ(text.lineCount, 0);
+    }
 }
 
 TEST(SectionIo, ReadingAMissingFileGivesFileNotFound) {
