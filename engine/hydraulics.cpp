@@ -600,6 +600,14 @@ bool HeadBounds(const HydraulicModel& m, double* lo, double* hi) {
 }
 }  // namespace
 
+double KnownLeak(const HydraulicModel& m, const LinkRt& l, bool in_range, double lo, double hi) {
+    if (!in_range || !l.shut) return 0;
+    const double floor = lo - (hi - lo) - kHeadDropAllowance;
+    const double hf = m.head[size_t(l.from)], ht = m.head[size_t(l.to)];
+    if (!(hf >= floor && hf <= hi + kHeadDropAllowance && ht >= floor && ht <= hi + kHeadDropAllowance)) return 0;
+    return std::fabs(l.p * (hf - ht));
+}
+
 bool HydraulicSolver::Settled(const TrialChange& c, const TrialChange* before, const SolverSettings& st) {
     // A trial's change tells how far the trial before it was from the solution. Near the
     // solution each trial of the method about squares what remains: with the changes
@@ -621,10 +629,11 @@ bool HydraulicSolver::Settled(const TrialChange& c, const TrialChange* before, c
 double HydraulicSolver::Trickle(std::pair<int, int>* ends) const {
     const HydraulicModel& m = *m_;
     auto live = [&](int n) { return m.Fixed(n) || (!m.cut_off[size_t(n)] && !m.isolated[size_t(n)]); };
-    double worst = 0;
+    double worst = 0, lo = 0, hi = 0;
+    const bool in_range = HeadRange(m, &lo, &hi);
     auto take = [&](int k, double from) {
         const LinkRt& l = m.links[size_t(k)];
-        if (!live(l.from) || !live(l.to)) return;
+        if (!live(l.from) || !live(l.to) || KnownLeak(m, l, in_range, lo, hi) > 0) return;
         const double q = l.p * (m.head[size_t(l.from)] - m.head[size_t(l.to)] - from);
         if (std::fabs(q) <= worst) return;
         worst = std::fabs(q);

@@ -633,4 +633,11 @@ const char* StateContradiction(const HydraulicModel& m, const LinkRt& l, double 
 // when a junction feeds water in (a negative demand), which can raise a head past any source.
 bool HeadRange(const HydraulicModel& m, double* lo, double* hi);
 
+// What shut link l lets by through the conductance every shut link keeps, where the heads at
+// both its ends lie within reach of the sources (HeadRange widened by kHeadDropAllowance, and
+// below by as much again as it spans; lo and hi as HeadRange gives them, in_range its answer): then it is the known trickle of
+// a link that passes nothing, no flow and no fault of the balance. 0 for any other link, or
+// with heads beyond that reach (a zone that only shut links could balance).
+double KnownLeak(const HydraulicModel& m, const LinkRt& l, bool in_range, double lo, double hi);
+
 }  // namespace qorsim

@@ -134,6 +134,8 @@ HydraulicSolver::Balance HydraulicSolver::BalanceHolds(double qacc, std::pair<in
     for (int n = nj / 4 * 4; n < nj; ++n) worst = std::max(worst, std::fabs(net[n] - supply[n]));
     if (worst <= qacc) return Balance::kHolds;
     const double* head = m.head.data();
+    double lo = 0, hi = 0;
+    const bool in_range = HeadRange(m, &lo, &hi);
     Balance balance = Balance::kHolds;
     for (int n = 0; n < nj; ++n) {
         const double off = std::fabs(net[n] - supply[n]);
@@ -143,7 +145,8 @@ HydraulicSolver::Balance HydraulicSolver::BalanceHolds(double qacc, std::pair<in
         // trial brings it closer. What shut links, links held at a flow of their own and
         // active sustaining valves let by beside their flows (which the results give) is no
         // rounding: where the heads settled with it, they cannot balance the junction.
-        double rounding = qacc, let_by = 0;
+        // The known trickle of shut links within the sources' reach is no fault at all.
+        double rounding = qacc, let_by = 0, known = 0;
         for (int p = m.inc_start[size_t(n)]; p < m.inc_start[size_t(n) + 1]; ++p) {
             const int k = m.inc_link[size_t(p)];
             const LinkRt& l = m.links[size_t(k)];
@@ -151,7 +154,9 @@ HydraulicSolver::Balance HydraulicSolver::BalanceHolds(double qacc, std::pair<in
             rounding += 4 * DBL_EPSILON * l.p * (std::fabs(head[l.from]) + std::fabs(head[l.to]));
             if (l.shut || l.special == 2) let_by += std::fabs(l.p * dh);
             if (!l.shut && l.special == 3) let_by += std::fabs(l.p * (dh - fixed_from_[size_t(k)]));
+            known += KnownLeak(m, l, in_range, lo, hi);
         }
+        if (off <= qacc + known) continue;
         if (!(off <= rounding + let_by)) return Balance::kOff;
         if (off > rounding) {
             balance = Balance::kLetBy;

@@ -219,16 +219,20 @@ private:
             return;
         }
         double value = 0;
-        bool number = false;
+        bool number = false, beyond = false;
         try {
             number = words.Number(i, value);
+        } catch (const std::overflow_error&) {
+            beyond = true;
         } catch (const std::exception&) {
         }
         if (number && WithinRange(ValueField::kPatternNumber, value) && value == std::floor(value)) {
             target = std::to_string(int32_t(value));
             return;
         }
-        Problem(2012, number ? FieldRangeReason(ValueField::kPatternNumber) : kReasonNotANumber);
+        Problem(2012, beyond   ? kReasonBeyondField
+                      : number ? FieldRangeReason(ValueField::kPatternNumber)
+                               : kReasonNotANumber);
         target = "0";
         NoteChange(StrFilled(1889, {std::string(word), "0"}));
     }

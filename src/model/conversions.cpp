@@ -38,10 +38,12 @@ bool StartsWith(std::string_view text, std::size_t pos, std::string_view prefix)
     return !prefix.empty() && text.substr(pos, prefix.size()) == prefix;
 }
 
-// Converts digits, a point and an exponent (already checked) to a double. A value too small
-// for a double gives 0; one too large an infinity of its sign, for the caller to refuse.
+// Converts digits, a point and an exponent (already checked) to a double. A value too large
+// for a double gives an infinity of its sign; one too small, not zero but read as 0, gives 0
+// with tooSmall set: both for the caller to refuse, as a 0 kept would change the value given.
 double DecimalToDouble(bool negative, std::string_view intDigits, std::string_view fracDigits,
-                       int64_t exponent) {
+                       int64_t exponent, bool& tooSmall) {
+    tooSmall = false;
     std::size_t firstNonZero = intDigits.find_first_not_of('0');
     if (firstNonZero == std::string_view::npos) {
         const std::size_t inFrac = fracDigits.find_first_not_of('0');
@@ -52,7 +54,10 @@ double DecimalToDouble(bool negative, std::string_view intDigits, std::string_vi
     int64_t magnitude = int64_t(intDigits.size()) - int64_t(firstNonZero) - 1 + exponent;
     constexpr double kBeyond = std::numeric_limits<double>::infinity();
     if (magnitude > 400) return negative ? -kBeyond : kBeyond;
-    if (magnitude < -400) return negative ? -0.0 : 0.0;
+    if (magnitude < -400) {
+        tooSmall = true;
+        return negative ? -0.0 : 0.0;
+    }
     // Up to 15 digits from the first significant one and a power of ten that a double holds
     // exactly: one multiplication or division rounds correctly, as the text conversion does.
     const std::size_t total = intDigits.size() + fracDigits.size();
@@ -89,6 +94,8 @@ double DecimalToDouble(bool negative, std::string_view intDigits, std::string_vi
     } else if (result.ec != std::errc()) {
         value = 0;
     }
+    // Its digits are not all zero: a 0 here is a number too small for a double.
+    tooSmall = value == 0;
     return negative ? -value : value;
 }
 
@@ -294,20 +301,28 @@ bool PlainRegionalNumber(std::string_view text, char decimal, double& value) {
 }
 }  // namespace
 
-bool ReadSplitWord(std::string_view word, double& value, bool* tooLarge) {
-    if (tooLarge) *tooLarge = false;
+namespace {
+enum class SplitWordRead { kNumber, kNoNumber, kTooLarge, kTooSmall };
+
+SplitWordRead ReadSplitWordAs(std::string_view word, double& value) {
     const std::string& decimal = Regional().decimal;
-    if (decimal.size() == 1 && PlainRegionalNumber(word, decimal[0], value)) return true;
+    if (decimal.size() == 1 && PlainRegionalNumber(word, decimal[0], value)) return SplitWordRead::kNumber;
     ParsedNumber n;
     ParseRegional(word, n);
-    if (!n.ok) return false;
-    const double v = DecimalToDouble(n.negative, n.intDigits, n.fracDigits, n.exponent);
-    if (std::isinf(v)) {
-        if (tooLarge) *tooLarge = true;
-        return false;
-    }
+    if (!n.ok) return SplitWordRead::kNoNumber;
+    bool tooSmall = false;
+    const double v = DecimalToDouble(n.negative, n.intDigits, n.fracDigits, n.exponent, tooSmall);
+    if (std::isinf(v)) return SplitWordRead::kTooLarge;
+    if (tooSmall) return SplitWordRead::kTooSmall;
     value = v;
-    return true;
+    return SplitWordRead::kNumber;
+}
+}  // namespace
+
+bool ReadSplitWord(std::string_view word, double& value, bool* tooLarge) {
+    const SplitWordRead read = ReadSplitWordAs(word, value);
+    if (tooLarge) *tooLarge = read == SplitWordRead::kTooLarge || read == SplitWordRead::kTooSmall;
+    return read == SplitWordRead::kNumber;
 }
 
 namespace {
@@ -377,7 +392,10 @@ double SafeCDbl(std::string_view text) {
 
 float SafeCSng(double v) {
     if (std::isfinite(v) && std::fabs(v) > double(FLT_MAX)) Overflow();
-    return float(v);
+    // A value not zero that a Single would hold only as 0 is beyond it as well.
+    const float single = float(v);
+    if (single == 0 && v != 0) Overflow();
+    return single;
 }
 
 float SafeCSng(std::string_view text) {
@@ -449,8 +467,10 @@ std::string FormatDecimals(std::string_view value, int16_t decimals) {
 // ---------------------------------------------------------------------------------------
 
 namespace {
-// Val's reading: an infinity of its sign for a number beyond a Double.
-double LeadingValue(std::string_view text) {
+// Val's reading: an infinity of its sign for a number too large for a Double; 0 with
+// tooSmall set for one too small.
+double LeadingValue(std::string_view text, bool& tooSmall) {
+    tooSmall = false;
     std::size_t i = 0;
     while (i < text.size() && IsBlank(text[i])) ++i;
     bool negative = false;
@@ -467,7 +487,7 @@ double LeadingValue(std::string_view text) {
     if (intDigits.empty() && fracDigits.empty()) return 0;
     int64_t exponent = 0;
     ReadExponent(text, i, exponent, true);
-    return DecimalToDouble(negative, intDigits, fracDigits, exponent);
+    return DecimalToDouble(negative, intDigits, fracDigits, exponent, tooSmall);
 }
 }  // namespace
 
@@ -492,15 +512,17 @@ bool IsPointNumber(std::string_view text) {
 bool ReadPointNumber(std::string_view text, double& value) {
     text = TrimBlanksView(text);
     if (!IsPointNumber(text)) return false;
-    const double v = LeadingValue(text);
-    if (std::isinf(v)) return false;
+    bool tooSmall = false;
+    const double v = LeadingValue(text, tooSmall);
+    if (std::isinf(v) || tooSmall) return false;
     value = v;
     return true;
 }
 
 double Val(std::string_view text) {
-    const double value = LeadingValue(text);
-    if (std::isinf(value)) Overflow();
+    bool tooSmall = false;
+    const double value = LeadingValue(text, tooSmall);
+    if (std::isinf(value) || tooSmall) Overflow();
     return value;
 }
 
@@ -522,11 +544,13 @@ std::string ShortNumberText(int32_t value) {
 }
 
 double ParseStoredNumber(std::string_view text) {
-    if (text.find('.') != std::string_view::npos) return LeadingValue(text);
+    // A number too small for a Double is kept as 0 in settings.
+    bool tooSmall = false;
+    if (text.find('.') != std::string_view::npos) return LeadingValue(text, tooSmall);
     double value = 0;
-    bool tooLarge = false;
-    if (ReadSplitWord(text, value, &tooLarge)) return value;
-    if (!tooLarge) return 0;
+    const SplitWordRead read = ReadSplitWordAs(text, value);
+    if (read == SplitWordRead::kNumber) return value;
+    if (read != SplitWordRead::kTooLarge) return 0;
     return TrimBlanksView(text).substr(0, 1) == "-" ? -std::numeric_limits<double>::infinity()
                                                     : std::numeric_limits<double>::infinity();
 }

@@ -55,8 +55,8 @@ int16_t RoundUpInt(float x);
 bool IsRegionalNumber(std::string_view text);
 // A word of a section line as SplitLine gives it (a word written with "." rewritten into
 // the regional form), or regional text the program made itself (RegionalNumberText): false
-// (value untouched) when it is no number, or one beyond the range of a Double (*tooLarge then
-// set). Never a number from a user: that is ReadTypedNumber's.
+// (value untouched) when it is no number, or one beyond a Double (too large, or not zero yet
+// read as 0: *tooLarge then set). Never a number from a user: that is ReadTypedNumber's.
 bool ReadSplitWord(std::string_view word, double& value, bool* tooLarge = nullptr);
 
 // A number the user typed or pasted, read by ParseTypedNumber (platform/regional.h), the one
@@ -67,7 +67,7 @@ bool ReadTypedNumber(std::string_view text, double& value, std::string* why = nu
 std::string TypedNumberRefusal(std::string_view text);
 
 // The safe conversions of the section readers: the value when the text is a regional
-// number, else 0; std::overflow_error for a number beyond the type (the reader's line error).
+// number, else 0; std::overflow_error beyond the type, not zero yet held as 0 too (line error).
 double SafeCDbl(std::string_view text);
 float SafeCSng(std::string_view text);
 int16_t SafeCInt(std::string_view text);  // rounded half to even
@@ -136,13 +136,13 @@ std::string FormatDecimals(std::string_view value, int16_t decimals);
 // The numeric value at the start of the text, with "." as decimal point: leading blanks,
 // an optional sign, digits, one point, digits and an exponent; reading stops at the first
 // character that does not fit, and text that does not start like a number gives 0.
-// std::overflow_error beyond the range of a Double.
+// std::overflow_error beyond the range of a Double (too large, or not zero but too small).
 double Val(std::string_view text);
 
 // A number as the files and the model text write it, "." as decimal mark: the whole text
 // (blanks around it) an optional sign, digits with at most one point, an optional exponent
 // (E or e, an optional sign, digits). False (value untouched) for any other text, and for a
-// number beyond the range of a Double.
+// number beyond the range of a Double (too large, or not zero but too small).
 bool ReadPointNumber(std::string_view text, double& value);
 // Whether the text (untrimmed) is written so: ReadPointNumber's test of the form alone.
 bool IsPointNumber(std::string_view text);

@@ -33,11 +33,16 @@ std::string BoundText(double value) {
 }
 
 // The number of the text as stored numbers are read; false for a text that is no number as
-// a whole ("nan", "0x1A", "20m") and for one beyond a Double.
+// a whole ("nan", "0x1A", "20m") and for one beyond a Double: too large, or with a digit
+// not zero yet read as 0 ("1E-400").
 bool StoredNumber(std::string_view text, double& value) {
     if (!IsPointNumber(text) && !IsRegionalNumber(text)) return false;
     try {
         value = ParseStoredNumber(text);
+        if (value == 0) {
+            const std::string_view digits = text.substr(0, text.find_first_of("Ee"));
+            if (digits.find_first_of("123456789") != std::string_view::npos) return false;
+        }
         return std::isfinite(value);
     } catch (const std::exception&) {
         return false;

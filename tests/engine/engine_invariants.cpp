@@ -36,22 +36,27 @@ void CheckSolve(int64_t t, const HydraulicModel& m, const SolveOutcome& o, const
     for (const LinkRt& l : m.links)
         if (!m.Closed(l)) through += std::fabs(l.q);
     const double qtol = 1e-7 + 1e-7 * through;
+    double src_lo = 0, src_hi = 0;
+    const bool in_range = HeadRange(m, &src_lo, &src_hi);
     for (int n = 0; n < m.nj; ++n) {
         if (m.cut_off[size_t(n)] == 1 || m.isolated[size_t(n)]) continue;
         const double imbalance = m.NetInflow(n) - m.supply[size_t(n)];
         // A flow made from heads, c + p (H1 - H2), carries their rounding times p: a pipe of
         // next to no length (or of a 100 m bore) has a conductance of 1E7 m3/s per m.
-        double rounding = 0, let_by = 0;
+        // What a shut link lets by with the heads at its ends within the sources' reach is its
+        // known trickle: no flow, and no fault of a settled balance either.
+        double rounding = 0, let_by = 0, known = 0;
         for (int p = m.inc_start[size_t(n)]; p < m.inc_start[size_t(n) + 1]; ++p) {
             const LinkRt& l = m.links[size_t(m.inc_link[size_t(p)])];
             const double hi = m.head[size_t(l.from)], hj = m.head[size_t(l.to)];
             rounding += 4 * DBL_EPSILON * l.p * (std::fabs(hi) + std::fabs(hj));
             if (l.shut || l.special == 2) let_by += std::fabs(l.p * (hi - hj));
+            known += KnownLeak(m, l, in_range, src_lo, src_hi);
         }
         EXPECT_LE(std::fabs(imbalance), qtol + rounding + let_by)
             << At(t, m, n, true) << ": water is not conserved";
         if (o.converged) {
-            EXPECT_LE(std::fabs(imbalance), s.qacc + rounding)
+            EXPECT_LE(std::fabs(imbalance), s.qacc + rounding + known)
                 << At(t, m, n, true) << ": balanced only by what shut links let by";
         }
     }

@@ -62,8 +62,8 @@ void ExpectChainSound(const Network& net, const FileRun& r, const EngineSettings
     }
 }
 
-// (At an accuracy of 1E-6 m3/h the shut V24, 25 m across, lets by more than the accuracy
-// through the conductance every shut link keeps, which the solve takes for no balance.)
+// At an accuracy of 1E-6 m3/h the shut V24, 25 m across, lets by more than the accuracy
+// through the conductance every shut link keeps: its known trickle, no want of balance.
 // R1 (75.55 m) feeds J12 and J14 by pipes; from J12 a PBV V21 (1.909 m) to J22, which asks
 // nothing, a PBV V23 (23.176 m) to M23, and a PSV V24 (12.441 m) on to J14. M23 gets its
 // water through both breakers, each dropping its setting; V24 is shut, J14 standing above M23.
@@ -79,7 +79,7 @@ TEST(EngineValveChains, TwoBreakersFeedTheJunctionBeforeAShutSustainingValve) {
     const Network net = b.Build();
     const auto dir = pelmo::test::MakeTempDir("pbvchain");
     int faulty = 0;
-    for (const auto& [acc, trials] : {std::pair{0.001, 46}, {0.001, 40}, {0.01, 40}}) {
+    for (const auto& [acc, trials] : {std::pair{0.001, 46}, {0.001, 40}, {0.01, 40}, {1e-6, 40}}) {
         EngineSettings s = Period(0);
         s.qacc = s.hacc = acc;
         s.trials = trials;

@@ -5,6 +5,7 @@
 // asks water and gets none, whether each valve's state agrees with the heads the record
 // holds, and whether every junction balances. Network built in code (engine_test_util.h);
 // demand-driven junctions, running pumps, no tanks that fill or empty.
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -336,18 +337,26 @@ inline std::vector<std::string> JudgeRecord(const Network& net, const RecordView
                              " m3/h, setting " + std::to_string(s));
     }
     // A step told balanced balances at every junction as the record gives it; the float each
-    // flow is held in adds its rounding.
+    // flow is held in adds its rounding, and a shut link the trickle the conductance of 1E-10
+    // m3/s per m every shut link keeps lets by at the heads across it, which no flow reports
+    // (up to 1000 m across, beyond any head these networks give: no demand is met so).
     {
-        std::vector<double> in(size_t(nn), 0.0), through(size_t(nn), 0.0);
+        constexpr double kShutTrickle = 1e-10 * 3600 * 1000;  // m3/h, at most
+        std::vector<double> in(size_t(nn), 0.0), through(size_t(nn), 0.0), trickle(size_t(nn), 0.0);
         for (int l = 0; l < nl; ++l) {
             const Link& k = net.links[size_t(l)];
             const double q = rec.link(2, l);
             in[size_t(k.from)] -= q, in[size_t(k.to)] += q;
             through[size_t(k.from)] += std::fabs(q), through[size_t(k.to)] += std::fabs(q);
+            if (!open(l)) {
+                const double t = kShutTrickle * std::min(1.0, std::fabs(head(k.from) - head(k.to)) / 1000);
+                trickle[size_t(k.from)] += t, trickle[size_t(k.to)] += t;
+            }
         }
         for (int n = 0; n < nj; ++n) {
             const double off = in[size_t(n)] - rec.node(7, n);
-            if (std::fabs(off) > qacc + 4e-7 * (through[size_t(n)] + std::fabs(rec.node(7, n))))
+            if (std::fabs(off) >
+                qacc + trickle[size_t(n)] + 4e-7 * (through[size_t(n)] + std::fabs(rec.node(7, n))))
                 faults.push_back("junction " + name(n) + " is off its balance by " + std::to_string(off) +
                                  " m3/h in a step told balanced");
         }

@@ -3,7 +3,7 @@
 // the line twice, the line twice with another value, a word with a letter lost or added, a
 // line of no meaning before and after it, a stray section head after it, a comment line added
 // after it, a comment or a name one character over its field; a number negated, beyond any
-// Double, with a letter in it or after it, or written as `nan` or `0x1A`; a head with a letter
+// Double (too large, or not zero and too small), with a letter in it or after it, or written as `nan` or `0x1A`; a head with a letter
 // in it; the program's byte escape (of "/" and of NUL) and a byte outside Windows-1252 in
 // every word that is no number; a word appended after the line's last; a number written with a
 // decimal comma; and the whole file with a byte-order mark or CR-only ends. Each change
@@ -45,6 +45,7 @@ enum class LineChange {
     kCrOnly,
     kWordAppended,
     kDecimalComma,
+    kUnderflow,
 };
 
 inline const char* ChangeName(LineChange c) {
@@ -97,6 +98,8 @@ inline const char* ChangeName(LineChange c) {
             return "a word appended";
         case LineChange::kDecimalComma:
             return "a decimal comma in a number";
+        case LineChange::kUnderflow:
+            return "a number of 1E-400 or -1E-400";
     }
     return "?";
 }
@@ -409,6 +412,10 @@ private:
         };
         for (const auto& [change, form] : forms)
             Add(change, w, WithWord(k, form), at, Proof(SilentProof::kKept), form);
+        // Not zero, yet read as 0 by a Double: kept as written only by telling it. The sign
+        // alternates from word to word (one case a word keeps the sweep's time).
+        const std::string tiny = (n_ + w) % 2 == 0 ? "1E-400" : "-1E-400";
+        Add(LineChange::kUnderflow, w, WithWord(k, tiny), at, Proof(SilentProof::kKept), tiny);
         // The number as a hand in a comma locale types it: "1100,5" for 1100.5, "0,5" for .5.
         // No save writes a comma between two digits, and these files part words at a comma:
         // told at its line, unless the line is its one word (then every word of the line is

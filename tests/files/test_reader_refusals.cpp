@@ -387,6 +387,7 @@ TEST_F(ReaderRefusalTest, PatternWordsKeepTheNumberTheyRead) {
             "The pattern number of the line lies outside what the calculation takes. Type a whole number "
             "from "
             "0 to 999.";
+        const std::string beyond = "A number of the line is beyond what its field can hold.";
         struct Refused {
             const char* line;
             std::string why;
@@ -396,6 +397,13 @@ TEST_F(ReaderRefusalTest, PatternWordsKeepTheNumberTheyRead) {
             {" 5 1 1 0 0 2.5", range},
             {" 5 1 1 -1 0 0", range},
             {" 5 1 1 0 dairy 0", "A word of the line is not a number."},
+            // Not zero, yet read as 0 (by a Double, or by the Single a demand is kept in): a
+            // number beyond its field, told at its own line.
+            {" 5 1 1E-400 0 0 0", beyond},
+            {" 1E-400 1 1 0 0 0", beyond},
+            {" -1E-400 1 1 0 0 0", beyond},
+            {" 1.5E-400 1 1 0 0 0", beyond},
+            {" 1E-50 1 1 0 0 0", beyond},
         };
         for (const Refused& r : refused) {
             SCOPED_TRACE(r.line);
@@ -539,6 +547,7 @@ TEST_F(ReaderRefusalTest, PolylineColourBeyondALongIsThatLinesError) {
         const char* why;
     } cases[] = {
         {"1250 -1e400", "A number of the line is beyond what its field can hold."},
+        {"1250 1E-400", "A number of the line is beyond what its field can hold."},
         {"1250 high", "A word of the line is not a number."},
     };
     for (const Case& c : cases) {
