@@ -87,7 +87,15 @@ Refusal NumberRefusal(const Words& w, ValueField& row, bool& byRow) {
         w.Count(), [&w](int32_t i) { return std::string_view(w[i]); },
         [&w](int32_t i, double& value) { return w.Number(i, value); });
     byRow = outside && !outside->noNumber;
-    if (!outside) return {};
+    if (!outside) {
+        // The controls file keeps every number of a rule as a Single: one not zero that a
+        // Single holds only as 0 is beyond its field, as the reader finds it.
+        for (int32_t i = 1; i <= w.Count(); ++i) {
+            double value = 0;
+            if (w.Number(i, value) && value != 0 && float(value) == 0) return {i, 1055};
+        }
+        return {};
+    }
     row = outside->field;
     return {outside->word, outside->noNumber ? 1051 : 1055};
 }

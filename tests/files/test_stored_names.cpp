@@ -589,7 +589,9 @@ TEST_P(StoredLinkSweep, ALinkOutOfTheFolderIsToldAskedAndRefusedOneWithinWorks) 
             // Within the folder: read and written through, without a word about links.
             EXPECT_EQ(all.find("outside the project folder"), std::string::npos) << all;
             EXPECT_EQ(all.find(Str(2796)), std::string::npos) << all;
-            if (file.engineReads) EXPECT_EQ(said.exit, 0) << all;
+            if (file.engineReads) {
+                EXPECT_EQ(said.exit, 0) << all;
+            }
             if (file.saved) {
                 EXPECT_TRUE(said.opened) << all;
                 EXPECT_TRUE(fs::is_symlink(root / "project" / name)) << all;

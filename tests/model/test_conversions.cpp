@@ -145,7 +145,9 @@ TEST_F(ConversionTest, WholeNumberConversionsRoundHalfToEvenAndOverflow) {
         EXPECT_EQ(SafeCLng("70000"), 70000);
         EXPECT_THROW(SafeCSng("1E39"), std::overflow_error);
         EXPECT_THROW(SafeCDbl("1E400"), std::overflow_error);
-        EXPECT_EQ(SafeCDbl("1E-400"), 0.0);
+        // Too small to be held but not zero: beyond its field, as too large is.
+        EXPECT_THROW(SafeCDbl("1E-400"), std::overflow_error);
+        EXPECT_EQ(SafeCDbl("0E-400"), 0.0);
     }
 }
 

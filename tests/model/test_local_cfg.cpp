@@ -63,7 +63,7 @@ TEST(LocalCfg, ReadAndWriteKeys) {
 
     std::string longValue(300, '7');
     EXPECT_NE(WriteLocalCfg("Map", "Long", longValue, file), 0);
-    EXPECT_EQ(ReadLocalCfg("Map", "Long", "", file), longValue.substr(0, 254));
+    EXPECT_EQ(ReadLocalCfg("Map", "Long", "", file), longValue);  // read whole, never cut
 
     EXPECT_EQ(ReadFileBytes(GetLocalAppDir() + "/" + file),
               "[General]\r\nLanguage=\r\nTitle=  padded value  \r\n\r\n[Map]\r\nLong=" + longValue + "\r\n");

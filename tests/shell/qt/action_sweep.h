@@ -568,7 +568,7 @@ inline bool MayChange(const Route& route, Answer answer, const std::string& file
     if (file == "config/QtProject.conf") return true;
     const std::string save =
         "project/"
-        "(TOWN\\.(PRO|BAS|XY|PXY|PAT|STF|WQI|BRK|PHF|CON|ini|log)|[A-Z]+\\.BAK|~TMP\\.[A-Z]+|TOWN\\.PRO\\."
+        "(TOWN\\.(PRO|BAS|XY|PXY|PAT|STF|WQI|BRK|PHF|CON|ini|log)|[A-Z]+\\.BAK|TOWN\\.PRO\\.BAK|~TMP\\.[A-Z]+|TOWN\\.PRO\\."
         "SAVING)";
     const std::string settings = "config/.*|machine/.*|project/TOWN\\.ini";
     const std::string run =

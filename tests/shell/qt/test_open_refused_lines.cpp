@@ -147,7 +147,9 @@ TEST_F(OpenRefusedLinesTest, LinkNamesBeyondTheirFieldAreToldOfAndLeftOut) {
     ExpectMessage(vbOK);
     Save();
     ASSERT_EQ(messages_.size(), 1u) << Shown();
-    EXPECT_TRUE(Holds(messages_[0], "are kept as they are on disk:\n   TOWN.BAS\n   TOWN.XY")) << Shown();
+    // Each with the reason the open gave for keeping it.
+    EXPECT_TRUE(Holds(messages_[0], "are kept as they are on disk:\n   TOWN.BAS: line ")) << Shown();
+    EXPECT_TRUE(Holds(messages_[0], "\n   TOWN.XY: it holds the places of the network")) << Shown();
     EXPECT_EQ(File("TOWN.BAS"), read);
     messages_.clear();
     TitleLines(3) = "changed";

@@ -224,11 +224,14 @@ TEST_F(SaveCutShortTest, TheNextOpenRemovesWhatASaveARunOrAPrintLeft) {
         ModalScript::PushFileName((dir / "TOWN.PRO").string());
         ModalScript::Push(ProjectDialog());
         AnswerMessage(vbOK);
+        AnswerMessage(vbOK);
         Choose("mnuFile", "mnuFileOpen");
         ASSERT_EQ(AppObject().Status, 1) << Messages();
-        ASSERT_EQ(messages_.size(), 1u) << Messages();
+        ASSERT_EQ(messages_.size(), 2u) << Messages();
+        // A previous file that neither the file nor its backup holds is kept, and said.
+        EXPECT_EQ(messages_[0], StrFilled(2535, {"~TOWN.BAS.OLD", "TOWN.BAS"}));
         const std::string runFiles = runHolds ? "" : "\n   QORSIM.RUN\n   RUN.HBI.part\n   TOWN.OUT.part";
-        EXPECT_EQ(messages_[0], Str(2813) + "\n   .~MAP.PDF.part\n   .~TOWN.PRO.aB3dE9" + runFiles +
+        EXPECT_EQ(messages_[1], Str(2813) + "\n   .~MAP.PDF.part\n   .~TOWN.PRO.aB3dE9" + runFiles +
                                     (broken ? "" : "\n   ~TMP.BAS") +
                                     "\n   ~TOWN.BAS.TMP\n   ~TOWN.PAT.TMP2" + (broken ? "" : "\n   ~tmp.xy"));
         for (const char* gone : {".~MAP.PDF.part", "~TOWN.BAS.TMP", "~TOWN.PAT.TMP2", ".~TOWN.PRO.aB3dE9"})
