@@ -43,12 +43,6 @@ namespace {
 
 using pelmo::TrimBlanksView;
 
-// A model array emptied with its memory given back.
-template <class A>
-void ReleaseModel(A& array) {
-    array = A();
-}
-
 // Two names are one when they are equal upper-cased and without blanks around them.
 bool SameName(std::string_view a, std::string_view b) {
     return pelmo::EqualsNoCase(TrimBlanksView(a), TrimBlanksView(b));

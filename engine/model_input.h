@@ -27,6 +27,12 @@ struct ModelInputIssues {
 // two do not take memory together.
 bool NetworkFromModel(Network* net, ModelInputIssues* issues, bool release_read = false);
 
+// A model array emptied with its memory given back.
+template <class A>
+void ReleaseModel(A& array) {
+    array = A();
+}
+
 // Every value of the network against the one table of what a network can have
 // (model/value_limits.h): a value outside it is an error of the run in issues, naming the
 // element, the field and what it takes. NetworkFromModel ends with it.

@@ -44,12 +44,6 @@ namespace {
 
 using pelmo::TrimBlanksView;
 
-// A model array emptied with its memory given back.
-template <class A>
-void ReleaseModel(A& array) {
-    array = A();
-}
-
 // The port of a run without windows: questions are answered with Cancel where a Cancel
 // button exists, else No, else the only button; every message is kept for the report.
 using pelmo::HeadlessUi;
