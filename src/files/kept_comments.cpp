@@ -2,6 +2,7 @@
 #include "files/kept_comments.h"
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 #include <unordered_map>
 #include <utility>
@@ -167,11 +168,84 @@ bool IsNumberWord(std::string_view word) {
     return !word.empty() && ((word.front() >= '0' && word.front() <= '9') || word.front() == '.');
 }
 
+// The elements of a section found by key: one open table of their names (each name's first
+// line, last line and count), the lines of a name chained in order, and a record's further
+// lines right after it. One hash per line and no allocation per line, as a large file needs.
+class KeyIndex {
+public:
+    explicit KeyIndex(const std::vector<ElementKey>& keys) : keys_(keys) {}
+
+    void Reserve(std::size_t lines) {
+        while (slots_.size() < 2 * lines) Grow();
+        next_.reserve(lines);
+    }
+
+    // Which line of its name the record keys[r] is (its occurrence), noted for Find.
+    int32_t Add(int32_t r) {
+        if (next_.size() <= std::size_t(r)) next_.resize(std::size_t(r) + 1, -1);
+        if (2 * (count_ + 1) > slots_.size()) Grow();
+        Slot& slot = slots_[Probe(keys_[std::size_t(r)].name)];
+        ++count_;
+        if (slot.first < 0) {
+            slot = {r, r, 1};
+            return 0;
+        }
+        next_[std::size_t(slot.last)] = r;
+        slot.last = r;
+        return slot.count++;
+    }
+
+    // The line of the key in keys_, or -1.
+    int32_t Find(const ElementKey& key) const {
+        if (slots_.empty()) return -1;
+        int32_t r = slots_[Probe(key.name)].first;
+        for (int32_t k = 0; k < key.occurrence && r >= 0; ++k) r = next_[std::size_t(r)];
+        if (r < 0) return -1;
+        // A record's further lines follow it, numbered from 1.
+        const std::size_t line = std::size_t(r) + std::size_t(key.continuation);
+        if (line >= keys_.size() || keys_[line].continuation != key.continuation) return -1;
+        return int32_t(line);
+    }
+
+private:
+    struct Slot {
+        int32_t first = -1, last = -1, count = 0;
+    };
+
+    static uint64_t HashOf(std::string_view name) {
+        uint64_t h = 0xCBF29CE484222325ULL;
+        for (const char c : name) h = (h ^ uint8_t(c)) * 0x100000001B3ULL;
+        return h ^ (h >> 29);
+    }
+
+    // The slot of the name: where it is, else the empty one where it would go.
+    std::size_t Probe(std::string_view name) const {
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t i = std::size_t(HashOf(name)) & mask;; i = (i + 1) & mask) {
+            const Slot& slot = slots_[i];
+            if (slot.first < 0 || keys_[std::size_t(slot.first)].name == name) return i;
+        }
+    }
+
+    void Grow() {
+        std::vector<Slot> old = std::move(slots_);
+        slots_.assign(std::max<std::size_t>(16, old.size() * 2), Slot{});
+        for (const Slot& slot : old)
+            if (slot.first >= 0) slots_[Probe(keys_[std::size_t(slot.first)].name)] = slot;
+    }
+
+    const std::vector<ElementKey>& keys_;
+    std::vector<Slot> slots_;
+    std::vector<int32_t> next_;  // the next line of the same name, by line
+    std::size_t count_ = 0;      // lines added (a bound on the names)
+};
+
 // The elements of a section's data lines, one after another in the order of the file, added
 // to `keys` (reserved for every line of the section, so that the names stay where they are).
 class SectionKeys {
 public:
-    SectionKeys(const KeyRule& rule, std::vector<ElementKey>& keys) : rule_(rule), keys_(keys) {
+    SectionKeys(const KeyRule& rule, std::vector<ElementKey>& keys, KeyIndex& index)
+        : rule_(rule), keys_(keys), index_(index) {
         // The words a line is looked at by: its name's, its count's, and whether it has a second.
         most_ = rule.form == Form::kLabel ? std::size_t(-1) : std::size_t(std::max(rule.words, 2)) + 1;
     }
@@ -184,8 +258,7 @@ public:
             return;
         }
         keys_.push_back({NameOf(line), 0, 0});
-        ElementKey& key = keys_.back();
-        key.occurrence = seen_[key.name]++;
+        keys_.back().occurrence = index_.Add(int32_t(keys_.size() - 1));
         record_ = keys_.size() - 1;
         continuation_ = 0;
         haveRecord_ = true;
@@ -238,31 +311,13 @@ private:
     const KeyRule& rule_;
     std::vector<ElementKey>& keys_;
     std::size_t most_ = 0;
+    KeyIndex& index_;
     std::vector<std::string_view> words_;
-    std::unordered_map<std::string_view, int32_t> seen_;  // views of the names in keys_
     std::size_t record_ = 0;
     int32_t continuation_ = 0;
     int32_t left_ = 0;
     bool haveRecord_ = false;
 };
-
-// The elements of a section, found by key; the keys stay in `records`, which must not change
-// while this lives.
-struct KeyView {
-    std::string_view name;
-    int32_t occurrence;
-    int32_t continuation;
-    bool operator==(const KeyView&) const = default;
-};
-struct KeyViewHash {
-    std::size_t operator()(const KeyView& k) const {
-        return std::hash<std::string_view>()(k.name) ^ (std::size_t(k.occurrence) * 0x9E3779B97F4A7C15ULL) ^
-               (std::size_t(k.continuation) * 0xC2B2AE3D27D4EB4FULL);
-    }
-};
-KeyView ViewOf(const ElementKey& k) {
-    return {k.name, k.occurrence, k.continuation};
-}
 
 // ---- The lines of a file
 
@@ -317,11 +372,13 @@ Parsed Parse(const std::vector<std::string_view>& texts) {
     return p;
 }
 
-// The keys of a block's data lines, in order, with the line of each.
-void BlockKeys(const Parsed& p, const Block& b, std::vector<ElementKey>& keys, std::vector<std::size_t>* at) {
+// The keys of a block's data lines, in order, found by `index`, with the line of each.
+void BlockKeys(const Parsed& p, const Block& b, std::vector<ElementKey>& keys, KeyIndex& index,
+               std::vector<std::size_t>* at) {
     keys.reserve(keys.size() + (b.end - b.first));
+    index.Reserve(keys.size() + (b.end - b.first));
     if (at) at->reserve(b.end - b.first);
-    SectionKeys next(KeyRuleOf(b.head), keys);
+    SectionKeys next(KeyRuleOf(b.head), keys, index);
     for (std::size_t i = b.first; i < b.end; ++i) {
         if (p.lines[i].kind != Kind::kData) continue;
         next.Next(p.lines[i].text);
@@ -435,7 +492,8 @@ KeptComments CommentLinesKept(const std::vector<std::string>& lines, const std::
         // Its elements are known only where a comment is kept.
         KeptSection section{b.head, b.headIndex, {}, {}};
         for (std::size_t e = 0; e < k; ++e) section.earlierHeads.emplace_back(read.blocks[e].head, read.blocks[e].headIndex);
-        BlockKeys(read, b, section.records, nullptr);
+        KeyIndex index(section.records);
+        BlockKeys(read, b, section.records, index, nullptr);
         kept.sections.push_back(std::move(section));
     }
     return kept;
@@ -459,9 +517,12 @@ PlacedComments PlaceKeptComments(const KeptComments& kept, std::string_view writ
     texts.reserve(written.size() / 32);
     ends.reserve(written.size() / 32);
     for (std::size_t at = 0; at < written.size();) {
-        // (A byte at a time: find_first_of asks its set of two for every byte.)
-        std::size_t end = at;
-        while (end < written.size() && written[end] != '\n' && written[end] != '\r') ++end;
+        // The next line feed, then a carriage return before it (memchr: a byte loop or
+        // find_first_of costs several times more on a large file).
+        const char* from = written.data() + at;
+        const void* lf = std::memchr(from, '\n', written.size() - at);
+        std::size_t end = lf ? std::size_t(static_cast<const char*>(lf) - written.data()) : written.size();
+        if (const void* cr = std::memchr(from, '\r', end - at)) end = std::size_t(static_cast<const char*>(cr) - written.data());
         std::size_t next = end;
         if (next < written.size()) next += written[next] == '\r' && next + 1 < written.size() && written[next + 1] == '\n' ? 2 : 1;
         texts.push_back(written.substr(at, end - at));
@@ -477,8 +538,7 @@ PlacedComments PlaceKeptComments(const KeptComments& kept, std::string_view writ
     struct Found {
         std::vector<ElementKey> keys;
         std::vector<std::size_t> at;  // the line of each key
-        std::unordered_map<KeyView, int32_t, KeyViewHash> index;
-        int32_t newSection = -1;  // in placed.kept
+        KeyIndex index{keys};
     };
     std::vector<Found> found(p.blocks.size());
     std::vector<bool> keyed(p.blocks.size(), false);
@@ -486,9 +546,7 @@ PlacedComments PlaceKeptComments(const KeptComments& kept, std::string_view writ
         if (b < 0 || keyed[std::size_t(b)]) return;
         keyed[std::size_t(b)] = true;
         Found& f = found[std::size_t(b)];
-        BlockKeys(p, p.blocks[std::size_t(b)], f.keys, &f.at);
-        f.index.reserve(f.keys.size());  // views of the names in f.keys, which stays as it is
-        for (std::size_t r = 0; r < f.keys.size(); ++r) f.index.emplace(ViewOf(f.keys[r]), int32_t(r));
+        BlockKeys(p, p.blocks[std::size_t(b)], f.keys, f.index, &f.at);
     };
     // Each kept section's written block, or where its comments go when it is gone: the end of
     // the nearest section before it that is there (-1: the file's start).
@@ -530,8 +588,8 @@ PlacedComments PlaceKeptComments(const KeptComments& kept, std::string_view writ
         std::ptrdiff_t& line = lines[std::size_t(r)];
         if (line == kUnknown) {
             const Found& f = found[std::size_t(targets[s].block)];
-            const auto at = f.index.find(ViewOf(kept.sections[s].records[std::size_t(r)]));
-            line = at == f.index.end() ? -1 : std::ptrdiff_t(f.at[std::size_t(at->second)]);
+            const int32_t at = f.index.Find(kept.sections[s].records[std::size_t(r)]);
+            line = at < 0 ? -1 : std::ptrdiff_t(f.at[std::size_t(at)]);
         }
         return line;
     };

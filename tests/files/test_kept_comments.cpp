@@ -489,6 +489,10 @@ const PlacedCase kPlaces[] = {
     {"before the first head, in order", "; own\n; one\n; two\n[A]\n", "; own\n[A]\n", "; own\n; one\n; two\n[A]\n"},
     {"a comment the writer writes once, given twice: the second kept", "[A]\n; own\nX 1\n; own\n",
      "[A]\n; own\nX 1\n", "[A]\n; own\nX 1\n; own\n"},
+    {"a junction's last demand line gone: after its line before, not after the next junction",
+     "[CONSUMPTION]\nJ1 2 10\n 1.5 P1\n 2.5 P2\n; hand\nJ2 1 10\n 3 P1\n",
+     "[CONSUMPTION]\nJ1 1 10\n 1.5 P1\nJ2 1 10\n 3 P1\n",
+     "[CONSUMPTION]\nJ1 1 10\n 1.5 P1\n; hand\nJ2 1 10\n 3 P1\n"},
     {"the file's line ends", "[A]\r\nX 1\r\n; hand\r\n", "[A]\r\nX 1\r\n", "[A]\r\nX 1\r\n; hand\r\n"},
 };
 
