@@ -11,9 +11,11 @@
 #include <QMessageBox>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "editors/qt/quality_forms.h"
 #include "files/pro_file.h"
 #include "files/project_settings.h"
 #include "model/app_objects.h"
@@ -27,6 +29,32 @@
 #include "support/workbench_test.h"
 
 namespace pelmo::test {
+
+// Everything under a folder: each file's bytes, each folder as such, by its path in it.
+using FolderBytes = std::map<std::string, std::string>;
+
+inline FolderBytes FolderBytesOf(const std::filesystem::path& folder) {
+    FolderBytes bytes;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(folder))
+        bytes[std::filesystem::relative(e.path(), folder).string()] =
+            e.is_directory() ? "<folder>" : e.is_regular_file() ? ReadFileBytes(e.path()) : "<other>";
+    return bytes;
+}
+
+// What became of the folder: each file gone, changed or new ("" none).
+inline std::string FolderDifference(const FolderBytes& before, const FolderBytes& after) {
+    std::string text;
+    for (const auto& [name, bytes] : before) {
+        const auto it = after.find(name);
+        if (it == after.end())
+            text += " gone: " + name;
+        else if (it->second != bytes)
+            text += " changed: " + name;
+    }
+    for (const auto& [name, bytes] : after)
+        if (!before.count(name)) text += " new: " + name + " (" + std::to_string(bytes.size()) + " bytes)";
+    return text;
+}
 
 class ProjectWindowsTest : public test::WorkbenchTest {
 protected:
@@ -92,6 +120,19 @@ protected:
         ASSERT_NE(at, std::string::npos) << from;
         text.replace(at, from.size(), to);
         test::WriteFileBytes(dir_ / file, text);
+    }
+    // An edit as a user makes one: Edit > Water quality options, another kind chosen, OK.
+    void ChangeQualityKind() {
+        ModalScript::Push([](QDialog* d) {
+            auto* options = dynamic_cast<QuaOptionsForm*>(d);
+            ASSERT_NE(options, nullptr);
+            options->Option1[options->Option1[1]->isChecked() ? 2 : 1]->setChecked(true);
+            options->OK->click();
+        });
+        ModalScript::SetUnscriptedAnswer([](QDialog* d) { d->reject(); });
+        Choose("mnuEdit", "mnuEditQualOptions");
+        ModalScript::Clear();
+        ASSERT_TRUE(ProjectModified);
     }
     // Answers the next message box and keeps its text in messages_.
     void AnswerMessage(int32_t answer) { PushMessageAnswer(messages_, answer); }

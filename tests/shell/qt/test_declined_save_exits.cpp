@@ -14,7 +14,6 @@
 #include <map>
 #include <string>
 
-#include "editors/qt/quality_forms.h"
 #include "map/qt/map_form.h"
 #include "model/app_objects.h"
 #include "model/model_state.h"
@@ -24,28 +23,6 @@ namespace pelmo::test {
 namespace {
 
 namespace fs = std::filesystem;
-using FolderBytes = std::map<std::string, std::string>;
-
-FolderBytes BytesOf(const fs::path& folder) {
-    FolderBytes bytes;
-    for (const auto& e : fs::recursive_directory_iterator(folder))
-        bytes[fs::relative(e.path(), folder).string()] = e.is_regular_file() ? ReadFileBytes(e.path()) : "<other>";
-    return bytes;
-}
-
-std::string Difference(const FolderBytes& before, const FolderBytes& after) {
-    std::string text;
-    for (const auto& [name, bytes] : before) {
-        const auto it = after.find(name);
-        if (it == after.end())
-            text += " gone: " + name;
-        else if (it->second != bytes)
-            text += " changed: " + name;
-    }
-    for (const auto& [name, bytes] : after)
-        if (!before.count(name)) text += " new: " + name + " (" + std::to_string(bytes.size()) + " bytes)";
-    return text;
-}
 
 class DeclinedSaveExitsTest : public ProjectWindowsTest {
 protected:
@@ -57,16 +34,7 @@ protected:
         main_->resize(1000, 700);
         OpenThroughMenu(dir_ / "TOWN.PRO");
         ASSERT_EQ(AppObject().Status, 1);
-        ModalScript::Push([](QDialog* d) {
-            auto* options = dynamic_cast<QuaOptionsForm*>(d);
-            ASSERT_NE(options, nullptr);
-            options->Option1[options->Option1[1]->isChecked() ? 2 : 1]->setChecked(true);
-            options->OK->click();
-        });
-        ModalScript::SetUnscriptedAnswer([](QDialog* d) { d->reject(); });
-        Choose("mnuEdit", "mnuEditQualOptions");
-        ModalScript::Clear();
-        ASSERT_TRUE(ProjectModified);
+        ChangeQualityKind();
     }
 };
 
@@ -106,7 +74,7 @@ TEST_F(DeclinedSaveExitsTest, NoAndCancelWriteNothingInTheFolder) {
             dir_ = SampleCopy("declined");
             OpenAndEdit();
             ASSERT_FALSE(HasFatalFailure());
-            const FolderBytes before = BytesOf(dir_);
+            const FolderBytes before = FolderBytesOf(dir_);
             messages_.clear();
             ModalScript::Clear();
             AnswerMessage(answer);
@@ -114,8 +82,8 @@ TEST_F(DeclinedSaveExitsTest, NoAndCancelWriteNothingInTheFolder) {
             QCoreApplication::processEvents();
             ASSERT_EQ(messages_.size(), 1u) << Messages();
             EXPECT_NE(messages_[0].find("TOWN.PRO"), std::string::npos) << messages_[0];
-            const FolderBytes after = BytesOf(dir_);
-            EXPECT_EQ(Difference(before, after), "");
+            const FolderBytes after = FolderBytesOf(dir_);
+            EXPECT_EQ(FolderDifference(before, after), "");
             if (answer == vbCancel) {
                 EXPECT_EQ(AppObject().Status, 1);
                 EXPECT_EQ(AppObject().Files().Path(), (dir_ / "").string());

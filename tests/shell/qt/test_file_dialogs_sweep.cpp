@@ -55,30 +55,6 @@ namespace pelmo::test {
 namespace {
 
 namespace fs = std::filesystem;
-using FolderBytes = std::map<std::string, std::string>;
-
-// Everything under the folder: each file's bytes, each folder as such.
-FolderBytes BytesOf(const fs::path& folder) {
-    FolderBytes bytes;
-    for (const auto& e : fs::recursive_directory_iterator(folder))
-        bytes[fs::relative(e.path(), folder).string()] =
-            e.is_directory() ? "<folder>" : e.is_regular_file() ? ReadFileBytes(e.path()) : "<other>";
-    return bytes;
-}
-
-std::string Difference(const FolderBytes& before, const FolderBytes& after) {
-    std::string text;
-    for (const auto& [name, bytes] : before) {
-        const auto it = after.find(name);
-        if (it == after.end())
-            text += " gone: " + name;
-        else if (it->second != bytes)
-            text += " changed: " + name;
-    }
-    for (const auto& [name, bytes] : after)
-        if (!before.count(name)) text += " new: " + name;
-    return text;
-}
 
 void Wait(int ms) {
     QElapsedTimer t;
@@ -269,7 +245,7 @@ protected:
     }
 
     void TriesToChangeTheProject(QFileDialog& dialog) {
-        const FolderBytes before = BytesOf(dir_);
+        const FolderBytes before = FolderBytesOf(dir_);
         dialog.setDirectory(PathToQ(dir_.string()));
         // A folder dialog shows the project's folder "Old"; a file dialog its files.
         const bool folders = dialog.fileMode() == QFileDialog::Directory;
@@ -321,7 +297,7 @@ protected:
             // Nor is a file dragged out to another program, which might move it.
             if (view->dragEnabled()) Fault("its files can be dragged away");
         }
-        if (const std::string changed = Difference(before, BytesOf(dir_)); !changed.empty()) {
+        if (const std::string changed = FolderDifference(before, FolderBytesOf(dir_)); !changed.empty()) {
             Fault("changed the project's folder:" + changed);
             Restore(before);
         }

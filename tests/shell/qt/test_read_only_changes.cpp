@@ -13,7 +13,6 @@
 #include <functional>
 #include <string>
 
-#include "editors/qt/quality_forms.h"
 #include "map/qt/map_form.h"
 #include "model/app_objects.h"
 #include "model/model_state.h"
@@ -40,16 +39,7 @@ protected:
         Choose("mnuFile", "mnuFileOpen");
         ASSERT_EQ(AppObject().Status, 1);
         ASSERT_TRUE(ProjectLockedByOther);
-        ModalScript::Push([](QDialog* d) {
-            auto* options = dynamic_cast<QuaOptionsForm*>(d);
-            ASSERT_NE(options, nullptr);
-            options->Option1[options->Option1[1]->isChecked() ? 2 : 1]->setChecked(true);
-            options->OK->click();
-        });
-        ModalScript::SetUnscriptedAnswer([](QDialog* d) { d->reject(); });
-        Choose("mnuEdit", "mnuEditQualOptions");
-        ModalScript::Clear();
-        ASSERT_TRUE(ProjectModified);
+        ChangeQualityKind();
     }
     std::vector<std::string> opening_;
 };
