@@ -278,23 +278,25 @@ Column<T, kWhole> ColumnOf(const pelmo::VArray<T>& a, int count) {
     return Column<T, kWhole>(a, count);
 }
 
-// Nodes, with their demand categories and ground levels.
-void ReadNodes(Network* net, NameTable* nodes, ModelInputIssues* issues) {
-    const int count = std::min(pelmo::NodeCount, Upper(pelmo::NodeNames));
-    net->junctions = std::clamp(pelmo::JunctionCount, 0, count);
-    net->nodes.resize(size_t(count));
+// The junctions' demand categories, read ahead of the nodes: a few bytes for each category
+// in place of the model's five records of each junction, which can then go before the
+// network's nodes are made.
+struct DemandsRead {
+    std::vector<DemandCategory> categories;  // all junctions' in order
+    std::vector<uint8_t> counts;             // per junction
+    // The errors of a junction's pattern numbers: (junction, message), in junction order.
+    std::vector<std::pair<int, std::string>> errors;
+};
+
+DemandsRead ReadDemands(int count, int junctions) {
+    DemandsRead read;
+    read.counts.assign(size_t(junctions), 0);
     const Column names(pelmo::NodeNames, count);
-    const Column ground(pelmo::NodeZ, count);
-    const Column demand_counts(pelmo::NodeDemandCounts, net->junctions);
-    for (int i = 1; i <= count; ++i) {
-        Node& n = net->nodes[size_t(i - 1)];
-        n.name.append(TrimBlanksView(names.At(i)));  // the node is new: its name is empty
-        n.ground = ground.Or(i, 0.0);
-        if (!nodes->InsertTrimmed(n.name, i - 1))
-            issues->errors.push_back("node " + n.name + " is defined twice");
-        if (i > net->junctions) continue;
+    const Column demand_counts(pelmo::NodeDemandCounts, junctions);
+    for (int i = 1; i <= junctions; ++i) {
         const int categories = std::clamp(demand_counts.Or(i, 0), 0, 5);
         if (categories > 0 && pelmo::NodeDemands.UBound(2) < i) continue;
+        read.counts[size_t(i - 1)] = uint8_t(categories);
         for (int c = 1; c <= categories; ++c) {
             const pelmo::NodeDemand& d = pelmo::NodeDemands(c, i);
             DemandCategory cat;
@@ -313,12 +315,38 @@ void ReadNodes(Network* net, NameTable* nodes, ModelInputIssues* issues) {
                     const std::string_view t = TrimBlanksView(text->str());
                     if (!t.empty() && !(pelmo::ReadPointNumber(t, number) &&
                                         pelmo::WithinRange(pelmo::ValueField::kPatternNumber, number)))
-                        issues->errors.push_back("node " + n.name + ": the pattern number \"" +
-                                                 std::string(t) + "\" is not a whole number from 0 to 999");
+                        read.errors.emplace_back(i, "node " + std::string(TrimBlanksView(names.At(i))) +
+                                                        ": the pattern number \"" + std::string(t) +
+                                                        "\" is not a whole number from 0 to 999");
                 }
             }
-            n.demands.push_back(cat);
+            read.categories.push_back(cat);
         }
+    }
+    return read;
+}
+
+// Nodes, with their demand categories and ground levels. With release_read the model's
+// demand records go as soon as their categories are read, before the nodes are made.
+void ReadNodes(Network* net, NameTable* nodes, ModelInputIssues* issues, bool release_read) {
+    const int count = std::min(pelmo::NodeCount, Upper(pelmo::NodeNames));
+    net->junctions = std::clamp(pelmo::JunctionCount, 0, count);
+    const DemandsRead demands = ReadDemands(count, net->junctions);
+    if (release_read) ReleaseModel(pelmo::NodeDemands);
+    net->nodes.resize(size_t(count));
+    const Column names(pelmo::NodeNames, count);
+    const Column ground(pelmo::NodeZ, count);
+    const DemandCategory* category = demands.categories.data();
+    auto error = demands.errors.begin();
+    for (int i = 1; i <= count; ++i) {
+        Node& n = net->nodes[size_t(i - 1)];
+        n.name.append(TrimBlanksView(names.At(i)));  // the node is new: its name is empty
+        n.ground = ground.Or(i, 0.0);
+        if (!nodes->InsertTrimmed(n.name, i - 1))
+            issues->errors.push_back("node " + n.name + " is defined twice");
+        if (i > net->junctions) continue;
+        for (; error != demands.errors.end() && error->first == i; ++error) issues->errors.push_back(error->second);
+        for (int c = demands.counts[size_t(i - 1)]; c > 0; --c) n.demands.push_back(*category++);
     }
 }
 
@@ -698,6 +726,14 @@ int PatternNumberOfText(const std::string& text) {
     return PatternNumber(text);
 }
 
+void ReleaseModelUnread() {
+    for (auto* a : {&pelmo::NodeX, &pelmo::NodeY}) ReleaseModel(*a);
+    for (auto* a : {&pelmo::NodeKinds, &pelmo::NodeInfoFlags}) ReleaseModel(*a);
+    ReleaseModel(pelmo::LinkRecords);
+    for (auto* a : {&pelmo::LinkMapLengths, &pelmo::LinkMapValues, &pelmo::LinkSpareValues}) ReleaseModel(*a);
+    for (auto* a : {&pelmo::LinkInfoFlags, &pelmo::LinkFlowDirections}) ReleaseModel(*a);
+}
+
 bool NetworkFromModel(Network* net, ModelInputIssues* issues, bool release_read) {
     *net = Network{};
     const size_t errors_before = issues->errors.size();
@@ -705,11 +741,10 @@ bool NetworkFromModel(Network* net, ModelInputIssues* issues, bool release_read)
                     ElementName<Node>, &net->nodes);
     NameTable links(size_t(std::max(std::min(pelmo::LinkCount, Upper(pelmo::LinkNames)), 0)),
                     ElementName<Link>, &net->links);
-    ReadNodes(net, &nodes, issues);
+    ReadNodes(net, &nodes, issues, release_read);
     // Nothing after this reads the model's nodes or coordinates (the tanks have records of
     // their own); their memory is reused by the links.
     if (release_read) {
-        ReleaseModel(pelmo::NodeDemands);
         pelmo::ForEachNodeArray([](auto& a) { ReleaseModel(a); });
         ReleaseModel(pelmo::CoordRecords);
     }

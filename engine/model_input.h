@@ -27,6 +27,11 @@ struct ModelInputIssues {
 // two do not take memory together.
 bool NetworkFromModel(Network* net, ModelInputIssues* issues, bool release_read = false);
 
+// Gives back the model's arrays that no conversion reads: the nodes' map coordinates and
+// kinds, the links' records (their comments) and map values, the annotation flags. For a run,
+// as soon as the basic data are read: the other section files are read beside the rest.
+void ReleaseModelUnread();
+
 // A model array emptied with its memory given back.
 template <class A>
 void ReleaseModel(A& array) {

@@ -308,8 +308,10 @@ bool ProjectReader::Read(const std::string& project_path) {
             [&](const std::string& text) { return BasMessageFile(text, files); }))
         return false;
     // The basic-data reader has given the coordinates to the nodes and emptied their records:
-    // their room goes before the other files are read beside the model.
+    // their room goes before the other files are read beside the model, and so do the arrays
+    // the engine never reads.
     ReleaseModel(pelmo::CoordRecords);
+    ReleaseModelUnread();
     using Lines = const std::vector<std::string>&;
     if (!LinesFile(files.PATfile, &pelmo::PatFileLoaded,
                    [](Lines l) { return pelmo::CountPatterns(l) && pelmo::ReadPatFile(l); }) ||

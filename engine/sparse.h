@@ -83,8 +83,9 @@ private:
     std::vector<int> perm_, iperm_;  // new -> old, old -> new
     std::vector<int> parent_, lp_;   // elimination tree, column starts of L
     // For each column, the entries of the columns from it to the root of its tree, pivots
-    // counted; the work of a factor made anew.
-    std::vector<int64_t> path_work_;
+    // counted; the work of a factor made anew. Four bytes each: a path holds at most the
+    // columns and entries of L, each of whose counts an int holds.
+    std::vector<uint32_t> path_work_;
     int64_t factor_work_ = 0;
     void CountWork();
     std::vector<int> li_;        // row indexes of L, ascending in each column

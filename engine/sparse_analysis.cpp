@@ -134,7 +134,7 @@ void SparseLdl::CountWork() {
     for (int c = n_ - 1; c >= 0; --c) {
         const int64_t m = lp_[size_t(c) + 1] - lp_[size_t(c)];
         path_work_[size_t(c)] =
-            1 + m + (parent_[size_t(c)] >= 0 ? path_work_[size_t(parent_[size_t(c)])] : 0);
+            uint32_t(1 + m + (parent_[size_t(c)] >= 0 ? int64_t(path_work_[size_t(parent_[size_t(c)])]) : 0));
         factor_work_ += 1 + m + m * (m - 1) / 2;
     }
 }
@@ -142,7 +142,7 @@ void SparseLdl::CountWork() {
 int64_t SparseLdl::UpdateWork(int i, int j) const {
     const int a = i >= 0 ? iperm_[size_t(i)] : n_, b = j >= 0 ? iperm_[size_t(j)] : n_;
     const int c = std::min(a, b);
-    return c < n_ ? path_work_[size_t(c)] : 0;
+    return c < n_ ? int64_t(path_work_[size_t(c)]) : 0;
 }
 
 void SparseLdl::FindRuns() {

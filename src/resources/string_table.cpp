@@ -1,6 +1,7 @@
 #include "resources/string_table.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <iterator>
 #include <stdexcept>
 #include <vector>
@@ -19,7 +20,7 @@ struct Entry {
 };
 
 // One file of entries per area of the program; each line is {id, "Dutch", "English"}.
-const Entry kEntries[] = {
+constexpr Entry kEntries[] = {
 #include "resources/strings_arrivals.inc"
 #include "resources/strings_calc.inc"
 #include "resources/strings_common.inc"
@@ -56,23 +57,34 @@ const Entry kEntries[] = {
 #include "resources/strings_window.inc"
 };
 
+// Every id is below the English texts' offset, so that an id names one text of one language.
+static_assert([] {
+    for (const Entry& e : kEntries)
+        if (e.id < 0 || e.id >= 3000) return false;
+    return true;
+}());
+
 // The texts stay in their UTF-8 source form until asked for: a process asks for few of them,
-// and converting them all up front cost more than reading a large project's sections.
+// and converting them all up front cost more than reading a large project's sections. The
+// table holds only the entries' places in id order: the entries themselves stay where the
+// program keeps its constants, not copied into every process's own memory.
 struct Table {
-    std::vector<std::pair<int32_t, const char*>> texts;  // sorted by absolute id
+    std::vector<uint16_t> order;  // places in kEntries, by id
     Table() {
-        texts.reserve(std::size(kEntries) * 2);
-        for (const Entry& e : kEntries) {
-            texts.emplace_back(e.id, e.dutch);
-            texts.emplace_back(e.id + 3000, e.english);
-        }
-        std::stable_sort(texts.begin(), texts.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        static_assert(std::size(kEntries) <= 0xFFFF);
+        order.resize(std::size(kEntries));
+        for (size_t i = 0; i < order.size(); ++i) order[i] = uint16_t(i);
+        std::stable_sort(order.begin(), order.end(),
+                         [](uint16_t a, uint16_t b) { return kEntries[a].id < kEntries[b].id; });
     }
+    // Ids from 3000 on are the English texts of the ids 3000 below them.
     const char* Find(int32_t id) const {
-        auto it = std::lower_bound(texts.begin(), texts.end(), id,
-                                   [](const auto& e, int32_t key) { return e.first < key; });
-        return it != texts.end() && it->first == id ? it->second : nullptr;
+        const bool english = id >= 3000;
+        const int32_t key = english ? id - 3000 : id;
+        auto it = std::lower_bound(order.begin(), order.end(), key,
+                                   [](uint16_t e, int32_t k) { return kEntries[e].id < k; });
+        if (it == order.end() || kEntries[*it].id != key) return nullptr;
+        return english ? kEntries[*it].english : kEntries[*it].dutch;
     }
 };
 

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 #include <tuple>
 
 #include "engine/model_input.h"
@@ -145,6 +148,119 @@ TEST_F(ModelInput, ArraysGivenBackAsReadLeaveTheSameNetwork) {
     EXPECT_TRUE(pelmo::CoordRecords.Storage().empty());
     EXPECT_TRUE(pelmo::LinkNames.Storage().empty());
     EXPECT_TRUE(pelmo::LinkRecords.Storage().empty());
+}
+
+// Every junction's demand categories and the refusals of their pattern numbers, in every mix
+// of category counts, pattern texts, names given twice and demand records ending before the
+// nodes, set beside the records as they stand: the same whether the model's arrays are kept
+// or given back as they are read, and each node's refusals in node order (a name given twice
+// before its pattern numbers).
+TEST_F(ModelInput, DemandCategoriesInEveryMixAsTheRecordsHoldThem) {
+    const char* const texts[] = {"   ", "1  ", "12 ", " 7 ", "999", "x  ", "-1 ", "1x ", "0  ", "+5 ", "  3"};
+    // What a field holds: its leading whole number (0 for none) and whether the run takes it.
+    auto field = [](std::string_view t, int* number) {
+        const size_t a = t.find_first_not_of(' '), b = t.find_last_not_of(' ');
+        const std::string trimmed = a == std::string_view::npos ? "" : std::string(t.substr(a, b - a + 1));
+        char* end = nullptr;
+        const long n = std::strtol(trimmed.c_str(), &end, 10);
+        *number = int(n);
+        return std::make_pair(trimmed, trimmed.empty() || (*end == '\0' && n >= 0 && n <= 999));
+    };
+    for (int seed = 0; seed < 24; ++seed) {
+        const int junctions = 6 + seed % 7;
+        // The model as one seed makes it; made anew for each conversion, which may give it back.
+        auto make = [&] {
+            std::vector<std::string> names;
+            for (int i = 1; i <= junctions; ++i)
+                names.push_back((i + seed) % 5 == 0 && i > 1 ? names[size_t(i - 2)] : "J" + std::to_string(i));
+            pelmo::test::SetNetwork(names, {"T1"}, {{"P1", pelmo::kLinkPipe, "J1", names[1]}});
+            pelmo::LinkRoughness(1) = 0.1f;
+            pelmo::Tanks(1).NodeName = "T1";
+            // Some seeds' demand records end before the last junctions.
+            const int upper = seed % 3 == 2 ? junctions - 2 : junctions + 1;
+            pelmo::NodeDemands.ReDimPreserve(5, upper);
+            for (int i = 1; i <= junctions; ++i) {
+                pelmo::NodeDemandCounts(i) = (i * 7 + seed) % 6;
+                for (int c = 1; c <= 5 && i <= upper; ++c) {
+                    pelmo::NodeDemand& d = pelmo::NodeDemands(c, i);
+                    d.AvgDemand = float(i * 10 + c) / 4;
+                    pelmo::Fixed3* fields[] = {&d.HourPattern, &d.DayPattern, &d.LeakPattern, &d.CorrPattern,
+                                               &d.GrowthPattern};
+                    for (int k = 0; k < 5; ++k)
+                        *fields[k] = texts[size_t(i * 3 + c * 5 + k * 7 + seed) % std::size(texts)];
+                }
+            }
+            return std::make_pair(names, upper);
+        };
+        // What the records say, read here field by field.
+        const auto [names, upper] = make();
+        std::vector<std::vector<DemandCategory>> expected(static_cast<size_t>(junctions));
+        std::vector<std::string> refusals;
+        std::set<std::string> seen;
+        for (int i = 1; i <= junctions + 1; ++i) {
+            const std::string name = i > junctions ? "T1" : names[size_t(i - 1)];
+            if (!seen.insert(name).second) refusals.push_back("node " + name + " is defined twice");
+            const int count = i > junctions ? 0 : pelmo::NodeDemandCounts(i);
+            if (count == 0 || i > upper) continue;
+            for (int c = 1; c <= count; ++c) {
+                const pelmo::NodeDemand& d = pelmo::NodeDemands(c, i);
+                DemandCategory cat;
+                cat.average = d.AvgDemand;
+                int* numbers[] = {&cat.hour, &cat.day, &cat.leakage, &cat.correction, &cat.growth};
+                const pelmo::Fixed3* fields[] = {&d.HourPattern, &d.DayPattern, &d.LeakPattern, &d.CorrPattern,
+                                                 &d.GrowthPattern};
+                for (int k = 0; k < 5; ++k) {
+                    const auto [trimmed, taken] = field(fields[k]->str(), numbers[k]);
+                    if (!taken)
+                        refusals.push_back("node " + name + ": the pattern number \"" + trimmed +
+                                           "\" is not a whole number from 0 to 999");
+                }
+                expected[size_t(i - 1)].push_back(cat);
+            }
+        }
+        for (const bool release : {false, true}) {
+            make();
+            Network net;
+            ModelInputIssues issues;
+            NetworkFromModel(&net, &issues, release);
+            SCOPED_TRACE("seed " + std::to_string(seed) + (release ? ", arrays given back" : ", arrays kept"));
+            EXPECT_EQ(issues.errors, refusals);
+            ASSERT_EQ(net.nodes.size(), size_t(junctions + 1));
+            for (int i = 0; i < junctions; ++i) {
+                const DemandList& got = net.nodes[size_t(i)].demands;
+                ASSERT_EQ(got.size(), expected[size_t(i)].size()) << "junction " << i + 1;
+                for (size_t c = 0; c < got.size(); ++c) {
+                    const DemandCategory &a = got[c], &b = expected[size_t(i)][c];
+                    EXPECT_EQ(std::tie(a.average, a.hour, a.day, a.leakage, a.correction, a.growth),
+                              std::tie(b.average, b.hour, b.day, b.leakage, b.correction, b.growth))
+                        << "junction " << i + 1 << " category " << c + 1;
+                }
+            }
+            EXPECT_TRUE(net.nodes.back().demands.empty());
+            if (release) EXPECT_TRUE(pelmo::NodeDemands.Empty());
+        }
+    }
+}
+
+// The arrays no conversion reads go before it, and it makes the same network without them.
+TEST_F(ModelInput, ArraysNoConversionReadsGoFirst) {
+    ModelInputIssues kept_issues, issues;
+    const Network kept = Convert(&kept_issues);
+    ReleaseModelUnread();
+    for (const bool empty : {pelmo::NodeX.Storage().empty(), pelmo::NodeY.Storage().empty(),
+                             pelmo::NodeKinds.Storage().empty(), pelmo::NodeInfoFlags.Storage().empty(),
+                             pelmo::LinkRecords.Storage().empty(), pelmo::LinkMapLengths.Storage().empty(),
+                             pelmo::LinkMapValues.Storage().empty(), pelmo::LinkSpareValues.Storage().empty(),
+                             pelmo::LinkInfoFlags.Storage().empty(), pelmo::LinkFlowDirections.Storage().empty()})
+        EXPECT_TRUE(empty);
+    const Network net = Convert(&issues);
+    EXPECT_EQ(issues.errors, kept_issues.errors);
+    ASSERT_EQ(net.nodes.size(), kept.nodes.size());
+    for (size_t i = 0; i < net.nodes.size(); ++i) EXPECT_EQ(net.nodes[i].ground, kept.nodes[i].ground);
+    ASSERT_EQ(net.links.size(), kept.links.size());
+    for (size_t i = 0; i < net.links.size(); ++i)
+        EXPECT_EQ(std::tie(net.links[i].from, net.links[i].to, net.links[i].diameter, net.links[i].setting),
+                  std::tie(kept.links[i].from, kept.links[i].to, kept.links[i].diameter, kept.links[i].setting));
 }
 
 TEST_F(ModelInput, LinkArraysShorterThanTheLinks) {
