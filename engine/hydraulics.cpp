@@ -119,6 +119,7 @@ void HydraulicSolver::Setup(HydraulicModel* model) {
     closed_seen_.assign(m_->links.size(), 2);
     fixed_from_.assign(m_->links.size(), 0.0);
     shut_check_.assign(m_->links.size(), -2);
+    turns_.assign(m_->links.size(), 0);
     valve_check_ = link_check_ = 0;
     form_seen_.assign(m_->links.size(), -1);
     factor_current_ = false;
@@ -788,6 +789,8 @@ void HydraulicSolver::TellContradictions(const SolverSettings& st, SolveOutcome*
 void HydraulicSolver::BeginSolve(const SolverSettings& st) {
     HydraulicModel& m = *m_;
     ClearFlips();
+    for (const int k : turned_) turns_[size_t(k)] = 0;
+    turned_.clear();
     pdd_before_.swap(pdd_nodes_);
     pdd_nodes_.clear();
     // Held in locals: the vector's growth could otherwise be taken to change the arrays.

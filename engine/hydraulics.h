@@ -366,9 +366,10 @@ private:
     std::vector<double> fixed_from_;
     void ResetSupply();
     bool ValveStatus(std::vector<std::string>* log, bool force = false);
-    // ValveStatus: the shut valves that open, and for each zone cut off (ZoneOf) the head the
-    // valve that opens into it first gives it, and that valve.
-    std::vector<std::pair<int, LinkState>> opening_;
+    // ValveStatus: the shut valves that open (into a zone that asks nothing: quiet_), and for
+    // each zone cut off (ZoneOf) the head the valve that opens into it first gives it, and that
+    // valve.
+    std::vector<std::pair<int, LinkState>> opening_, quiet_;
     std::vector<std::pair<double, int>> first_into_;
     bool LinkStatus(std::vector<std::string>* log, bool force = false);
     bool TankStatus(std::vector<std::string>* log);
@@ -621,6 +622,14 @@ private:
     // only a zone's stand-in would open.
     int valve_check_ = 0, link_check_ = 0;
     std::vector<int> shut_check_;
+    // Each link's state changes in this solve, the forced rounds' too (turned_: those above
+    // 0). From kFreeTurns on a valve leaves a state only where that state breaks its law:
+    // where several lawful answers stand open, valves in a row that each choose by the heads
+    // the others give may take turns for ever.
+    static constexpr uint8_t kFreeTurns = 2;
+    std::vector<uint8_t> turns_;
+    std::vector<int> turned_;
+    bool Turned(const LinkRt& l) const;
     bool held_shut_ = false;
     int CheckOf(const LinkRt& l) const { return IsValve(l.kind) ? valve_check_ : link_check_; }
     void ClearFlips();

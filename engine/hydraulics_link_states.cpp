@@ -85,6 +85,19 @@ bool HeldByAnother(const HydraulicModel& m, const LinkRt& l) {
     return false;
 }
 
+// Whether another active reducing valve holds the node that reducing valve l holds at a
+// setting above l's: the node stands there, above l's setting, once both are solved, and l
+// passes nothing (held at once, the two drive floods of water between their settings).
+bool HeldHigher(const HydraulicModel& m, const LinkRt& l) {
+    for (int p = m.inc_start[size_t(l.to)]; p < m.inc_start[size_t(l.to) + 1]; ++p) {
+        const LinkRt& o = m.links[size_t(m.inc_link[size_t(p)])];
+        if (&o != &l && o.state == LinkState::kActive && o.kind == LinkKind::kPrv && o.to == l.to &&
+            o.setting > l.setting + kHtol)
+            return true;
+    }
+    return false;
+}
+
 // The state a control valve's own rule gives it at the heads and flow it has now, from
 // state s (pressure valves by the usual head comparisons, PBV and FCV by their settings).
 LinkState ValveRule(const HydraulicModel& m, const LinkRt& l, LinkState s, bool fed_besides = true) {
@@ -103,7 +116,7 @@ LinkState ValveRule(const HydraulicModel& m, const LinkRt& l, LinkState s, bool 
                 s = at_fixed_head();
             } else if (s == LinkState::kActive) {
                 // Its node held above its setting by another valve, it passes nothing.
-                if (q < -kQtol || (hj > hs + kHtol && HeldByAnother(m, l)))
+                if (q < -kQtol || (hj > hs + kHtol && HeldByAnother(m, l)) || HeldHigher(m, l))
                     s = LinkState::kClosed;
                 else if (hi < hs - kHtol)
                     s = LinkState::kOpen;
@@ -204,11 +217,6 @@ bool Reversed(const LinkRt& l) {
             l.kind == LinkKind::kHydrant || l.kind == LinkKind::kPrv || l.kind == LinkKind::kPsv);
 }
 
-// The state changes a valve makes in a solve before it leaves a state only where that state
-// breaks its law: where several lawful answers stand open, valves in a row that each choose
-// by the heads the others give may take turns for ever.
-constexpr int kFreeFlips = 2;
-
 // Whether a pressure valve or breaker between two nodes with heads of their own keeps its
 // law in the state it stands in, at the heads and flow it has now: a breaker passing
 // forward flow with its drop (at no flow its rule shuts it: it would hold a head no water
@@ -235,7 +243,8 @@ bool KeepsItsLaw(const HydraulicModel& m, const LinkRt& l) {
         case LinkKind::kPrv:
             if (s == LinkState::kOpen) return q >= -kQtol && hj <= hs + kHtol;
             if (s == LinkState::kActive)
-                return q >= -kQtol && hi >= hs - kHtol && !(hj > hs + kHtol && HeldByAnother(m, l));
+                return q >= -kQtol && hi >= hs - kHtol && !(hj > hs + kHtol && HeldByAnother(m, l)) &&
+                       !HeldHigher(m, l);
             return !(hi > hj + kHtol && hj < hs - kHtol);
         case LinkKind::kPsv:
             if (s == LinkState::kOpen) return q >= -kQtol && hi >= hs - kHtol;
@@ -259,6 +268,10 @@ bool HydraulicSolver::BreakerTurnedBack() const {
         if (l.q < -kQtol - 4 * DBL_EPSILON * l.p * (std::fabs(hi) + std::fabs(hj))) return true;
     }
     return false;
+}
+
+bool HydraulicSolver::Turned(const LinkRt& l) const {
+    return turns_[size_t(&l - m_->links.data())] >= kFreeTurns;
 }
 
 void HydraulicSolver::ClearFlips() {
@@ -352,7 +365,10 @@ bool HydraulicSolver::OpenOutOfZone(int node, bool giving_only) {
 
 bool HydraulicSolver::SetState(std::vector<std::string>* log, LinkRt& l, LinkState s) {
     if (!ChangeState(log, *m_, l, s, &changed_, &flipped_)) return false;
-    if (s == LinkState::kClosed) shut_check_[size_t(&l - m_->links.data())] = CheckOf(l);
+    const size_t k = size_t(&l - m_->links.data());
+    if (turns_[k] == 0) turned_.push_back(int(k));
+    if (turns_[k] < UINT8_MAX) ++turns_[k];
+    if (s == LinkState::kClosed) shut_check_[k] = CheckOf(l);
     return true;
 }
 
@@ -371,6 +387,7 @@ bool HydraulicSolver::ValveStatus(std::vector<std::string>* log, bool force) {
     double starting_call = 0;
     bool breaking = false;  // a breaker starts to break its setting in this check
     opening_.clear();       // the other shut valves that open in it
+    quiet_.clear();         // those that open into a zone that asks nothing
     auto looked_at = [&](const LinkRt& l) {
         if (l.user_closed || l.tank_blocked || l.forced) return false;
         if (m.isolated[size_t(l.from)] || m.isolated[size_t(l.to)]) return false;
@@ -379,9 +396,7 @@ bool HydraulicSolver::ValveStatus(std::vector<std::string>* log, bool force) {
     };
     // Shut before a zone that asks nothing, a valve keeps its law too, where no shut link leads
     // on from the zone to others without water: one that has turned a few times stays so.
-    auto stays_shut = [&](const LinkRt& l, char z) {
-        return !(z & (kZoneAsks | kZoneOnward)) && l.flips >= kFreeFlips;
-    };
+    auto stays_shut = [&](const LinkRt& l, char z) { return !(z & (kZoneAsks | kZoneOnward)) && Turned(l); };
     // A shut reducing valve into a zone cut off holds it at its setting where the head before
     // it is above that, else it stands open; a sustaining valve, the head before it above its
     // setting, passes the zone's water standing open, held to its setting only once that head
@@ -464,6 +479,10 @@ bool HydraulicSolver::ValveStatus(std::vector<std::string>* log, bool force) {
                 }
                 const LinkState to =
                     (gives || (z & kZoneAsks)) && beyond != gives ? LinkState::kActive : LinkState::kOpen;
+                if (!gives && !(z & kZoneAsks)) {
+                    if (Reopens(l, to, ValveRule(m, l, s))) quiet_.push_back({k, to});
+                    continue;
+                }
                 if ((!gives || OpenOutOfZone(zone, true)) && Reopens(l, to, ValveRule(m, l, s)) &&
                     SetState(log, l, to))
                     changed = true;
@@ -477,7 +496,7 @@ bool HydraulicSolver::ValveStatus(std::vector<std::string>* log, bool force) {
             if (cut_from && cut_to) continue;
             if (cut_from) {
                 // Out of a zone without water that gives none it carries nothing either way.
-                if (l.flips >= kFreeFlips && !GivingZone(l.from)) continue;
+                if (Turned(l) && !GivingZone(l.from)) continue;
                 const bool lets =
                     l.kind == LinkKind::kPrv ? hj <= hs + kHtol : (hj >= hs - kHtol || GivingZone(l.from));
                 const bool open =
@@ -497,14 +516,18 @@ bool HydraulicSolver::ValveStatus(std::vector<std::string>* log, bool force) {
                     continue;
                 }
                 z |= kZoneOpened;
-                if (Reopens(l, to, ValveRule(m, l, s)) && SetState(log, l, to)) changed = true;
+                if (!Reopens(l, to, ValveRule(m, l, s))) continue;
+                if (!(z & kZoneAsks))
+                    quiet_.push_back({k, to});
+                else if (SetState(log, l, to))
+                    changed = true;
                 continue;
             }
         }
         // An open breaker turned forward asks whether water reaches beyond it another way.
         const bool turned = l.kind == LinkKind::kPbv && s == LinkState::kOpen && l.q > kQtol;
         const LinkState to = ValveRule(m, l, s, !turned || FedBesides(k));
-        if (to != s && l.flips >= kFreeFlips && KeepsItsLaw(m, l)) continue;
+        if (to != s && Turned(l) && KeepsItsLaw(m, l)) continue;
         // A shut pressure valve starts to regulate one at a time, the one the heads call for
         // most: two set to different heads on one network would, held at once, drive a flow
         // between their settings that the pipes' slopes at no flow make absurd, and the
@@ -536,6 +559,14 @@ bool HydraulicSolver::ValveStatus(std::vector<std::string>* log, bool force) {
     for (const auto& [k, to] : opening_)
         if (SetState(log, m.links[size_t(k)], to)) changed = true;
     if (starting >= 0 && SetState(log, m.links[size_t(starting)], LinkState::kActive)) changed = true;
+    // A zone that asks nothing takes water only once nothing else changes: whether it leads
+    // on to a zone that asks, and the heads the valves out of it see, hang on the others.
+    if (changed && !quiet_.empty()) {
+        held_shut_ = true;
+        return changed;
+    }
+    for (const auto& [k, to] : quiet_)
+        if (SetState(log, m.links[size_t(k)], to)) changed = true;
     return changed;
 }
 
