@@ -483,9 +483,8 @@ bool HydraulicSolver::ValveStatus(std::vector<std::string>* log, bool force) {
                     if (Reopens(l, to, ValveRule(m, l, s))) quiet_.push_back({k, to});
                     continue;
                 }
-                if ((!gives || OpenOutOfZone(zone, true)) && Reopens(l, to, ValveRule(m, l, s)) &&
-                    SetState(log, l, to))
-                    changed = true;
+                if ((!gives || OpenOutOfZone(zone, true)) && Reopens(l, to, ValveRule(m, l, s)))
+                    opening_.push_back({k, to});
                 continue;
             }
         }
@@ -517,10 +516,7 @@ bool HydraulicSolver::ValveStatus(std::vector<std::string>* log, bool force) {
                 }
                 z |= kZoneOpened;
                 if (!Reopens(l, to, ValveRule(m, l, s))) continue;
-                if (!(z & kZoneAsks))
-                    quiet_.push_back({k, to});
-                else if (SetState(log, l, to))
-                    changed = true;
+                (z & kZoneAsks ? opening_ : quiet_).push_back({k, to});
                 continue;
             }
         }
@@ -542,8 +538,9 @@ bool HydraulicSolver::ValveStatus(std::vector<std::string>* log, bool force) {
             continue;
         }
         // A breaker that starts to break its setting lowers the heads beyond it, which it
-        // passed unbroken: a shut valve that those heads would open waits for the heads it
-        // gives (opened at once, it would carry the water the breaker no longer lets by).
+        // passed unbroken: a shut valve that those heads would open (also into a zone cut
+        // off) waits for the heads it gives (opened at once, it would carry the water the
+        // breaker no longer lets by).
         if (s == LinkState::kClosed && to != LinkState::kClosed) {
             opening_.push_back({k, to});
             continue;
