@@ -170,53 +170,78 @@ TEST(EngineValveChains, ChainsFeedTheirJunctionsWhateverTheyAsk) {
     EXPECT_EQ(faulty, 0) << "of " << cases;
 }
 
-// Small networks drawn at random (a fixed seed), half their links pressure breakers set from
-// 0.5 to 25 m, either way round, a sixth other valves, the rest pipes: 3 to 8 junctions on a
-// tree from one or two reservoirs, a loop now and then. Every step balances, every junction
-// the network can feed gets its water, and each valve keeps its law. (One of them, case 7,
-// has no answer: a flow control at 7.44 m3/h is its only source, and 13.3 m3/h is asked
-// behind it where no valve's law lets it shut; it is told as no balance.)
+// A small network drawn at random: half its links pressure breakers set from 0.5 to 25 m,
+// either way round, a sixth other valves, the rest pipes: 3 to 8 junctions on a tree from one
+// or two reservoirs, a loop now and then.
+Network DrawBreakerNetwork(std::mt19937& rng) {
+    std::uniform_real_distribution<double> u(0, 1);
+    NetBuilder b;
+    b.Formula(Formula::kHazenWilliams);
+    const double top = 40 + 60 * u(rng);
+    b.Reservoir("R1", top);
+    const bool two = u(rng) < 0.3;
+    if (two) b.Reservoir("R2", top * (0.6 + 0.5 * u(rng)));
+    int links = 0;
+    auto link = [&](const std::string& a, const std::string& z) {
+        const std::string name = "L" + std::to_string(links++);
+        const bool back = u(rng) < 0.2;
+        const double r = u(rng);
+        if (r < 0.5) {
+            b.Valve(name, back ? z : a, back ? a : z, LinkKind::kPbv, 150, 0.5 + 24.5 * u(rng));
+        } else if (r < 0.66) {
+            const Kind& k = kValveKinds[1 + int(u(rng) * 4)];
+            const double w = u(rng);
+            const double setting = k.kind == LinkKind::kPrv || k.kind == LinkKind::kPsv ? top - 40 + 50 * w
+                                   : k.kind == LinkKind::kFcv                           ? 0.5 + 20 * w
+                                                              : 0.1 * std::pow(1e4, w);
+            b.Valve(name, back ? z : a, back ? a : z, k.kind, 150, setting);
+        } else {
+            b.Pipe(name, a, z, 100 + 100 * u(rng), 50 + 500 * u(rng), 120);
+        }
+    };
+    DrawTree(
+        rng, b, {3 + int(u(rng) * 6), two, top * 0.4, 0.7, 0.15, 5}, [&] { return 0.5 + 8 * u(rng); }, link);
+    return b.Build();
+}
+
+// 300 such networks (a fixed seed): every step balances, every junction the network can feed
+// gets its water, and each valve keeps its law. (One of them, case 7, has no answer: a flow
+// control at 7.44 m3/h is its only source, and 13.3 m3/h is asked behind it where no valve's
+// law lets it shut; it is told as no balance.)
 TEST(EngineValveChains, RandomNetworksFullOfBreakersBalanceAndFeedTheirJunctions) {
     std::mt19937 rng(2321);
-    std::uniform_real_distribution<double> u(0, 1);
     const auto dir = pelmo::test::MakeTempDir("randbreakers");
     const int cases = 300;
     int faulty = 0;
     for (int i = 0; i < cases; ++i) {
-        NetBuilder b;
-        b.Formula(Formula::kHazenWilliams);
-        const double top = 40 + 60 * u(rng);
-        b.Reservoir("R1", top);
-        const bool two = u(rng) < 0.3;
-        if (two) b.Reservoir("R2", top * (0.6 + 0.5 * u(rng)));
-        int links = 0;
-        auto link = [&](const std::string& a, const std::string& z) {
-            const std::string name = "L" + std::to_string(links++);
-            const bool back = u(rng) < 0.2;
-            const double r = u(rng);
-            if (r < 0.5) {
-                b.Valve(name, back ? z : a, back ? a : z, LinkKind::kPbv, 150, 0.5 + 24.5 * u(rng));
-            } else if (r < 0.66) {
-                const Kind& k = kValveKinds[1 + int(u(rng) * 4)];
-                const double w = u(rng);
-                const double setting = k.kind == LinkKind::kPrv || k.kind == LinkKind::kPsv
-                                           ? top - 40 + 50 * w
-                                       : k.kind == LinkKind::kFcv ? 0.5 + 20 * w
-                                                                  : 0.1 * std::pow(1e4, w);
-                b.Valve(name, back ? z : a, back ? a : z, k.kind, 150, setting);
-            } else {
-                b.Pipe(name, a, z, 100 + 100 * u(rng), 50 + 500 * u(rng), 120);
-            }
-        };
-        DrawTree(
-            rng, b, {3 + int(u(rng) * 6), two, top * 0.4, 0.7, 0.15, 5}, [&] { return 0.5 + 8 * u(rng); },
-            link);
-        const Network net = b.Build();
+        const Network net = DrawBreakerNetwork(rng);
         EngineSettings s = Period(0);
         s.qacc = s.hacc = 0.01;
         ExpectChainSound(net, RunToFile(net, s, dir), s, "case " + std::to_string(i), &faulty);
     }
     EXPECT_EQ(faulty, 0) << "of " << cases;
+}
+
+// Networks drawn with other seeds where the valves once took turns to the end of the trials:
+// two reducing valves onto one node at different settings, both held (seed 1, draw 202); a
+// dead end behind a reducing valve that the flip guard's forced rounds let open and shut
+// again (2, 185); a breaker opened into a zone asking nothing while a zone beyond it got
+// water another way in the same check (4, 123); a sustaining valve opened into a zone on the
+// head a breaker upstream, starting to break in the same check, no longer gave (8, 1); a
+// breaker between two zones cut off judged by their stand-in heads (3, 69).
+TEST(EngineValveChains, NetworksWhereValvesOnceTookTurnsSettle) {
+    const auto dir = pelmo::test::MakeTempDir("turnsbreakers");
+    int faulty = 0;
+    for (const auto& [seed, draw] : {std::pair{1u, 202}, {2u, 185}, {4u, 123}, {8u, 1}, {3u, 69}}) {
+        std::mt19937 rng(seed);
+        Network net;
+        for (int i = 0; i <= draw; ++i) net = DrawBreakerNetwork(rng);
+        EngineSettings s = Period(0);
+        s.qacc = s.hacc = 0.01;
+        ExpectChainSound(net, RunToFile(net, s, dir), s,
+                         "seed " + std::to_string(seed) + ", draw " + std::to_string(draw), &faulty);
+    }
+    EXPECT_EQ(faulty, 0);
 }
 
 }  // namespace
