@@ -45,7 +45,6 @@ constexpr double kKeepFactorSteps = 30;
 // (a change along their paths in it), while those changes cost at most this part of a factor
 // made anew.
 constexpr int64_t kUpdatesPerFactor = 2;
-constexpr double kHeadDropAllowance = 100;  // m
 }  // namespace
 
 void HydraulicModel::BuildIncidence() {
@@ -120,6 +119,7 @@ void HydraulicSolver::Setup(HydraulicModel* model) {
     closed_seen_.assign(m_->links.size(), 2);
     fixed_from_.assign(m_->links.size(), 0.0);
     shut_check_.assign(m_->links.size(), -2);
+    turns_.assign(m_->links.size(), 0);
     valve_check_ = link_check_ = 0;
     form_seen_.assign(m_->links.size(), -1);
     factor_current_ = false;
@@ -604,7 +604,8 @@ double KnownLeak(const HydraulicModel& m, const LinkRt& l, bool in_range, double
     if (!in_range || !l.shut) return 0;
     const double floor = lo - (hi - lo) - kHeadDropAllowance;
     const double hf = m.head[size_t(l.from)], ht = m.head[size_t(l.to)];
-    if (!(hf >= floor && hf <= hi + kHeadDropAllowance && ht >= floor && ht <= hi + kHeadDropAllowance)) return 0;
+    if (!(hf >= floor && hf <= hi + kHeadDropAllowance && ht >= floor && ht <= hi + kHeadDropAllowance))
+        return 0;
     return std::fabs(l.p * (hf - ht));
 }
 
@@ -681,10 +682,12 @@ SolveOutcome HydraulicSolver::Solve(const SolverSettings& st) {
         // facing more than its shut-off head drives the iteration away otherwise.
         bool changed = false;
         // Later, the valves are looked at where an active sustaining valve passes on less
-        // than it lets by shut: the heads beyond it run away without ever settling.
+        // than it lets by shut: the heads beyond it run away without ever settling; and where
+        // an active breaker carries water back: the head it holds is not the one the valves
+        // around it give, and the flows between the two settle only slowly.
         if (it <= kCheckUntil)
             changed = CheckStates(&out.changes, it % kCheckEvery == 0, false);
-        else if (SustainingValveStarved())
+        else if (SustainingValveStarved() || BreakerTurnedBack())
             changed = CheckStates(&out.changes, false, false);
         changed_after_trial = changed;
         const bool compare = plain && it > 1;
@@ -769,7 +772,10 @@ void HydraulicSolver::TellContradictions(const SolverSettings& st, SolveOutcome*
     NewZoneCheck();
     for (const int k : stateful_) {
         const LinkRt& l = m.links[size_t(k)];
-        if (const char* why = StateContradiction(m, l, htol, qtol, m.CutAt(l, l.to) && GivingZone(l.to)))
+        const bool cut_to = m.CutAt(l, l.to);
+        const char zone = cut_to ? zone_open_[ZoneOf(l.to)] : 0;
+        if (const char* why = StateContradiction(m, l, htol, qtol, zone & kZoneGives,
+                                                 cut_to && !(zone & (kZoneGives | kZoneAsks | kZoneOnward))))
             out->contradictions.push_back(m.link_names[size_t(k)] + ": " + why);
     }
     // Settled with a link its guard held in a state its own rule forbids (its state and the
@@ -783,6 +789,8 @@ void HydraulicSolver::TellContradictions(const SolverSettings& st, SolveOutcome*
 void HydraulicSolver::BeginSolve(const SolverSettings& st) {
     HydraulicModel& m = *m_;
     ClearFlips();
+    for (const int k : turned_) turns_[size_t(k)] = 0;
+    turned_.clear();
     pdd_before_.swap(pdd_nodes_);
     pdd_nodes_.clear();
     // Held in locals: the vector's growth could otherwise be taken to change the arrays.

@@ -308,6 +308,8 @@ private:
     // Whether an active sustaining valve of this trial passes on less than its shut
     // conductance lets by: what lies beyond it hangs on that trickle, and its heads run away.
     bool SustainingValveStarved() const;
+    // Whether an active pressure breaker carries water back beyond the rounding of its flow.
+    bool BreakerTurnedBack() const;
     bool states_moved_ = false;
     // The last trial's changes into the outcome.
     static void Take(const TrialChange& c, SolveOutcome* out);
@@ -364,6 +366,11 @@ private:
     std::vector<double> fixed_from_;
     void ResetSupply();
     bool ValveStatus(std::vector<std::string>* log, bool force = false);
+    // ValveStatus: the shut valves that open (into a zone that asks nothing: quiet_), and for
+    // each zone cut off (ZoneOf) the head the valve that opens into it first gives it, and that
+    // valve.
+    std::vector<std::pair<int, LinkState>> opening_, quiet_;
+    std::vector<std::pair<double, int>> first_into_;
     bool LinkStatus(std::vector<std::string>* log, bool force = false);
     bool TankStatus(std::vector<std::string>* log);
     // Whether a one-way link may open out of the zone cut off around the junction: the zone
@@ -376,7 +383,7 @@ private:
     bool GivingZone(int node) { return zone_open_[ZoneOf(node)] & kZoneGives; }
     // The zone's entry in zone_open_ for this check, found when the check first asks.
     size_t ZoneOf(int node);
-    static constexpr char kZoneShut = 1, kZoneGives = 2, kZoneOpened = 4, kZoneAsks = 8;
+    static constexpr char kZoneShut = 1, kZoneGives = 2, kZoneOpened = 4, kZoneAsks = 8, kZoneOnward = 16;
     // Zones are found anew from here on (after a state change, or for the end of a solve).
     void NewZoneCheck() {
         zone_base_ = zone_floods_;
@@ -562,7 +569,8 @@ private:
     // ZoneOf: the zone search that last took in each junction, the searches of the present
     // state check (from zone_base_ + 1 on) and, for each of them, its kZone... flags: whether
     // its links out stay shut, whether it gives water, whether a link out of it was opened
-    // already, whether its demands sum above zero.
+    // already, whether its demands sum above zero, whether a shut link joins it to another
+    // zone cut off.
     std::vector<int> zone_mark_;
     std::vector<char> zone_open_;
     int zone_floods_ = 0, zone_base_ = 0;
@@ -614,6 +622,14 @@ private:
     // only a zone's stand-in would open.
     int valve_check_ = 0, link_check_ = 0;
     std::vector<int> shut_check_;
+    // Each link's state changes in this solve, the forced rounds' too (turned_: those above
+    // 0). From kFreeTurns on a valve leaves a state only where that state breaks its law:
+    // where several lawful answers stand open, valves in a row that each choose by the heads
+    // the others give may take turns for ever.
+    static constexpr uint8_t kFreeTurns = 2;
+    std::vector<uint8_t> turns_;
+    std::vector<int> turned_;
+    bool Turned(const LinkRt& l) const;
     bool held_shut_ = false;
     int CheckOf(const LinkRt& l) const { return IsValve(l.kind) ? valve_check_ : link_check_; }
     void ClearFlips();
@@ -624,9 +640,10 @@ const char* LinkStateText(const HydraulicModel& m, const LinkRt& l);
 // Why the link's state breaks its own rule at the present heads and flows (a check valve
 // open with reverse flow, a pressure valve open above its setting, a pump shut that could
 // deliver the head, ...), or null when it does not. Tolerances in m and m3/s. `into_giving`:
-// the link's end lies in a zone cut off that gives water, which no link may open into.
+// the link's end lies in a zone cut off that gives water, which no link may open into;
+// `into_quiet`: in one that asks none, before which a valve may stand shut.
 const char* StateContradiction(const HydraulicModel& m, const LinkRt& l, double htol, double qtol,
-                               bool into_giving = false);
+                               bool into_giving = false, bool into_quiet = false);
 
 // The range of the heads of the network's own sources: from the lowest fixed head to the
 // highest plus every running pump's shut-off head; no junction head lies above it. False
@@ -635,8 +652,8 @@ bool HeadRange(const HydraulicModel& m, double* lo, double* hi);
 
 // What shut link l lets by through the conductance every shut link keeps, where the heads at
 // both its ends lie within reach of the sources (HeadRange widened by kHeadDropAllowance, and
-// below by as much again as it spans; lo and hi as HeadRange gives them, in_range its answer): then it is the known trickle of
-// a link that passes nothing, no flow and no fault of the balance. 0 for any other link, or
+// below by as much again as it spans; lo and hi as HeadRange gives them, in_range its answer): then it is the
+// known trickle of a link that passes nothing, no flow and no fault of the balance. 0 for any other link, or
 // with heads beyond that reach (a zone that only shut links could balance).
 double KnownLeak(const HydraulicModel& m, const LinkRt& l, bool in_range, double lo, double hi);
 

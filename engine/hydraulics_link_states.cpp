@@ -85,6 +85,19 @@ bool HeldByAnother(const HydraulicModel& m, const LinkRt& l) {
     return false;
 }
 
+// Whether another active reducing valve holds the node that reducing valve l holds at a
+// setting above l's: the node stands there, above l's setting, once both are solved, and l
+// passes nothing (held at once, the two drive floods of water between their settings).
+bool HeldHigher(const HydraulicModel& m, const LinkRt& l) {
+    for (int p = m.inc_start[size_t(l.to)]; p < m.inc_start[size_t(l.to) + 1]; ++p) {
+        const LinkRt& o = m.links[size_t(m.inc_link[size_t(p)])];
+        if (&o != &l && o.state == LinkState::kActive && o.kind == LinkKind::kPrv && o.to == l.to &&
+            o.setting > l.setting + kHtol)
+            return true;
+    }
+    return false;
+}
+
 // The state a control valve's own rule gives it at the heads and flow it has now, from
 // state s (pressure valves by the usual head comparisons, PBV and FCV by their settings).
 LinkState ValveRule(const HydraulicModel& m, const LinkRt& l, LinkState s, bool fed_besides = true) {
@@ -103,7 +116,7 @@ LinkState ValveRule(const HydraulicModel& m, const LinkRt& l, LinkState s, bool 
                 s = at_fixed_head();
             } else if (s == LinkState::kActive) {
                 // Its node held above its setting by another valve, it passes nothing.
-                if (q < -kQtol || (hj > hs + kHtol && HeldByAnother(m, l)))
+                if (q < -kQtol || (hj > hs + kHtol && HeldByAnother(m, l)) || HeldHigher(m, l))
                     s = LinkState::kClosed;
                 else if (hi < hs - kHtol)
                     s = LinkState::kOpen;
@@ -154,13 +167,14 @@ LinkState ValveRule(const HydraulicModel& m, const LinkRt& l, LinkState s, bool 
             // reverse head it stands open. Active, its flow is its conductance (as large as
             // an open valve's) times the heads' difference less the setting: far from the
             // answer the heads' rounding alone makes that flow, which turns it back no more
-            // than rounding does. Active with no flow but that rounding (a dead end without
-            // demand behind it), it would hold the head before it its setting above the head
-            // beyond, which no water made: it shuts.
+            // than rounding does. Active with no flow beyond that rounding and the flow
+            // tolerance (a dead end without demand behind it), it would hold the head before
+            // it its setting above the head beyond, which no water made: it shuts.
             if (l.setting <= 0)
                 s = LinkState::kOpen;
             else if (const double noise = 4 * DBL_EPSILON * l.p * (std::fabs(hi) + std::fabs(hj));
-                     s == LinkState::kActive && (q < -kQtol - noise || std::fabs(q) <= noise))
+                     s == LinkState::kActive &&
+                     (q < -kQtol - noise || std::fabs(q) <= std::max(noise, kQtol)))
                 s = LinkState::kClosed;
             else if (s == LinkState::kOpen && q > kQtol)
                 // Turned forward: it breaks its setting where the head across it gives that, or
@@ -202,7 +216,63 @@ bool Reversed(const LinkRt& l) {
            (l.kind == LinkKind::kCheckValvePipe || l.kind == LinkKind::kPump ||
             l.kind == LinkKind::kHydrant || l.kind == LinkKind::kPrv || l.kind == LinkKind::kPsv);
 }
+
+// Whether a pressure valve or breaker between two nodes with heads of their own keeps its
+// law in the state it stands in, at the heads and flow it has now: a breaker passing
+// forward flow with its drop (at no flow its rule shuts it: it would hold a head no water
+// made), back flow standing open, nothing shut with no more than its setting across it and
+// no reverse head; a
+// reducing or sustaining valve passing water forward open short of its setting, active at
+// it with the head on its other side short of it, nothing shut where the head cannot drive
+// water through it below (above) its setting. A reducing (sustaining) valve onto (from) a
+// known head follows the heads alone, a flow control its flow alone: their rules hold
+// nothing else.
+bool KeepsItsLaw(const HydraulicModel& m, const LinkRt& l) {
+    if ((l.kind == LinkKind::kPrv && m.Fixed(l.to)) || (l.kind == LinkKind::kPsv && m.Fixed(l.from)))
+        return false;
+    const double hi = m.head[size_t(l.from)], hj = m.head[size_t(l.to)], q = l.q, hs = l.setting;
+    const LinkState s = l.state;
+    switch (l.kind) {
+        case LinkKind::kPbv: {
+            if (hs <= 0) return false;
+            const double noise = 4 * DBL_EPSILON * l.p * (std::fabs(hi) + std::fabs(hj));
+            if (s == LinkState::kActive) return q > std::max(noise, kQtol);
+            if (s == LinkState::kOpen) return q <= kQtol;
+            return hi - hj <= hs + kHtol && hi - hj >= -kHtol;
+        }
+        case LinkKind::kPrv:
+            if (s == LinkState::kOpen) return q >= -kQtol && hj <= hs + kHtol;
+            if (s == LinkState::kActive)
+                return q >= -kQtol && hi >= hs - kHtol && !(hj > hs + kHtol && HeldByAnother(m, l)) &&
+                       !HeldHigher(m, l);
+            return !(hi > hj + kHtol && hj < hs - kHtol);
+        case LinkKind::kPsv:
+            if (s == LinkState::kOpen) return q >= -kQtol && hi >= hs - kHtol;
+            if (s == LinkState::kActive)
+                return q >= -kQtol && l.p * (hi - hj) <= q && hj <= hs + kHtol &&
+                       !(hi < hs - kHtol && HeldByAnother(m, l));
+            return !(hi > hj + kHtol && hi > hs + kHtol);
+        default:
+            return false;
+    }
+}
 }  // namespace
+
+bool HydraulicSolver::BreakerTurnedBack() const {
+    const HydraulicModel& m = *m_;
+    for (const int k : valves_) {
+        const LinkRt& l = m.links[size_t(k)];
+        if (l.kind != LinkKind::kPbv || l.state != LinkState::kActive || m.Closed(l) || !(l.setting > 0))
+            continue;
+        const double hi = m.head[size_t(l.from)], hj = m.head[size_t(l.to)];
+        if (l.q < -kQtol - 4 * DBL_EPSILON * l.p * (std::fabs(hi) + std::fabs(hj))) return true;
+    }
+    return false;
+}
+
+bool HydraulicSolver::Turned(const LinkRt& l) const {
+    return turns_[size_t(&l - m_->links.data())] >= kFreeTurns;
+}
 
 void HydraulicSolver::ClearFlips() {
     for (const int k : flipped_) m_->links[size_t(k)].flips = 0;
@@ -243,7 +313,7 @@ size_t HydraulicSolver::ZoneOf(int node) {
         // holds that one shut): the zone then takes its head from that link, and the links
         // out of it are judged by that head.
         const int id = ++zone_floods_;
-        bool asks = false;
+        bool asks = false, onward = false;
         double sum = 0;
         stack_.clear();
         stack_.push_back(node);
@@ -256,17 +326,21 @@ size_t HydraulicSolver::ZoneOf(int node) {
             for (int p = m.inc_start[size_t(n)]; p < m.inc_start[size_t(n) + 1]; ++p) {
                 const int k = m.inc_link[size_t(p)];
                 const LinkRt& l = m.links[size_t(k)];
+                const int o = l.from == n ? l.to : l.from;
                 if (closed_seen_[size_t(k)]) {
                     asks = asks || Feeds(l, n);
+                    onward = onward || (!m.Fixed(o) && m.cut_off[size_t(o)] && zone_mark_[size_t(o)] != id);
                     continue;
                 }
-                const int o = l.from == n ? l.to : l.from;
                 if (m.Fixed(o) || !m.cut_off[size_t(o)] || zone_mark_[size_t(o)] == id) continue;
                 zone_mark_[size_t(o)] = id;
                 stack_.push_back(o);
             }
         }
-        zone_open_.push_back(char((sum < 0 ? kZoneGives : asks ? kZoneShut : 0) | (sum > 0 ? kZoneAsks : 0)));
+        zone_open_.push_back(char((sum < 0 ? kZoneGives
+                                   : asks  ? kZoneShut
+                                           : 0) |
+                                  (sum > 0 ? kZoneAsks : 0) | (onward ? kZoneOnward : 0)));
     }
     return size_t(mark - zone_base_ - 1);
 }
@@ -291,7 +365,10 @@ bool HydraulicSolver::OpenOutOfZone(int node, bool giving_only) {
 
 bool HydraulicSolver::SetState(std::vector<std::string>* log, LinkRt& l, LinkState s) {
     if (!ChangeState(log, *m_, l, s, &changed_, &flipped_)) return false;
-    if (s == LinkState::kClosed) shut_check_[size_t(&l - m_->links.data())] = CheckOf(l);
+    const size_t k = size_t(&l - m_->links.data());
+    if (turns_[k] == 0) turned_.push_back(int(k));
+    if (turns_[k] < UINT8_MAX) ++turns_[k];
+    if (s == LinkState::kClosed) shut_check_[k] = CheckOf(l);
     return true;
 }
 
@@ -308,12 +385,63 @@ bool HydraulicSolver::ValveStatus(std::vector<std::string>* log, bool force) {
     bool changed = false;
     int starting = -1;  // the shut pressure valve that starts to regulate in this check
     double starting_call = 0;
+    bool breaking = false;  // a breaker starts to break its setting in this check
+    opening_.clear();       // the other shut valves that open in it
+    quiet_.clear();         // those that open into a zone that asks nothing
+    auto looked_at = [&](const LinkRt& l) {
+        if (l.user_closed || l.tank_blocked || l.forced) return false;
+        if (m.isolated[size_t(l.from)] || m.isolated[size_t(l.to)]) return false;
+        // A valve held after flipping too often still shuts against a reverse flow.
+        return force || l.flips <= kMaxFlips || Reversed(l);
+    };
+    // Shut before a zone that asks nothing, a valve keeps its law too, where no shut link leads
+    // on from the zone to others without water: one that has turned a few times stays so.
+    auto stays_shut = [&](const LinkRt& l, char z) { return !(z & (kZoneAsks | kZoneOnward)) && Turned(l); };
+    // A shut reducing valve into a zone cut off holds it at its setting where the head before
+    // it is above that, else it stands open; a sustaining valve, the head before it above its
+    // setting, passes the zone's water standing open, held to its setting only once that head
+    // falls there. (Held at a setting the head before it does not give, a valve draws floods
+    // of water one way or the other for a trial.) False where it stays shut.
+    auto IntoZone = [&](const LinkRt& l, LinkState* to) {
+        const bool prv = l.kind == LinkKind::kPrv;
+        const bool above = m.head[size_t(l.from)] >= l.setting + kHtol;
+        *to = prv && above ? LinkState::kActive : LinkState::kOpen;
+        return prv || m.Fixed(l.from) || above;
+    };
+    // Into each zone cut off that takes water, the valve that opens first: the one that gives
+    // it the highest head (a breaker forward with its drop into a zone that asks water, open
+    // into one that asks none, open back where the zone lies before it; a reducing valve at
+    // its setting or open, a sustaining valve open).
+    first_into_.clear();
+    for (const int k : valves_) {
+        const LinkRt& l = m.links[size_t(k)];
+        if (!looked_at(l)) continue;
+        int zone = -1;
+        LinkState to;
+        double given;
+        if (l.kind == LinkKind::kPbv && l.setting > 0 && BreakerIntoZone(l, &zone)) {
+            const char flags = zone_open_[ZoneOf(zone)];
+            if ((flags & kZoneGives) || stays_shut(l, flags)) continue;
+            given = zone == l.from        ? m.head[size_t(l.to)]
+                    : (flags & kZoneAsks) ? m.head[size_t(l.from)] - l.setting
+                                          : m.head[size_t(l.from)];
+        } else if ((l.kind == LinkKind::kPrv || l.kind == LinkKind::kPsv) && l.state == LinkState::kClosed &&
+                   !m.CutAt(l, l.from) && m.CutAt(l, l.to) && IntoZone(l, &to)) {
+            zone = l.to;
+            const char flags = zone_open_[ZoneOf(zone)];
+            if ((flags & kZoneGives) || stays_shut(l, flags)) continue;
+            given = to == LinkState::kActive ? l.setting : m.head[size_t(l.from)];
+        } else {
+            continue;
+        }
+        const size_t z = ZoneOf(zone);
+        if (first_into_.size() <= z) first_into_.resize(z + 1, {-HUGE_VAL, -1});
+        if (given > first_into_[z].first) first_into_[z] = {given, k};
+    }
+    auto FirstInto = [&](size_t z) { return z < first_into_.size() ? first_into_[z].second : -1; };
     for (const int k : valves_) {
         LinkRt& l = m.links[size_t(k)];
-        if (l.user_closed || l.tank_blocked || l.forced) continue;
-        if (m.isolated[size_t(l.from)] || m.isolated[size_t(l.to)]) continue;
-        // A valve held after flipping too often still shuts against a reverse flow.
-        if (!force && l.flips > kMaxFlips && !Reversed(l)) continue;
+        if (!looked_at(l)) continue;
         LinkState s = l.state;
         // Pressure valves pass water only forward. Out of a zone cut off from every source
         // they carry nothing: shut, or open on a zone that asks nothing, whose water then
@@ -325,6 +453,9 @@ bool HydraulicSolver::ValveStatus(std::vector<std::string>* log, bool force) {
         // that head only by shutting again. A valve the check before shut opens so only when
         // the heads solved since agree.
         if (l.kind == LinkKind::kPbv && l.setting > 0) {
+            // Between two zones cut off it carries nothing whatever its state, and their
+            // heads are stand-ins that hold it to none: as it stands.
+            if (m.CutAt(l, l.from) && m.CutAt(l, l.to)) continue;
             int zone = -1;
             if (BreakerIntoZone(l, &zone)) {
                 // Shut, with a zone cut off at one end and water at the other: its law holds it
@@ -335,10 +466,12 @@ bool HydraulicSolver::ValveStatus(std::vector<std::string>* log, bool force) {
                 // nothing stands at the head beyond it open.
                 char& z = zone_open_[ZoneOf(zone)];
                 const bool gives = z & kZoneGives, beyond = zone == l.to;
-                // Into a zone that asks nothing one breaker opens at a time: two open from
-                // either side would pass water through it unbroken.
-                if (!gives && !(z & kZoneAsks)) {
-                    if (z & kZoneOpened) {
+                // Into a zone one breaker opens at a time: two open from either side would pass
+                // water through it unbroken, two breaking into it hold it at two heads at once
+                // (the others then open by their law, at the head the first one gives).
+                if (!gives) {
+                    if (stays_shut(l, z)) continue;
+                    if ((z & kZoneOpened) || FirstInto(ZoneOf(zone)) != k) {
                         held_shut_ = true;
                         continue;
                     }
@@ -346,9 +479,12 @@ bool HydraulicSolver::ValveStatus(std::vector<std::string>* log, bool force) {
                 }
                 const LinkState to =
                     (gives || (z & kZoneAsks)) && beyond != gives ? LinkState::kActive : LinkState::kOpen;
-                if ((!gives || OpenOutOfZone(zone, true)) && Reopens(l, to, ValveRule(m, l, s)) &&
-                    SetState(log, l, to))
-                    changed = true;
+                if (!gives && !(z & kZoneAsks)) {
+                    if (Reopens(l, to, ValveRule(m, l, s))) quiet_.push_back({k, to});
+                    continue;
+                }
+                if ((!gives || OpenOutOfZone(zone, true)) && Reopens(l, to, ValveRule(m, l, s)))
+                    opening_.push_back({k, to});
                 continue;
             }
         }
@@ -358,6 +494,8 @@ bool HydraulicSolver::ValveStatus(std::vector<std::string>* log, bool force) {
             // Between two zones cut off it carries nothing whatever its state: as it stands.
             if (cut_from && cut_to) continue;
             if (cut_from) {
+                // Out of a zone without water that gives none it carries nothing either way.
+                if (Turned(l) && !GivingZone(l.from)) continue;
                 const bool lets =
                     l.kind == LinkKind::kPrv ? hj <= hs + kHtol : (hj >= hs - kHtol || GivingZone(l.from));
                 const bool open =
@@ -367,22 +505,25 @@ bool HydraulicSolver::ValveStatus(std::vector<std::string>* log, bool force) {
             }
             if (cut_to && s == LinkState::kClosed) {
                 if (GivingZone(l.to)) continue;
-                // A reducing valve holds the zone at its setting where the head before it is
-                // above that, else it stands open; a sustaining valve, the head before it above
-                // its setting, passes the zone's water standing open, held to its setting only
-                // once that head falls there. (Held at a setting the head before it does not
-                // give, a valve draws floods of water one way or the other for a trial.)
-                const bool prv = l.kind == LinkKind::kPrv;
-                const bool above = m.head[size_t(l.from)] >= hs + kHtol;
-                const bool holds = prv || m.Fixed(l.from) || above;
-                const LinkState to = prv && above ? LinkState::kActive : LinkState::kOpen;
-                if (holds && Reopens(l, to, ValveRule(m, l, s)) && SetState(log, l, to)) changed = true;
+                char& z = zone_open_[ZoneOf(l.to)];
+                if (stays_shut(l, z)) continue;
+                LinkState to;
+                if (!IntoZone(l, &to)) continue;
+                // One link into the zone at a time, as for breakers.
+                if ((z & kZoneOpened) || FirstInto(ZoneOf(l.to)) != k) {
+                    held_shut_ = true;
+                    continue;
+                }
+                z |= kZoneOpened;
+                if (!Reopens(l, to, ValveRule(m, l, s))) continue;
+                (z & kZoneAsks ? opening_ : quiet_).push_back({k, to});
                 continue;
             }
         }
         // An open breaker turned forward asks whether water reaches beyond it another way.
         const bool turned = l.kind == LinkKind::kPbv && s == LinkState::kOpen && l.q > kQtol;
         const LinkState to = ValveRule(m, l, s, !turned || FedBesides(k));
+        if (to != s && Turned(l) && KeepsItsLaw(m, l)) continue;
         // A shut pressure valve starts to regulate one at a time, the one the heads call for
         // most: two set to different heads on one network would, held at once, drive a flow
         // between their settings that the pipes' slopes at no flow make absurd, and the
@@ -396,9 +537,33 @@ bool HydraulicSolver::ValveStatus(std::vector<std::string>* log, bool force) {
             if (starting < 0 || call > starting_call) starting = k, starting_call = call;
             continue;
         }
+        // A breaker that starts to break its setting lowers the heads beyond it, which it
+        // passed unbroken: a shut valve that those heads would open (also into a zone cut
+        // off) waits for the heads it gives (opened at once, it would carry the water the
+        // breaker no longer lets by).
+        if (s == LinkState::kClosed && to != LinkState::kClosed) {
+            opening_.push_back({k, to});
+            continue;
+        }
+        breaking =
+            breaking || (l.kind == LinkKind::kPbv && s == LinkState::kOpen && to == LinkState::kActive);
         if (SetState(log, l, to)) changed = true;
     }
+    if (breaking && (starting >= 0 || !opening_.empty())) {
+        held_shut_ = true;
+        return changed;
+    }
+    for (const auto& [k, to] : opening_)
+        if (SetState(log, m.links[size_t(k)], to)) changed = true;
     if (starting >= 0 && SetState(log, m.links[size_t(starting)], LinkState::kActive)) changed = true;
+    // A zone that asks nothing takes water only once nothing else changes: whether it leads
+    // on to a zone that asks, and the heads the valves out of it see, hang on the others.
+    if (changed && !quiet_.empty()) {
+        held_shut_ = true;
+        return changed;
+    }
+    for (const auto& [k, to] : quiet_)
+        if (SetState(log, m.links[size_t(k)], to)) changed = true;
     return changed;
 }
 
@@ -522,7 +687,7 @@ bool HydraulicSolver::TankStatus(std::vector<std::string>* log) {
 }
 
 const char* StateContradiction(const HydraulicModel& m, const LinkRt& l, double htol, double qtol,
-                               bool into_giving) {
+                               bool into_giving, bool into_quiet) {
     if (l.user_closed || l.tank_blocked || l.forced || into_giving) return nullptr;
     if (m.isolated[size_t(l.from)] || m.isolated[size_t(l.to)]) return nullptr;
     const bool cut_from = m.CutAt(l, l.from), cut_to = m.CutAt(l, l.to);
@@ -560,7 +725,7 @@ const char* StateContradiction(const HydraulicModel& m, const LinkRt& l, double 
                 return "a pressure-reducing valve regulates above its upstream head";
             if (s == LinkState::kClosed && hi > hj + htol && hj < l.setting - htol)
                 return "a pressure-reducing valve stays shut though the head falls across it";
-            if (s == LinkState::kClosed && cut_to)
+            if (s == LinkState::kClosed && cut_to && !into_quiet)
                 return "a pressure-reducing valve stays shut before a zone without water";
             break;
         case LinkKind::kPsv:
@@ -572,7 +737,8 @@ const char* StateContradiction(const HydraulicModel& m, const LinkRt& l, double 
                 return "a pressure-sustaining valve regulates below its downstream head";
             if (s == LinkState::kClosed && hi > hj + htol && hi > l.setting + htol)
                 return "a pressure-sustaining valve stays shut though the head falls across it";
-            if (s == LinkState::kClosed && cut_to && (m.Fixed(l.from) || hi > l.setting + htol))
+            if (s == LinkState::kClosed && cut_to && !into_quiet &&
+                (m.Fixed(l.from) || hi > l.setting + htol))
                 return "a pressure-sustaining valve stays shut before a zone without water";
             break;
         case LinkKind::kFcv:
@@ -586,7 +752,7 @@ const char* StateContradiction(const HydraulicModel& m, const LinkRt& l, double 
                 return "a pressure-breaker valve passes forward flow unbroken";
             if (s == LinkState::kClosed && hi - hj > l.setting + htol)
                 return "a pressure-breaker valve stays shut though the head exceeds its setting";
-            if (s == LinkState::kClosed && cut_to)
+            if (s == LinkState::kClosed && cut_to && !into_quiet)
                 return "a pressure-breaker valve stays shut before a zone without water";
             break;
         default:

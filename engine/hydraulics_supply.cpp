@@ -9,6 +9,7 @@
 #include "engine/hydraulics.h"
 #include "engine/link_laws.h"
 #include "engine/packed.h"
+#include "engine/state_tolerances.h"
 
 namespace qorsim {
 
@@ -158,7 +159,12 @@ HydraulicSolver::Balance HydraulicSolver::BalanceHolds(double qacc, std::pair<in
         }
         if (off <= qacc + known) continue;
         if (!(off <= rounding + let_by)) return Balance::kOff;
-        if (off > rounding) {
+        // Heads that ran away beyond the sources' reach to the rounding of such flows were
+        // drawn there by a demand that nothing lets through (a zone behind a flow control at
+        // its setting): no heads balance it.
+        const double floor = lo - (hi - lo) - kHeadDropAllowance;
+        const bool away = in_range && !(head[n] >= floor && head[n] <= hi + kHeadDropAllowance);
+        if (off > rounding || away) {
             balance = Balance::kLetBy;
         } else if (balance == Balance::kHolds) {
             balance = Balance::kRounding;

@@ -174,7 +174,9 @@ void CheckSolve(int64_t t, const HydraulicModel& m, const SolveOutcome& o, const
     for (size_t k = 0; k < m.links.size(); ++k) {
         const LinkRt& l = m.links[k];
         const bool into_giving = m.CutOff(l.to) && zone_sum[size_t(l.to)] < 0;
-        if (const char* why = StateContradiction(m, l, kHeadTol, std::max(s.qacc, 1e-7), into_giving))
+        const bool into_quiet = m.CutOff(l.to) && zone_sum[size_t(l.to)] == 0;
+        if (const char* why =
+                StateContradiction(m, l, kHeadTol, std::max(s.qacc, 1e-7), into_giving, into_quiet))
             ADD_FAILURE() << At(t, m, int(k), false) << ": " << why;
         // Every open pipe, pump and hydrant keeps its own law within the head accuracy, at a
         // flow within the flow accuracy, whatever the last trial's flow change (on a nearly

@@ -30,8 +30,10 @@ constexpr Kind kValveKinds[] = {{LinkKind::kPbv, "PBV"},
 // judge's faults (each valve's law at the written heads and flows, each junction's balance,
 // no shut link that could feed a zone without water), a shut link that carries water, a
 // junction asking water that gets none though some states of the valves feed it, and a step
-// not balanced, unless the run finds no balance with a valve at its limit. Counted into
-// *faulty and told, the first few with the report, under `what`.
+// not balanced. A step that no heads and states balance (demands behind a valve at its limit
+// that no law lets a valve shut off) has no answer to judge by: told as no balance, with a
+// valve at its limit, it is judged by the laws of the record alone. Counted into *faulty and
+// told, the first few with the report, under `what`.
 void ExpectChainSound(const Network& net, const FileRun& r, const EngineSettings& s, const std::string& what,
                       int* faulty) {
     ASSERT_EQ(r.status, kRunOk) << what << "\n" << r.report;
@@ -43,15 +45,16 @@ void ExpectChainSound(const Network& net, const FileRun& r, const EngineSettings
         const int64_t t = s.start + k * s.hydraulic_step;
         const RecordView rec = ViewOf(r.out, k);
         const std::string at = ClockText(t) + ": ";
-        for (const std::string& f : JudgeRecord(net, rec, tol, r.Balanced(t), s.qacc)) faults.push_back(at + f);
-        if (!r.Balanced(t) && !(r.NoBalance(t) && AnyValveAtItsLimit(net, rec, tol)))
-            faults.push_back(at + "the step is not balanced");
+        for (const std::string& f : JudgeRecord(net, rec, tol, r.Balanced(t), s.qacc))
+            faults.push_back(at + f);
+        const bool no_answer = !r.Balanced(t) && r.NoBalance(t) && AnyValveAtItsLimit(net, rec, tol);
+        if (!r.Balanced(t) && !no_answer) faults.push_back(at + "the step is not balanced");
         for (int l = 0; l < int(net.links.size()); ++l)
             if (rec.link(6, l) != 3.0 && std::fabs(rec.link(2, l)) > tol.q)
                 faults.push_back(at + "shut link " + net.links[size_t(l)].name + " carries " +
                                  std::to_string(rec.link(2, l)) + " m3/h");
         for (int n = 0; n < net.junctions; ++n)
-            if (feedable[size_t(n)] && rec.node(6, n) > tol.q && rec.node(7, n) < tol.q)
+            if (!no_answer && feedable[size_t(n)] && rec.node(6, n) > tol.q && rec.node(7, n) < tol.q)
                 faults.push_back(at + "junction " + net.nodes[size_t(n)].name +
                                  " goes dry though the network can feed it");
     }
@@ -84,7 +87,8 @@ TEST(EngineValveChains, TwoBreakersFeedTheJunctionBeforeAShutSustainingValve) {
         s.qacc = s.hacc = acc;
         s.trials = trials;
         const FileRun r = RunToFile(net, s, dir);
-        const std::string what = "accuracy " + std::to_string(acc) + ", " + std::to_string(trials) + " trials";
+        const std::string what =
+            "accuracy " + std::to_string(acc) + ", " + std::to_string(trials) + " trials";
         ExpectChainSound(net, r, s, what, &faulty);
         const double tol = std::max(acc, 1e-3);
         EXPECT_NEAR(r.out.NodeQ(0, 7, 4), 2.319, tol) << what;
@@ -100,7 +104,6 @@ TEST(EngineValveChains, TwoBreakersFeedTheJunctionBeforeAShutSustainingValve) {
     }
     EXPECT_EQ(faulty, 0);
 }
-
 
 // The four-junction network with V21 (J12 -> J22), V23 (J22 -> M23) and, where `last` is
 // given, V24 (M23 -> J14) of the kinds given, at the settings given; J22 and M23 asking the
@@ -118,17 +121,10 @@ Network Chain(const Kind& first, const Kind& middle, const Kind* last, const dou
     return b.Build();
 }
 
-// A breaker before a sustaining valve with a valve after that (not a reducing one) still
-// leaves the method unsettled where J22 asks nothing: the two first valves take turns. Judged
-// apart, in the test below, which is off until that is mended.
-bool StillTakingTurns(const Kind& first, const Kind& middle, const Kind* last) {
-    return first.kind == LinkKind::kPbv && middle.kind == LinkKind::kPsv && last && last->kind != LinkKind::kPrv;
-}
-
 // Every chain first x middle x last of the five kinds (and none last): 150 chains, J22 asking
 // nothing, at the settings of the network above and at others (pressure heads and drops
 // apart, flows below and above what M23 asks, throttles from nearly open to nearly shut).
-void EveryChain(bool taking_turns) {
+TEST(EngineValveChains, EveryChainOfThreeValveKindsFeedsTheJunctionsBehindIt) {
     const double sets[][3] = {{1.909, 23.176, 12.441}, {5, 40, 60}, {60, 8, 3}};
     const auto dir = pelmo::test::MakeTempDir("chains");
     int cases = 0, faulty = 0;
@@ -137,7 +133,6 @@ void EveryChain(bool taking_turns) {
             for (int z = 0; z <= 5; ++z)
                 for (const auto& set : sets) {
                     const Kind* last = z < 5 ? &kValveKinds[z] : nullptr;
-                    if (StillTakingTurns(first, middle, last) != taking_turns) continue;
                     const Network net = Chain(first, middle, last, set, 0, 2.319);
                     EngineSettings s = Period(0);
                     s.qacc = s.hacc = 0.01;
@@ -153,7 +148,7 @@ void EveryChain(bool taking_turns) {
 // The same chains with J22 asking nothing and asking water, and M23 asking less and more than
 // the flows where the valves' states change (a flow control's setting, the 10 to 12 m3/h
 // where two breakers in a row once stopped feeding it), at the accuracy of the workbench.
-void ChainsWithDemands(bool taking_turns) {
+TEST(EngineValveChains, ChainsFeedTheirJunctionsWhateverTheyAsk) {
     const double set[3] = {1.909, 3, 12.441};
     const auto dir = pelmo::test::MakeTempDir("chaindemands");
     int cases = 0, faulty = 0;
@@ -163,7 +158,6 @@ void ChainsWithDemands(bool taking_turns) {
                 for (const double j22 : {0.0, 1.0})
                     for (const double m23 : {1.0, 2.9, 3.1, 10.0, 12.0, 25.0}) {
                         const Kind* last = z < 5 ? &kValveKinds[z] : nullptr;
-                        if (StillTakingTurns(first, middle, last) != taking_turns) continue;
                         const Network net = Chain(first, middle, last, set, j22, m23);
                         EngineSettings s = Period(0);
                         s.qacc = s.hacc = 0.01;
@@ -176,45 +170,51 @@ void ChainsWithDemands(bool taking_turns) {
     EXPECT_EQ(faulty, 0) << "of " << cases;
 }
 
-// Small networks drawn at random (a fixed seed), half their links pressure breakers set from
-// 0.5 to 25 m, either way round, a sixth other valves, the rest pipes: 3 to 8 junctions on a
-// tree from one or two reservoirs, a loop now and then. Every step balances, every junction
-// the network can feed gets its water, and each valve keeps its law. Off until mended: 8 of
-// the 300 are still not balanced and 3 leave a junction dry.
-TEST(EngineValveChains, DISABLED_RandomNetworksFullOfBreakersBalanceAndFeedTheirJunctions) {
-    std::mt19937 rng(2321);
+// A small network drawn at random: half its links pressure breakers set from 0.5 to 25 m,
+// either way round, a sixth other valves, the rest pipes: 3 to 8 junctions on a tree from one
+// or two reservoirs, a loop now and then.
+Network DrawBreakerNetwork(std::mt19937& rng) {
     std::uniform_real_distribution<double> u(0, 1);
+    NetBuilder b;
+    b.Formula(Formula::kHazenWilliams);
+    const double top = 40 + 60 * u(rng);
+    b.Reservoir("R1", top);
+    const bool two = u(rng) < 0.3;
+    if (two) b.Reservoir("R2", top * (0.6 + 0.5 * u(rng)));
+    int links = 0;
+    auto link = [&](const std::string& a, const std::string& z) {
+        const std::string name = "L" + std::to_string(links++);
+        const bool back = u(rng) < 0.2;
+        const double r = u(rng);
+        if (r < 0.5) {
+            b.Valve(name, back ? z : a, back ? a : z, LinkKind::kPbv, 150, 0.5 + 24.5 * u(rng));
+        } else if (r < 0.66) {
+            const Kind& k = kValveKinds[1 + int(u(rng) * 4)];
+            const double w = u(rng);
+            const double setting = k.kind == LinkKind::kPrv || k.kind == LinkKind::kPsv ? top - 40 + 50 * w
+                                   : k.kind == LinkKind::kFcv                           ? 0.5 + 20 * w
+                                                              : 0.1 * std::pow(1e4, w);
+            b.Valve(name, back ? z : a, back ? a : z, k.kind, 150, setting);
+        } else {
+            b.Pipe(name, a, z, 100 + 100 * u(rng), 50 + 500 * u(rng), 120);
+        }
+    };
+    DrawTree(
+        rng, b, {3 + int(u(rng) * 6), two, top * 0.4, 0.7, 0.15, 5}, [&] { return 0.5 + 8 * u(rng); }, link);
+    return b.Build();
+}
+
+// 300 such networks (a fixed seed): every step balances, every junction the network can feed
+// gets its water, and each valve keeps its law. (One of them, case 7, has no answer: a flow
+// control at 7.44 m3/h is its only source, and 13.3 m3/h is asked behind it where no valve's
+// law lets it shut; it is told as no balance.)
+TEST(EngineValveChains, RandomNetworksFullOfBreakersBalanceAndFeedTheirJunctions) {
+    std::mt19937 rng(2321);
     const auto dir = pelmo::test::MakeTempDir("randbreakers");
     const int cases = 300;
     int faulty = 0;
     for (int i = 0; i < cases; ++i) {
-        NetBuilder b;
-        b.Formula(Formula::kHazenWilliams);
-        const double top = 40 + 60 * u(rng);
-        b.Reservoir("R1", top);
-        const bool two = u(rng) < 0.3;
-        if (two) b.Reservoir("R2", top * (0.6 + 0.5 * u(rng)));
-        int links = 0;
-        auto link = [&](const std::string& a, const std::string& z) {
-            const std::string name = "L" + std::to_string(links++);
-            const bool back = u(rng) < 0.2;
-            const double r = u(rng);
-            if (r < 0.5) {
-                b.Valve(name, back ? z : a, back ? a : z, LinkKind::kPbv, 150, 0.5 + 24.5 * u(rng));
-            } else if (r < 0.66) {
-                const Kind& k = kValveKinds[1 + int(u(rng) * 4)];
-                const double w = u(rng);
-                const double setting = k.kind == LinkKind::kPrv || k.kind == LinkKind::kPsv ? top - 40 + 50 * w
-                                       : k.kind == LinkKind::kFcv                          ? 0.5 + 20 * w
-                                                                                           : 0.1 * std::pow(1e4, w);
-                b.Valve(name, back ? z : a, back ? a : z, k.kind, 150, setting);
-            } else {
-                b.Pipe(name, a, z, 100 + 100 * u(rng), 50 + 500 * u(rng), 120);
-            }
-        };
-        DrawTree(rng, b, {3 + int(u(rng) * 6), two, top * 0.4, 0.7, 0.15, 5}, [&] { return 0.5 + 8 * u(rng); },
-                 link);
-        const Network net = b.Build();
+        const Network net = DrawBreakerNetwork(rng);
         EngineSettings s = Period(0);
         s.qacc = s.hacc = 0.01;
         ExpectChainSound(net, RunToFile(net, s, dir), s, "case " + std::to_string(i), &faulty);
@@ -222,11 +222,26 @@ TEST(EngineValveChains, DISABLED_RandomNetworksFullOfBreakersBalanceAndFeedTheir
     EXPECT_EQ(faulty, 0) << "of " << cases;
 }
 
-TEST(EngineValveChains, EveryChainOfThreeValveKindsFeedsTheJunctionsBehindIt) { EveryChain(false); }
-TEST(EngineValveChains, ChainsFeedTheirJunctionsWhateverTheyAsk) { ChainsWithDemands(false); }
-TEST(EngineValveChains, DISABLED_BreakerSustainingValveChainsSettle) {
-    EveryChain(true);
-    ChainsWithDemands(true);
+// Networks drawn with other seeds where the valves once took turns to the end of the trials:
+// two reducing valves onto one node at different settings, both held (seed 1, draw 202); a
+// dead end behind a reducing valve that the flip guard's forced rounds let open and shut
+// again (2, 185); a breaker opened into a zone asking nothing while a zone beyond it got
+// water another way in the same check (4, 123); a sustaining valve opened into a zone on the
+// head a breaker upstream, starting to break in the same check, no longer gave (8, 1); a
+// breaker between two zones cut off judged by their stand-in heads (3, 69).
+TEST(EngineValveChains, NetworksWhereValvesOnceTookTurnsSettle) {
+    const auto dir = pelmo::test::MakeTempDir("turnsbreakers");
+    int faulty = 0;
+    for (const auto& [seed, draw] : {std::pair{1u, 202}, {2u, 185}, {4u, 123}, {8u, 1}, {3u, 69}}) {
+        std::mt19937 rng(seed);
+        Network net;
+        for (int i = 0; i <= draw; ++i) net = DrawBreakerNetwork(rng);
+        EngineSettings s = Period(0);
+        s.qacc = s.hacc = 0.01;
+        ExpectChainSound(net, RunToFile(net, s, dir), s,
+                         "seed " + std::to_string(seed) + ", draw " + std::to_string(draw), &faulty);
+    }
+    EXPECT_EQ(faulty, 0);
 }
 
 }  // namespace
