@@ -237,7 +237,9 @@ TEST_F(ModelInput, DemandCategoriesInEveryMixAsTheRecordsHoldThem) {
                 }
             }
             EXPECT_TRUE(net.nodes.back().demands.empty());
-            if (release) EXPECT_TRUE(pelmo::NodeDemands.Empty());
+            if (release) {
+                EXPECT_TRUE(pelmo::NodeDemands.Empty());
+            }
         }
     }
 }
