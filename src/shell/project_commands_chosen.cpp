@@ -113,11 +113,22 @@ bool WriteChosenProjectFile(const ProjectDialogEntries& entries) {
         return false;
     }
     const std::string proPath = SectionFilePath(files.Path(), files.PROfile);
-    if (!ReplaceFileContents(proPath, text)) {
+    std::string previous;
+    if (!FileExists(proPath) || (ReadFileContents(proPath, previous) && previous == text)) {
+        if (ReplaceFileContents(proPath, text)) return true;
         ShowErrorMessage(75, vbExclamation, proPath);
         return false;
     }
-    return true;
+    // A project file of that name there already is kept as a save keeps it (TOWN.PRO.BAK),
+    // its name never missing meanwhile; the save's writer reports a failure itself.
+    SectionFileWrite write;
+    write.folder = files.Path();
+    write.tempName = kProjectTemporary;
+    write.fileName = BareFileName(proPath);
+    write.backupName = ProBackupName(write.fileName);
+    write.contents = text;
+    write.keepsName = true;
+    return SaveSectionFiles({write});
 }
 
 bool CreateEmptyFile(const std::string& name) {
