@@ -19,14 +19,22 @@
 #include <QPushButton>
 #include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "calc/qt/hydr_form.h"
 #include "calc/qt/reliability_forms.h"
+#include "calc/results_engine_util.h"
+#include "calc/results_file.h"
 #include "map/qt/map_dialogs.h"
 #include "map/qt/map_form.h"
 #include "model/app_objects.h"
@@ -489,6 +497,111 @@ TEST_F(ReplacedFilesKeptTest, SaveAsRefusesANameTooLongAsTheProjectDialogDoes) {
         EXPECT_EQ(messages_[0].find("journal"), std::string::npos) << messages_[0];
         EXPECT_EQ(Folders(), before);
         EXPECT_TRUE(ProjectModified);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Ends the test program, failing, should a test not end by itself within its time (a dialog
+// nothing answers, a calculation waited on): the suite never hangs on it.
+class Deadline {
+public:
+    explicit Deadline(std::chrono::seconds limit)
+        : thread_([this, limit] {
+              std::unique_lock<std::mutex> lock(mutex_);
+              if (ended_.wait_for(lock, limit * test::kBuildSlowdown, [this] { return done_; })) return;
+              std::fprintf(stderr, "The test did not end within its time: stopped.\n");
+              std::_Exit(3);
+          }) {}
+    ~Deadline() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            done_ = true;
+        }
+        ended_.notify_all();
+        thread_.join();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable ended_;
+    bool done_ = false;
+    std::thread thread_;
+};
+
+// The calculation dialog's results file named after the results of another project of the
+// folder (TWO.OUT, calculated from TWO.PRO): the question says whose results they are and that
+// no copy is kept; Yes replaces them with this project's, No leaves every byte of them.
+TEST_F(ReplacedFilesKeptTest, ResultsOfAnotherProjectAreAskedForSayingTheyAreLost) {
+    const Deadline deadline(std::chrono::seconds(30));
+    // TWO: the sample's files under its own names, beside TOWN, and its results.
+    for (const fs::directory_entry& e : fs::directory_iterator(dir_)) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind("TOWN.", 0) != 0) continue;
+        std::string bytes = test::ReadFileBytes(e.path());
+        if (name == "TOWN.PRO")
+            for (std::size_t at = bytes.find("TOWN."); at != std::string::npos; at = bytes.find("TOWN.", at))
+                bytes.replace(at, 4, "TWO");
+        test::WriteFileBytes(dir_ / ("TWO" + name.substr(4)), bytes);
+    }
+    const std::string settings = test::ReadFileBytes(dir_ / "QORSIM.INI");
+    test::WriteFileBytes(dir_ / "QORSIM.INI", test::EngineSettings("TWO.OUT"));
+    ASSERT_EQ(test::RunEngine(dir_ / "TWO.PRO"), 0);
+    test::WriteFileBytes(dir_ / "QORSIM.INI", settings);
+    const std::string theirs = test::ReadFileBytes(dir_ / "TWO.OUT");
+    ASSERT_EQ(ResultsProjectFile((dir_ / "TWO.OUT").string()), "TWO.PRO");
+
+    for (const int32_t answer : {vbNo, vbYes}) {
+        SCOPED_TRACE(answer == vbYes ? "Yes" : "No");
+        StartOn(dir_ / "TOWN.PRO");
+        ASSERT_EQ(AppObject().Status, 1);
+        std::vector<std::string> questions;
+        int dialogs = 0;
+        ModalScript::SetStandingAnswer([&](QDialog* d) {
+            if (auto* form = dynamic_cast<HydrForm*>(d)) {
+                ++dialogs;
+                form->Option1[0]->click();
+                form->HStart->setText("0");
+                form->HFinish->setText("24");
+                form->Boutput->setText("TWO");
+                form->OK->click();
+                if (form->isVisible()) form->Cancel->click();
+                return;
+            }
+            auto* box = qobject_cast<QMessageBox*>(d);
+            questions.push_back(box ? FromQ(box->text())
+                                    : std::string("a dialog: ") + d->metaObject()->className());
+            // Only the question is answered so; anything else is closed as Cancel.
+            const bool question = box && TellsLoss(questions.back(), "TWO.OUT");
+            if (box)
+                for (QAbstractButton* b : box->buttons())
+                    if (question &&
+                        box->buttonRole(b) == (answer == vbYes ? QMessageBox::YesRole : QMessageBox::NoRole))
+                        return b->click();
+            d->reject();
+        });
+        Choose("mnuCalc", "mnuCalcStandard");
+        QCoreApplication::processEvents();
+        ModalScript::SetStandingAnswer(nullptr);
+        EXPECT_EQ(dialogs, 1);
+        ASSERT_EQ(questions.size(), 1u) << ::testing::PrintToString(questions);
+        const std::string& q = questions[0];
+        // Whose results they are, and that the run keeps no copy of them.
+        EXPECT_TRUE(TellsLoss(q, "TWO.OUT")) << q;
+        EXPECT_NE(q.find("another project"), std::string::npos) << q;
+        EXPECT_NE(q.find("TWO.PRO"), std::string::npos) << q;
+        EXPECT_NE(Lower(q).find("not kept"), std::string::npos) << q;
+        if (answer == vbNo) {
+            EXPECT_TRUE(test::ReadFileBytes(dir_ / "TWO.OUT") == theirs) << "No changed TWO.OUT";
+            EXPECT_EQ(AppObject().Status, 1);
+        } else {
+            EXPECT_FALSE(test::ReadFileBytes(dir_ / "TWO.OUT") == theirs) << "Yes left TWO.OUT as it was";
+            EXPECT_EQ(ResultsProjectFile((dir_ / "TWO.OUT").string()), "TOWN.PRO");
+            EXPECT_EQ(AppObject().Status, 2);
+        }
+        main_.reset();
     }
 }
 
