@@ -15,11 +15,9 @@
 #include "files/section_text.h"
 #include "model/app_objects.h"
 #include "model/conversions.h"
-#include "model/run_errors.h"
 #include "model/run_limits.h"
 #include "model/setting_values.h"
 #include "platform/fs.h"
-#include "platform/partial_file.h"
 #include "platform/text1252.h"
 #include "platform/ui_port.h"
 #include "resources/string_table.h"
@@ -239,22 +237,13 @@ int32_t WriteEngineIni(const std::string& fileName, const std::string& mode, con
     std::string description;
     // The comment lines the file holds that the writer does not write stay where they stand.
     std::string previous;
-    const std::string path = FindFileNoCase(folder, fileName);
-    if (!path.empty()) ReadFileContents(path, previous);
+    if (const std::string path = FindFileNoCase(folder, fileName); !path.empty())
+        ReadFileContents(path, previous);
     try {
         BuildEngineIniTextOver(previous, fields, CurrentTimeUnitNames(), text);
     } catch (const std::exception& e) {
         error = ErrorNumberOf(e);
         description = e.what();
-    }
-    // Settings the run changes stay beside them as they were (QORSIM.INI.BAK): a line the
-    // writer does not know, written by hand, is not lost with them.
-    // (A name whose link leads out of the folder is refused by the write.)
-    if (!previous.empty() && previous != text && LeadsOutsideFolder(path).empty() &&
-        !ReplaceFileContents(BackupFilePath(path), previous)) {
-        ShowErrorMessage(ErrorNumberFromErrno(errno), vbExclamation, BareFileName(BackupFilePath(path)));
-        if (writeFailed) *writeFailed = true;
-        return result;
     }
     // The lines before a failing field stay in the file, as a partly written file would.
     if (!WriteSectionFileDirect(folder, fileName, "Qorsim.ini", text)) {

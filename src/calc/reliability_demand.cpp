@@ -182,7 +182,7 @@ bool SaveConversionFactor(const std::string& factorText, int32_t& error, std::st
     std::string text = ShortNumberText(single);
     if (!text.empty() && text[0] == ' ') text.erase(0, 1);
     // The settings of before a changed factor stay beside them (pelmo.cfg.BAK).
-    const profile::BackupScope kept;
+    const profile::BackupScope kept(GetLocalAppDir());
     if (WriteLocalCfg(kReliabilitySection, kConversionKey, text, kConfigFile) == 0) {
         error = kErrPathFileAccess;
         return false;

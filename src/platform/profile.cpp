@@ -308,7 +308,8 @@ BackupScope*& ActiveScope() {
 }
 }  // namespace
 
-BackupScope::BackupScope() : outer_(ActiveScope()) {
+BackupScope::BackupScope(std::string folder) : folder_(std::move(folder)), outer_(ActiveScope()) {
+    if (!folder_.empty() && folder_.back() != '/') folder_ += '/';
     if (!outer_) ActiveScope() = this;
 }
 
@@ -321,6 +322,10 @@ BackupScope* BackupScope::Active() {
 }
 
 bool BackupScope::KeepBefore(const std::string& path, const std::string& bytes) {
+    const bool inFolder = !folder_.empty() && path.size() > folder_.size() &&
+                          path.compare(0, folder_.size(), folder_) == 0 &&
+                          path.find('/', folder_.size()) == std::string::npos;
+    if (!inFolder) return true;
     for (const std::string& done : kept_)
         if (done == path) return true;
     std::string before;

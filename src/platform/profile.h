@@ -29,14 +29,15 @@ std::vector<std::string> Sections(const std::string& path);
 std::vector<std::string> Keys(const std::string& path, const std::string& section);
 
 // While one lives (a command that saves the user's settings as a whole: Tools > Options OK,
-// the legend's presets), its first write that changes a file first keeps the file as it was
-// beside it, as "NAME.BAK" (BackupFilePath, platform/partial_file.h; an earlier backup goes):
-// what the command replaced can be taken back. A backup that cannot be written stops the
-// write (false), so that nothing is replaced without its copy. Scopes may nest: the outer
-// one decides.
+// the legend's presets), its first write that changes a file of `folder` (the user's
+// settings folder) first keeps the file as it was beside it, as "NAME.BAK" (BackupFilePath,
+// platform/partial_file.h; an earlier backup goes): what the command replaced can be taken
+// back. A backup that cannot be written stops the write (false), so that nothing is replaced
+// without its copy. Files elsewhere (a project's settings, state the program keeps) are
+// written as without it. Scopes may nest: the outer one decides.
 class BackupScope {
 public:
-    BackupScope();
+    explicit BackupScope(std::string folder);
     ~BackupScope();
     BackupScope(const BackupScope&) = delete;
     BackupScope& operator=(const BackupScope&) = delete;
@@ -46,6 +47,7 @@ public:
     static BackupScope* Active();
 
 private:
+    std::string folder_;
     std::vector<std::string> kept_;
     BackupScope* outer_;
 };

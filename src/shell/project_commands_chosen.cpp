@@ -113,22 +113,26 @@ bool WriteChosenProjectFile(const ProjectDialogEntries& entries) {
         return false;
     }
     const std::string proPath = SectionFilePath(files.Path(), files.PROfile);
-    std::string previous;
-    if (!FileExists(proPath) || (ReadFileContents(proPath, previous) && previous == text)) {
-        if (ReplaceFileContents(proPath, text)) return true;
+    // A project file of that name there already is kept first as a save keeps it
+    // (TOWN.PRO.BAK); each file is replaced as one step, so that a write cut short leaves the
+    // previous project file whole under one of its names.
+    if (FileExists(proPath)) {
+        std::string previous;
+        if (!ReadFileContents(proPath, previous)) {
+            ShowErrorMessage(75, vbExclamation, proPath);
+            return false;
+        }
+        const std::string backup = SectionFilePath(files.Path(), ProBackupName(BareFileName(proPath)));
+        if (!previous.empty() && previous != text && !ReplaceFileContents(backup, previous)) {
+            ShowErrorMessage(75, vbExclamation, backup);
+            return false;
+        }
+    }
+    if (!ReplaceFileContents(proPath, text)) {
         ShowErrorMessage(75, vbExclamation, proPath);
         return false;
     }
-    // A project file of that name there already is kept as a save keeps it (TOWN.PRO.BAK),
-    // its name never missing meanwhile; the save's writer reports a failure itself.
-    SectionFileWrite write;
-    write.folder = files.Path();
-    write.tempName = kProjectTemporary;
-    write.fileName = BareFileName(proPath);
-    write.backupName = ProBackupName(write.fileName);
-    write.contents = text;
-    write.keepsName = true;
-    return SaveSectionFiles({write});
+    return true;
 }
 
 bool CreateEmptyFile(const std::string& name) {

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 
+#include "model/local_cfg.h"
 #include "platform/profile.h"
 
 class QCheckBox;
@@ -112,7 +113,7 @@ private:
     std::array<int32_t, 10> colours_{};
     bool saved_ = false;
     // The presets as they were when the dialog opened stay beside them (LegendPresets.cfg.BAK).
-    profile::BackupScope presetsKept_;
+    profile::BackupScope presetsKept_{GetLocalAppDir()};
 };
 
 class MapOptions2 : public QDialog {

@@ -16,6 +16,7 @@
 #include "map/map_logic.h"
 #include "map/qt/map_form.h"
 #include "model/app_objects.h"
+#include "model/local_cfg.h"
 #include "options/qt/contour_form.h"
 #include "options/qt/options_form_parts.h"
 #include "options/qt/selective_info_form.h"
@@ -159,7 +160,7 @@ int32_t frmOptions::ApplyOptionPages() {
     }
     ConfigWriter().ClearFailures();
     // The settings as they were before this OK stay beside them (pelmo.cfg.BAK).
-    const profile::BackupScope kept;
+    const profile::BackupScope kept(GetLocalAppDir());
     const int32_t result = ApplyOptionPagesInOrder(
         calls,
         [] {

@@ -13,9 +13,14 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <algorithm>
 #include <cctype>
@@ -35,6 +40,7 @@
 #include "calc/qt/reliability_forms.h"
 #include "calc/results_engine_util.h"
 #include "calc/results_file.h"
+#include "editors/qt/ctrl_set_form.h"
 #include "map/qt/map_dialogs.h"
 #include "map/qt/map_form.h"
 #include "model/app_objects.h"
@@ -52,6 +58,8 @@
 #include "shell/qt/summary_form.h"
 #include "support/test_env.h"
 #include "support/workbench_test.h"
+#include "tables/qt/table_form.h"
+#include "tables/qt/table_options_form.h"
 
 using namespace pelmo;
 namespace fs = std::filesystem;
@@ -150,7 +158,8 @@ protected:
 
     // Every dialog of a command: its own answer first (`own`), else a message box kept with
     // the folders as it was shown and answered Yes (else OK), the calculation dialog with a
-    // day, a file dialog with the next of `names_`, the page set-up with OK, others Cancel.
+    // day, a file or printer dialog with the next of `names_`, the page set-up and Save As
+    // with OK, others Cancel.
     void AnswerAll(const std::function<bool(QDialog*)>& own) {
         ModalScript::SetStandingAnswer([this, own](QDialog* d) {
             if (own && own(d)) return;
@@ -168,12 +177,24 @@ protected:
                 if (!results_.empty()) form->Boutput->setText(ToQ(results_));
                 return form->OK->click();
             }
+            // The report's printer dialog: the PDF file's name typed there.
+            if (auto* printer = qobject_cast<QPrintDialog*>(d); printer && !names_.empty()) {
+                printer->printer()->setOutputFileName(PathToQ(names_.front()));
+                names_.erase(names_.begin());
+                return d->done(QDialog::Accepted);
+            }
             if (qobject_cast<QFileDialog*>(d) && !names_.empty()) {
                 d->setProperty("scriptedPath", PathToQ(names_.front()));
                 names_.erase(names_.begin());
                 return d->done(QDialog::Accepted);
             }
             if (auto* page = qobject_cast<PageForm*>(d)) return page->cmdOK_Click();
+            // Yes to saving the changes first: Save As under the names it has.
+            if (auto* form = qobject_cast<ProjectOutForm*>(d)) {
+                form->OK_Click();
+                if (form->isVisible()) form->Cancel_Click();
+                return;
+            }
             d->reject();
         });
     }
@@ -210,6 +231,23 @@ protected:
     static void Change() {
         ProjectTitle = "Changed before the command";
         ProjectModified = true;
+    }
+    // File > Print to a PDF file at path: of the window `item` of the Report menu opens
+    // (`window` its name), else of the map.
+    void PrintToPdf(const char* item, const char* window, const fs::path& path) {
+        ASSERT_TRUE(PrinterPort::Current().SelectPrinter(PrinterPort::kPdfPrinterName));
+        PrinterPort::Current().SetOutputFileName("");
+        AnswerAll(nullptr);
+        if (item) {
+            Choose("mnuReport", item);
+            QCoreApplication::processEvents();
+            for (QMdiSubWindow* sub : main_->MdiArea()->subWindowList())
+                if (sub->widget() && sub->widget()->objectName() == window)
+                    main_->MdiArea()->setActiveSubWindow(sub);
+            ASSERT_EQ(FromQ(main_->MdiArea()->activeSubWindow()->widget()->objectName()), window);
+        }
+        names_ = {path.string()};
+        Choose("mnuFile", "mnuFilePrint");
     }
     void Calculate() {
         AnswerAll(nullptr);
@@ -312,16 +350,34 @@ std::vector<ReplacedFilesKeptTest::Command> ReplacedFilesKeptTest::Commands() {
          {"chosen/KEPT.sum"}},
         {"File > Print of the map to a PDF file of the user's",
          own(chosen_, "MAP.pdf"),
-         [this] {
-             ASSERT_TRUE(PrinterPort::Current().SelectPrinter(PrinterPort::kPdfPrinterName));
-             PrinterPort::Current().SetOutputFileName("");
-             names_ = {(chosen_ / "MAP.pdf").string()};
-             AnswerAll(nullptr);
-             Choose("mnuFile", "mnuFilePrint");
-         },
+         [this] { PrintToPdf(nullptr, nullptr, chosen_ / "MAP.pdf"); },
          {"chosen/MAP.pdf"}},
+        {"File > Print of the table of results to a PDF file of the user's",
+         own(chosen_, "TABLE.pdf"),
+         [this] { PrintToPdf("mnuReportTable", "frmTable", chosen_ / "TABLE.pdf"); },
+         {"chosen/TABLE.pdf"},
+         true},
+        {"File > Print of the summary report to a PDF file of the user's",
+         own(chosen_, "REPORT.pdf"),
+         [this] { PrintToPdf("mnuReportSummary", "ReportForm", chosen_ / "REPORT.pdf"); },
+         {"chosen/REPORT.pdf"},
+         true},
+        {"Calculate > Start with periodic rules onto the run's control and project files of before",
+         both(own(dir_, "TOWN.STT"), own(dir_, "P96TMP.PRO")),
+         [this] {
+             AnswerAll([](QDialog* d) {
+                 auto* form = dynamic_cast<CtrlSetForm*>(d);
+                 if (!form) return false;
+                 if (!form->chkPeriodCtrl->isChecked()) form->chkPeriodCtrl->click();
+                 form->OK->click();
+                 return true;
+             });
+             Choose("mnuEdit", "mnuEditControls");
+             Calculate();
+         },
+         {"project/TOWN.STT", "project/P96TMP.PRO"}},
         {"File > Save Workspace onto files of the user's",
-         nullptr,
+         both(own(chosen_, "VIEW.mac"), own(chosen_, "VIEW.wci")),
          [this] {
              names_ = {(chosen_ / "VIEW.mac").string()};
              AnswerAll(nullptr);
@@ -371,6 +427,26 @@ std::vector<ReplacedFilesKeptTest::Command> ReplacedFilesKeptTest::Commands() {
          },
          {"settings/LegendPresets.cfg"},
          true},
+        {"Report > Table, its column options, a column changed, OK",
+         own(settings_, "pelmo.cfg"),
+         [this] {
+             AnswerAll(nullptr);
+             Choose("mnuReport", "mnuReportTable");
+             QCoreApplication::processEvents();
+             auto* table = dynamic_cast<frmTable*>(main_->MdiArea()->activeSubWindow()->widget());
+             ASSERT_TRUE(table);
+             AnswerAll([](QDialog* d) {
+                 auto* form = dynamic_cast<frmTableOptions*>(d);
+                 if (!form) return false;
+                 QListWidgetItem* first = form->lstColumns->item(0);
+                 first->setCheckState(first->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+                 form->cmdOK->click();
+                 return true;
+             });
+             table->tlbFilter_ButtonClick("Props");
+         },
+         {"settings/pelmo.cfg"},
+         true},
         {"Reliability > Demand, the conversion factor changed, OK",
          own(settings_, "pelmo.cfg"),
          [this] {
@@ -401,8 +477,6 @@ std::vector<ReplacedFilesKeptTest::Command> ReplacedFilesKeptTest::Commands() {
          {"settings/pelmo.cfg"},
          true},
     };
-    // The workspace's two files, both of the user's own.
-    commands[11].prepare = both(own(chosen_, "VIEW.mac"), own(chosen_, "VIEW.wci"));
     // Onto another project's files in a folder of their own: all of them, its project file
     // alone, and each section file without the project file.
     const std::vector<std::pair<std::string, std::function<bool(const std::string&)>>> seconds = {
