@@ -499,6 +499,19 @@ TEST_F(ReplacedFilesKeptTest, EveryCommandKeepsWhatItReplacesOrSaysItIsLost) {
     ASSERT_TRUE(RegSettings().SaveSetting2(kHiveLocalMachine, "AddIns", "Zudazidiziroroziro",
                                            "P10Addin|Supply reliability|1"));
     const fs::path calculated = test::CalculatedSample("kept-results");
+    // The user's settings folder as the sweep found it, put back however it ends: the tests
+    // after it start from it.
+    struct SettingsPutBack {
+        fs::path folder;
+        Files was;
+        ~SettingsPutBack() {
+            for (const fs::directory_entry& e : fs::directory_iterator(folder)) fs::remove_all(e.path());
+            for (const auto& [key, bytes] : was)
+                test::WriteFileBytes(folder / key.substr(key.find('/') + 1), bytes);
+        }
+    } putBack{settings_, {}};
+    for (const auto& [key, bytes] : Folders())
+        if (key.rfind("settings/", 0) == 0) putBack.was[key] = bytes;
     for (const Command& c : Commands()) {
         SCOPED_TRACE(c.what);
         dir_ = SampleCopy("kept");
