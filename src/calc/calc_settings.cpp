@@ -88,8 +88,11 @@ bool NameTest(const std::string& base, const std::string& extension) {
         MsgBox(BareFileName(path) + " " + Str(2470), vbCritical, DisplayName());
         return false;
     }
+    // A file of the name there already shows that the name can be made: it is someone's, and
+    // is never emptied or removed. Only a file made here goes again.
+    if (FileExists(path)) return true;
     const int fd =
-        ::open(OsPath(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
+        ::open(OsPath(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
     if (fd < 0) {
         // The real cause: a name too long for the disk is no file held by someone else.
         MsgBox(QuotedText(base + extension) + " " + Str(2484) + " " + WriteFailureReason(errno) + ".",

@@ -237,7 +237,8 @@ int32_t WriteEngineIni(const std::string& fileName, const std::string& mode, con
     std::string description;
     // The comment lines the file holds that the writer does not write stay where they stand.
     std::string previous;
-    if (const std::string path = FindFileNoCase(folder, fileName); !path.empty()) ReadFileContents(path, previous);
+    if (const std::string path = FindFileNoCase(folder, fileName); !path.empty())
+        ReadFileContents(path, previous);
     try {
         BuildEngineIniTextOver(previous, fields, CurrentTimeUnitNames(), text);
     } catch (const std::exception& e) {

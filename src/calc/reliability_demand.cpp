@@ -8,6 +8,7 @@
 #include "model/model_state.h"
 #include "model/name_index.h"
 #include "model/run_errors.h"
+#include "platform/profile.h"
 #include "platform/shown_text.h"
 #include "platform/text1252.h"
 #include "resources/string_table.h"
@@ -180,6 +181,8 @@ bool SaveConversionFactor(const std::string& factorText, int32_t& error, std::st
     }
     std::string text = ShortNumberText(single);
     if (!text.empty() && text[0] == ' ') text.erase(0, 1);
+    // The settings of before a changed factor stay beside them (pelmo.cfg.BAK).
+    const profile::BackupScope kept(GetLocalAppDir());
     if (WriteLocalCfg(kReliabilitySection, kConversionKey, text, kConfigFile) == 0) {
         error = kErrPathFileAccess;
         return false;

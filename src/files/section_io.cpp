@@ -23,6 +23,7 @@
 #include "model/local_cfg.h"
 #include "platform/bytes8.h"
 #include "platform/fs.h"
+#include "platform/partial_file.h"
 #include "platform/process.h"
 #include "platform/shown_text.h"
 #include "platform/text1252.h"
@@ -117,8 +118,9 @@ void SplitLineViews(std::string_view text, std::vector<std::string_view>& lines,
     lines.clear();
     // Room for lines of 32 characters or more; shorter ones grow the vector as usual.
     lines.reserve(text.size() / 32 + 2);
-    SplitLines(text, [&lines](const char* start, std::size_t length) { lines.emplace_back(start, length); },
-               zero, longest);
+    SplitLines(
+        text, [&lines](const char* start, std::size_t length) { lines.emplace_back(start, length); }, zero,
+        longest);
 }
 
 }  // namespace
@@ -145,7 +147,8 @@ bool ReadSectionLines(const std::string& path, std::vector<std::string>& lines, 
     return true;
 }
 
-bool ReadSectionText(const std::string& path, SectionText& section, int32_t* errNumber, BadLine* bad, bool views) {
+bool ReadSectionText(const std::string& path, SectionText& section, int32_t* errNumber, BadLine* bad,
+                     bool views) {
     std::vector<std::string_view>& lines = section.lines;
     lines.clear();
     if (bad) *bad = BadLine();
@@ -185,7 +188,8 @@ bool ReadSectionText(const std::string& path, SectionText& section, int32_t* err
         section.lineCount = int32_t(lines.size());
     } else {
         std::size_t count = 0;
-        SplitLines(text, [&count](const char*, std::size_t) { ++count; }, zero, longest);
+        SplitLines(
+            text, [&count](const char*, std::size_t) { ++count; }, zero, longest);
         section.lineCount = int32_t(std::min<std::size_t>(count, INT32_MAX));
         section.rest = text;
         // The line at fault is looked for in the views, made for the rare failure alone.
@@ -218,7 +222,8 @@ std::size_t LineEnd(const char* data, std::size_t n) {
     std::size_t at = 0;
     // Sixteen bytes at a time while sixteen are left, sieved for the bytes that may end a line.
     for (; n - at >= 16; at += 16)
-        for (uint32_t bits = bytes8::BitsBelow(bytes8::Load16(data + at), '\r' + 1); bits != 0; bits &= bits - 1) {
+        for (uint32_t bits = bytes8::BitsBelow(bytes8::Load16(data + at), '\r' + 1); bits != 0;
+             bits &= bits - 1) {
             const std::size_t end = at + std::size_t(std::countr_zero(bits));
             if (data[end] == '\n' || data[end] == '\r') return end;
         }
@@ -571,7 +576,8 @@ bool ChooseSaveNames(const SectionFileWrite& w, PreparedFile& p, std::vector<std
     if (p.Copied() || !project.empty()) {
         // Through a link out of the folder the file is written into where it stands, and
         // nothing is made beside it.
-        if (!p.outside) p.temp = FreeName(p.Copied() ? targetFolder : w.folder, owner, ext, SaveFileTag::kTemp, chosen);
+        if (!p.outside)
+            p.temp = FreeName(p.Copied() ? targetFolder : w.folder, owner, ext, SaveFileTag::kTemp, chosen);
     } else {
         bool tempExists = false;
         const std::string temp = ExistingOrExact(w.folder, w.tempName, tempExists);
@@ -936,6 +942,17 @@ bool WriteSectionFileDirect(const std::string& folder, const std::string& fileNa
         return false;
     }
     int err = 0;
+    // What the file held is kept beside it when the new contents differ (a line written by
+    // hand is not lost with the run's own).
+    if (exists && IsRegularFile(path)) {
+        std::string previous;
+        const std::string backup = BackupFilePath(path);
+        if (!ReadFileContents(path, previous) ||
+            (previous != contents && !ReplaceFileContents(backup, previous))) {
+            ShowErrorMessage(ErrorNumberFromErrno(errno), vbExclamation, BareFileName(backup));
+            return false;
+        }
+    }
     // Never waits on a FIFO, never writes into a device.
     const RegularFile file = OpenRegularFile(path, O_WRONLY | O_CREAT);
     const int fd = file.fd;

@@ -189,9 +189,12 @@ private:
 };
 
 // Writes contents straight to fileName in the folder (an existing file of that name in any
-// case is replaced), without temporary file or backup: for files the program writes for
-// itself. A failure is reported through ShowErrorMessage with reportName; false then. A name
-// whose link leads out of the folder is refused, told with where it leads.
+// case is replaced), without temporary file: for files the program writes for itself (the
+// calculation's settings and expanded files). A file it replaces with other contents is kept
+// first as "NAME.BAK" (BackupFilePath, platform/partial_file.h), so that nothing written
+// there by hand is lost. A failure is reported through ShowErrorMessage with reportName (the
+// backup's name for the backup); false then. A name whose link leads out of the folder is
+// refused, told with where it leads.
 bool WriteSectionFileDirect(const std::string& folder, const std::string& fileName,
                             const std::string& reportName, const std::string& contents);
 

@@ -7,6 +7,7 @@
 
 #include "platform/fs.h"
 #include "platform/parsed_file_cache.h"
+#include "platform/partial_file.h"
 #include "platform/text1252.h"
 
 namespace pelmo::profile {
@@ -175,6 +176,7 @@ int IniFile::FindKey(int s, const std::string& key) const {
 bool Save(const std::string& path, const IniFile& file) {
     std::string bytes = file.bom;
     for (const Line& line : file.lines) bytes += line.text + line.eol;
+    if (BackupScope* scope = BackupScope::Active(); scope && !scope->KeepBefore(path, bytes)) return false;
     return Cache().Write(path, std::move(bytes), Parse);
 }
 
@@ -297,6 +299,47 @@ std::vector<std::string> Keys(const std::string& path, const std::string& sectio
         if (line.kind == Kind::Key && file->FindKey(s, line.name) == i) names.push_back(line.name);
     }
     return names;
+}
+
+namespace {
+BackupScope*& ActiveScope() {
+    static thread_local BackupScope* active = nullptr;
+    return active;
+}
+}  // namespace
+
+BackupScope::BackupScope(std::string folder) : folder_(std::move(folder)), outer_(ActiveScope()) {
+    if (!folder_.empty() && folder_.back() != '/') folder_ += '/';
+    if (!outer_) ActiveScope() = this;
+}
+
+BackupScope::~BackupScope() {
+    if (ActiveScope() == this) ActiveScope() = nullptr;
+}
+
+BackupScope* BackupScope::Active() {
+    return ActiveScope();
+}
+
+bool BackupScope::KeepBefore(const std::string& path, const std::string& bytes) {
+    const bool inFolder = !folder_.empty() && path.size() > folder_.size() &&
+                          path.compare(0, folder_.size(), folder_) == 0 &&
+                          path.find('/', folder_.size()) == std::string::npos;
+    if (!inFolder) return true;
+    for (const std::string& done : kept_)
+        if (done == path) return true;
+    std::string before;
+    // A file not there yet replaces nothing; a file that cannot be read is not replaced
+    // without its copy (a folder of the name refuses the write itself).
+    if (!FileExists(path)) return true;
+    if (!ReadFileContents(path, before)) return !IsRegularFile(path);
+    if (before == bytes) return true;
+    const std::string backup = BackupFilePath(path);
+    // Beside a file of the user's own, a link of theirs is theirs to follow.
+    const WriteThroughLink own(backup);
+    if (!ReplaceFileContents(backup, before)) return false;
+    kept_.push_back(path);
+    return true;
 }
 
 }  // namespace pelmo::profile

@@ -27,4 +27,28 @@ bool DeleteSection(const std::string& path, const std::string& section);
 // Names as written in the file, in file order.
 std::vector<std::string> Sections(const std::string& path);
 std::vector<std::string> Keys(const std::string& path, const std::string& section);
+
+// While one lives (a command that saves the user's settings as a whole: Tools > Options OK,
+// the legend's presets), its first write that changes a file of `folder` (the user's
+// settings folder) first keeps the file as it was beside it, as "NAME.BAK" (BackupFilePath,
+// platform/partial_file.h; an earlier backup goes): what the command replaced can be taken
+// back. A backup that cannot be written stops the write (false), so that nothing is replaced
+// without its copy. Files elsewhere (a project's settings, state the program keeps) are
+// written as without it. Scopes may nest: the outer one decides.
+class BackupScope {
+public:
+    explicit BackupScope(std::string folder);
+    ~BackupScope();
+    BackupScope(const BackupScope&) = delete;
+    BackupScope& operator=(const BackupScope&) = delete;
+    // Keeps the file at path as its backup when this scope has not kept it yet and the
+    // bytes about to be written differ from it; false when the backup could not be made.
+    bool KeepBefore(const std::string& path, const std::string& bytes);
+    static BackupScope* Active();
+
+private:
+    std::string folder_;
+    std::vector<std::string> kept_;
+    BackupScope* outer_;
+};
 }  // namespace pelmo::profile

@@ -45,7 +45,7 @@ bool LeftoverName(const std::string& name, bool legacyTemporaries, const std::st
 
 // A temporary file a whole-file write leaves when it is cut short (platform/fs.h,
 // ReplaceFileContents: ".~NAME.XXXXXX") of one of `own` (any case): the project file as the
-// project dialog writes it, its section files, its settings.
+// project dialog writes it, its section files, its settings, and the backups of those three.
 bool OwnTemporaryName(const std::string& name, const std::vector<std::string>& own) {
     if (name.size() < 2 + 1 + 7 || name.compare(0, 2, ".~") != 0 || name[name.size() - 7] != '.')
         return false;
@@ -64,6 +64,10 @@ std::vector<std::string> OwnFileNames() {
          {&f.BASfile, &f.XYfile, &f.PATfile, &f.STFfile, &f.WQIfile, &f.BRKfile, &f.PHFfile, &f.CONfile})
         if (!name->empty()) own.push_back(BareFileName(*name));
     if (!f.XYfile.empty()) own.push_back(PxyFileName(BareFileName(f.XYfile)));
+    // The backups written whole beside the project file (the project dialog's), the
+    // calculation's settings and the project's settings.
+    for (std::size_t i = 0, n = std::min<std::size_t>(own.size(), 3); i < n; ++i)
+        if (!own[i].empty()) own.push_back(BareFileName(BackupFilePath(own[i])));
     std::erase(own, std::string());
     return own;
 }

@@ -113,6 +113,21 @@ bool WriteChosenProjectFile(const ProjectDialogEntries& entries) {
         return false;
     }
     const std::string proPath = SectionFilePath(files.Path(), files.PROfile);
+    // A project file of that name there already is kept first as a save keeps it
+    // (TOWN.PRO.BAK); each file is replaced as one step, so that a write cut short leaves the
+    // previous project file whole under one of its names.
+    if (FileExists(proPath)) {
+        std::string previous;
+        if (!ReadFileContents(proPath, previous)) {
+            ShowErrorMessage(75, vbExclamation, proPath);
+            return false;
+        }
+        const std::string backup = SectionFilePath(files.Path(), ProBackupName(BareFileName(proPath)));
+        if (!previous.empty() && previous != text && !ReplaceFileContents(backup, previous)) {
+            ShowErrorMessage(75, vbExclamation, backup);
+            return false;
+        }
+    }
     if (!ReplaceFileContents(proPath, text)) {
         ShowErrorMessage(75, vbExclamation, proPath);
         return false;

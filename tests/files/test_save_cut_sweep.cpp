@@ -289,6 +289,10 @@ TEST_P(SaveCutSweep, EveryStepEndedThenOpenedAndSavedAgain) {
     const auto after = ProjectFiles(whole, kind.project);
     ASSERT_NE(before, after);
     ASSERT_GE(steps, kind.dialog ? 3 : 20);
+    // The project dialog keeps the project file it writes over as its backup first: ended
+    // between the two, the files are as before with that backup beside them.
+    auto backedUp = before;
+    if (kind.dialog) backedUp["TOWN.PRO.BAK"] = before.at("TOWN.PRO");
     int32_t asked = 0;
     for (int32_t cut = 1; cut <= steps; ++cut) {
         SCOPED_TRACE("ended before step " + std::to_string(cut));
@@ -315,7 +319,7 @@ TEST_P(SaveCutSweep, EveryStepEndedThenOpenedAndSavedAgain) {
         EXPECT_TRUE(open.Has("opened")) << Lines(open);
         // As before that save or as it made them, never a mix; nothing of it left.
         const auto files = ProjectFiles(dir, kind.project);
-        EXPECT_TRUE(files == before || files == after) << Lines(open);
+        EXPECT_TRUE(files == before || files == after || (kind.dialog && files == backedUp)) << Lines(open);
         EXPECT_TRUE(SaveLeftovers(dir).empty()) << SaveLeftovers(dir).front() << "\n" << Lines(open);
         if (std::string(kind.project) == "TWO") {
             EXPECT_TRUE(ProjectFiles(dir, "TOWN", false) == source) << Lines(open);

@@ -7,6 +7,9 @@
 #include <array>
 #include <cstdint>
 
+#include "model/local_cfg.h"
+#include "platform/profile.h"
+
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -109,6 +112,8 @@ private:
     std::array<float, 9> Limits(int32_t preset) const;
     std::array<int32_t, 10> colours_{};
     bool saved_ = false;
+    // The presets as they were when the dialog opened stay beside them (LegendPresets.cfg.BAK).
+    profile::BackupScope presetsKept_{GetLocalAppDir()};
 };
 
 class MapOptions2 : public QDialog {

@@ -16,9 +16,11 @@
 #include "map/map_logic.h"
 #include "map/qt/map_form.h"
 #include "model/app_objects.h"
+#include "model/local_cfg.h"
 #include "options/qt/contour_form.h"
 #include "options/qt/options_form_parts.h"
 #include "options/qt/selective_info_form.h"
+#include "platform/profile.h"
 #include "platform/qt/modal_script.h"
 #include "platform/qt/printer_port.h"
 #include "platform/qt/qtext.h"
@@ -157,6 +159,8 @@ int32_t frmOptions::ApplyOptionPages() {
         calls.push_back({key, [step] { return step(false); }, [step] { return step(true); }});
     }
     ConfigWriter().ClearFailures();
+    // The settings as they were before this OK stay beside them (pelmo.cfg.BAK).
+    const profile::BackupScope kept(GetLocalAppDir());
     const int32_t result = ApplyOptionPagesInOrder(
         calls,
         [] {

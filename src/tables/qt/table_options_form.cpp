@@ -8,7 +8,9 @@
 #include <QVBoxLayout>
 
 #include "map/map_logic.h"
+#include "model/local_cfg.h"
 #include "model/run_errors.h"
+#include "platform/profile.h"
 #include "platform/qt/combo_control.h"
 #include "platform/qt/qtext.h"
 #include "platform/ui_port.h"
@@ -98,6 +100,8 @@ void frmTableOptions::lstColumns_ItemCheck(int32_t item) {
 }
 
 void frmTableOptions::SaveColumnSettings() {
+    // The settings as they were before this OK stay beside them (pelmo.cfg.BAK).
+    const profile::BackupScope kept(GetLocalAppDir());
     // The masks stay in effect for this session; the file could not keep them.
     if (const std::string failure = SaveTableColumnMasks(); !failure.empty()) {
         Beep();
