@@ -26,10 +26,18 @@ std::optional<double> RuleWordNumber(std::string_view word) {
 
 }  // namespace
 
-bool ParseRuleTime(const std::string& word, double* hours) {
-    const std::optional<double> h =
-        pelmo::RuleTimeHours(word, [](std::string_view piece) { return WordNumber(std::string(piece)); });
-    if (!h) return false;
+bool ParseRuleTime(const std::string& word, double* hours, bool* beyond) {
+    // The time is kept as a Single: a number of it beyond a Double, or not 0 yet a Single's 0,
+    // is beyond its field.
+    bool far = false;
+    const std::optional<double> h = pelmo::RuleTimeHours(word, [&far](std::string_view piece) {
+        bool out = false;
+        const std::optional<double> n = WordNumber(std::string(piece), &out);
+        far |= out || (n && *n != 0 && float(*n) == 0);
+        return out ? std::optional<double>(0.0) : n;
+    });
+    if (beyond) *beyond = far;
+    if (!h || far) return false;
     *hours = *h;
     return true;
 }
@@ -107,19 +115,11 @@ bool ReadTarget(const std::vector<std::string>& w, size_t i, const Lookup& lk, R
 
 bool ReadTime(const std::vector<std::string>& w, size_t i, bool with_unit, Rule* r, std::string* err) {
     double hours = 0;
-    if (i >= w.size()) return *err = "time expected after AT TIME", false;
-    // The time is kept as a Single: each number of it beyond a Double, or not 0 yet a Single's 0,
-    // is beyond its field.
     bool beyond = false;
-    const std::optional<double> h = pelmo::RuleTimeHours(w[i], [&beyond](std::string_view piece) {
-        bool far = false;
-        const std::optional<double> n = WordNumber(std::string(piece), &far);
-        beyond |= far || (n && *n != 0 && float(*n) == 0);
-        return far ? std::optional<double>(0.0) : n;
-    });
-    if (beyond) return *err = "time " + w[i] + " is beyond what its field can hold", false;
-    if (!h) return *err = "time expected after AT TIME", false;
-    hours = *h;
+    if (i >= w.size() || !ParseRuleTime(w[i], &hours, &beyond))
+        return *err = beyond ? "time " + w[i] + " is beyond what its field can hold"
+                             : "time expected after AT TIME",
+               false;
     if (with_unit && !pelmo::RuleTimeToHours(hours, w[i + 1]))
         return *err = "unit " + w[i + 1] + " is not DAY, HOURS, MIN or SEC", false;
     if (hours < 0) return *err = "negative time", false;
