@@ -16,24 +16,50 @@ namespace qorsim {
 
 namespace {
 
+// A word as the grammar reads it: a number beyond a Double is one in form, told by the check
+// of its value (Beyond).
 std::optional<double> RuleWordNumber(std::string_view word) {
-    return WordNumber(std::string(word));
+    bool beyond = false;
+    const std::optional<double> n = WordNumber(std::string(word), &beyond);
+    return beyond ? std::optional<double>(0.0) : n;
 }
 
 }  // namespace
 
-bool ParseRuleTime(const std::string& word, double* hours) {
-    const std::optional<double> h = pelmo::RuleTimeHours(word, RuleWordNumber);
-    if (!h) return false;
+bool ParseRuleTime(const std::string& word, double* hours, bool* beyond) {
+    // The time is kept as a Single: a number of it beyond a Double, or not 0 yet a Single's 0,
+    // is beyond its field.
+    bool far = false;
+    const std::optional<double> h = pelmo::RuleTimeHours(word, [&far](std::string_view piece) {
+        bool out = false;
+        const std::optional<double> n = WordNumber(std::string(piece), &out);
+        far |= out || (n && *n != 0 && float(*n) == 0);
+        return out ? std::optional<double>(0.0) : n;
+    });
+    if (beyond) *beyond = far;
+    if (!h || far) return false;
     *hours = *h;
     return true;
 }
 
 namespace {
 
-// A rule's number against its row of the one table of what the calculation takes; the
-// message when it lies outside.
+// A number word beyond a Double (1E999, 1E-400): no field holds it. True, with the message.
+bool Beyond(const std::string& word, const std::string& what, std::string* err) {
+    bool beyond = false;
+    WordNumber(word, &beyond);
+    if (beyond) *err = what + " " + word + " is beyond what its field can hold";
+    return beyond;
+}
+
+// A rule's number against its row of the one table of what the calculation takes, as the
+// field keeps it; the message when it lies outside, or is not 0 yet kept as 0.
 bool WithinRow(pelmo::ValueField field, double value, const std::string& word, std::string* err) {
+    if (value != 0 && pelmo::StoredValue(field, value) == 0) {
+        *err = std::string(pelmo::FieldName(field)) + " " + word + " would become 0 in its field (" +
+               pelmo::RangeWords(field) + ")";
+        return false;
+    }
     if (pelmo::WithinRange(field, value)) return true;
     *err = std::string(pelmo::FieldName(field)) + " " + word + " lies outside what the calculation takes (" +
            pelmo::RangeWords(field) + ")";
@@ -74,6 +100,8 @@ bool ReadTarget(const std::vector<std::string>& w, size_t i, const Lookup& lk, R
         r->setting = SettingKind::kOpen;
     } else if (s == "CLOSED") {
         r->setting = SettingKind::kClosed;
+    } else if (Beyond(w[i + 2], "setting", err)) {
+        return false;
     } else if (auto v = WordNumber(w[i + 2])) {
         r->setting = SettingKind::kValue;
         r->value = *v;
@@ -87,7 +115,11 @@ bool ReadTarget(const std::vector<std::string>& w, size_t i, const Lookup& lk, R
 
 bool ReadTime(const std::vector<std::string>& w, size_t i, bool with_unit, Rule* r, std::string* err) {
     double hours = 0;
-    if (i >= w.size() || !ParseRuleTime(w[i], &hours)) return *err = "time expected after AT TIME", false;
+    bool beyond = false;
+    if (i >= w.size() || !ParseRuleTime(w[i], &hours, &beyond))
+        return *err = beyond ? "time " + w[i] + " is beyond what its field can hold"
+                             : "time expected after AT TIME",
+               false;
     if (with_unit && !pelmo::RuleTimeToHours(hours, w[i + 1]))
         return *err = "unit " + w[i + 1] + " is not DAY, HOURS, MIN or SEC", false;
     if (hours < 0) return *err = "negative time", false;
@@ -118,6 +150,8 @@ bool ReadCondition(const std::vector<std::string>& w, size_t i, const Lookup& lk
         r->below = false;
     else
         return *err = "BELOW or ABOVE expected", false;
+    // Compared as a Double: only a number beyond one is beyond its field.
+    if (Beyond(w[i + 3], "value", err)) return false;
     auto v = WordNumber(w[i + 3]);
     if (!v) return *err = "number expected after " + cmp, false;
     r->threshold = *v;
@@ -173,6 +207,7 @@ bool ParseOne(const std::vector<std::string>& w, const Lookup& lk, Rule* r, std:
             return *err = "link " + w[1] + " is not a pump", false;
         r->other = lk.Node(w[5]);
         if (r->other < 0) return *err = "node " + w[5] + " does not exist", false;
+        if (Beyond(w[7], pelmo::FieldName(pelmo::ValueField::kPressureThreshold), err)) return false;
         auto v = WordNumber(w[7]);
         if (!v) return *err = "number expected after PRESSURE", false;
         r->threshold = *v;
@@ -186,6 +221,7 @@ bool ParseOne(const std::vector<std::string>& w, const Lookup& lk, Rule* r, std:
         if (r->target < 0) return *err = "link " + w[1] + " does not exist", false;
         r->other = lk.Link(w[5]);
         if (r->other < 0) return *err = "link " + w[5] + " does not exist", false;
+        if (Beyond(w[3], pelmo::FieldName(pelmo::ValueField::kRulePercentage), err)) return false;
         auto v = WordNumber(w[3]);
         if (!v) return *err = "positive number expected after PERCENTAGE", false;
         r->value = *v;

@@ -39,7 +39,9 @@ struct Rule {
 // ("rule 3: ...") and is left out.
 std::vector<Rule> ParseRules(const Network& net, std::vector<std::string>* errors);
 
-// Hours of a time word: a number, or h:mm[:ss]; false when it is neither.
-bool ParseRuleTime(const std::string& word, double* hours);
+// Hours of a time word: a number, or h:mm[:ss]; false when it is neither, and false with
+// *beyond set when a number of it is beyond its field (the time is a Single: beyond one, or
+// not 0 yet a Single's 0).
+bool ParseRuleTime(const std::string& word, double* hours, bool* beyond = nullptr);
 
 }  // namespace qorsim

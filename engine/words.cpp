@@ -48,20 +48,21 @@ size_t NumberLength(const std::string& s) {
     }
     return i;
 }
-double Convert(const std::string& s, size_t len) {
-    const char* b = s.data();
-    const char* e = b + len;
-    if (*b == '+') ++b;
-    double v = 0;
-    std::from_chars(b, e, v);
-    return v;
-}
 }  // namespace
 
-std::optional<double> WordNumber(const std::string& word) {
-    size_t len = NumberLength(word);
+std::optional<double> WordNumber(const std::string& word, bool* beyond) {
+    if (beyond) *beyond = false;
+    const size_t len = NumberLength(word);
     if (len == 0 || len != word.size()) return std::nullopt;
-    return Convert(word, len);
+    const char* b = word.data();
+    if (*b == '+') ++b;
+    double v = 0;
+    // Out of a Double's range the conversion leaves v as it was: no value to take.
+    if (std::from_chars(b, word.data() + len, v).ec != std::errc()) {
+        if (beyond) *beyond = true;
+        return std::nullopt;
+    }
+    return v;
 }
 
 std::string Upper(std::string s) {

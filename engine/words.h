@@ -11,8 +11,10 @@
 namespace qorsim {
 
 std::vector<std::string> SplitWords(const std::string& line, bool commas_separate = true);
-// The whole word as a number ("1.5", ".5", "-.25", "1E+07"); nothing when it is not one.
-std::optional<double> WordNumber(const std::string& word);
+// The whole word as a number ("1.5", ".5", "-.25", "1E+07"); nothing when it is not one,
+// and nothing with *beyond set when it is a number beyond a Double (1E999, or 1E-400: not 0
+// yet read as 0), which its field could never hold.
+std::optional<double> WordNumber(const std::string& word, bool* beyond = nullptr);
 std::string Upper(std::string s);
 
 // Finds names without regard to case (the byte-wise case mapping of UCase) among a list of

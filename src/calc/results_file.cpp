@@ -353,7 +353,8 @@ int32_t ReadResultsContents(const std::string& path, const std::string& resultsF
         // The stored name may carry the folder of the machine that calculated: only its bare
         // name is looked for, in the folder of the results.
         c.xyNamed = StripPath(names.xy, false);
-        if (SectionFileExists(resultsFolder, names.xy)) c.xyFile = c.xyNamed;
+        if (!c.xyNamed.empty()) c.xyOutside = LeadsOutsideFolder(SectionFilePath(resultsFolder, names.xy));
+        if (c.xyOutside.empty() && SectionFileExists(resultsFolder, names.xy)) c.xyFile = c.xyNamed;
         c.warning = warning == 1;
 
         SectionSizes sizes;

@@ -43,6 +43,9 @@ struct ResultsContents {
     std::string projectTitle, proFile, conFile, phfFile, hbiFile;
     std::string xyFile;   // bare name, empty when the file is not in the results folder
     std::string xyNamed;  // the coordinates file the header names, bare; "" when none
+    // Where the coordinates file's symbolic link leads when that is out of the results'
+    // folder ("" else): such a file is not read, and xyFile stays empty.
+    std::string xyOutside;
     std::string chemical, qualityUnit, timeUnitWord;
     int32_t timeUnit = 0;  // 0: the word names no unit (ResultTimeUnit stays)
     std::string timeUnitName;
@@ -96,7 +99,10 @@ void OpenResults(bool addToRecent);
 // Runs at the end of every OpenResults, opened or not (the window layer shows or hides the
 // time bar); unset, nothing runs.
 std::function<void()>& ResultsOpenedHook();
-// Reads the coordinates and polylines files of the opened results; status "Ready".
+// Reads the coordinates and polylines files of the opened results; status "Ready". A file the
+// results name beside them (coordinates, polylines, the map's lines, the pump library) whose
+// symbolic link leads out of the folder is told with where it leads, and not read: its name
+// is let go, so that no window reads it later either.
 void LoadMapFiles();
 
 }  // namespace pelmo

@@ -6,6 +6,7 @@
 #include "calc/results_stream.h"
 #include "files/file_paths.h"
 #include "files/project.h"
+#include "files/xy_file.h"
 #include "model/app_objects.h"
 #include "model/model_state.h"
 #include "platform/end_guard.h"
@@ -40,6 +41,11 @@ std::function<void()>& ResultsOpenedHook() {
 
 namespace {
 
+// A line of the message about a file the results name whose link leads out of the folder.
+std::string OutsideLine(const std::string& name, const std::string& leadsTo) {
+    return "\r\n   " + name + " -> " + leadsTo;
+}
+
 // What CheckResultsBeforeOpen read, for the open that follows it.
 struct PendingResults {
     std::string path;
@@ -60,6 +66,8 @@ std::string ResultsRefusal(int32_t outcome, const std::string& fileName, const R
         case kResultsRead:
             // Without its map the results are not opened: nothing of them reaches the model.
             if (!contents.xyFile.empty() || coordinatesKnown) return "";
+            if (!contents.xyOutside.empty())
+                return Str(1536) + "\r\n" + Str(2794) + OutsideLine(contents.xyNamed, contents.xyOutside);
             return Str(1536) + "\r\n" +
                    (contents.xyNamed.empty()
                         ? StrFilled(2572, {fileName})
@@ -150,7 +158,29 @@ void OpenResults(bool addToRecent) {
 
 void LoadMapFiles() {
     Ui().SetMousePointer(vbHourglass);
-    OpenCoordinates();
+    clsFiles& files = AppObject().Files();
+    std::string told;
+    // True for a file named whose link leads out of the folder: told, and not to be read.
+    auto outside = [&files, &told](const std::string& name) {
+        if (name.empty()) return false;
+        const std::string there = LeadsOutsideFolder(SectionFilePath(files.Path(), name));
+        if (there.empty()) return false;
+        told += OutsideLine(name, there);
+        return true;
+    };
+    const bool coordinates = !outside(files.XYfile);
+    const bool polylines = files.XYfile.empty() || !outside(PxyFileName(files.XYfile));
+    if (outside(files.CONfile)) files.CONfile.clear();
+    if (outside(files.PHFfile)) {
+        files.PHFfile.clear();
+        PhfFileLoaded = false;
+    }
+    if (!told.empty()) {
+        Ui().SetMousePointer(vbDefault);
+        MsgBox(Str(2794) + told, vbExclamation, AppObject().Name);
+        Ui().SetMousePointer(vbHourglass);
+    }
+    if (coordinates) OpenCoordinates(polylines);
     OpenConFile();
     SetStatusText(Str(1440), 0);
     Ui().SetMousePointer(vbDefault);

@@ -23,10 +23,12 @@ namespace pelmo {
 namespace {
 
 // A point word: its number, kept at single precision as the file's points always were. A
-// word that is no number, or one beyond a Double, throws (the line's error): it is never
-// read as another number.
+// word that is no number, one beyond a Double, or one not 0 that a Single keeps only as 0,
+// throws (the line's error): it is never read as another number.
 double PointValue(const std::string& word) {
-    return double(float(WordToDouble(word)));
+    const double value = WordToDouble(word);
+    if (value != 0 && float(value) == 0) throw LineRefused(kReasonNumberUnderflow);
+    return double(float(value));
 }
 
 // The comments of the writer's own heading lines, which are no file comment.

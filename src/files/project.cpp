@@ -267,7 +267,7 @@ void OpenConFile() {
     Ui().SetMousePointer(vbDefault);
 }
 
-void OpenCoordinates() {
+void OpenCoordinates(bool polylines) {
     MapXMin = MapYMin = 1E20;
     MapXMax = MapYMax = -1E20;
     if (AppObject().Files().XYfile.empty()) {
@@ -277,7 +277,7 @@ void OpenCoordinates() {
     }
     try {
         if (!ReadXYFile()) return;
-        ReadPxyFile();
+        if (polylines) ReadPxyFile();
         CoordSearchPos = 1;
         for (int32_t i = 1; i <= NodeCount; ++i) {
             const int32_t r = CheckNodeCoordinates(CleanString(NodeNames(i), false));

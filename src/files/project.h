@@ -68,8 +68,9 @@ bool OpenStfFile();
 bool OpenWqiFile();
 bool OpenBrkFile();
 void OpenConFile();
-// Reads the coordinates (and PXY) files for an opened results file and places the nodes.
-void OpenCoordinates();
+// Reads the coordinates (and, with `polylines`, the PXY) files for an opened results file and
+// places the nodes.
+void OpenCoordinates(bool polylines = true);
 
 // Reads every section file whose name is in clsFiles, in order: basic data (with the
 // coordinates), patterns, controls, water quality, reliability selection, library,

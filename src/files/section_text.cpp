@@ -115,6 +115,8 @@ float SectionLineReader::Single(int32_t i) const {
 
 float SectionLineReader::Limited(int32_t i, ValueField field) const {
     const double value = Double(i);
+    // Not 0, yet 0 as the field keeps it (1E-50 in a Single): the value given would be lost.
+    if (value != 0 && StoredValue(field, value) == 0) throw LineRefused(kReasonNumberUnderflow);
     if (!WithinRange(field, value)) throw LineRefused(FieldRangeReason(field));
     return float(StoredValue(field, value));
 }

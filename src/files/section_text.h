@@ -68,7 +68,8 @@ public:
     double Double(int32_t i) const;
     float Single(int32_t i) const;
     // Word i as the field keeps it: Double's errors, and a value the field does not take
-    // (model/value_limits.h) refused with the field's reason (LineRefused).
+    // (model/value_limits.h) refused with the field's reason (LineRefused); a number not 0
+    // that the field keeps only as 0 with kReasonNumberUnderflow.
     float Limited(int32_t i, ValueField field) const;
     int16_t Integer(int32_t i) const;
     int32_t Long(int32_t i) const;

@@ -246,12 +246,18 @@ int32_t StfReader::RuleLine(int32_t count, std::string_view comment) {
     ++records_;
     VArray<ControlRecord>& rules = section_ == kRules ? ControlRules : FlushRules;
     rules.ReDimPreserve(records_);
-    // A flushing rule's time is checked as a control rule's: the save writes both back.
-    if (EqualsNoCase(in_.Word(5), "TIME")) {
-        const std::string_view timeWord = in_.Word(6);
-        float time = timeWord.find(':') != std::string_view::npos ? TimeToHours(timeWord) : in_.Single(6);
+    // A flushing rule's time is checked as a control rule's: the save writes both back. The
+    // time is a Single, written after AT TIME at either end of the rule; only a rule that ends
+    // in it counts for the last time of the rules.
+    const bool timeLast = EqualsNoCase(in_.Word(5), "TIME");
+    const bool timeFirst = EqualsNoCase(in_.Word(1), "AT") && EqualsNoCase(in_.Word(2), "TIME");
+    const int32_t timeAt = timeLast ? 6 : timeFirst ? 3 : 0;
+    if (timeAt != 0) {
+        const std::string_view timeWord = in_.Word(timeAt);
+        float time =
+            timeWord.find(':') != std::string_view::npos ? TimeToHours(timeWord) : in_.Single(timeAt);
         if (count == 7) {
-            const std::string_view unit = in_.Word(7);
+            const std::string_view unit = in_.Word(timeAt + 1);
             if (EqualsNoCase(unit, "DAY"))
                 time *= 24;
             else if (EqualsNoCase(unit, "MIN"))
@@ -262,7 +268,7 @@ int32_t StfReader::RuleLine(int32_t count, std::string_view comment) {
         // A time beyond any clock cannot be run, nor one before the run begins.
         if (!(std::fabs(time) <= kMaxRuleHours)) return kReasonRuleTime;
         if (time < 0) return kReasonRuleBeforeStart;
-        if (section_ == kRules && time > LastControlTime) LastControlTime = time;
+        if (timeLast && section_ == kRules && time > LastControlTime) LastControlTime = time;
     }
     // A rule of a form the calculation does not take (a keyword misspelt, a word too many or
     // too few, a time unit it does not know) would stop every run: the one grammar both use.
@@ -286,14 +292,19 @@ int32_t StfReader::RuleLine(int32_t count, std::string_view comment) {
             : RuleNumberOutside(
                   count, [this](int32_t i) { return in_.Word(i); },
                   [this](int32_t i, double& value) {
+                      // A number beyond a Double goes on as the line's error for a number
+                      // beyond its field.
                       try {
                           value = in_.Double(i);
                           return true;
-                      } catch (const std::exception&) {
+                      } catch (const std::invalid_argument&) {
                           return false;  // OPEN, CLOSED, or a word the calculation tells of itself
                       }
                   });
-    if (outside) return outside->noNumber ? int32_t(kReasonNotANumber) : FieldRangeReason(outside->field);
+    if (outside)
+        return outside->noNumber     ? int32_t(kReasonNotANumber)
+               : outside->heldAsZero ? int32_t(kReasonNumberUnderflow)
+                                     : FieldRangeReason(outside->field);
     // A condition's value is compared as a Double: a word that is none, or a number beyond
     // one (1E400), would stop the calculation and every save of the file.
     if (section_ == kRules) {
@@ -403,6 +414,8 @@ std::optional<RuleNumber> RuleNumberOutside(int32_t count,
     auto outside = [&number](int32_t i, ValueField field) -> std::optional<RuleNumber> {
         double value = 0;
         if (!number(i, value)) return RuleNumber{i, field, true};
+        // Not 0, yet 0 as the field keeps it: the value given would be lost unseen.
+        if (value != 0 && StoredValue(field, value) == 0) return RuleNumber{i, field, false, true};
         if (WithinRange(field, value)) return std::nullopt;
         return RuleNumber{i, field, false};
     };

@@ -41,6 +41,7 @@ struct RuleNumber {
     int32_t word = 0;
     ValueField field = ValueField::kRuleSetting;
     bool noNumber = false;
+    bool heldAsZero = false;  // a number not 0 that the field keeps only as 0
 };
 std::optional<RuleNumber> RuleNumberOutside(int32_t count,
                                             const std::function<std::string_view(int32_t)>& word,

@@ -62,6 +62,22 @@ const FormCase kFormCases[] = {
     // Settings and values that are no number.
     {"LINK P1 AJAR AT TIME 3", kReasonRuleSetting},
     {"IF NODE N1 BELOW low THEN LINK P1 CLOSED", kReasonNotANumber},
+    // Numbers beyond their fields: beyond a Double anywhere, beyond a Single where the field
+    // keeps one (a time, a reservoir's level, a pressure); a condition's value is a Double.
+    {"LINK P1 OPEN AT TIME 1E999", kReasonBeyondField},
+    {"AT TIME 1E-50 LINK P1 OPEN", kReasonBeyondField},
+    {"AT TIME 1E39 SEC LINK P1 OPEN", kReasonBeyondField},
+    {"LINK PU1 1E309 IF NODE N1 BELOW 2", kReasonBeyondField},
+    {"AT TIME 3 LINK P1 -1E999", kReasonBeyondField},
+    {"LINK P1 OPEN AT TIME -1E-50 DAY", kReasonBeyondField},
+    {"LINK PU1 DYNAMIC ON NODE N1 PRESSURE 1E-50", kReasonNumberUnderflow},
+    {"LINK PU1 DYNAMIC ON NODE N1 PRESSURE -1E999", kReasonBeyondField},
+    {"LINK P1 PERCENTAGE 1E309 LINK PU1", kReasonBeyondField},
+    {"IF NODE N1 BELOW -1E999 THEN LINK P1 CLOSED", kReasonBeyondField},
+    {"LINK P1 CLOSED IF LINK PU1 ABOVE 1E-400", kReasonBeyondField},
+    {"IF NODE N1 BELOW 1E39 THEN LINK P1 CLOSED", 0},
+    {"LINK P1 CLOSED IF NODE N1 ABOVE -1E-50", 0},
+    {"LINK PU1 1E-50 AT TIME 1", 0},
 };
 
 class RuleFormTest : public SectionFileTest {

@@ -29,6 +29,7 @@ namespace pelmo::test {
 namespace {
 
 constexpr const char* kAloneVariable = "PELMO_OPEN_SAVE_ALONE";
+constexpr const char* kDoneVariable = "PELMO_OPEN_SAVE_ALONE_DONE";
 
 std::map<std::string, std::string> FolderBytes(const fs::path& folder) {
     std::map<std::string, std::string> files;
@@ -118,19 +119,26 @@ class ProjectsInTurnTest : public SectionFileTest {};
 // below, never by itself).
 TEST_F(ProjectsInTurnTest, DISABLED_OpenedAndSavedAlone) {
     const char* pro = std::getenv(kAloneVariable);
-    ASSERT_NE(pro, nullptr);
+    const char* done = std::getenv(kDoneVariable);
+    ASSERT_TRUE(pro != nullptr && done != nullptr);
     ASSERT_TRUE(OpenAndSave(pro, ui_)) << ui_.AllPrompts();
+    WriteFileBytes(done, "saved\n");
 }
 
-// What a fresh process makes of the project: its folder after an open and two saves.
+// What a fresh process makes of the project: its folder after an open and two saves. The
+// process is given none of this one's sharding or filter (under a shard of its own it would
+// run no test at all and leave the folder unsaved), and must say it saved.
 std::map<std::string, std::string> SavedAlone(const InTurnProject& p) {
     const fs::path folder = p.copy();
+    const fs::path done = MakeTempDir("turn-alone-done") / "done";
     const std::string command =
-        std::string(kAloneVariable) + "='" + (folder / p.pro).string() + "' '" +
-        fs::read_symlink("/proc/self/exe").string() +
+        "env -u GTEST_TOTAL_SHARDS -u GTEST_SHARD_INDEX -u GTEST_FILTER -u GTEST_SHARD_STATUS_FILE " +
+        std::string(kAloneVariable) + "='" + (folder / p.pro).string() + "' " + kDoneVariable + "='" +
+        done.string() + "' '" + fs::read_symlink("/proc/self/exe").string() +
         "' --gtest_also_run_disabled_tests"
         " --gtest_filter=ProjectsInTurnTest.DISABLED_OpenedAndSavedAlone >/dev/null 2>&1";
     EXPECT_EQ(std::system(command.c_str()), 0) << p.what;
+    EXPECT_TRUE(fs::exists(done)) << p.what << ": the process of its own saved nothing";
     return FolderBytes(folder);
 }
 

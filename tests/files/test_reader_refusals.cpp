@@ -548,6 +548,7 @@ TEST_F(ReaderRefusalTest, PolylineColourBeyondALongIsThatLinesError) {
     } cases[] = {
         {"1250 -1e400", "A number of the line is beyond what its field can hold."},
         {"1250 1E-400", "A number of the line is beyond what its field can hold."},
+        {"-1E-50 2250", "A number of the line is so close to 0 that its field cannot hold it."},
         {"1250 high", "A word of the line is not a number."},
     };
     for (const Case& c : cases) {

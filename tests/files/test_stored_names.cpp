@@ -11,7 +11,9 @@
 // name not there, to a folder, along a chain, through a link to the folder above) and within
 // it. Every file outside the folder is watched: a link out of it is told at the open, asked
 // about at the save (No writes nothing there; Yes writes the file there and nothing beside
-// it) and refused by the engine; a link within it works without a word.
+// it) and refused by the engine; a results file's open tells it and does not read it (the
+// coordinates it cannot open without: the results do not open); a link within it works
+// without a word.
 #include <gtest/gtest.h>
 #include <sys/inotify.h>
 #include <unistd.h>
@@ -371,20 +373,21 @@ struct LinkedFile {
     bool engineWrites;  // the engine writes it: refuses every link (writes none through)
     // What the project is given first (the hydraulics of an earlier run to use).
     std::function<void(const fs::path& dir)> prepare = nullptr;
+    bool resultsRead = false;  // the open of a results file reads it (the results name it)
 };
 
 const std::vector<LinkedFile>& LinkedFiles() {
     static const std::vector<LinkedFile> files = {
         {"TOWN.PRO", true, true, true, false},
         {"TOWN.BAS", true, true, true, false},
-        {"TOWN.XY", true, true, true, false},
-        {"TOWN.PXY", true, true, true, false},
+        {"TOWN.XY", true, true, true, false, nullptr, true},
+        {"TOWN.PXY", true, true, true, false, nullptr, true},
         {"TOWN.PAT", true, true, true, false},
         {"TOWN.STF", true, true, true, false},
         {"TOWN.WQI", true, true, true, false},
         {"TOWN.BRK", true, true, true, false},
-        {"TOWN.PHF", true, true, true, false},
-        {"TOWN.CON", true, true, true, false},
+        {"TOWN.PHF", true, true, true, false, nullptr, true},
+        {"TOWN.CON", true, true, true, false, nullptr, true},
         {"TOWN.ini", true, true, false, false},
         {"QORSIM.INI", true, false, true, false},
         {"TOWN.HBI", false, false, true, false,
@@ -503,7 +506,7 @@ protected:
 
     // The sample calculated once (its results, hydraulics and report there to be linked), with
     // the project's settings file.
-    static fs::path MakeRoot() {
+    static const fs::path& Calculated() {
         static const fs::path calculated = [] {
             const fs::path dir = CopySample("stored-links-sample");
             EXPECT_EQ(qorsim::RunProgram({"qorsim", (dir / "TOWN.PRO").string(), "TOWN.RPT", "$$"}), 0);
@@ -513,6 +516,10 @@ protected:
             ResetAppObject();
             return dir;
         }();
+        return calculated;
+    }
+    static fs::path MakeRoot() {
+        const fs::path& calculated = Calculated();
         const fs::path root = MakeTempDir("stored-links");
         fs::create_directories(root / "project");
         fs::create_directories(root / "victim");
@@ -553,6 +560,32 @@ protected:
         ResetModelState();
         ResetAppObject();
         return said;
+    }
+
+    // The sample's results (as calculated before anything was linked) opened as File > Open
+    // opens a results file: looked at, then opened with its map's files.
+    struct ResultsSaid {
+        std::string said;
+        bool opened = false;
+        std::string con, phf;  // the names the open kept
+    };
+    ResultsSaid OpenResultsFile(const fs::path& dir) {
+        WriteFileBytes(dir / "RESULTS.OUT", ReadFileBytes(Calculated() / "TOWN.OUT"));
+        ResultsSaid r;
+        ScopedRecordingUi ui;
+        ui.msgBoxAnswers.assign(50, vbYes);
+        if (CheckResultsBeforeOpen((dir / "RESULTS.OUT").string())) {
+            AppObject().Files().SetPath(dir.string());
+            AppObject().Files().OUTfile = "RESULTS.OUT";
+            OpenResults(false);
+        }
+        r.opened = AppObject().Status == 2;
+        r.con = AppObject().Files().CONfile;
+        r.phf = AppObject().Files().PHFfile;
+        for (const auto& m : ui.messages) r.said += m.prompt + "\n";
+        ResetModelState();
+        ResetAppObject();
+        return r;
     }
 };
 
@@ -623,6 +656,30 @@ TEST_P(StoredLinkSweep, ALinkOutOfTheFolderIsToldAskedAndRefusedOneWithinWorks) 
             // The engine writes through no link, within the folder or out of it: refused, named.
             EXPECT_NE(said.exit, 0) << said.engine;
             EXPECT_NE(said.engine.find("symbolic link"), std::string::npos) << said.engine;
+        }
+
+        if (file.resultsRead) {
+            // The results name the file beside them: read within the folder, told and not read
+            // through a link out of it.
+            SCOPED_TRACE("the results opened");
+            Watch reading(root / "victim");
+            const ResultsSaid results = OpenResultsFile(dir);
+            for (const std::string& event : reading.Events()) ADD_FAILURE() << event << "\n" << results.said;
+            if (!out) {
+                EXPECT_TRUE(results.opened) << results.said;
+                EXPECT_EQ(results.said.find(Str(2794)), std::string::npos) << results.said;
+            } else {
+                EXPECT_NE(results.said.find(Str(2794) + "\r\n   " + toldLine), std::string::npos)
+                    << toldLine << "\n" << results.said;
+                // Without its coordinates the results do not open; without the others they do,
+                // and the name of the file not read is let go.
+                EXPECT_EQ(results.opened, name != "TOWN.XY") << results.said;
+                if (name == "TOWN.XY") {
+                    EXPECT_NE(results.said.find(Str(1536)), std::string::npos) << results.said;
+                }
+                if (name == "TOWN.CON") EXPECT_EQ(results.con, "");
+                if (name == "TOWN.PHF") EXPECT_EQ(results.phf, "");
+            }
         }
 
         // Yes writes the file where its link leads, in place, and nothing beside it there.
