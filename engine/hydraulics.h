@@ -368,9 +368,12 @@ private:
     bool ValveStatus(std::vector<std::string>* log, bool force = false);
     // ValveStatus: the shut valves that open (into a zone that asks nothing: quiet_), and for
     // each zone cut off (ZoneOf) the head the valve that opens into it first gives it, and that
-    // valve.
+    // valve; the nodes the pressure valves that open from their settings in it held (released_).
     std::vector<std::pair<int, LinkState>> opening_, quiet_;
+    std::vector<int> released_;
     std::vector<std::pair<double, int>> first_into_;
+    std::vector<double> onward_;  // the head the first valve into each zone gives water it passes on
+    std::vector<char> waiting_;   // zones that wait for the head another zone opened gives
     bool LinkStatus(std::vector<std::string>* log, bool force = false);
     bool TankStatus(std::vector<std::string>* log);
     // Whether a one-way link may open out of the zone cut off around the junction: the zone

@@ -388,6 +388,7 @@ bool HydraulicSolver::ValveStatus(std::vector<std::string>* log, bool force) {
     bool breaking = false;  // a breaker starts to break its setting in this check
     opening_.clear();       // the other shut valves that open in it
     quiet_.clear();         // those that open into a zone that asks nothing
+    released_.clear();      // the nodes valves that open from their settings held in it
     auto looked_at = [&](const LinkRt& l) {
         if (l.user_closed || l.tank_blocked || l.forced) return false;
         if (m.isolated[size_t(l.from)] || m.isolated[size_t(l.to)]) return false;
@@ -413,6 +414,7 @@ bool HydraulicSolver::ValveStatus(std::vector<std::string>* log, bool force) {
     // into one that asks none, open back where the zone lies before it; a reducing valve at
     // its setting or open, a sustaining valve open).
     first_into_.clear();
+    onward_.clear();
     for (const int k : valves_) {
         const LinkRt& l = m.links[size_t(k)];
         if (!looked_at(l)) continue;
@@ -434,9 +436,42 @@ bool HydraulicSolver::ValveStatus(std::vector<std::string>* log, bool force) {
         } else {
             continue;
         }
+        // What it gives the water it passes on: a breaker forward drops its setting then.
+        const double onward =
+            l.kind == LinkKind::kPbv && zone == l.to ? m.head[size_t(l.from)] - l.setting : given;
         const size_t z = ZoneOf(zone);
-        if (first_into_.size() <= z) first_into_.resize(z + 1, {-HUGE_VAL, -1});
-        if (given > first_into_[z].first) first_into_[z] = {given, k};
+        if (first_into_.size() <= z) first_into_.resize(z + 1, {-HUGE_VAL, -1}), onward_.resize(z + 1);
+        if (given > first_into_[z].first) first_into_[z] = {given, k}, onward_[z] = onward;
+    }
+    // A zone that asks water waits where a valve from another such zone, opened in the same
+    // check, could give it a higher head than its own first valve: opened first from lower, it
+    // would hold the water the other zone then brings at a head no valve's law gives (two
+    // valves holding it at once, the water driven round between them).
+    if (const size_t zones = first_into_.size(); zones > 1) {
+        auto gives = [&](int node, bool onward) {
+            const size_t z = ZoneOf(node);
+            if (z >= zones || first_into_[z].second < 0 || !(zone_open_[z] & kZoneAsks)) return -HUGE_VAL;
+            return onward ? onward_[z] : first_into_[z].first;
+        };
+        waiting_.assign(zones, 0);
+        for (const int k : valves_) {
+            const LinkRt& l = m.links[size_t(k)];
+            if (!looked_at(l) || !m.CutAt(l, l.from) || !m.CutAt(l, l.to) || ZoneOf(l.from) == ZoneOf(l.to))
+                continue;
+            const double at_from = gives(l.from, false), at_to = gives(l.to, false);
+            if (at_from == -HUGE_VAL || at_to == -HUGE_VAL) continue;
+            const double from_on = gives(l.from, true);
+            const bool one_way = l.kind == LinkKind::kPrv || l.kind == LinkKind::kPsv;
+            const double forward = l.kind == LinkKind::kPbv   ? from_on - l.setting
+                                   : l.kind == LinkKind::kPrv ? std::min(from_on, l.setting)
+                                   : l.kind == LinkKind::kPsv && from_on < l.setting + kHtol ? -HUGE_VAL
+                                                                                             : from_on;
+            const double back = one_way ? -HUGE_VAL : gives(l.to, true);
+            if (forward > at_to + kHtol) waiting_[ZoneOf(l.to)] = 1;
+            if (back > at_from + kHtol) waiting_[ZoneOf(l.from)] = 1;
+        }
+        for (size_t z = 0; z < zones; ++z)
+            if (waiting_[z]) first_into_[z].second = -1;
     }
     auto FirstInto = [&](size_t z) { return z < first_into_.size() ? first_into_[z].second : -1; };
     for (const int k : valves_) {
@@ -547,15 +582,29 @@ bool HydraulicSolver::ValveStatus(std::vector<std::string>* log, bool force) {
         }
         breaking =
             breaking || (l.kind == LinkKind::kPbv && s == LinkState::kOpen && to == LinkState::kActive);
+        // A pressure valve that opens from its setting held its node at a head the heads around
+        // it do not give: a shut valve at that node waits for the head the node takes now
+        // (opened on the head held, it would pass water that no longer comes there).
+        if (s == LinkState::kActive && to == LinkState::kOpen &&
+            (l.kind == LinkKind::kPrv || l.kind == LinkKind::kPsv))
+            released_.push_back(l.kind == LinkKind::kPrv ? l.to : l.from);
         if (SetState(log, l, to)) changed = true;
     }
     if (breaking && (starting >= 0 || !opening_.empty())) {
         held_shut_ = true;
         return changed;
     }
+    auto waits = [&](int k) {
+        const LinkRt& l = m.links[size_t(k)];
+        const bool at = std::find(released_.begin(), released_.end(), l.from) != released_.end() ||
+                        std::find(released_.begin(), released_.end(), l.to) != released_.end();
+        held_shut_ = held_shut_ || at;
+        return at;
+    };
     for (const auto& [k, to] : opening_)
-        if (SetState(log, m.links[size_t(k)], to)) changed = true;
-    if (starting >= 0 && SetState(log, m.links[size_t(starting)], LinkState::kActive)) changed = true;
+        if (!waits(k) && SetState(log, m.links[size_t(k)], to)) changed = true;
+    if (starting >= 0 && !waits(starting) && SetState(log, m.links[size_t(starting)], LinkState::kActive))
+        changed = true;
     // A zone that asks nothing takes water only once nothing else changes: whether it leads
     // on to a zone that asks, and the heads the valves out of it see, hang on the others.
     if (changed && !quiet_.empty()) {

@@ -228,11 +228,18 @@ TEST(EngineValveChains, RandomNetworksFullOfBreakersBalanceAndFeedTheirJunctions
 // again (2, 185); a breaker opened into a zone asking nothing while a zone beyond it got
 // water another way in the same check (4, 123); a sustaining valve opened into a zone on the
 // head a breaker upstream, starting to break in the same check, no longer gave (8, 1); a
-// breaker between two zones cut off judged by their stand-in heads (3, 69).
+// breaker between two zones cut off judged by their stand-in heads (3, 69); two reducing
+// valves set against each other between two junctions, one opened on the head the other held
+// above what reached it (5, 138); zones cut off side by side, each asking water, the one the
+// other could give a higher head opened first from lower, the water then driven round
+// between the breakers holding it (2, 235; 6, 147; 9, 131), where a zone that asks nothing
+// holds no other back (6, 297; 10, 66: held back for the head of a zone asking nothing, they
+// took turns too).
 TEST(EngineValveChains, NetworksWhereValvesOnceTookTurnsSettle) {
     const auto dir = pelmo::test::MakeTempDir("turnsbreakers");
     int faulty = 0;
-    for (const auto& [seed, draw] : {std::pair{1u, 202}, {2u, 185}, {4u, 123}, {8u, 1}, {3u, 69}}) {
+    for (const auto& [seed, draw] : {std::pair{1u, 202}, {2u, 185}, {4u, 123}, {8u, 1}, {3u, 69}, {5u, 138},
+                                     {2u, 235}, {6u, 147}, {9u, 131}, {6u, 297}, {10u, 66}}) {
         std::mt19937 rng(seed);
         Network net;
         for (int i = 0; i <= draw; ++i) net = DrawBreakerNetwork(rng);
