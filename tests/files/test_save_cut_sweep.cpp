@@ -486,9 +486,11 @@ TEST(SaveCutShared, AJournalSetAsideNeverCostsAFileTheProjectLacks) {
         for (const std::string& name : missing) {
             // Its contents before the save and those the save gave it: each kept where the cut
             // left it whole.
-            for (const std::string* bytes : {&before.at(name), &after.at(name)})
-                if (heldAtCut.count(*bytes))
+            for (const std::string* bytes : {&before.at(name), &after.at(name)}) {
+                if (heldAtCut.count(*bytes)) {
                     EXPECT_TRUE(held.count(*bytes)) << name << " lost a copy\n" << told;
+                }
+            }
             // Named: by the sweep with its copies, or by an open that cannot go on without it.
             if (!fs::exists(dir / name) && open.Has("opened")) {
                 EXPECT_NE(told.find(StrFilled(2534, {name, ""}).substr(0, name.size() + 11)),

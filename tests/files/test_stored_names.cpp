@@ -677,8 +677,12 @@ TEST_P(StoredLinkSweep, ALinkOutOfTheFolderIsToldAskedAndRefusedOneWithinWorks) 
                 if (name == "TOWN.XY") {
                     EXPECT_NE(results.said.find(Str(1536)), std::string::npos) << results.said;
                 }
-                if (name == "TOWN.CON") EXPECT_EQ(results.con, "");
-                if (name == "TOWN.PHF") EXPECT_EQ(results.phf, "");
+                if (name == "TOWN.CON") {
+                    EXPECT_EQ(results.con, "");
+                }
+                if (name == "TOWN.PHF") {
+                    EXPECT_EQ(results.phf, "");
+                }
             }
         }
 

@@ -58,8 +58,8 @@ struct Hostile {
     std::string text;
     std::string runOf;
     bool utf8 = false;
-    std::string withQuestionMark;
-    std::string code;
+    std::string withQuestionMark{};
+    std::string code{};
 };
 
 // The text as a clipboard, a selection or a drop holds it.
