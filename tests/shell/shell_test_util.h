@@ -1,6 +1,6 @@
 #pragma once
-// Shared set-up of the shell tests: a fresh model, application object, pelmo.cfg and
-// registry for each test, English texts, no hooks.
+// Shared set-up of the shell tests: a fresh model, application object, user's settings
+// files and registry for each test, English texts, no hooks.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -22,7 +22,11 @@ class ShellTest : public ::testing::Test {
 protected:
     void SetUp() override {
         std::error_code ec;
-        std::filesystem::remove(ConfigFile(), ec);
+        // The user's own settings files, as a new user has none (a test's page set-up or
+        // legend presets are no other test's).
+        for (const char* file : {"pelmo.cfg", "printer.cfg", "LegendPresets.cfg"})
+            for (const char* end : {"", ".BAK"})
+                std::filesystem::remove(std::filesystem::path(UserSettingsDir()) / (std::string(file) + end), ec);
         std::filesystem::remove_all(MachineSettingsDir(), ec);
         std::filesystem::create_directories(MachineSettingsDir(), ec);
         std::filesystem::remove(std::filesystem::path(UserSettingsDir()) / "registry.ini", ec);

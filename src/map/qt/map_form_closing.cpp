@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "files/project.h"
+#include "map/map_state.h"
 #include "map/qt/magnifier_form.h"
 #include "map/qt/map_form.h"
 #include "model/app_objects.h"
@@ -48,6 +49,9 @@ void MapForm::closeEvent(QCloseEvent* event) {
     closing_ = true;
     CloseMagnifier();
     View.history.clear();
+    // A searched position is one of this project's coordinates: the next project's search
+    // starts from nothing.
+    SearchX = SearchY = 0;
     AppObject().Status = 0;
     AppObject().Runflag = false;
     SetProgressVisible(false, "");
