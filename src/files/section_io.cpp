@@ -944,14 +944,9 @@ bool WriteSectionFileDirect(const std::string& folder, const std::string& fileNa
     int err = 0;
     // What the file held is kept beside it when the new contents differ (a line written by
     // hand is not lost with the run's own).
-    if (exists && IsRegularFile(path)) {
-        std::string previous;
-        const std::string backup = BackupFilePath(path);
-        if (!ReadFileContents(path, previous) ||
-            (previous != contents && !ReplaceFileContents(backup, previous))) {
-            ShowErrorMessage(ErrorNumberFromErrno(errno), vbExclamation, BareFileName(backup));
-            return false;
-        }
+    if (exists && !KeepBackupBefore(path, contents)) {
+        ShowErrorMessage(ErrorNumberFromErrno(errno), vbExclamation, BareFileName(BackupFilePath(path)));
+        return false;
     }
     // Never waits on a FIFO, never writes into a device.
     const RegularFile file = OpenRegularFile(path, O_WRONLY | O_CREAT);

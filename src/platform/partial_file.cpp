@@ -41,4 +41,15 @@ bool PutPartialInPlace(const std::string& path) {
     return false;
 }
 
+bool KeepBackupBefore(const std::string& path, const std::string& bytes, bool* kept) {
+    if (kept) *kept = false;
+    if (!IsRegularFile(path)) return true;
+    std::string before;
+    if (!ReadFileContents(path, before)) return false;
+    if (before == bytes) return true;
+    if (!ReplaceFileContents(BackupFilePath(path), before)) return false;
+    if (kept) *kept = true;
+    return true;
+}
+
 }  // namespace pelmo

@@ -18,5 +18,10 @@ std::string BackupFilePath(const std::string& path);
 // backup (BackupFilePath; an earlier backup goes). False, with the files as they were but
 // the partial file, when it cannot.
 bool PutPartialInPlace(const std::string& path);
+// The file at path kept as its backup (BackupFilePath; an earlier backup goes) before `bytes`
+// replace it: true when there is nothing to keep (no regular file there, or the same bytes)
+// or the copy was made (*kept then true); false when the file cannot be read or its copy not
+// written.
+bool KeepBackupBefore(const std::string& path, const std::string& bytes, bool* kept = nullptr);
 
 }  // namespace pelmo

@@ -328,17 +328,13 @@ bool BackupScope::KeepBefore(const std::string& path, const std::string& bytes) 
     if (!inFolder) return true;
     for (const std::string& done : kept_)
         if (done == path) return true;
-    std::string before;
-    // A file not there yet replaces nothing; a file that cannot be read is not replaced
-    // without its copy (a folder of the name refuses the write itself).
-    if (!FileExists(path)) return true;
-    if (!ReadFileContents(path, before)) return !IsRegularFile(path);
-    if (before == bytes) return true;
-    const std::string backup = BackupFilePath(path);
-    // Beside a file of the user's own, a link of theirs is theirs to follow.
-    const WriteThroughLink own(backup);
-    if (!ReplaceFileContents(backup, before)) return false;
-    kept_.push_back(path);
+    // Beside a file of the user's own, a link of theirs is theirs to follow. (A folder of the
+    // name refuses the write itself; a file that cannot be read is not replaced without its copy.)
+    const WriteThroughLink own(BackupFilePath(path));
+    bool kept = false;
+    if (!KeepBackupBefore(path, bytes, &kept)) return false;
+    // Until the file changes, a later write of the command may still be the one to keep it.
+    if (kept) kept_.push_back(path);
     return true;
 }
 
