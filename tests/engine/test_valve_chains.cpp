@@ -234,12 +234,16 @@ TEST(EngineValveChains, RandomNetworksFullOfBreakersBalanceAndFeedTheirJunctions
 // other could give a higher head opened first from lower, the water then driven round
 // between the breakers holding it (2, 235; 6, 147; 9, 131), where a zone that asks nothing
 // holds no other back (6, 297; 10, 66: held back for the head of a zone asking nothing, they
-// took turns too).
+// took turns too); a reducing valve starting to hold a junction that a breaker active into it
+// held lower, the two held at once and the heads of their flood turning every valve near them
+// (2, 265).
 TEST(EngineValveChains, NetworksWhereValvesOnceTookTurnsSettle) {
     const auto dir = pelmo::test::MakeTempDir("turnsbreakers");
     int faulty = 0;
-    for (const auto& [seed, draw] : {std::pair{1u, 202}, {2u, 185}, {4u, 123}, {8u, 1}, {3u, 69}, {5u, 138},
-                                     {2u, 235}, {6u, 147}, {9u, 131}, {6u, 297}, {10u, 66}}) {
+    constexpr std::pair<unsigned, int> kDraws[] = {{1, 202}, {2, 185}, {4, 123}, {8, 1},
+                                                   {3, 69},  {5, 138}, {2, 235}, {6, 147},
+                                                   {9, 131}, {6, 297}, {10, 66}, {2, 265}};
+    for (const auto& [seed, draw] : kDraws) {
         std::mt19937 rng(seed);
         Network net;
         for (int i = 0; i <= draw; ++i) net = DrawBreakerNetwork(rng);
