@@ -298,12 +298,14 @@ TEST(EngineValveChains, PipeFrictionBeforeASustainingValveDecidesWhatItCanFeed) 
 
 // Drawn networks where a junction stays dry because the pipes before a sustaining valve lose
 // more than the head above its setting that their source has: J2 (seed 1, draw 153: 13.2 m3/h
-// through 466 m of 102 mm pipe before the valve's junction) and J4 (seed 9, draw 269: the
-// network above). The engine leaves them dry, and the judge finds no state that feeds them.
+// through 466 m of 102 mm pipe before the valve's junction), J4 (seed 9, draw 269: the
+// network above) and J3 (seed 52, draw 44: the pipe asks nothing itself but carries what the
+// junctions behind breakers from its end ask, which have no other way to water). The engine
+// leaves them dry, and the judge finds no state that feeds them.
 TEST(EngineValveChains, NetworksWherePipeFrictionKeepsAJunctionDry) {
     const auto dir = pelmo::test::MakeTempDir("frictiondry");
     int faulty = 0;
-    constexpr std::tuple<unsigned, int, int> kDraws[] = {{1, 153, 2}, {9, 269, 4}};
+    constexpr std::tuple<unsigned, int, int> kDraws[] = {{1, 153, 2}, {9, 269, 4}, {52, 44, 3}};
     for (const auto& [seed, draw, dry] : kDraws) {
         std::mt19937 rng(seed);
         Network net;

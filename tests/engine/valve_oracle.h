@@ -280,7 +280,9 @@ inline bool HighestHeads(const Network& net, const std::vector<int>& group, cons
 // (`HeadLetThrough`); then, for each group of junctions joined by open pipes, the highest
 // heads the water they all take leaves them once it has come through their pipes
 // (`HighestHeads`), the links into the group giving at most what the heads bounded so far
-// let through; again until no bound falls. A junction reached so can be fed at some head; one
+// let through, and each junction drawing besides what it asks all that the groups water
+// reaches only through it ask (every junction the network can feed gets its water: the
+// judge asks no less); again until no bound falls. A junction reached so can be fed at some head; one
 // not reached has no answer that feeds it. User-shut links pass nothing.
 inline std::vector<char> Feedable(const Network& net, const std::vector<double>& asked) {
     const int nn = int(net.nodes.size()), nj = net.junctions;
@@ -331,6 +333,45 @@ inline std::vector<char> Feedable(const Network& net, const std::vector<double>&
             }
         }
         if (!friction || pass == 100) break;
+        // What must pass each junction besides what it asks: all that a group water reaches
+        // asks, where every link that could bring it water comes from that one junction (a
+        // group fed only so from another fed only so is reckoned first; no two feed only each
+        // other, for water reaches neither then).
+        std::vector<int> sole(groups.size(), -1);  // the one junction a group's water comes from
+        for (size_t g = 0; g < groups.size(); ++g) {
+            if (!(top[size_t(groups[g][0])] > -HUGE_VAL)) continue;
+            int from = -1;
+            bool one = true;
+            for (const Link& k : net.links) {
+                if (k.closed) continue;
+                for (const bool forward : {true, false}) {
+                    const int u = forward ? k.from : k.to, v = forward ? k.to : k.from;
+                    if (v >= nj || group_of[size_t(v)] != int(g) || (u < nj && group_of[size_t(u)] == int(g)))
+                        continue;
+                    if (HeadLetThrough(k, forward, top[size_t(u)]) == -HUGE_VAL) continue;
+                    one = one && u < nj && (from < 0 || from == u);
+                    from = u;
+                }
+            }
+            if (one && from >= 0) sole[g] = from;
+        }
+        std::vector<double> carries(size_t(nj), 0.0);
+        std::vector<char> reckoned(groups.size(), 0);
+        for (size_t round = 0; round < groups.size(); ++round)
+            for (size_t g = 0; g < groups.size(); ++g) {
+                if (sole[g] < 0 || reckoned[g]) continue;
+                // Reckoned once every group hanging on it so is.
+                bool ready = true;
+                for (size_t h = 0; h < groups.size(); ++h)
+                    ready = ready && !(sole[h] >= 0 && !reckoned[h] && group_of[size_t(sole[h])] == int(g));
+                if (!ready) continue;
+                double all = 0;
+                for (const int n : groups[g]) all += asked[size_t(n)] + carries[size_t(n)];
+                carries[size_t(sole[g])] += all;
+                reckoned[g] = 1;
+            }
+        std::vector<double> draws(asked);
+        for (int n = 0; n < nj; ++n) draws[size_t(n)] += carries[size_t(n)];
         bool fell = false;
         for (size_t g = 0; g < groups.size(); ++g) {
             std::vector<double> cap(size_t(nj), -HUGE_VAL);
@@ -358,7 +399,7 @@ inline std::vector<char> Feedable(const Network& net, const std::vector<double>&
             for (const int n : groups[g]) any = any || cap[size_t(n)] > -HUGE_VAL;
             if (!any) continue;  // no water reaches the group: top says so
             std::vector<double> head(size_t(nj), HUGE_VAL);
-            if (!HighestHeads(net, groups[g], pipes, top, cap, asked, &head)) continue;
+            if (!HighestHeads(net, groups[g], pipes, top, cap, draws, &head)) continue;
             for (const int n : groups[g])
                 if (head[size_t(n)] < bound[size_t(n)] - 1e-9)
                     bound[size_t(n)] = head[size_t(n)], fell = true;
