@@ -603,8 +603,24 @@ bool HydraulicSolver::ValveStatus(std::vector<std::string>* log, bool force) {
     };
     for (const auto& [k, to] : opening_)
         if (!waits(k) && SetState(log, m.links[size_t(k)], to)) changed = true;
-    if (starting >= 0 && !waits(starting) && SetState(log, m.links[size_t(starting)], LinkState::kActive))
+    if (starting >= 0 && !waits(starting) && SetState(log, m.links[size_t(starting)], LinkState::kActive)) {
         changed = true;
+        // A reducing valve stands the node it starts to hold at its setting, the head before it
+        // being above that: a breaker active into the node that would hold it lower has less
+        // than its setting across it there and passes nothing forward (held at once, the two
+        // drive a flood round between them, on whose heads every valve near them turns). A
+        // sustaining valve holds its node only while water comes there at its setting: it
+        // overrules nothing.
+        const LinkRt& v = m.links[size_t(starting)];
+        const int node = v.to;
+        if (v.kind == LinkKind::kPrv)
+            for (int p = m.inc_start[size_t(node)]; p < m.inc_start[size_t(node) + 1]; ++p) {
+                LinkRt& o = m.links[size_t(m.inc_link[size_t(p)])];
+                if (o.kind == LinkKind::kPbv && o.to == node && o.state == LinkState::kActive &&
+                    o.setting > 0 && looked_at(o) && m.head[size_t(o.from)] - o.setting < v.setting - kHtol)
+                    SetState(log, o, LinkState::kClosed);
+            }
+    }
     // A zone that asks nothing takes water only once nothing else changes: whether it leads
     // on to a zone that asks, and the heads the valves out of it see, hang on the others.
     if (changed && !quiet_.empty()) {

@@ -7,6 +7,8 @@
 #include <iostream>
 #include <random>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "engine_test_util.h"
@@ -38,13 +40,15 @@ void ExpectChainSound(const Network& net, const FileRun& r, const EngineSettings
                       int* faulty) {
     ASSERT_EQ(r.status, kRunOk) << what << "\n" << r.report;
     const OracleTolerances tol{std::max(s.qacc, 0.001), std::max(s.hacc, 0.001) * 5};
-    const std::vector<char> feedable = Feedable(net);
     std::vector<std::string> faults;
     const int steps = int((s.stop - s.start) / s.hydraulic_step) + 1;
     for (int k = 0; k < steps; ++k) {
         const int64_t t = s.start + k * s.hydraulic_step;
         const RecordView rec = ViewOf(r.out, k);
         const std::string at = ClockText(t) + ": ";
+        std::vector<double> asked(size_t(net.junctions));
+        for (int n = 0; n < net.junctions; ++n) asked[size_t(n)] = rec.node(6, n);
+        const std::vector<char> feedable = Feedable(net, asked);
         for (const std::string& f : JudgeRecord(net, rec, tol, r.Balanced(t), s.qacc))
             faults.push_back(at + f);
         const bool no_answer = !r.Balanced(t) && r.NoBalance(t) && AnyValveAtItsLimit(net, rec, tol);
@@ -234,12 +238,16 @@ TEST(EngineValveChains, RandomNetworksFullOfBreakersBalanceAndFeedTheirJunctions
 // other could give a higher head opened first from lower, the water then driven round
 // between the breakers holding it (2, 235; 6, 147; 9, 131), where a zone that asks nothing
 // holds no other back (6, 297; 10, 66: held back for the head of a zone asking nothing, they
-// took turns too).
+// took turns too); a reducing valve starting to hold a junction that a breaker active into it
+// held lower, the two held at once and the heads of their flood turning every valve near them
+// (2, 265).
 TEST(EngineValveChains, NetworksWhereValvesOnceTookTurnsSettle) {
     const auto dir = pelmo::test::MakeTempDir("turnsbreakers");
     int faulty = 0;
-    for (const auto& [seed, draw] : {std::pair{1u, 202}, {2u, 185}, {4u, 123}, {8u, 1}, {3u, 69}, {5u, 138},
-                                     {2u, 235}, {6u, 147}, {9u, 131}, {6u, 297}, {10u, 66}}) {
+    constexpr std::pair<unsigned, int> kDraws[] = {{1, 202}, {2, 185}, {4, 123}, {8, 1},
+                                                   {3, 69},  {5, 138}, {2, 235}, {6, 147},
+                                                   {9, 131}, {6, 297}, {10, 66}, {2, 265}};
+    for (const auto& [seed, draw] : kDraws) {
         std::mt19937 rng(seed);
         Network net;
         for (int i = 0; i <= draw; ++i) net = DrawBreakerNetwork(rng);
@@ -247,6 +255,70 @@ TEST(EngineValveChains, NetworksWhereValvesOnceTookTurnsSettle) {
         s.qacc = s.hacc = 0.01;
         ExpectChainSound(net, RunToFile(net, s, dir), s,
                          "seed " + std::to_string(seed) + ", draw " + std::to_string(draw), &faulty);
+    }
+    EXPECT_EQ(faulty, 0);
+}
+
+// What junction n asks in the first record of r.
+std::vector<double> AskedAtStart(const Network& net, const FileRun& r) {
+    std::vector<double> asked(size_t(net.junctions));
+    for (int n = 0; n < net.junctions; ++n) asked[size_t(n)] = r.out.NodeQ(0, 6, n + 1);
+    return asked;
+}
+
+// R1 (70.818 m) feeds J1 through 378.6 m of 147 mm pipe; a sustaining valve V3 set at
+// 70.7559 m leads on from J1 to J3, and J4 (asking 3.04 m3/h) hangs on J3 by a breaker V5
+// pointing at J3 (water reaches J4 back through it, open). Asking 12.5 m3/h, J1 stands about
+// 0.18 m below R1, below V3's setting: J3 and J4 cannot be fed whatever the valves do, and
+// the judge must not call them feedable. Asking less, the pipe leaves J1 above the setting,
+// and both must get their water.
+TEST(EngineValveChains, PipeFrictionBeforeASustainingValveDecidesWhatItCanFeed) {
+    const auto dir = pelmo::test::MakeTempDir("frictionfeed");
+    int faulty = 0;
+    for (const auto& [j1, feedable] : {std::pair{12.5, false}, {1.0, true}, {0.0, true}}) {
+        NetBuilder b;
+        b.Formula(Formula::kHazenWilliams).Reservoir("R1", 70.818);
+        b.Junction("J1", 27.13, j1).Junction("J3", 23.46).Junction("J4", 9.2, 3.04);
+        b.Pipe("P1", "R1", "J1", 147.19, 378.64, 120);
+        b.Valve("V3", "J1", "J3", LinkKind::kPsv, 150, 70.7559);
+        b.Valve("V5", "J4", "J3", LinkKind::kPbv, 150, 17.54);
+        const Network net = b.Build();
+        EngineSettings s = Period(0);
+        s.qacc = s.hacc = 0.01;
+        const FileRun r = RunToFile(net, s, dir);
+        const std::string what = "J1 asks " + std::to_string(j1);
+        ExpectChainSound(net, r, s, what, &faulty);
+        const std::vector<char> can = Feedable(net, AskedAtStart(net, r));
+        EXPECT_EQ(bool(can[2]), feedable) << what << ": J4";
+        EXPECT_EQ(bool(can[1]), feedable) << what << ": J3";
+        EXPECT_EQ(r.out.NodeQ(0, 7, 3) > 3.0f, feedable) << what << ": J4 gets " << r.out.NodeQ(0, 7, 3);
+    }
+    EXPECT_EQ(faulty, 0);
+}
+
+// Drawn networks where a junction stays dry because the pipes before a sustaining valve lose
+// more than the head above its setting that their source has: J2 (seed 1, draw 153: 13.2 m3/h
+// through 466 m of 102 mm pipe before the valve's junction), J4 (seed 9, draw 269: the
+// network above) and J3 (seed 52, draw 44: the pipe asks nothing itself but carries what the
+// junctions behind breakers from its end ask, which have no other way to water). The engine
+// leaves them dry, and the judge finds no state that feeds them.
+TEST(EngineValveChains, NetworksWherePipeFrictionKeepsAJunctionDry) {
+    const auto dir = pelmo::test::MakeTempDir("frictiondry");
+    int faulty = 0;
+    constexpr std::tuple<unsigned, int, int> kDraws[] = {{1, 153, 2}, {9, 269, 4}, {52, 44, 3}};
+    for (const auto& [seed, draw, dry] : kDraws) {
+        std::mt19937 rng(seed);
+        Network net;
+        for (int i = 0; i <= draw; ++i) net = DrawBreakerNetwork(rng);
+        EngineSettings s = Period(0);
+        s.qacc = s.hacc = 0.01;
+        const FileRun r = RunToFile(net, s, dir);
+        const std::string what = "seed " + std::to_string(seed) + ", draw " + std::to_string(draw);
+        ExpectChainSound(net, r, s, what, &faulty);
+        ASSERT_EQ(net.nodes[size_t(dry)].name, "J" + std::to_string(dry)) << what;
+        EXPECT_GT(r.out.NodeQ(0, 6, dry + 1), 1.0f) << what << ": it asks water";
+        EXPECT_EQ(r.out.NodeQ(0, 7, dry + 1), 0.0f) << what << ": it stays dry";
+        EXPECT_FALSE(Feedable(net, AskedAtStart(net, r))[size_t(dry)]) << what;
     }
     EXPECT_EQ(faulty, 0);
 }

@@ -13,6 +13,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/run.h"
@@ -120,56 +121,290 @@ inline bool AnyValveAtItsLimit(const Network& net, const RecordView& rec, const 
     return false;
 }
 
-// The junctions a network of demand-driven junctions can feed, whatever the states its
-// valves take: each junction's highest head water could stand at, spread from the known heads
-// link by link by what each link's law allows (a pipe or throttle either way at no loss, a
-// check valve, pump or hydrant forward, a breaker forward less its setting and back open, a
-// reducing valve forward to no more than its setting, a sustaining valve forward only from
-// above its setting, a flow control forward where its setting passes water and back open). A
-// junction reached so can be fed at some head; one not reached has no answer that feeds it.
-// User-shut links pass nothing.
-inline std::vector<char> Feedable(const Network& net) {
-    const int nn = int(net.nodes.size()), nj = net.junctions;
-    std::vector<double> top(size_t(nn), -HUGE_VAL);
-    for (int n = nj; n < nn; ++n)
-        for (const Tank& t : net.tanks)
-            if (t.node == n) top[size_t(n)] = t.initial_level;
-    // Each pass can only raise a junction's highest head; a pass that raises none ends it.
-    for (bool raised = true; raised;) {
-        raised = false;
-        for (const Link& k : net.links) {
-            if (k.closed) continue;
-            for (const bool forward : {true, false}) {
-                const int u = forward ? k.from : k.to, v = forward ? k.to : k.from;
-                const double hu = top[size_t(u)];
-                if (v >= nj || hu == -HUGE_VAL) continue;
-                double hv = hu;
-                switch (k.kind) {
-                    case LinkKind::kCheckValvePipe:
-                    case LinkKind::kHydrant:
-                        hv = forward ? hu : -HUGE_VAL;
-                        break;
-                    case LinkKind::kPump:
-                        hv = forward ? HUGE_VAL : -HUGE_VAL;
-                        break;
-                    case LinkKind::kPbv:
-                        hv = forward && k.setting > 0 ? hu - k.setting : hu;
-                        break;
-                    case LinkKind::kPrv:
-                        hv = forward ? std::min(hu, k.setting) : -HUGE_VAL;
-                        break;
-                    case LinkKind::kPsv:
-                        hv = forward && hu > k.setting ? hu : -HUGE_VAL;
-                        break;
-                    case LinkKind::kFcv:
-                        hv = !forward || k.setting > 0 ? hu : -HUGE_VAL;
-                        break;
-                    default:
-                        break;
+// The head a link lets water reach at its end v from top, the highest head at its start u,
+// by what its law allows: a pipe or throttle either way at no loss (a pipe's friction is
+// reckoned apart), a check valve, pump or hydrant forward, a breaker forward less its setting
+// and back open, a reducing valve forward to no more than its setting, a sustaining valve
+// forward only from above its setting, a flow control forward where its setting passes water
+// and back open. -HUGE_VAL where it lets none that way.
+inline double HeadLetThrough(const Link& k, bool forward, double top) {
+    if (top == -HUGE_VAL) return -HUGE_VAL;
+    switch (k.kind) {
+        case LinkKind::kCheckValvePipe:
+        case LinkKind::kHydrant:
+            return forward ? top : -HUGE_VAL;
+        case LinkKind::kPump:
+            return forward ? HUGE_VAL : -HUGE_VAL;
+        case LinkKind::kPbv:
+            return forward && k.setting > 0 ? top - k.setting : top;
+        case LinkKind::kPrv:
+            return forward ? std::min(top, k.setting) : -HUGE_VAL;
+        case LinkKind::kPsv:
+            return forward && top > k.setting ? top : -HUGE_VAL;
+        case LinkKind::kFcv:
+            return !forward || k.setting > 0 ? top : -HUGE_VAL;
+        default:
+            return top;
+    }
+}
+
+// A pipe's friction loss at flow q (m3/h) by Hazen-Williams, taken 5 % low so that what it
+// bounds stays a bound whatever the constant a solver rounds it to; nothing where the network
+// reckons by another formula (no loss: a bound still).
+inline double FrictionLoss(const Network& net, const Link& k, double q) {
+    if (net.options.formula != Formula::kHazenWilliams || !(k.roughness > 0) || !(k.diameter > 0)) return 0;
+    const double r =
+        0.95 * 10.67 * k.length /
+        (std::pow(k.roughness, 1.852) * std::pow(k.diameter / 1000, 4.871) * std::pow(3600, 1.852));
+    return r * std::pow(std::fabs(q), 1.852) * (q < 0 ? -1 : 1);
+}
+
+// The highest heads the junctions of one group joined by open pipes can stand at while water
+// reaches them: all of them then take what they ask, `asked` together, brought by their pipes
+// from the known heads they join and by the other links into them, each a source at the head
+// it lets through (`cap`, at most one per junction: the highest), which gives water and takes
+// none. Sources given no less, more water asked or taken out elsewhere only lower the heads
+// (the pipes' law rises with the flow): each source at its cap, the heads the pipes' law
+// gives are the highest. Solved by Newton's method on the pipes' flows and the heads at once,
+// a source that would take water let go, one given back where its junction falls below its
+// cap. False where it does not settle (the heads then stay as bounded before).
+inline bool HighestHeads(const Network& net, const std::vector<int>& group, const std::vector<int>& pipes,
+                         const std::vector<double>& fixed_head, const std::vector<double>& cap,
+                         const std::vector<double>& asked, std::vector<double>* head) {
+    const int nj = net.junctions, gs = int(group.size());
+    std::vector<int> at(size_t(nj), -1);
+    for (int i = 0; i < gs; ++i) at[size_t(group[size_t(i)])] = i;
+    std::vector<char> source(static_cast<size_t>(gs), 0);
+    for (int i = 0; i < gs; ++i) source[size_t(i)] = cap[size_t(group[size_t(i)])] > -HUGE_VAL;
+    std::vector<double> q(pipes.size(), 1.0), h(size_t(gs), 0.0);
+    for (int round = 0; round < 4 * gs + 4; ++round) {
+        bool any = false;
+        for (int i = 0; i < gs; ++i) any = any || source[size_t(i)];
+        bool known = false;
+        for (const int k : pipes)
+            known = known || net.links[size_t(k)].from >= nj || net.links[size_t(k)].to >= nj;
+        if (!any && !known) return false;
+        bool settled = false;
+        for (int it = 0; it < 200 && !settled; ++it) {
+            // Each pipe's flow made from the heads at its ends: q - (loss(q) - dh) / loss'(q).
+            std::vector<double> a(size_t(gs * gs), 0.0), b(size_t(gs), 0.0), p(pipes.size()), y(pipes.size());
+            for (int i = 0; i < gs; ++i) b[size_t(i)] = -asked[size_t(group[size_t(i)])];
+            auto slot = [&](int n) { return n >= nj ? -1 : at[size_t(n)]; };
+            for (size_t e = 0; e < pipes.size(); ++e) {
+                const Link& k = net.links[size_t(pipes[e])];
+                const double g = std::max(
+                    1.852 * FrictionLoss(net, k, std::fabs(q[e])) / std::max(std::fabs(q[e]), 1e-9), 1e-8);
+                p[e] = 1 / g;
+                y[e] = q[e] - p[e] * FrictionLoss(net, k, q[e]);
+                const int f = slot(k.from), t = slot(k.to);
+                // Water into t, out of f: y + p (h_f - h_t).
+                for (const auto& [me, other, sign] : {std::tuple{f, t, -1.0}, std::tuple{t, f, 1.0}}) {
+                    if (me < 0) continue;
+                    const int other_node = sign < 0 ? k.to : k.from;
+                    b[size_t(me)] += sign * y[e];
+                    a[size_t(me * gs + me)] += p[e];
+                    if (other >= 0)
+                        a[size_t(me * gs + other)] -= p[e];
+                    else
+                        b[size_t(me)] += p[e] * fixed_head[size_t(other_node)];
                 }
-                if (hv > top[size_t(v)]) top[size_t(v)] = hv, raised = true;
+            }
+            for (int i = 0; i < gs; ++i)
+                if (source[size_t(i)]) {
+                    std::fill(a.begin() + i * gs, a.begin() + (i + 1) * gs, 0.0);
+                    a[size_t(i * gs + i)] = 1;
+                    b[size_t(i)] = cap[size_t(group[size_t(i)])];
+                }
+            // Gaussian elimination with the largest pivot of each column.
+            for (int c = 0; c < gs; ++c) {
+                int best = c;
+                for (int r = c + 1; r < gs; ++r)
+                    if (std::fabs(a[size_t(r * gs + c)]) > std::fabs(a[size_t(best * gs + c)])) best = r;
+                if (!(std::fabs(a[size_t(best * gs + c)]) > 0)) return false;
+                for (int x = 0; x < gs; ++x) std::swap(a[size_t(c * gs + x)], a[size_t(best * gs + x)]);
+                std::swap(b[size_t(c)], b[size_t(best)]);
+                for (int r = c + 1; r < gs; ++r) {
+                    const double f = a[size_t(r * gs + c)] / a[size_t(c * gs + c)];
+                    for (int x = c; x < gs; ++x) a[size_t(r * gs + x)] -= f * a[size_t(c * gs + x)];
+                    b[size_t(r)] -= f * b[size_t(c)];
+                }
+            }
+            for (int c = gs; c-- > 0;) {
+                double v = b[size_t(c)];
+                for (int x = c + 1; x < gs; ++x) v -= a[size_t(c * gs + x)] * h[size_t(x)];
+                h[size_t(c)] = v / a[size_t(c * gs + c)];
+            }
+            double moved = 0;
+            for (size_t e = 0; e < pipes.size(); ++e) {
+                const Link& k = net.links[size_t(pipes[e])];
+                auto hd = [&](int n) { return n >= nj ? fixed_head[size_t(n)] : h[size_t(at[size_t(n)])]; };
+                const double nq = y[e] + p[e] * (hd(k.from) - hd(k.to));
+                moved = std::max(moved, std::fabs(nq - q[e]));
+                q[e] = nq;
+            }
+            settled = moved < 1e-7;
+        }
+        if (!settled) return false;
+        // What each source gives: what its junction asks and passes on less what reaches it.
+        std::vector<double> gives(size_t(gs), 0.0);
+        for (int i = 0; i < gs; ++i) gives[size_t(i)] = asked[size_t(group[size_t(i)])];
+        for (size_t e = 0; e < pipes.size(); ++e) {
+            const Link& k = net.links[size_t(pipes[e])];
+            if (k.from < nj) gives[size_t(at[size_t(k.from)])] += q[e];
+            if (k.to < nj) gives[size_t(at[size_t(k.to)])] -= q[e];
+        }
+        int worst = -1;
+        for (int i = 0; i < gs; ++i)
+            if (source[size_t(i)] && gives[size_t(i)] < -1e-6 &&
+                (worst < 0 || gives[size_t(i)] < gives[size_t(worst)]))
+                worst = i;
+        if (worst < 0)
+            for (int i = 0; i < gs; ++i) {
+                const double c = cap[size_t(group[size_t(i)])];
+                if (!source[size_t(i)] && c > -HUGE_VAL && h[size_t(i)] < c - 1e-6 &&
+                    (worst < 0 || c - h[size_t(i)] > cap[size_t(group[size_t(worst)])] - h[size_t(worst)]))
+                    worst = i;
+            }
+        if (worst < 0) {
+            for (int i = 0; i < gs; ++i) (*head)[size_t(group[size_t(i)])] = h[size_t(i)];
+            return true;
+        }
+        source[size_t(worst)] = !source[size_t(worst)];
+    }
+    return false;
+}
+
+// The junctions a network of demand-driven junctions can feed, whatever the states its
+// valves take, where junction n asks asked[n]: each junction's highest head water could
+// stand at, spread from the known heads link by link by what each link's law allows
+// (`HeadLetThrough`); then, for each group of junctions joined by open pipes, the highest
+// heads the water they all take leaves them once it has come through their pipes
+// (`HighestHeads`), the links into the group giving at most what the heads bounded so far
+// let through, and each junction drawing besides what it asks all that the groups water
+// reaches only through it ask (every junction the network can feed gets its water: the
+// judge asks no less); again until no bound falls. A junction reached so can be fed at some head; one
+// not reached has no answer that feeds it. User-shut links pass nothing.
+inline std::vector<char> Feedable(const Network& net, const std::vector<double>& asked) {
+    const int nn = int(net.nodes.size()), nj = net.junctions;
+    // The pipes' friction, where every junction asks water and the links' laws are those
+    // the bound reckons by (a pump's head has no bound).
+    bool friction = true;
+    for (int n = 0; n < nj; ++n) friction = friction && asked[size_t(n)] >= 0;
+    for (const Link& k : net.links) friction = friction && (k.closed || k.kind != LinkKind::kPump);
+    auto plain = [](const Link& k) {
+        return !k.closed && (k.kind == LinkKind::kPipe || k.kind == LinkKind::kClosablePipe);
+    };
+    std::vector<int> group_of(size_t(nj), -1);
+    std::vector<std::vector<int>> groups;
+    for (int s = 0; friction && s < nj; ++s) {
+        if (group_of[size_t(s)] >= 0) continue;
+        groups.push_back({s});
+        group_of[size_t(s)] = int(groups.size()) - 1;
+        for (size_t i = 0; i < groups.back().size(); ++i) {
+            const int n = groups.back()[i];
+            for (const Link& k : net.links) {
+                if (!plain(k) || (k.from != n && k.to != n)) continue;
+                const int o = k.from == n ? k.to : k.from;
+                if (o < nj && group_of[size_t(o)] < 0)
+                    group_of[size_t(o)] = group_of[size_t(s)], groups.back().push_back(o);
             }
         }
+    }
+    // bound: the highest head each junction's pipes leave it, top: the highest head water
+    // reaches it at, spread anew from the known heads in each pass (a loop of links that
+    // only feed each other brings no water), within the bounds.
+    std::vector<double> bound(size_t(nn), HUGE_VAL), top(bound.size());
+    for (int pass = 0;; ++pass) {
+        std::fill(top.begin(), top.end(), -HUGE_VAL);
+        for (int n = nj; n < nn; ++n)
+            for (const Tank& t : net.tanks)
+                if (t.node == n) top[size_t(n)] = t.initial_level;
+        // Each round can only raise a junction's highest head; a round that raises none ends it.
+        for (bool raised = true; raised;) {
+            raised = false;
+            for (const Link& k : net.links) {
+                if (k.closed) continue;
+                for (const bool forward : {true, false}) {
+                    const int u = forward ? k.from : k.to, v = forward ? k.to : k.from;
+                    if (v >= nj) continue;
+                    const double hv = std::min(bound[size_t(v)], HeadLetThrough(k, forward, top[size_t(u)]));
+                    if (hv > top[size_t(v)]) top[size_t(v)] = hv, raised = true;
+                }
+            }
+        }
+        if (!friction || pass == 100) break;
+        // What must pass each junction besides what it asks: all that a group water reaches
+        // asks, where every link that could bring it water comes from that one junction (a
+        // group fed only so from another fed only so is reckoned first; no two feed only each
+        // other, for water reaches neither then).
+        std::vector<int> sole(groups.size(), -1);  // the one junction a group's water comes from
+        for (size_t g = 0; g < groups.size(); ++g) {
+            if (!(top[size_t(groups[g][0])] > -HUGE_VAL)) continue;
+            int from = -1;
+            bool one = true;
+            for (const Link& k : net.links) {
+                if (k.closed) continue;
+                for (const bool forward : {true, false}) {
+                    const int u = forward ? k.from : k.to, v = forward ? k.to : k.from;
+                    if (v >= nj || group_of[size_t(v)] != int(g) || (u < nj && group_of[size_t(u)] == int(g)))
+                        continue;
+                    if (HeadLetThrough(k, forward, top[size_t(u)]) == -HUGE_VAL) continue;
+                    one = one && u < nj && (from < 0 || from == u);
+                    from = u;
+                }
+            }
+            if (one && from >= 0) sole[g] = from;
+        }
+        std::vector<double> carries(size_t(nj), 0.0);
+        std::vector<char> reckoned(groups.size(), 0);
+        for (size_t round = 0; round < groups.size(); ++round)
+            for (size_t g = 0; g < groups.size(); ++g) {
+                if (sole[g] < 0 || reckoned[g]) continue;
+                // Reckoned once every group hanging on it so is.
+                bool ready = true;
+                for (size_t h = 0; h < groups.size(); ++h)
+                    ready = ready && !(sole[h] >= 0 && !reckoned[h] && group_of[size_t(sole[h])] == int(g));
+                if (!ready) continue;
+                double all = 0;
+                for (const int n : groups[g]) all += asked[size_t(n)] + carries[size_t(n)];
+                carries[size_t(sole[g])] += all;
+                reckoned[g] = 1;
+            }
+        std::vector<double> draws(asked);
+        for (int n = 0; n < nj; ++n) draws[size_t(n)] += carries[size_t(n)];
+        bool fell = false;
+        for (size_t g = 0; g < groups.size(); ++g) {
+            std::vector<double> cap(size_t(nj), -HUGE_VAL);
+            std::vector<int> pipes;
+            bool known = false;
+            for (int l = 0; l < int(net.links.size()); ++l) {
+                const Link& k = net.links[size_t(l)];
+                if (k.closed) continue;
+                const bool in_from = k.from < nj && group_of[size_t(k.from)] == int(g);
+                const bool in_to = k.to < nj && group_of[size_t(k.to)] == int(g);
+                if (!in_from && !in_to) continue;
+                if (plain(k)) {
+                    // Within the group, or from a known head.
+                    if ((in_from || k.from >= nj) && (in_to || k.to >= nj)) pipes.push_back(l);
+                    known = known || k.from >= nj || k.to >= nj;
+                    continue;
+                }
+                for (const bool forward : {true, false}) {
+                    const int u = forward ? k.from : k.to, v = forward ? k.to : k.from;
+                    if (v >= nj || group_of[size_t(v)] != int(g)) continue;
+                    cap[size_t(v)] = std::max(cap[size_t(v)], HeadLetThrough(k, forward, top[size_t(u)]));
+                }
+            }
+            bool any = known;
+            for (const int n : groups[g]) any = any || cap[size_t(n)] > -HUGE_VAL;
+            if (!any) continue;  // no water reaches the group: top says so
+            std::vector<double> head(size_t(nj), HUGE_VAL);
+            if (!HighestHeads(net, groups[g], pipes, top, cap, draws, &head)) continue;
+            for (const int n : groups[g])
+                if (head[size_t(n)] < bound[size_t(n)] - 1e-9)
+                    bound[size_t(n)] = head[size_t(n)], fell = true;
+        }
+        if (!fell) break;
     }
     std::vector<char> fed(size_t(nj), 0);
     for (int n = 0; n < nj; ++n) fed[size_t(n)] = top[size_t(n)] > -HUGE_VAL;
