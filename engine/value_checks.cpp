@@ -9,15 +9,25 @@
 
 namespace qorsim {
 
+namespace {
+
+// The error of a value outside its field: made apart from the test, which runs for every value
+// of the network and stays a few instructions in line.
+[[gnu::noinline, gnu::cold]] void TellOutside(ModelInputIssues* issues, const char* what, const std::string& name,
+                                             pelmo::ValueField field, double value) {
+    char shown[32];
+    std::snprintf(shown, sizeof shown, "%.7g", value);
+    issues->errors.push_back(std::string(what) + " " + name + ": the " + pelmo::FieldName(field) + " " + shown +
+                             " lies outside what the calculation takes (" + pelmo::RangeWords(field) + ")");
+}
+
+}  // namespace
+
 void CheckValues(const Network& net, ModelInputIssues* issues) {
     using pelmo::ValueField;
-    auto check = [issues](const char* what, const std::string& name, ValueField field, double value) {
-        if (pelmo::WithinRange(field, value)) return;
-        char shown[32];
-        std::snprintf(shown, sizeof shown, "%.7g", value);
-        issues->errors.push_back(std::string(what) + " " + name + ": the " + pelmo::FieldName(field) + " " +
-                                 shown + " lies outside what the calculation takes (" +
-                                 pelmo::RangeWords(field) + ")");
+    auto check = [issues](const char* what, const std::string& name, ValueField field, double value)
+                     __attribute__((always_inline)) {
+        if (!pelmo::WithinRange(field, value)) TellOutside(issues, what, name, field, value);
     };
     for (size_t i = 0; i < net.nodes.size(); ++i) {
         const Node& n = net.nodes[i];

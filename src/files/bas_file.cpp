@@ -249,18 +249,18 @@ void BasReader::CoordinatesNotTaken() {
     IndexNodes();
     const std::vector<int32_t>& recordLines = CoordRecordLines();
     std::vector<std::pair<std::string, int32_t>> placesKept;  // the node before, the line
-    std::string after;
+    int32_t after = 0;  // the record of that node; its name is made only for a place kept
     for (int32_t r = 1; r <= CoordRecordCount && std::size_t(r) < coordTaken_.size(); ++r) {
         if (std::size_t(r) > recordLines.size()) continue;
         if (coordTaken_[std::size_t(r)]) {
-            after = CoordRecords(r).NodeName.Trimmed();
+            after = r;
             continue;
         }
         const int32_t at = recordLines[std::size_t(r - 1)];
         if (FindNodeIndex(CoordRecords(r).NodeName.Trimmed()) > 0)
             lines.push_back({at, kReasonCoordinatesTwice});
         else
-            placesKept.emplace_back(after, at);
+            placesKept.emplace_back(after > 0 ? CoordRecords(after).NodeName.Trimmed() : std::string(), at);
     }
     XyKeptPlaceLines.clear();
     if (lines.empty() && placesKept.empty()) return;
@@ -429,6 +429,7 @@ int32_t BasReader::Read() {
             return kBasReadCancelledOther;
         }
         total_ = text_.lineCount;
+        textHasComma_ = rest_.find(',') != std::string_view::npos;
         // Each node and link has a line of its own: room for as many, made once, so that
         // the arrays grow in place.
         ReserveNodeArrays(total_);

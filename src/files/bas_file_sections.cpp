@@ -75,7 +75,7 @@ bool BasReader::Consumption() {
             CategoriesWithin();
             CommentKept();
         }
-        DemandLines(n, kept, announced);
+        if (announced > 0) DemandLines(n, kept, announced);
     }
     return false;
 }
@@ -109,7 +109,7 @@ void BasReader::DemandLines(int32_t n, bool kept, int32_t announced) {
         const int32_t k = ++read;
         // A number parted in two at a decimal comma would be read as two: the line is left out.
         // A demand and five patterns: a word more would be lost.
-        if (const int32_t why = LineWordsReason(line_, demandCount, 6)) {
+        if (const int32_t why = LineWordsReason(line_, demandCount, 6, textHasComma_)) {
             Problem(2012, why);
             if (why == kReasonDecimalComma) {
                 NoteLineLeftOut();

@@ -71,7 +71,9 @@ private:
         SetProgressValue(lineNo_, total_);
         return true;
     }
-    void Split() {
+    // One copy for every section's loop: made in line in each, the code grows and a line is
+    // read no faster.
+    [[gnu::noinline]] void Split() {
         words_.Split(line_);
         // The first word is read for nearly every line, often more than once.
         w1_ = words_.Text(1);
@@ -80,7 +82,7 @@ private:
             // A number word beyond a Double: the line's error; the line holds nothing then.
             count_ = 0;
             Problem(2012, kReasonBeyondField);
-        } else if (count_ > 0 && HoldsDecimalComma(line_)) {
+        } else if (count_ > 0 && textHasComma_ && HoldsDecimalComma(line_)) {
             // A number parted in two at a decimal comma: no word of the line is what it says.
             count_ = 0;
             Problem(2012, kReasonDecimalComma);
@@ -327,6 +329,8 @@ private:
     SectionText text_;
     // The text not yet read.
     std::string_view& rest_ = text_.rest;
+    // Some line of the text holds a comma: only then can one hold a decimal comma.
+    bool textHasComma_ = true;
     int32_t lineNo_ = 0;
     int32_t lineReported_ = 0;  // the last line told of with "Error in line"
     int32_t total_ = 0;

@@ -29,10 +29,13 @@ int SectionOf(std::string_view firstWord, std::span<const SectionHead> heads) {
 }
 
 bool HoldsDecimalComma(std::string_view line) {
+    // Nearly every line holds no comma at all: one search of the line settles it.
+    const std::size_t comma = line.find(',');
+    if (comma == std::string_view::npos) return false;
     const std::string_view data = line.substr(0, line.find(';'));
     auto digit = [](char c) { return c >= '0' && c <= '9'; };
     bool between = false;
-    for (std::size_t i = 1; i + 1 < data.size() && !between; ++i)
+    for (std::size_t i = std::max<std::size_t>(comma, 1); i + 1 < data.size() && !between; ++i)
         between = data[i] == ',' && digit(data[i - 1]) && digit(data[i + 1]);
     if (!between) return false;
     // Every gap between two words holds a comma: commas part the words, as written.
@@ -49,8 +52,8 @@ bool HoldsDecimalComma(std::string_view line) {
     return false;
 }
 
-int32_t LineWordsReason(std::string_view line, int32_t count, int32_t fields) {
-    if (HoldsDecimalComma(line)) return kReasonDecimalComma;
+int32_t LineWordsReason(std::string_view line, int32_t count, int32_t fields, bool commas) {
+    if (commas && HoldsDecimalComma(line)) return kReasonDecimalComma;
     return count > fields ? kReasonWordsBeyondFields : 0;
 }
 

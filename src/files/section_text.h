@@ -187,8 +187,9 @@ enum : int32_t {
 // read as it stands. The comment after ";" is text and holds what it likes.
 bool HoldsDecimalComma(std::string_view line);
 // The reason a data line is refused for its words alone: a decimal comma in it, or more words
-// than `fields` (the most its kind has); 0 when neither.
-int32_t LineWordsReason(std::string_view line, int32_t count, int32_t fields);
+// than `fields` (the most its kind has); 0 when neither. `commas` false: the file the line is
+// of holds no comma at all (one search of its text), so no line of it is looked through.
+int32_t LineWordsReason(std::string_view line, int32_t count, int32_t fields, bool commas = true);
 // The comments the controls and water-quality files keep hold this many characters (the
 // rules' own hold fewer).
 inline constexpr std::size_t kCommentWidth = 80;

@@ -16,6 +16,7 @@
 #include "files/pro_file.h"
 #include "files/project.h"
 #include "files/section_test_util.h"
+#include "files/section_text.h"
 #include "files/stf_file.h"
 #include "files/wqi_file.h"
 #include "files/xy_file.h"
@@ -746,6 +747,78 @@ TEST_F(ReaderRefusalTest, EveryRefusalNamesTheLineAndTheReason) {
                                               " of basic data file NET.BAS:\r\n" + line + "\r\n" + reason +
                                               more);
     }
+}
+
+// Every number of every data line of the basic-data and coordinates files, written as a hand in
+// a comma locale writes it ("12,5", "0,5", "100,5"), in a file that holds no other comma: the
+// reader refuses that line with the decimal comma as its reason, naming the line.
+TEST_F(ReaderRefusalTest, ADecimalCommaInAnyNumberOfAnyLineIsToldAsOne) {
+    // The words of a line before its comment, as (start, length).
+    auto words = [](const std::string& line) {
+        std::vector<std::pair<std::size_t, std::size_t>> spans;
+        const std::size_t end = std::min(line.find(';'), line.size());
+        for (std::size_t i = 0; i < end;) {
+            if (line[i] == ' ') {
+                ++i;
+                continue;
+            }
+            const std::size_t start = i;
+            while (i < end && line[i] != ' ') ++i;
+            spans.emplace_back(start, i - start);
+        }
+        return spans;
+    };
+    auto commaForm = [](std::string word) {
+        if (word.find_first_not_of("-0123456789.") != std::string::npos ||
+            word.find_first_of("0123456789") == std::string::npos)
+            return std::string();
+        const std::size_t point = word.find('.');
+        if (point == std::string::npos) return word + ",5";
+        word[point] = ',';
+        if (point == 0 || word[point - 1] == '-') word.insert(point, "0");
+        return word;
+    };
+    const std::string decimalComma = "\r\n" + ReasonText(kReasonDecimalComma);
+    CopyNet();
+    const std::vector<std::string> bas = SplitTextLines(FileBytes("NET.BAS"));
+    const std::vector<std::string> xy = SplitTextLines(FileBytes("NET.XY"));
+    int32_t tried = 0;
+    for (const bool coordinates : {false, true}) {
+        const std::vector<std::string>& lines = coordinates ? xy : bas;
+        bool data = false;  // past the title (the basic-data file) or the coordinates head
+        for (std::size_t k = 0; k < lines.size(); ++k) {
+            const std::string& line = lines[k];
+            if (line.find('[') != std::string::npos) {
+                data = line.find("[TITLE]") == std::string::npos && line.find("[END]") == std::string::npos;
+                continue;
+            }
+            if (!data) continue;
+            for (const auto& [start, length] : words(line)) {
+                const std::string word = line.substr(start, length);
+                const std::string comma = commaForm(word);
+                if (comma.empty()) continue;
+                std::vector<std::string> changed = lines;
+                changed[k] = line.substr(0, start) + comma + line.substr(start + length);
+                SCOPED_TRACE((coordinates ? "NET.XY: " : "NET.BAS: ") + changed[k]);
+                CopyNet();
+                WriteFileBytes(fs::path(PathOf(coordinates ? "NET.XY" : "NET.BAS")), CrLf(changed));
+                ui_.Clear();
+                ui_.msgBoxAnswers = {vbCancel};
+                EXPECT_FALSE(Open());
+                ++tried;
+                if (ui_.messages.empty()) {
+                    ADD_FAILURE() << "read without a word";
+                    continue;
+                }
+                const std::string& told = ui_.messages[0].prompt;
+                EXPECT_NE(told.find("Error in line " + std::to_string(k + 1) + " of "), std::string::npos) << told;
+                // The line as messages show it (a long one cut), then the reason.
+                EXPECT_NE(told.find(":\r\n" + changed[k].substr(0, 40)), std::string::npos) << told;
+                EXPECT_NE(told.find(decimalComma), std::string::npos) << told;
+            }
+        }
+    }
+    EXPECT_GT(tried, 40);
 }
 
 // ---------------------------------------------------------------------------------------

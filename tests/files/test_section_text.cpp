@@ -168,3 +168,55 @@ TEST(SectionText, ADecimalCommaIsRefusedAtItsLine) {
         }
     }
 }
+
+// Every line of up to seven bytes over digits, commas, blanks, tabs, a letter and ";" (every
+// place a comma can stand against the others): the test agrees with the rule as said above,
+// worked out here word by word: before the first ";", a comma between two digits, while some
+// gap between two words holds no comma.
+TEST(SectionText, TheDecimalCommaTestAgreesWithItsRuleOnEveryShortLine) {
+    auto rule = [](const std::string& line) {
+        const std::string data = line.substr(0, line.find(';'));
+        auto separator = [](char c) { return c == ' ' || c == '\t' || c == ','; };
+        auto digit = [](char c) { return c >= '0' && c <= '9'; };
+        bool decimal = false;
+        for (std::size_t i = 0; i < data.size(); ++i)
+            if (data[i] == ',' && i > 0 && i + 1 < data.size() && digit(data[i - 1]) && digit(data[i + 1]))
+                decimal = true;
+        // The gaps between two words: the separators between the end of one and the next.
+        std::vector<std::string> gaps;
+        std::string gap;
+        bool seenWord = false;
+        for (const char c : data) {
+            if (separator(c)) {
+                gap += c;
+                continue;
+            }
+            if (seenWord && !gap.empty()) gaps.push_back(gap);
+            gap.clear();
+            seenWord = true;
+        }
+        bool blankGap = false;
+        for (const std::string& g : gaps) blankGap = blankGap || g.find(',') == std::string::npos;
+        return decimal && blankGap;
+    };
+    const std::string alphabet = "1, \t;x";
+    std::size_t lines = 0, told = 0;
+    for (std::size_t length = 0; length <= 7; ++length) {
+        std::vector<std::size_t> at(length, 0);
+        for (;;) {
+            std::string line;
+            for (const std::size_t k : at) line += alphabet[k];
+            const bool expected = rule(line);
+            ASSERT_EQ(HoldsDecimalComma(line), expected) << "\"" << line << "\"";
+            // The reason of a line of more words than its kind has comes after it.
+            ASSERT_EQ(LineWordsReason(line, 9, 1), expected ? kReasonDecimalComma : kReasonWordsBeyondFields);
+            ++lines;
+            told += expected;
+            std::size_t k = 0;
+            while (k < length && ++at[k] == alphabet.size()) at[k++] = 0;
+            if (k == length) break;
+        }
+    }
+    EXPECT_GT(told, 1000u);
+    EXPECT_GT(lines, 300000u);
+}
