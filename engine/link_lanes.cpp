@@ -293,8 +293,15 @@ void SwameeJainFour(LinkRt* links, const int* at) {
         kept[0] = _mm256_castpd256_pd128(kept_low), kept[1] = _mm256_castpd256_pd128(kept_high);
         kept[2] = _mm256_extractf128_pd(kept_low, 1), kept[3] = _mm256_extractf128_pd(kept_high, 1);
     }
+    LinkRt* four_links[4];
+    for (int i = 0; i < 4; ++i)
+        four_links[i] = reinterpret_cast<LinkRt*>(reinterpret_cast<double*>(links) + at[i]);
+    if (normal == 0xf && !wide_lanes) {
+        for (int i = 0; i < 4; ++i) _mm_storeu_pd(&four_links[i]->p, pc[i]);
+        return;
+    }
     for (int i = 0; i < 4; ++i) {
-        LinkRt& l = links[unsigned(at[i]) / unsigned(kStride)];
+        LinkRt& l = *four_links[i];
         if (normal >> i & 1) {
             _mm_storeu_pd(&l.p, pc[i]);
             if (wide_lanes >> i & 1) _mm_storeu_pd(&l.law_inv_aq, kept[i]);
