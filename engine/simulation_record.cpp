@@ -97,10 +97,7 @@ QORSIM_PACKED_INLINE void LinkValuesBody(const LinkStretch& s, int m) {
 }
 QORSIM_PACKED(LinkValues, LinkValuesBody, (const LinkStretch& s, int m), (s, m))
 
-// out[i] = 0.
-QORSIM_PACKED_INLINE void ZeroDoublesBody(double* out, size_t n) {
-    for (size_t i = 0; i < n; ++i) out[i] = 0.0;
-}
+using packed::ZeroDoublesBody;
 QORSIM_PACKED(ZeroDoubles, ZeroDoublesBody, (double* out, size_t n), (out, n))
 
 // out[i] = float(x[i] * k).

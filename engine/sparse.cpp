@@ -156,6 +156,17 @@ void PermutedPair(const int* perm, const double* diag, const double* b, double* 
 }
 }  // namespace
 
+namespace {
+using packed::ZeroDoublesBody;
+QORSIM_PACKED(ZeroDoubles, ZeroDoublesBody, (double* out, size_t n), (out, n))
+}  // namespace
+
+double* SparseLdl::ClearOffValues() {
+    ZeroDoubles(lx_.data(), lx_.size());
+    cleared_ = true;
+    return lx_.data();
+}
+
 bool SparseLdl::FactorOffValues(const double* diag, const double* b, double* y) {
     const int n = n_;
     const int* perm = perm_.data();
