@@ -29,6 +29,24 @@ namespace {
 template <int kM>
 [[gnu::always_inline]] inline const int* EliminateColumn(int m_any, int p, double dj, double yj, const int* li, double* lx,
                                   double* d, uintptr_t y_off, const int* update) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if constexpr (kM == 2) {
+        // The two entries side by side: each lane's division and products are the scalar ones.
+        const __m128d u = _mm_loadu_pd(lx + p), l = _mm_div_pd(u, _mm_set1_pd(dj));
+        _mm_storeu_pd(lx + p, l);
+        const __m128d lu = _mm_mul_pd(l, u), ly = _mm_mul_pd(l, _mm_set1_pd(yj));
+        double* d0 = d + li[p];
+        double* y0 = reinterpret_cast<double*>(reinterpret_cast<uintptr_t>(d0) + y_off);
+        *d0 -= _mm_cvtsd_f64(lu);
+        *y0 -= _mm_cvtsd_f64(ly);
+        double* d1 = d + li[p + 1];
+        double* y1 = reinterpret_cast<double*>(reinterpret_cast<uintptr_t>(d1) + y_off);
+        *d1 -= _mm_cvtsd_f64(_mm_unpackhi_pd(lu, lu));
+        *y1 -= _mm_cvtsd_f64(_mm_unpackhi_pd(ly, ly));
+        lx[*update++] -= _mm_cvtsd_f64(l) * _mm_cvtsd_f64(_mm_unpackhi_pd(u, u));
+        return update;
+    }
+#endif
     const int m = kM > 0 ? kM : m_any;
     for (int e = 0; e < m; ++e) {
         const double u = lx[p + e], l = u / dj;

@@ -94,7 +94,7 @@ TEST(EngineSparse, AgreesWithDenseEliminationOnRandomNetworks) {
 }
 
 // Patterns whose elimination trees differ in shape (a long chain, a star, a grid, a forest of
-// two parts, a small clique): the factor solves each exactly, a tree gets no fill, and a
+// two parts, a ladder of loops, a small clique): the factor solves each exactly, a tree gets no fill, and a
 // factor made again with other values (the matrix written into the factor's own storage)
 // solves the new system, not a mix of both.
 TEST(EngineSparse, FactorsChainsStarsGridsAndForests) {
@@ -126,6 +126,14 @@ TEST(EngineSparse, FactorsChainsStarsGridsAndForests) {
     add("forest", 40, true, [](auto& p) {
         for (int i = 1; i < 20; ++i) p.push_back({i, i / 2});
         for (int i = 21; i < 40; ++i) p.push_back({20 + (i - 20) / 3, i});
+    });
+    // Loops along a chain: columns of two rows, each updating the other.
+    add("ladder", 400, false, [](auto& p) {
+        for (int i = 0; i + 2 < 400; i += 2) {
+            p.push_back({i, i + 1});
+            p.push_back({i + 2, i});
+            p.push_back({i + 3, i + 1});
+        }
     });
     add("clique", 8, false, [](auto& p) {
         for (int i = 0; i < 8; ++i)
