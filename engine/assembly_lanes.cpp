@@ -17,7 +17,7 @@ bool HydraulicSolver::AssembleInLanes(bool matrix, bool fresh) {
     double* off = matrix ? ldl_.OffValues() : nullptr;
     lanes::LinkPass pass;
     pass.links = links, pass.forms = open_pipe, pass.nl = nl;
-    pass.matrix = matrix, pass.off = off, pass.settled = settled_flow_;
+    pass.matrix = matrix, pass.off = off, pass.settled = settled_flow_, pass.ordered_slots = ordered_slots_;
     for (size_t k = 0; k < nl; ++k) {
         if (open_pipe[k]) {
             // Where LawsHold made the laws for the kept factor, the short-way links have their

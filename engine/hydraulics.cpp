@@ -102,6 +102,10 @@ void HydraulicSolver::Setup(HydraulicModel* model) {
     if (lanes_) rows_.Build(*m_);
     for (LinkRt& l : m_->links) l.slot = -1;
     for (size_t i = 0; i < who.size(); ++i) m_->links[who[i]].slot = ldl_.OffPosition(slots[i]);
+    // The links each slot sums, counted where the pairs were (at least as many as the slots).
+    ordered_slots_ = false;
+    for (auto& pair : pairs) pair.first = 0;
+    for (const int slot : slots) ordered_slots_ = ordered_slots_ || ++pairs[size_t(slot)].first >= 3;
     start_q_.assign(m_->links.size(), 0.0);
     balance_.assign(size_t(m_->nn), 0.0);
     diag_.assign(size_t(m_->nj), 0);

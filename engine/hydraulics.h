@@ -249,6 +249,7 @@ private:
     bool AssembleInLanes(bool matrix, bool fresh);
     bool lanes_ = false;
     lanes::Rows rows_;
+    bool ordered_slots_ = true;  // lanes::LinkPass::ordered_slots
     // A link taken the general way, entered in this trial's lists: held_, leaky_, fixed_, and
     // the node an active pressure valve holds (big_).
     void ListLink(int k, const LinkRt& l);

@@ -6,9 +6,11 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 
 #include "engine/hydraulics.h"
@@ -190,6 +192,171 @@ struct Four {
     }
 };
 
+// The lanes' arithmetic, each operation as the scalar law takes it.
+[[gnu::always_inline]] inline __m256d Set(double x) {
+    return _mm256_set1_pd(x);
+}
+[[gnu::always_inline]] inline __m256d Mul(__m256d a, __m256d b) {
+    return _mm256_mul_pd(a, b);
+}
+[[gnu::always_inline]] inline __m256d Plus(__m256d a, __m256d b) {
+    return _mm256_add_pd(a, b);
+}
+[[gnu::always_inline]] inline __m256d Minus(__m256d a, __m256d b) {
+    return _mm256_sub_pd(a, b);
+}
+// NaturalLog (elements.h) of x within the normal numbers, lane by lane.
+[[gnu::always_inline]] inline __m256d NaturalLogFour(__m256d x) {
+    constexpr double kLg1 = 6.666666666666735130e-01, kLg2 = 3.999999999940941908e-01,
+                     kLg3 = 2.857142874366239149e-01, kLg4 = 2.222219843214978396e-01,
+                     kLg5 = 1.818357216161805012e-01, kLg6 = 1.531383769920937332e-01,
+                     kLg7 = 1.479819860511658591e-01;
+    constexpr double kLn2Hi = 6.93147180369123816490e-01, kLn2Lo = 1.90821492927058770002e-10;
+    constexpr int64_t kRootHalf = 0x3fe6a09e667f3bcdLL;
+    const __m256i bits = _mm256_castpd_si256(x);
+    // (bits - kRootHalf) >> 52 with its sign: the top twelve bits, sign-extended.
+    const __m256i top = _mm256_srli_epi64(_mm256_sub_epi64(bits, _mm256_set1_epi64x(kRootHalf)), 52),
+                  sign = _mm256_set1_epi64x(1 << 11);
+    const __m256i k = _mm256_sub_epi64(_mm256_xor_si256(top, sign), sign);
+    const __m256d m = _mm256_castsi256_pd(_mm256_sub_epi64(bits, _mm256_slli_epi64(k, 52)));
+    // k in doubles, from the low halves of its lanes (it is small).
+    const __m256i lows = _mm256_permutevar8x32_epi32(k, _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6));
+    const __m256d dk = _mm256_cvtepi32_pd(_mm256_castsi256_si128(lows));
+    const __m256d f = Minus(m, Set(1.0)), s = _mm256_div_pd(f, Plus(Set(2.0), f)), z = Mul(s, s), w = Mul(z, z);
+    const __m256d t1 = Mul(w, Plus(Set(kLg2), Mul(w, Plus(Set(kLg4), Mul(w, Set(kLg6))))));
+    const __m256d t2 = Mul(z, Plus(Set(kLg1), Mul(w, Plus(Set(kLg3), Mul(w, Plus(Set(kLg5), Mul(w, Set(kLg7))))))));
+    const __m256d hfsq = Mul(Mul(Set(0.5), f), f);
+    return Minus(Mul(dk, Set(kLn2Hi)),
+                 Minus(Minus(hfsq, Plus(Mul(s, Plus(Plus(hfsq, t1), t2)), Mul(dk, Set(kLn2Lo)))), f));
+}
+// BinomialSeries (elements.h) lane by lane.
+[[gnu::always_inline]] inline __m256d BinomialSeriesFour(const std::array<double, 10>& c, __m256d e) {
+    const __m256d e2 = Mul(e, e), e4 = Mul(e2, e2), e8 = Mul(e4, e4);
+    const __m256d a0 = Plus(Set(c[0]), Mul(Set(c[1]), e)), a1 = Plus(Set(c[2]), Mul(Set(c[3]), e)),
+                  a2 = Plus(Set(c[4]), Mul(Set(c[5]), e)), a3 = Plus(Set(c[6]), Mul(Set(c[7]), e)),
+                  a4 = Plus(Set(c[8]), Mul(Set(c[9]), e));
+    return Plus(Plus(Plus(a0, Mul(a1, e2)), Mul(Plus(a2, Mul(a3, e2)), e4)), Mul(a4, e8));
+}
+// Four Darcy-Weisbach pipes by Swamee-Jain within a few times their remembered flows (the
+// links whose records start `at`, in doubles from the first): their laws as
+// PipeFriction::EvalNearDarcy makes them (elements.h), those beyond 5 % of the remembered flow
+// by the wide power and remembered anew, and their coefficients as
+// link_laws::PipeCoefficients makes them, each in its lane. A lane whose logarithm would take
+// the library's is made one by one (its law remembered as that makes it).
+void SwameeJainFour(LinkRt* links, const int* at) {
+    Four four(links, 0);
+    four.at = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    constexpr size_t kF = offsetof(LinkRt, friction);
+    const __m256d q = (__m256d)four.Get(offsetof(LinkRt, q)), aq = _mm256_andnot_pd(Set(-0.0), q);
+    const __m256d e = Minus(Mul(aq, (__m256d)four.Get(offsetof(LinkRt, law_inv_aq))), Set(1.0));
+    // WidePower's five roots, where the flow moved by more than 5 %.
+    const __m256d wide = _mm256_cmp_pd(_mm256_andnot_pd(Set(-0.0), e), Set(0.05), _CMP_GT_OQ);
+    const int wide_lanes = _mm256_movemask_pd(wide);
+    __m256d series;
+    if (wide_lanes == 0) {
+        series = BinomialSeriesFour(kSj, e);
+    } else {
+        __m256d r = _mm256_add_pd(e, Set(1.0));
+        for (int i = 0; i < 5; ++i) r = _mm256_sqrt_pd(r);
+        __m256d power = BinomialSeriesFour(kSj, _mm256_blendv_pd(e, Minus(r, Set(1.0)), wide));
+        series = power;
+        for (int i = 0; i < 5; ++i) power = Mul(power, power);
+        series = _mm256_blendv_pd(series, power, wide);
+    }
+    const __m256d b = Mul((__m256d)four.Get(offsetof(LinkRt, law_t)), series);
+    // darcy::SwameeJainOf
+    const __m256d s = Plus((__m256d)four.Get(kF + offsetof(PipeFriction, rough37)), b);
+    const int normal = _mm256_movemask_pd(_mm256_and_pd(_mm256_cmp_pd(s, Set(0x1p-1022), _CMP_GE_OQ),
+                                                        _mm256_cmp_pd(s, Set(0x1.fffffffffffffp1023), _CMP_LE_OQ)));
+    const __m256d iz = _mm256_div_pd(Set(1.0), NaturalLogFour(s));
+    const __m256d f = Mul(Mul(Set(darcy::kSwamee), iz), iz);
+    const __m256d ref = _mm256_div_pd(Mul(Mul(Mul(Set(1.8), f), iz), b), s);
+    // darcy::Loss
+    const __m256d t = Mul((__m256d)four.Get(kF + offsetof(PipeFriction, hw_r)), aq), tf = Mul(t, f);
+    const __m256d h = Mul(tf, q);
+    __m256d g = Mul(t, Plus(Mul(Set(2.0), f), ref));
+    g = _mm256_blendv_pd(g, tf, _mm256_cmp_pd(g, _mm256_setzero_pd(), _CMP_LE_OQ));
+    // The coefficients: g > min_slope ? g : min_slope, as the instruction takes its operands.
+    g = _mm256_max_pd(g, (__m256d)four.Get(offsetof(LinkRt, min_slope)));
+    const __m256d p = _mm256_div_pd(Set(1.0), g), c = Minus(q, Mul(p, h));
+    // Each link's p and c side by side, as its record holds them.
+    static_assert(offsetof(LinkRt, c) == offsetof(LinkRt, p) + sizeof(double));
+    const __m256d low = _mm256_unpacklo_pd(p, c), high = _mm256_unpackhi_pd(p, c);
+    const __m128d pc[4] = {_mm256_castpd256_pd128(low), _mm256_castpd256_pd128(high),
+                           _mm256_extractf128_pd(low, 1), _mm256_extractf128_pd(high, 1)};
+    // The wide lanes' remembered 1/|Q| and value, side by side as the record holds them.
+    static_assert(offsetof(LinkRt, law_t) == offsetof(LinkRt, law_inv_aq) + sizeof(double));
+    __m128d kept[4];
+    if (wide_lanes) {
+        const __m256d inv = _mm256_div_pd(Set(1.0), aq);
+        const __m256d kept_low = _mm256_unpacklo_pd(inv, b), kept_high = _mm256_unpackhi_pd(inv, b);
+        kept[0] = _mm256_castpd256_pd128(kept_low), kept[1] = _mm256_castpd256_pd128(kept_high);
+        kept[2] = _mm256_extractf128_pd(kept_low, 1), kept[3] = _mm256_extractf128_pd(kept_high, 1);
+    }
+    LinkRt* four_links[4];
+    for (int i = 0; i < 4; ++i)
+        four_links[i] = reinterpret_cast<LinkRt*>(reinterpret_cast<double*>(links) + at[i]);
+    if (normal == 0xf && !wide_lanes) {
+        for (int i = 0; i < 4; ++i) _mm_storeu_pd(&four_links[i]->p, pc[i]);
+        return;
+    }
+    for (int i = 0; i < 4; ++i) {
+        LinkRt& l = *four_links[i];
+        if (normal >> i & 1) {
+            _mm_storeu_pd(&l.p, pc[i]);
+            if (wide_lanes >> i & 1) _mm_storeu_pd(&l.law_inv_aq, kept[i]);
+        } else {
+            link_laws::PipeCoefficients<kDarcyPipe>(l);
+        }
+    }
+}
+
+// FormRun's Darcy-Weisbach pipes with the matrix made anew, from link k on: each one's
+// coefficients from its law, those within a few times their remembered Swamee-Jain flows four
+// at a time in the lanes (their laws change nothing of the links but their own coefficients and
+// remembered values, so that the order they are made in does not matter), the others one by one; and each one's conductance into its slot,
+// as it is made, or in the links' order after the run where the order tells
+// (LinkPass::ordered_slots). Returns the first link left.
+template <bool kOrdered>
+size_t DarcyCoefficientRun(const LinkPass& a, size_t k) {
+    LinkRt* links = a.links;
+    const char* forms = a.forms;
+    double* off = a.off;
+    const size_t nl = a.nl, first = k;
+    alignas(16) int near[4];
+    int waiting = 0;
+    auto into_slot = [&](const LinkRt& l) {
+        if (!kOrdered && l.slot >= 0) off[l.slot] -= l.p;
+    };
+    for (; k < nl && forms[k] == kDarcyPipe; ++k) {
+        LinkRt& l = links[k];
+        const PipeFriction& fr = l.friction;
+        const double aq = std::fabs(l.q);
+        const double e = aq * l.law_inv_aq - 1.0;
+        if (fr.re_per_q * aq > 4000.0 && fr.formula == Formula::kSwameeJain && e >= 1 / kWidePowerRange - 1 &&
+            e <= kWidePowerRange - 1) {
+            near[waiting++] = int(k) * kStride;
+            if (waiting == 4) {
+                SwameeJainFour(links, near);
+                for (const int at : near) into_slot(links[unsigned(at) / unsigned(kStride)]);
+                waiting = 0;
+            }
+            continue;
+        }
+        link_laws::PipeCoefficients<kDarcyPipe>(l);
+        into_slot(l);
+    }
+    for (int i = 0; i < waiting; ++i) {
+        LinkRt& l = links[unsigned(near[i]) / unsigned(kStride)];
+        link_laws::PipeCoefficients<kDarcyPipe>(l);
+        into_slot(l);
+    }
+    if (kOrdered)
+        for (size_t j = first; j < k; ++j)
+            if (links[j].slot >= 0) off[links[j].slot] -= links[j].p;
+    return k;
+}
+
 // LinkRun's links of one form, each law in line. (Scalar code, but in the AVX encoding its
 // operations take a third register: fewer copies.)
 template <bool kMatrix, char kForm>
@@ -198,6 +365,8 @@ size_t FormRun(const LinkPass& a, size_t k, bool* off_slope) {
     const char* forms = a.forms;
     double* off = a.off;
     const size_t nl = a.nl;
+    if constexpr (kMatrix && kForm == kDarcyPipe)
+        return a.ordered_slots ? DarcyCoefficientRun<true>(a, k) : DarcyCoefficientRun<false>(a, k);
     for (; k < nl && forms[k] == kForm; ++k) {
         LinkRt& l = links[k];
         if (kMatrix) {

@@ -29,6 +29,9 @@ struct LinkPass {
     bool matrix = true;
     double* off = nullptr;
     double settled = 0;  // flows within this of zero compare no slope
+    // Whether some slot sums three links or more, whose sum depends on the order they are
+    // taken in: then the links' order. (Two from a cleared slot give the same either way.)
+    bool ordered_slots = true;
 };
 // The laws of the short-way links from k on, as far as they go (a link without a short way,
 // or the end); returns the first link left. Where the factor is kept, a run also ends at a

@@ -6,6 +6,7 @@
 //
 // The helpers take vectors by reference and are always inlined: a vector of 32 bytes passed
 // by value would have one calling convention with AVX and another without.
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -45,6 +46,11 @@ QORSIM_PACKED_INLINE void Pick(D4& out, const M4& test, const D4& x, const D4& y
 // |x| (the sign bit cleared, as std::fabs).
 QORSIM_PACKED_INLINE void Magnitude(D4& out, const D4& x) {
     out = (D4)((M4)x & (M4{} + INT64_MAX));
+}
+
+// out[i] = 0, for QORSIM_PACKED (packed stores: a loop, not a call to memset).
+QORSIM_PACKED_INLINE void ZeroDoublesBody(double* out, size_t n) {
+    for (size_t i = 0; i < n; ++i) out[i] = 0.0;
 }
 
 // Whether the loops take their AVX form: where the processor runs AVX. A test may turn it

@@ -4,7 +4,11 @@
 // blocks that stay through the run go out from where they are kept, not copied each time.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <numbers>
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 #include "engine/packed.h"
 #include "engine/simulation.h"
@@ -93,10 +97,7 @@ QORSIM_PACKED_INLINE void LinkValuesBody(const LinkStretch& s, int m) {
 }
 QORSIM_PACKED(LinkValues, LinkValuesBody, (const LinkStretch& s, int m), (s, m))
 
-// out[i] = 0.
-QORSIM_PACKED_INLINE void ZeroDoublesBody(double* out, size_t n) {
-    for (size_t i = 0; i < n; ++i) out[i] = 0.0;
-}
+using packed::ZeroDoublesBody;
 QORSIM_PACKED(ZeroDoubles, ZeroDoublesBody, (double* out, size_t n), (out, n))
 
 // out[i] = float(x[i] * k).
@@ -225,6 +226,86 @@ QORSIM_PACKED(ZeroValues, ZeroValuesBody, (size_t n, float* to), (n, to))
 // place in the stretch), their flows into the net inflow of the nodes they join. Without
 // `all`, a link's own flags (status, state, a tank full or empty) tell whether it is shut:
 // no tank is out of service and the link is no pump, whose speed may shut it.
+#if defined(__x86_64__) && defined(__GNUC__)
+// TakeLinks for links that are shut by their own flags alone, four a step in AVX2's lanes: a
+// link's fields gathered from its record, its flow, head loss and status made in its lane,
+// and the flows then added into the nodes' inflows one link after the other, in the links'
+// order, as the plain loop adds them: the same values to the bit.
+__attribute__((target("avx2"))) int TakeOwnLinksAvx2(const LinkRt* links, const double* head, int k1, int from,
+                                                     int to, double* inflow, double* q, double* dh,
+                                                     float* status) {
+    constexpr int kStride = int(sizeof(LinkRt) / sizeof(int));  // a record in ints
+    static_assert(sizeof(LinkRt) % sizeof(double) == 0 && offsetof(LinkRt, q) % sizeof(double) == 0);
+    static_assert(offsetof(LinkRt, user_closed) == offsetof(LinkRt, state) + 1 &&
+                  offsetof(LinkRt, tank_blocked) == offsetof(LinkRt, state) + 2 &&
+                  offsetof(LinkRt, state) % 4 == 0 && sizeof(LinkState) == 1);
+    const int* ints = reinterpret_cast<const int*>(links);
+    const double* doubles = reinterpret_cast<const double*>(links);
+    constexpr int kFrom = int(offsetof(LinkRt, from) / sizeof(int)), kTo = int(offsetof(LinkRt, to) / sizeof(int)),
+                  kFlags = int(offsetof(LinkRt, state) / sizeof(int)),
+                  kQ = int(offsetof(LinkRt, q) / sizeof(double));
+    const __m128i all = _mm_set1_epi32(-1), state = _mm_set1_epi32(0xff), own = _mm_set1_epi32(0xffff00),
+                  closed_state = _mm_set1_epi32(int(LinkState::kClosed)), zero = _mm_setzero_si128();
+    const __m128i step = _mm_setr_epi32(0, kStride, 2 * kStride, 3 * kStride);
+    const __m256d every = _mm256_castsi256_pd(_mm256_set1_epi64x(-1)), none = _mm256_setzero_pd();
+    const __m128 open = _mm_set1_ps(3.0f), shut = _mm_set1_ps(2.0f);
+    int k = from;
+    for (; k + 4 <= to; k += 4) {
+        const __m128i at = _mm_add_epi32(_mm_set1_epi32(k * kStride), step);  // in ints
+        const __m128i flags = _mm_mask_i32gather_epi32(zero, ints + kFlags, at, all, 4);
+        // Its state closed, or shut by the user or a tank.
+        const __m128i closed =
+            _mm_or_si128(_mm_cmpeq_epi32(_mm_and_si128(flags, state), closed_state),
+                         _mm_xor_si128(_mm_cmpeq_epi32(_mm_and_si128(flags, own), zero), all));
+        const __m128i ends_from = _mm_mask_i32gather_epi32(zero, ints + kFrom, at, all, 4);
+        const __m128i ends_to = _mm_mask_i32gather_epi32(zero, ints + kTo, at, all, 4);
+        const __m256d flow = _mm256_andnot_pd(
+            _mm256_castsi256_pd(_mm256_cvtepi32_epi64(closed)),
+            _mm256_mask_i32gather_pd(none, doubles + kQ, _mm_srli_epi32(at, 1), every, 8));
+        const __m256d loss = _mm256_sub_pd(_mm256_mask_i32gather_pd(none, head, ends_from, every, 8),
+                                           _mm256_mask_i32gather_pd(none, head, ends_to, every, 8));
+        const size_t i = size_t(k - k1);
+        _mm256_storeu_pd(q + i, flow);
+        _mm256_storeu_pd(dh + i, loss);
+        _mm_storeu_ps(status + i, _mm_blendv_ps(open, shut, _mm_castsi128_ps(closed)));
+        for (int j = 0; j < 4; ++j) {
+            const LinkRt& l = links[k + j];
+            inflow[l.to] += q[i + size_t(j)];
+            inflow[l.from] -= q[i + size_t(j)];
+        }
+    }
+    return k;
+}
+#endif
+
+// The links from .. to - 1 as TakeLinks takes them without `all`, where the processor's lanes
+// serve (the links' records within the reach of their indexes); false where they do not.
+bool TakeOwnLinksInLanes(const HydraulicModel& model, int k1, int from, int to, double* inflow, double* q,
+                         double* dh, float* status) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (!packed::avx2 || model.links.size() > size_t(INT32_MAX / (sizeof(LinkRt) / sizeof(int))) - 4)
+        return false;
+    const int k = TakeOwnLinksAvx2(model.links.data(), model.head.data(), k1, from, to, inflow, q, dh, status);
+    // The last few one by one.
+    const LinkRt* links = model.links.data();
+    const double* head = model.head.data();
+    for (int at = k; at < to; ++at) {
+        const LinkRt& l = links[at];
+        const bool closed = HydraulicModel::ClosedByItself(l);
+        const double flow = closed ? 0.0 : l.q;
+        inflow[l.to] += flow;
+        inflow[l.from] -= flow;
+        q[at - k1] = flow;
+        dh[at - k1] = head[l.from] - head[l.to];
+        status[at - k1] = closed ? 2.0f : 3.0f;
+    }
+    return true;
+#else
+    (void)model, (void)k1, (void)from, (void)to, (void)inflow, (void)q, (void)dh, (void)status;
+    return false;
+#endif
+}
+
 void TakeLinks(const HydraulicModel& model, int k1, int from, int to, bool all, double* inflow, double* q,
                double* dh, float* status) {
     const LinkRt* links = model.links.data();
@@ -244,7 +325,7 @@ void TakeLinks(const HydraulicModel& model, int k1, int from, int to, bool all, 
     };
     if (all)
         take([&](const LinkRt& l) { return model.Closed(l); });
-    else
+    else if (!TakeOwnLinksInLanes(model, k1, from, to, inflow, q, dh, status))
         take([](const LinkRt& l) { return HydraulicModel::ClosedByItself(l); });
 }
 

@@ -27,14 +27,34 @@ namespace {
 // forward half below it updated, and the entries it updates (at the places `update` gives,
 // each two of its rows in turn) too. Returns the next place.
 template <int kM>
-inline const int* EliminateColumn(int m_any, int p, double dj, double yj, const int* li, double* lx,
-                                  double* d, double* y, const int* update) {
+[[gnu::always_inline]] inline const int* EliminateColumn(int m_any, int p, double dj, double yj, const int* li, double* lx,
+                                  double* d, uintptr_t y_off, const int* update) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if constexpr (kM == 2) {
+        // The two entries side by side: each lane's division and products are the scalar ones.
+        const __m128d u = _mm_loadu_pd(lx + p), l = _mm_div_pd(u, _mm_set1_pd(dj));
+        _mm_storeu_pd(lx + p, l);
+        const __m128d lu = _mm_mul_pd(l, u), ly = _mm_mul_pd(l, _mm_set1_pd(yj));
+        double* d0 = d + li[p];
+        double* y0 = reinterpret_cast<double*>(reinterpret_cast<uintptr_t>(d0) + y_off);
+        *d0 -= _mm_cvtsd_f64(lu);
+        *y0 -= _mm_cvtsd_f64(ly);
+        double* d1 = d + li[p + 1];
+        double* y1 = reinterpret_cast<double*>(reinterpret_cast<uintptr_t>(d1) + y_off);
+        *d1 -= _mm_cvtsd_f64(_mm_unpackhi_pd(lu, lu));
+        *y1 -= _mm_cvtsd_f64(_mm_unpackhi_pd(ly, ly));
+        lx[*update++] -= _mm_cvtsd_f64(l) * _mm_cvtsd_f64(_mm_unpackhi_pd(u, u));
+        return update;
+    }
+#endif
     const int m = kM > 0 ? kM : m_any;
     for (int e = 0; e < m; ++e) {
         const double u = lx[p + e], l = u / dj;
         lx[p + e] = l;
-        d[li[p + e]] -= l * u;
-        y[li[p + e]] -= l * yj;
+        double* di = d + li[p + e];
+        double* yi = reinterpret_cast<double*>(reinterpret_cast<uintptr_t>(di) + y_off);
+        *di -= l * u;
+        *yi -= l * yj;
         for (int q = 0; q < e; ++q) lx[*update++] -= lx[p + q] * u;
     }
     return update;
@@ -42,9 +62,10 @@ inline const int* EliminateColumn(int m_any, int p, double dj, double yj, const 
 
 // The columns first .. end - 1; false (and *failed the column) at a pivot that is not positive.
 template <int kM>
-bool EliminateRun(int first, int end, int m, int p, const int* li, double* lx, double* d, double* y,
+[[gnu::always_inline]] inline bool EliminateRun(int first, int end, int m, int p, const int* li, double* lx, double* d, double* y,
                   const int** update, int* failed) {
     const int* at = *update;
+    const uintptr_t y_off = reinterpret_cast<uintptr_t>(y) - reinterpret_cast<uintptr_t>(d);
     for (int j = first; j < end; ++j, p += m) {
         const double dj = d[j];
         if (!(dj > 0.0)) {
@@ -52,7 +73,7 @@ bool EliminateRun(int first, int end, int m, int p, const int* li, double* lx, d
             return false;
         }
         const double yj = y[j];
-        at = EliminateColumn<kM>(m, p, dj, yj, li, lx, d, y, at);
+        at = EliminateColumn<kM>(m, p, dj, yj, li, lx, d, y_off, at);
         y[j] = yj / dj;
     }
     *update = at;
@@ -60,7 +81,7 @@ bool EliminateRun(int first, int end, int m, int p, const int* li, double* lx, d
 }
 
 template <int kM>
-void ForwardRun(int first, int end, int m_any, int p, const int* li, const double* lx, const double* d,
+[[gnu::always_inline]] inline void ForwardRun(int first, int end, int m_any, int p, const int* li, const double* lx, const double* d,
                 double* x) {
     const int m = kM > 0 ? kM : m_any;
     for (int j = first; j < end; ++j, p += m) {
@@ -72,7 +93,7 @@ void ForwardRun(int first, int end, int m_any, int p, const int* li, const doubl
 
 // From the last column of the run down; p is the last column's first entry.
 template <int kM>
-void BackwardRun(int first, int end, int m_any, int p, const int* li, const double* lx, const int* perm,
+[[gnu::always_inline]] inline void BackwardRun(int first, int end, int m_any, int p, const int* li, const double* lx, const int* perm,
                  double* x, double* b) {
     const int m = kM > 0 ? kM : m_any;
     for (int j = end - 1; j >= first; --j, p -= m) {
@@ -86,7 +107,7 @@ void BackwardRun(int first, int end, int m_any, int p, const int* li, const doub
 // Calls f with std::integral_constant<int, kM>: the run's entries where they are 1 to 8,
 // else -1.
 template <class F>
-inline auto ByEntries(int m, F&& f) {
+[[gnu::always_inline]] inline auto ByEntries(int m, F&& f) {
     switch (m) {
         case 1:
             return f(std::integral_constant<int, 1>{});
@@ -153,6 +174,17 @@ void PermutedPair(const int* perm, const double* diag, const double* b, double* 
 }
 }  // namespace
 
+namespace {
+using packed::ZeroDoublesBody;
+QORSIM_PACKED(ZeroDoubles, ZeroDoublesBody, (double* out, size_t n), (out, n))
+}  // namespace
+
+double* SparseLdl::ClearOffValues() {
+    ZeroDoubles(lx_.data(), lx_.size());
+    cleared_ = true;
+    return lx_.data();
+}
+
 bool SparseLdl::FactorOffValues(const double* diag, const double* b, double* y) {
     const int n = n_;
     const int* perm = perm_.data();
@@ -166,27 +198,79 @@ bool SparseLdl::FactorOffValues(const double* diag, const double* b, double* y) 
     return ByColumns(y) && RowByRow(y);
 }
 
+namespace {
+// ByColumns' loop over the runs before the split; the column whose pivot is not positive, -1
+// when none is.
+template <class RunT>
+[[gnu::always_inline]] inline int ColumnsBody(const RunT* runs, size_t nruns, int split, const int* li,
+                                              const int* lp, const int* update, double* lx, double* d,
+                                              double* y) {
+    int failed = -1;
+    for (size_t r = 0; r + 1 < nruns && runs[r].first < split; ++r) {
+        const int first = runs[r].first, end = runs[r + 1].first, m = runs[r].entries;
+        const bool ok = ByEntries(m, [&](auto k) __attribute__((always_inline)) {
+            return EliminateRun<decltype(k)::value>(first, end, m, lp[first], li, lx, d, y, &update, &failed);
+        });
+        if (!ok) return failed;
+    }
+    return -1;
+}
+template <class RunT>
+[[gnu::always_inline]] inline void ForwardRunsBody(const RunT* runs, size_t nruns, const int* lp, const int* li,
+                                               const double* lx, const double* d, double* x) {
+    for (size_t r = 0; r + 1 < nruns; ++r) {
+        const int first = runs[r].first, end = runs[r + 1].first, m = runs[r].entries, p = lp[first];
+        ByEntries(m, [&](auto k) __attribute__((always_inline)) { ForwardRun<decltype(k)::value>(first, end, m, p, li, lx, d, x); });
+    }
+}
+template <class RunT>
+[[gnu::always_inline]] inline void BackwardRunsBody(const RunT* runs, size_t nruns, const int* lp, const int* li,
+                                                const double* lx, const int* perm, double* x, double* b) {
+    for (size_t r = nruns == 0 ? 0 : nruns - 1; r-- > 0;) {
+        const int first = runs[r].first, end = runs[r + 1].first, m = runs[r].entries, p = lp[end - 1];
+        ByEntries(m, [&](auto k) __attribute__((always_inline)) { BackwardRun<decltype(k)::value>(first, end, m, p, li, lx, perm, x, b); });
+    }
+}
+// Each made for AVX where the processor has it (packed::avx): its encoding's third register
+// spares the copies the base set's two-operand forms take. The same operations in the same
+// order (no fused multiply-add), so the same values.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define QORSIM_SPARSE_TWICE(name, params, args)                                     \
+    template <class RunT>                                                           \
+    __attribute__((target("avx"))) auto name##Avx params { return name##Body args; } \
+    template <class RunT>                                                           \
+    auto name##Base params { return name##Body args; }                              \
+    template <class RunT>                                                           \
+    auto name params { return packed::avx ? name##Avx args : name##Base args; }
+#else
+#define QORSIM_SPARSE_TWICE(name, params, args) \
+    template <class RunT>                       \
+    auto name params { return name##Body args; }
+#endif
+QORSIM_SPARSE_TWICE(Columns,
+                    (const RunT* runs, size_t nruns, int split, const int* li, const int* lp, const int* update,
+                     double* lx, double* d, double* y),
+                    (runs, nruns, split, li, lp, update, lx, d, y))
+QORSIM_SPARSE_TWICE(ForwardRuns,
+                    (const RunT* runs, size_t nruns, const int* lp, const int* li, const double* lx,
+                     const double* d, double* x),
+                    (runs, nruns, lp, li, lx, d, x))
+QORSIM_SPARSE_TWICE(BackwardRuns,
+                    (const RunT* runs, size_t nruns, const int* lp, const int* li, const double* lx,
+                     const int* perm, double* x, double* b),
+                    (runs, nruns, lp, li, lx, perm, x, b))
+#undef QORSIM_SPARSE_TWICE
+}  // namespace
+
 // Column by column up to the split, each column's rows updating the columns after it: every
 // entry and every pivot takes its updates in the order of the columns that give them. The
 // forward half takes each column as soon as it is final, in the order Forward takes them.
 bool SparseLdl::ByColumns(double* y) {
-    const int* li = li_.data();
-    const int* lp = lp_.data();
-    const int* update = update_pos_.data();
-    double* lx = lx_.data();
-    double* d = d_.data();
-    int failed = -1;
-    for (size_t r = 0; r + 1 < runs_.size() && runs_[r].first < split_; ++r) {
-        const int first = runs_[r].first, end = runs_[r + 1].first, m = runs_[r].entries;
-        const bool ok = ByEntries(m, [&](auto k) {
-            return EliminateRun<decltype(k)::value>(first, end, m, lp[first], li, lx, d, y, &update, &failed);
-        });
-        if (!ok) {
-            failed_ = perm_[size_t(failed)];
-            return false;
-        }
-    }
-    return true;
+    const int failed = Columns(runs_.data(), runs_.size(), split_, li_.data(), lp_.data(), update_pos_.data(),
+                               lx_.data(), d_.data(), y);
+    if (failed < 0) return true;
+    failed_ = perm_[size_t(failed)];
+    return false;
 }
 
 // The rows from the split on, each from the rows before it: the entries of row k, in the
@@ -271,28 +355,12 @@ bool SparseLdl::Update(int i, int j, double sigma) {
 }
 
 void SparseLdl::Forward(const double* b, double* x) const {
-    const int n = n_;
-    const int* perm = perm_.data();
-    const int* lp = lp_.data();
-    const int* li = li_.data();
-    const double* lx = lx_.data();
-    const double* d = d_.data();
-    Permuted(perm, b, x, n);
-    for (size_t r = 0; r + 1 < runs_.size(); ++r) {
-        const int first = runs_[r].first, end = runs_[r + 1].first, m = runs_[r].entries, p = lp[first];
-        ByEntries(m, [&](auto k) { ForwardRun<decltype(k)::value>(first, end, m, p, li, lx, d, x); });
-    }
+    Permuted(perm_.data(), b, x, n_);
+    ForwardRuns(runs_.data(), runs_.size(), lp_.data(), li_.data(), lx_.data(), d_.data(), x);
 }
 
 void SparseLdl::Backward(double* x, double* b) const {
-    const int* perm = perm_.data();
-    const int* lp = lp_.data();
-    const int* li = li_.data();
-    const double* lx = lx_.data();
-    for (size_t r = runs_.empty() ? 0 : runs_.size() - 1; r-- > 0;) {
-        const int first = runs_[r].first, end = runs_[r + 1].first, m = runs_[r].entries, p = lp[end - 1];
-        ByEntries(m, [&](auto k) { BackwardRun<decltype(k)::value>(first, end, m, p, li, lx, perm, x, b); });
-    }
+    BackwardRuns(runs_.data(), runs_.size(), lp_.data(), li_.data(), lx_.data(), perm_.data(), x, b);
 }
 
 void SparseLdl::Paths(const std::vector<int>& unknowns, std::vector<int>* set) const {

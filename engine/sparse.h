@@ -39,11 +39,7 @@ public:
     double* OffValues() { return lx_.data(); }
     // The same storage with every value zero, for a matrix whose slots are summed into it:
     // the next factor then spares clearing the fill.
-    double* ClearOffValues() {
-        std::fill(lx_.begin(), lx_.end(), 0.0);
-        cleared_ = true;
-        return lx_.data();
-    }
+    double* ClearOffValues();
     bool FactorOffValues(const double* diag, const double* b, double* y);
     // After a factor that failed: the unknown (original numbering) whose pivot was not
     // positive, -1 when none was.

@@ -18,15 +18,18 @@ std::vector<int> MinimumDegreeOrder(int n, const std::vector<int>& start, const 
     for (int i = 0; i < n; ++i)
         adj[size_t(i)].assign(nbr.begin() + start[size_t(i)], nbr.begin() + start[size_t(i) + 1]);
     std::vector<char> gone(size_t(n), 0);
-    using Entry = std::pair<int, int>;  // degree, node
-    std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> heap;
-    for (int i = 0; i < n; ++i) heap.push({int(adj[size_t(i)].size()), i});
+    // Degree and node in one key, the degree above: the order of (degree, node) in one
+    // comparison.
+    auto key = [](size_t degree, int node) { return int64_t(degree) << 32 | int64_t(node); };
+    std::priority_queue<int64_t, std::vector<int64_t>, std::greater<int64_t>> heap;
+    for (int i = 0; i < n; ++i) heap.push(key(adj[size_t(i)].size(), i));
     std::vector<int> order;
     order.reserve(size_t(n));
     std::vector<int> mark(size_t(n), -1), merged;
     while (!heap.empty()) {
-        auto [deg, v] = heap.top();
+        const int64_t top = heap.top();
         heap.pop();
+        const int deg = int(top >> 32), v = int(top & 0xffffffff);
         if (gone[size_t(v)] || deg != int(adj[size_t(v)].size())) continue;
         gone[size_t(v)] = 1;
         order.push_back(v);
@@ -44,7 +47,7 @@ std::vector<int> MinimumDegreeOrder(int n, const std::vector<int>& start, const 
             au.swap(merged);
             // A degree that stayed as it was is in the heap already (each change of degree
             // is pushed), and the entry is still good: the order is the same without it.
-            if (au.size() != merged.size()) heap.push({int(au.size()), u});
+            if (au.size() != merged.size()) heap.push(key(au.size(), u));
         }
     }
     return order;

@@ -10,6 +10,8 @@
 
 #include "engine/demand.h"
 #include "engine/elements.h"
+#include "engine/hydraulics.h"
+#include "engine/link_lanes.h"
 #include "engine/link_laws.h"
 #include "engine/packed.h"
 #include "engine/report.h"
@@ -92,7 +94,7 @@ TEST(EngineSparse, AgreesWithDenseEliminationOnRandomNetworks) {
 }
 
 // Patterns whose elimination trees differ in shape (a long chain, a star, a grid, a forest of
-// two parts, a small clique): the factor solves each exactly, a tree gets no fill, and a
+// two parts, a ladder of loops, a small clique): the factor solves each exactly, a tree gets no fill, and a
 // factor made again with other values (the matrix written into the factor's own storage)
 // solves the new system, not a mix of both.
 TEST(EngineSparse, FactorsChainsStarsGridsAndForests) {
@@ -124,6 +126,14 @@ TEST(EngineSparse, FactorsChainsStarsGridsAndForests) {
     add("forest", 40, true, [](auto& p) {
         for (int i = 1; i < 20; ++i) p.push_back({i, i / 2});
         for (int i = 21; i < 40; ++i) p.push_back({20 + (i - 20) / 3, i});
+    });
+    // Loops along a chain: columns of two rows, each updating the other.
+    add("ladder", 400, false, [](auto& p) {
+        for (int i = 0; i + 2 < 400; i += 2) {
+            p.push_back({i, i + 1});
+            p.push_back({i + 2, i});
+            p.push_back({i + 3, i + 1});
+        }
     });
     add("clique", 8, false, [](auto& p) {
         for (int i = 0; i < 8; ++i)
@@ -464,6 +474,73 @@ TEST(EngineFriction, NearEvaluationFollowsTheExactLaw) {
             EXPECT_NEAR(a.h, b.h, 1e-12 * std::fabs(b.h) + 1e-300) << int(f) << " " << q;
             EXPECT_NEAR(a.g, b.g, 1e-12 * std::fabs(b.g) + 1e-300) << int(f) << " " << q;
         }
+    }
+}
+
+// The assembly's pass over Darcy-Weisbach pipes in the processor's lanes (lanes::LinkRun with
+// the matrix made anew) leaves each pipe's coefficients and remembered values, and each slot's
+// sum, what the scalar law makes of them link after link, to the bit: pipes of both formulas in
+// laminar flow, in the transition and turbulent, at flows that stay, creep within 5 % of the
+// remembered one, move by up to a few times it and beyond, turn and stop; slopes floored;
+// slots summing one, two or more links (in the links' order where three or more share one);
+// runs cut by links the pass leaves to the general way.
+TEST(EngineLanes, DarcyPipesInLanesTakeTheScalarLawToTheBit) {
+    if (!lanes::Usable(1)) GTEST_SKIP() << "no AVX2";
+    std::mt19937 rng(20261217);
+    auto uniform = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(rng); };
+    const int n = 6000;
+    for (const bool triples : {false, true}) {
+        std::vector<LinkRt> links(static_cast<size_t>(n));
+        std::vector<char> forms(static_cast<size_t>(n), link_laws::kDarcyPipe);
+        // Each link's own slot, none, or that of the link before while it sums fewer than two
+        // links (with `triples`, any number).
+        int slots = 0;
+        std::vector<int> summed(static_cast<size_t>(n), 0);
+        for (int k = 0; k < n; ++k) {
+            LinkRt& l = links[size_t(k)];
+            const Formula f = rng() % 3 ? Formula::kSwameeJain : Formula::kColebrook;
+            const double d = uniform(0.05, 0.6);
+            l.friction = MakeFriction(f, uniform(10, 900), d, uniform(0.01, 2.0), 1.0e-6);
+            l.min_slope = rng() % 8 ? 1e-9 : uniform(1, 1e4);
+            const int share = int(rng() % 4), before = k > 0 ? links[size_t(k) - 1].slot : -1;
+            l.slot = share == 0                                                       ? -1
+                     : share == 1 && before >= 0 && (triples || summed[size_t(before)] < 2) ? before
+                                                                                              : slots++;
+            if (l.slot >= 0) ++summed[size_t(l.slot)];
+            if (rng() % 50 == 0) forms[size_t(k)] = 0;  // left to the general way
+            // A flow of Re 100 .. 1e6 remembered, then the flow of this trial from it.
+            const double q0 = uniform(100, 1e6) / l.friction.re_per_q * (rng() % 2 ? 1 : -1);
+            l.q = q0;
+            link_laws::PipeCoefficients<link_laws::kDarcyPipe>(l);
+            static const double kMoves[] = {0, 1e-9, -0.01, 0.03, -0.0499, 0.0501, 0.08, -0.3, 1.5, 1.99, 2.01, -0.7, -1, -2};
+            const double move = kMoves[rng() % std::size(kMoves)] + (rng() % 2 ? uniform(-0.02, 0.02) : 0.0);
+            l.q = q0 * (1 + move);
+        }
+        std::vector<LinkRt> plain = links;
+        std::vector<double> off(static_cast<size_t>(slots), 0.0), plain_off = off;
+        for (int k = 0; k < n; ++k) {
+            if (!forms[size_t(k)]) continue;
+            LinkRt& l = plain[size_t(k)];
+            link_laws::PipeCoefficients<link_laws::kDarcyPipe>(l);
+            if (l.slot >= 0) plain_off[size_t(l.slot)] -= l.p;
+        }
+        lanes::LinkPass pass;
+        pass.links = links.data(), pass.forms = forms.data(), pass.nl = size_t(n);
+        pass.matrix = true, pass.off = off.data(), pass.ordered_slots = triples;
+        for (size_t k = 0; k < size_t(n); ++k) {
+            bool off_slope = false;
+            if (forms[k]) k = lanes::LinkRun(pass, k, &off_slope);
+            EXPECT_FALSE(off_slope);
+        }
+        for (int k = 0; k < n; ++k) {
+            const LinkRt &a = links[size_t(k)], &b = plain[size_t(k)];
+            for (const auto field : {&LinkRt::p, &LinkRt::c, &LinkRt::law_inv_aq, &LinkRt::law_t})
+                ASSERT_EQ(std::memcmp(&(a.*field), &(b.*field), sizeof(double)), 0)
+                    << "link " << k << " (triples " << triples << "): " << a.*field << " against " << b.*field;
+        }
+        for (int i = 0; i < slots; ++i)
+            ASSERT_EQ(std::memcmp(&off[size_t(i)], &plain_off[size_t(i)], sizeof(double)), 0)
+                << "slot " << i << " (triples " << triples << ")";
     }
 }
 

@@ -23,8 +23,9 @@
 namespace qorsim::test {
 namespace {
 
-// Reservoirs R1 (behind pump PU1) and R2, tank T1; junctions J1 .. J10 and a chain of `extra`
-// more; a check valve, a shut pipe, one valve of each kind and a hydrant. J2 has six demand
+// Reservoirs R1 (behind pump PU1) and R2, tanks T1 and T2 (full, its pipe shut by it);
+// junctions J1 .. J10 and a chain of `extra` more; a check valve, a shut pipe, one valve of
+// each kind and a hydrant. J2 has six demand
 // categories, J3 a pressure threshold. Rules stop PU1 (speed 0) for an hour, take T1 out of
 // service for another, and shut P3. With `kpa`, heads are shown in kPa, the values typed in
 // the head unit given in kPa (the same network).
@@ -39,6 +40,8 @@ Network Varied(int extra, bool kpa = false) {
     b.Pipe("P1", "J1", "J2", 200, 300, .1).Pipe("P2", "R2", "J2", 250, 200, .1);
     b.Pipe("P3", "J2", "J3", 150, 400, .1, LinkKind::kClosablePipe).Pipe("P4", "J2", "J4", 150, 300, .1);
     b.Pipe("P5", "J4", "J3", 100, 250, .1).Pipe("P6", "T1", "J4", 200, 100, .1);
+    // A full tank far below the heads around it: its pipe stays shut by it.
+    b.Cylinder("T2", 0, 10, 1, 10, 5).Pipe("P9", "J3", "T2", 100, 100, .1);
     b.Pipe("CV", "J4", "J5", 100, 200, .1, LinkKind::kCheckValvePipe);
     b.Pipe("SHUT", "J1", "J5", 100, 200, .1).Close("SHUT");
     b.Valve("PRV", "J5", "J6", LinkKind::kPrv, 100, 45).Valve("PSV", "J4", "J7", LinkKind::kPsv, 100, 40);
@@ -206,7 +209,7 @@ TEST(ResultsRecord, EveryValueIsWhatTheSolvedStateGives) {
         Simulation sim(net, s, &rep);
         ASSERT_TRUE(sim.Prepare()) << rep.Body().back();
         const size_t values = 14 * net.nodes.size() + 7 * net.links.size();
-        int shut_pump = 0, isolated = 0;
+        int shut_pump = 0, isolated = 0, blocked = 0;
         Receiver receiver(values, c.room, [&](int64_t t, const std::vector<float>& r) {
             const std::vector<float> plain = PlainRecord(net, sim, dm, t);
             for (size_t i = 0; i < values; ++i)
@@ -217,12 +220,14 @@ TEST(ResultsRecord, EveryValueIsWhatTheSolvedStateGives) {
             const HydraulicModel& m = sim.Model();
             shut_pump += m.links[0].kind == LinkKind::kPump && m.links[0].speed <= 0;
             isolated += std::count(m.isolated.begin(), m.isolated.end(), 1);
+            for (const LinkRt& l : m.links) blocked += l.tank_blocked;
         });
         ASSERT_TRUE(sim.Run(receiver));
         EXPECT_EQ(receiver.records, 5);
         // The hours that shut the pump by its speed and took the tank out were among them.
         EXPECT_EQ(shut_pump, 1);
         EXPECT_EQ(isolated, 1);
+        EXPECT_EQ(blocked, 5) << "T2's pipe, shut at every report time";
     }
 }
 
