@@ -240,6 +240,10 @@ public:
     // reaches other junctions.
     void DemandsChanged() { demands_changed_ = true; }
     void NodeChanged(int node);
+    // Lets go the arrays that only a solve's trials use, each made again by the trial that
+    // needs it: what runs between solves (the record, the water quality) then takes their
+    // room rather than adding to it.
+    void LetScratchGo();
 
 private:
     void Assemble();

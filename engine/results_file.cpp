@@ -804,19 +804,21 @@ bool HbiWriter::State(const HydraulicState& st) {
     // The links' blocks (flows, status, settings) as the record of the same time made them,
     // else made here from the links in one pass.
     const float* kept = st.links;
-    if (!kept) {
+    const float* kept_settings = st.settings;
+    if (!kept || !kept_settings) {
         HbiLinkBlocks(m, &links_);
         kept = links_.data();
+        kept_settings = kept + 2 * nl;
     }
     auto status = [&](size_t i) { return kept[nl + i]; };
-    auto setting = [&](size_t i) { return kept[2 * nl + i]; };
+    auto setting = [&](size_t i) { return kept_settings[i]; };
     auto changed = [&](size_t i) {
         return Differs(status(i), status_[i]) || Differs(setting(i), settings_[i]);
     };
     int32_t links = 0;
     // (A network without links has no blocks to compare: their data may be null.)
     if (nl > 0 && (std::memcmp(kept + nl, status_.data(), 4 * nl) != 0 ||
-                   std::memcmp(kept + 2 * nl, settings_.data(), 4 * nl) != 0))
+                   std::memcmp(kept_settings, settings_.data(), 4 * nl) != 0))
         for (size_t i = 0; i < nl; ++i) links += changed(i);
     const double* supply = m.supply.data();
     const double* demand = m.demand.data();

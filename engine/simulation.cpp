@@ -720,16 +720,26 @@ bool Simulation::Solve(RecordPieces& records, const StateSink& states) {
         hs.t1 = t1;
         hs.tank_volumes.clear();
         for (const TankRt& tank : tanks_) hs.tank_volumes.push_back(tank.volume);
-        if (!links_kept_) HbiLinkBlocks(model_, &kept_links_);
-        hs.links = kept_links_.data();
+        std::vector<float> made;  // without a record of this time
+        if (links_kept_) {
+            hs.links = kept_links_.get();
+            hs.settings = kept_settings_.data();
+        } else {
+            HbiLinkBlocks(model_, &made);
+            hs.links = made.data();
+            hs.settings = made.data() + 2 * model_.links.size();
+        }
         links_kept_ = false;
-        return states(hs);
+        const bool saved = states(hs);
+        kept_links_.reset();
+        return saved;
     };
     while (true) {
         links_kept_ = false;
         SetDemands(t);
         UpdateTankFlags(t);
         if (!SolveAt(t)) return false;
+        solver_.LetScratchGo();
         int64_t report_time = rt.start + int64_t(k) * rt.step;
         if (k < rt.count && t == report_time) {
             if (!FillRecord(t, records) || !records.Done(k, t)) return false;

@@ -63,9 +63,11 @@ struct HydraulicState {
     std::vector<double> tank_volumes;
     // Room the receiver may use while it takes the state (the simulation's own, free then).
     std::vector<float>* room = nullptr;
-    // The link blocks of the hydraulics file (flows and status as the record gives them,
-    // then the pumps' speeds and the other links' settings), when made already; else null.
+    // The link blocks of the hydraulics file (flows and status as the record gives them),
+    // and its settings block (the pumps' speeds and the other links' settings), when made
+    // already; else null.
     const float* links = nullptr;
+    const float* settings = nullptr;
 };
 
 // A link's value in the hydraulics file's settings block: a pump's speed, another link's
@@ -216,7 +218,7 @@ private:
     bool unconverged_ = false;
     bool any_threshold_ = false;  // some junction has a pressure threshold
     std::vector<char> was_full_, was_empty_;
-    mutable std::vector<double> inflow_;  // FillRecord's net inflow of each node
+    mutable std::unique_ptr<double[]> inflow_;  // FillRecord's net inflow of each node, while it runs
     // The records' values that stay through the run (PrepareRecord): the node blocks of
     // ground levels, thresholds and, without a quality model, the quality.
     std::vector<float> record_grounds_, record_thresholds_, record_quality_;
@@ -228,7 +230,6 @@ private:
         bool pump = false;
     };
     std::vector<RuledRecord> record_ruled_;  // the pumps and valves, in the links' order
-    std::vector<float> record_settings_;     // the other links' hydraulics-file settings
     // Each link's diameter block value (0 but for pipes and valves), from which the area the
     // velocity block divides by is made, and the length the gradient block divides by (0
     // but for pipes): made once, read at every report time. Floats hold them whole (the
@@ -237,8 +238,11 @@ private:
     mutable std::vector<float> piece_;  // FillRecord's piece, lent to the hydraulics file
     mutable std::vector<float> zeros_;  // a node block of zeros, for a record in pieces
     // The hydraulics file's link blocks FillRecord makes too when the run saves its states
-    // (keep_links_); links_kept_ while they are those of the state standing.
-    mutable std::vector<float> kept_links_;
+    // (keep_links_): the flows and status of the state standing while links_kept_, let go
+    // once it is saved, and every link's setting, of which only the pumps' and valves'
+    // change (each record makes them anew).
+    mutable std::unique_ptr<float[]> kept_links_;
+    mutable std::vector<float> kept_settings_;
     mutable bool links_kept_ = false;
     bool keep_links_ = false;
     std::vector<double> initial_quality_;  // per node, the value recorded without a quality model
