@@ -167,10 +167,7 @@ void HydraulicSolver::Setup(HydraulicModel* model) {
 
 void HydraulicSolver::LetScratchGo() {
     auto let_go = [](auto& a) { a = std::decay_t<decltype(a)>(); };
-    let_go(forward_), let_go(work_), let_go(near_);
-    let_go(start_head_), let_go(start_supply_);
-    let_go(reach_mark_);  // NewMarks makes it anew, its marks from the first
-    reach_id_ = 0;
+    let_go(forward_), let_go(start_head_), let_go(start_supply_);
 }
 
 void HydraulicSolver::InitialFlows() {

@@ -777,10 +777,9 @@ bool HbiWriter::Open(const std::string& path, const Network& net, const EngineSe
     return ok;
 }
 
-void HbiLinkBlocks(const HydraulicModel& m, std::vector<float>* blocks) {
+void HbiLinkBlocks(const HydraulicModel& m, float* blocks) {
     const size_t nl = m.links.size();
-    blocks->resize(3 * nl);
-    float* b = blocks->data();
+    float* b = blocks;
     for (size_t i = 0; i < nl; ++i) {
         const LinkRt& l = m.links[i];
         const bool closed = m.Closed(l);
@@ -804,21 +803,20 @@ bool HbiWriter::State(const HydraulicState& st) {
     // The links' blocks (flows, status, settings) as the record of the same time made them,
     // else made here from the links in one pass.
     const float* kept = st.links;
-    const float* kept_settings = st.settings;
-    if (!kept || !kept_settings) {
-        HbiLinkBlocks(m, &links_);
+    if (!kept) {
+        links_.resize(3 * nl);
+        HbiLinkBlocks(m, links_.data());
         kept = links_.data();
-        kept_settings = kept + 2 * nl;
     }
     auto status = [&](size_t i) { return kept[nl + i]; };
-    auto setting = [&](size_t i) { return kept_settings[i]; };
+    auto setting = [&](size_t i) { return kept[2 * nl + i]; };
     auto changed = [&](size_t i) {
         return Differs(status(i), status_[i]) || Differs(setting(i), settings_[i]);
     };
     int32_t links = 0;
     // (A network without links has no blocks to compare: their data may be null.)
     if (nl > 0 && (std::memcmp(kept + nl, status_.data(), 4 * nl) != 0 ||
-                   std::memcmp(kept_settings, settings_.data(), 4 * nl) != 0))
+                   std::memcmp(kept + 2 * nl, settings_.data(), 4 * nl) != 0))
         for (size_t i = 0; i < nl; ++i) links += changed(i);
     const double* supply = m.supply.data();
     const double* demand = m.demand.data();

@@ -720,18 +720,18 @@ bool Simulation::Solve(RecordPieces& records, const StateSink& states) {
         hs.t1 = t1;
         hs.tank_volumes.clear();
         for (const TankRt& tank : tanks_) hs.tank_volumes.push_back(tank.volume);
-        std::vector<float> made;  // without a record of this time
-        if (links_kept_) {
-            hs.links = kept_links_.get();
-            hs.settings = kept_settings_.data();
-        } else {
-            HbiLinkBlocks(model_, &made);
-            hs.links = made.data();
-            hs.settings = made.data() + 2 * model_.links.size();
+        const size_t nl = model_.links.size();
+        if (!links_kept_) {  // no record of this time made them
+            kept_links_.resize(3 * nl);
+            HbiLinkBlocks(model_, kept_links_.data());
         }
+        hs.links = kept_links_.data();
         links_kept_ = false;
         const bool saved = states(hs);
-        kept_links_.reset();
+        if (LetsGo(kept_links_.size() * sizeof(float))) {
+            if (kept_settings_.empty()) kept_settings_.assign(kept_links_.begin() + 2 * nl, kept_links_.end());
+            kept_links_ = UnsetFloats();
+        }
         return saved;
     };
     while (true) {
@@ -739,7 +739,7 @@ bool Simulation::Solve(RecordPieces& records, const StateSink& states) {
         SetDemands(t);
         UpdateTankFlags(t);
         if (!SolveAt(t)) return false;
-        solver_.LetScratchGo();
+        if (LetsGo(size_t(model_.nj) * sizeof(double))) solver_.LetScratchGo();
         int64_t report_time = rt.start + int64_t(k) * rt.step;
         if (k < rt.count && t == report_time) {
             if (!FillRecord(t, records) || !records.Done(k, t)) return false;

@@ -63,11 +63,9 @@ struct HydraulicState {
     std::vector<double> tank_volumes;
     // Room the receiver may use while it takes the state (the simulation's own, free then).
     std::vector<float>* room = nullptr;
-    // The link blocks of the hydraulics file (flows and status as the record gives them),
-    // and its settings block (the pumps' speeds and the other links' settings), when made
-    // already; else null.
+    // The link blocks of the hydraulics file (flows and status as the record gives them,
+    // then the pumps' speeds and the other links' settings), when made already; else null.
     const float* links = nullptr;
-    const float* settings = nullptr;
 };
 
 // A link's value in the hydraulics file's settings block: a pump's speed, another link's
@@ -218,7 +216,13 @@ private:
     bool unconverged_ = false;
     bool any_threshold_ = false;  // some junction has a pressure threshold
     std::vector<char> was_full_, was_empty_;
-    mutable std::unique_ptr<double[]> inflow_;  // FillRecord's net inflow of each node, while it runs
+    mutable std::unique_ptr<double[]> inflow_;  // FillRecord's net inflow of each node
+    // Whether an array of this many bytes that one stage of a step uses (the solve, the
+    // record, the hydraulics file's state) goes when that stage ends, to be made again by the
+    // next step: in a run with water quality, whose parcels grow between the solves into the
+    // room it leaves, and from 64 kB on (a small network's steps are many and short, and
+    // making its arrays again would cost more than their room saves).
+    bool LetsGo(size_t bytes) const { return quality_ && bytes >= 64 * 1024; }
     // The records' values that stay through the run (PrepareRecord): the node blocks of
     // ground levels, thresholds and, without a quality model, the quality.
     std::vector<float> record_grounds_, record_thresholds_, record_quality_;
@@ -238,10 +242,10 @@ private:
     mutable std::vector<float> piece_;  // FillRecord's piece, lent to the hydraulics file
     mutable std::vector<float> zeros_;  // a node block of zeros, for a record in pieces
     // The hydraulics file's link blocks FillRecord makes too when the run saves its states
-    // (keep_links_): the flows and status of the state standing while links_kept_, let go
-    // once it is saved, and every link's setting, of which only the pumps' and valves'
-    // change (each record makes them anew).
-    mutable std::unique_ptr<float[]> kept_links_;
+    // (keep_links_); links_kept_ while they are those of the state standing. Where they
+    // go once the state is saved (LetsGo), their settings block is kept apart in
+    // kept_settings_ (of which each record makes the pumps' and valves' anew).
+    mutable UnsetFloats kept_links_;
     mutable std::vector<float> kept_settings_;
     mutable bool links_kept_ = false;
     bool keep_links_ = false;

@@ -349,14 +349,14 @@ bool Simulation::FillRecord(int64_t t, RecordPieces& out) const {
                     FillNodeBlocks(t, out, whole, piece_.data(), cap) &&
                     (!whole || out.Piece(0, whole, 14 * size_t(N) + 7 * size_t(L)));
     // The net inflows are wanted by this record alone: their room goes to what follows it.
-    inflow_.reset();
+    if (LetsGo(size_t(N) * sizeof(double))) inflow_.reset();
     return ok;
 }
 
 bool Simulation::FillLinkBlocks(RecordPieces& out, float* whole, float* buf, size_t cap) const {
     const int N = model_.nn, L = int(model_.links.size());
     // The net inflow of every node, made on the way.
-    inflow_.reset(new double[size_t(N)]);
+    if (!inflow_) inflow_.reset(new double[size_t(N)]);
     ZeroDoubles(inflow_.get(), size_t(N));
     double* inflow = inflow_.get();
     const LinkRt* links = model_.links.data();
@@ -370,15 +370,18 @@ bool Simulation::FillLinkBlocks(RecordPieces& out, float* whole, float* buf, siz
     // are not pumps or valves stay as they were first made.
     float* kept = nullptr;
     if (keep_links_) {
-        // Every link's setting as the hydraulics file takes it: those of the pumps and valves
-        // follow in each record (RuledSettings), the others' stay as they are made here.
-        if (kept_settings_.size() != size_t(L)) {
-            kept_settings_.resize(size_t(L));
-            for (size_t k = 0; k < size_t(L); ++k) kept_settings_[k] = HbiSetting(links[k]);
+        // The flows and status follow in each record, and so do the settings of the pumps
+        // and valves (RuledSettings); the other links' settings stay as they are made here,
+        // or as they were kept when the blocks went.
+        if (kept_links_.size() != 3 * size_t(L)) {
+            kept_links_.resize(3 * size_t(L));
+            float* settings = kept_links_.data() + 2 * size_t(L);
+            if (kept_settings_.size() == size_t(L))
+                CopyValues(kept_settings_.data(), size_t(L), settings);
+            else
+                for (size_t k = 0; k < size_t(L); ++k) settings[k] = HbiSetting(links[k]);
         }
-        // Every link's flow and status follow in each record.
-        kept_links_.reset(new float[2 * size_t(L)]);
-        kept = kept_links_.get();
+        kept = kept_links_.data();
     }
     // The diameters stay through the run: given from where they are kept.
     float* section = whole ? whole + 14 * size_t(N) : nullptr;
@@ -432,7 +435,7 @@ bool Simulation::FillLinkBlocks(RecordPieces& out, float* whole, float* buf, siz
         // The setting blocks of the pumps and valves of this run (both lists ascend, as the
         // runs do).
         ruled_at = RuledSettings(record_ruled_, ruled_at, links, k0, count, lb[6], lb[7],
-                                 kept ? kept_settings_.data() : nullptr);
+                                 kept ? kept + 2 * size_t(L) : nullptr);
         if (whole) continue;
         // All the links in one run: their blocks stand together in the record.
         if (count == L) {
