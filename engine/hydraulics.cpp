@@ -169,6 +169,11 @@ void HydraulicSolver::Setup(HydraulicModel* model) {
     }
 }
 
+void HydraulicSolver::LetScratchGo() {
+    auto let_go = [](auto& a) { a = std::decay_t<decltype(a)>(); };
+    let_go(forward_), let_go(start_head_), let_go(start_supply_);
+}
+
 void HydraulicSolver::InitialFlows() {
     HydraulicModel& m = *m_;
     // The flow of one foot per second, the usual start of the method; a valve carries no

@@ -215,6 +215,26 @@ public:
     }
 };
 
+// Allocates as std::allocator does, but leaves the values a vector grows by unset: for the
+// solver's arrays that each trial writes whole before it reads them, made anew each solve
+// (HydraulicSolver::LetScratchGo), which would otherwise be filled twice.
+template <class T>
+struct UnsetAllocator : std::allocator<T> {
+    UnsetAllocator() = default;
+    template <class U>
+    UnsetAllocator(const UnsetAllocator<U>&) noexcept {}
+    template <class U>
+    void construct(U* p) noexcept {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+using UnsetDoubles = std::vector<double, UnsetAllocator<double>>;
+using UnsetFloats = std::vector<float, UnsetAllocator<float>>;
+
 class HydraulicSolver {
 public:
     // Analyses the matrix pattern once for the model's links.
@@ -240,6 +260,10 @@ public:
     // reaches other junctions.
     void DemandsChanged() { demands_changed_ = true; }
     void NodeChanged(int node);
+    // Lets go the arrays that only a solve's trials use and write whole before they read
+    // them, each made again by the trial that needs it: what runs between solves (the
+    // record, the water quality) then takes their room rather than adding to it.
+    void LetScratchGo();
 
 private:
     void Assemble();
@@ -498,7 +522,8 @@ private:
     // trial's step shortened.
     void KeepTrialStart();
     void ShortenStep();
-    std::vector<double> start_q_, start_head_, start_supply_;
+    std::vector<double> start_q_;
+    UnsetDoubles start_head_, start_supply_;
     bool shortened_ = false;  // the last trial's step was shortened
     // The last trial a solve may end unsettled with is traced (trace_): its start kept, the
     // junctions and links it moved most noted. A failed trial notes where the heads were
@@ -514,7 +539,8 @@ private:
     // The valve flows' partial solves: forward half of the heads, a zero work vector, heads
     // near the held nodes, those nodes, their tree paths, each fed flow's tree paths and
     // forward half, each valve row's tree paths; the paths for the valves held in paths_held_.
-    std::vector<double> forward_, work_, near_;
+    UnsetDoubles forward_;
+    std::vector<double> work_, near_;
     std::vector<int> need_, need_set_, paths_held_;
     std::vector<std::vector<int>> fed_sets_, row_sets_;
     std::vector<std::vector<double>> fed_values_;

@@ -777,10 +777,9 @@ bool HbiWriter::Open(const std::string& path, const Network& net, const EngineSe
     return ok;
 }
 
-void HbiLinkBlocks(const HydraulicModel& m, std::vector<float>* blocks) {
+void HbiLinkBlocks(const HydraulicModel& m, float* blocks) {
     const size_t nl = m.links.size();
-    blocks->resize(3 * nl);
-    float* b = blocks->data();
+    float* b = blocks;
     for (size_t i = 0; i < nl; ++i) {
         const LinkRt& l = m.links[i];
         const bool closed = m.Closed(l);
@@ -805,7 +804,8 @@ bool HbiWriter::State(const HydraulicState& st) {
     // else made here from the links in one pass.
     const float* kept = st.links;
     if (!kept) {
-        HbiLinkBlocks(m, &links_);
+        links_.resize(3 * nl);
+        HbiLinkBlocks(m, links_.data());
         kept = links_.data();
     }
     auto status = [&](size_t i) { return kept[nl + i]; };

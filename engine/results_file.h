@@ -125,8 +125,8 @@ constexpr float kHbiOpen = 3.0f;
 constexpr size_t kHbiRecordHead = 24;
 
 // The link blocks of the hydraulics file for the model's state: flows (m3/h), status and
-// settings, each of all links.
-void HbiLinkBlocks(const HydraulicModel& m, std::vector<float>* blocks);
+// settings, each of all links, one after the other into `blocks` (room for all three).
+void HbiLinkBlocks(const HydraulicModel& m, float* blocks);
 
 class HbiWriter {
 public:

@@ -720,16 +720,26 @@ bool Simulation::Solve(RecordPieces& records, const StateSink& states) {
         hs.t1 = t1;
         hs.tank_volumes.clear();
         for (const TankRt& tank : tanks_) hs.tank_volumes.push_back(tank.volume);
-        if (!links_kept_) HbiLinkBlocks(model_, &kept_links_);
+        const size_t nl = model_.links.size();
+        if (!links_kept_) {  // no record of this time made them
+            kept_links_.resize(3 * nl);
+            HbiLinkBlocks(model_, kept_links_.data());
+        }
         hs.links = kept_links_.data();
         links_kept_ = false;
-        return states(hs);
+        const bool saved = states(hs);
+        if (LetsGo(kept_links_.size() * sizeof(float))) {
+            if (kept_settings_.empty()) kept_settings_.assign(kept_links_.begin() + 2 * nl, kept_links_.end());
+            kept_links_ = UnsetFloats();
+        }
+        return saved;
     };
     while (true) {
         links_kept_ = false;
         SetDemands(t);
         UpdateTankFlags(t);
         if (!SolveAt(t)) return false;
+        if (LetsGo(size_t(model_.nj) * sizeof(double))) solver_.LetScratchGo();
         int64_t report_time = rt.start + int64_t(k) * rt.step;
         if (k < rt.count && t == report_time) {
             if (!FillRecord(t, records) || !records.Done(k, t)) return false;

@@ -216,7 +216,13 @@ private:
     bool unconverged_ = false;
     bool any_threshold_ = false;  // some junction has a pressure threshold
     std::vector<char> was_full_, was_empty_;
-    mutable std::vector<double> inflow_;  // FillRecord's net inflow of each node
+    mutable std::unique_ptr<double[]> inflow_;  // FillRecord's net inflow of each node
+    // Whether an array of this many bytes that one stage of a step uses (the solve, the
+    // record, the hydraulics file's state) goes when that stage ends, to be made again by the
+    // next step: in a run with water quality, whose parcels grow between the solves into the
+    // room it leaves, and from 64 kB on (a small network's steps are many and short, and
+    // making its arrays again would cost more than their room saves).
+    bool LetsGo(size_t bytes) const { return quality_ && bytes >= 64 * 1024; }
     // The records' values that stay through the run (PrepareRecord): the node blocks of
     // ground levels, thresholds and, without a quality model, the quality.
     std::vector<float> record_grounds_, record_thresholds_, record_quality_;
@@ -228,7 +234,6 @@ private:
         bool pump = false;
     };
     std::vector<RuledRecord> record_ruled_;  // the pumps and valves, in the links' order
-    std::vector<float> record_settings_;     // the other links' hydraulics-file settings
     // Each link's diameter block value (0 but for pipes and valves), from which the area the
     // velocity block divides by is made, and the length the gradient block divides by (0
     // but for pipes): made once, read at every report time. Floats hold them whole (the
@@ -237,8 +242,11 @@ private:
     mutable std::vector<float> piece_;  // FillRecord's piece, lent to the hydraulics file
     mutable std::vector<float> zeros_;  // a node block of zeros, for a record in pieces
     // The hydraulics file's link blocks FillRecord makes too when the run saves its states
-    // (keep_links_); links_kept_ while they are those of the state standing.
-    mutable std::vector<float> kept_links_;
+    // (keep_links_); links_kept_ while they are those of the state standing. Where they
+    // go once the state is saved (LetsGo), their settings block is kept apart in
+    // kept_settings_ (of which each record makes the pumps' and valves' anew).
+    mutable UnsetFloats kept_links_;
+    mutable std::vector<float> kept_settings_;
     mutable bool links_kept_ = false;
     bool keep_links_ = false;
     std::vector<double> initial_quality_;  // per node, the value recorded without a quality model

@@ -113,6 +113,8 @@ bool Simulation::Prepare(Network* release) {
     solver_.Setup(&model_);
     solver_.InitialFlows();
     KeepRuleAreas();
+    // The cross-sections were wanted for the starting flows and the rules' areas only.
+    model_.area = std::vector<double>();
     was_full_.assign(tanks_.size(), 0);
     was_empty_.assign(tanks_.size(), 0);
     if (quality_) rep.Line(quality_->Description());
@@ -331,7 +333,6 @@ void Simulation::PrepareRecord() {
     // The pumps and valves, whose setting blocks follow their speeds and settings; the
     // hydraulics file's settings of the other links, which no rule changes.
     record_ruled_.clear();
-    record_settings_.assign(nl, 0.0f);
     for (size_t k = 0; k < nl; ++k) {
         const LinkRt& l = model_.links[k];
         if (l.kind == LinkKind::kPump || IsValve(l.kind))
@@ -340,8 +341,6 @@ void Simulation::PrepareRecord() {
                                      : l.kind == LinkKind::kPbv ? hu
                                                                 : 1.0,
                                      l.kind == LinkKind::kPump});
-        else
-            record_settings_[k] = HbiSetting(l);
     }
     record_diameters_.assign(nl, 0.0f);
     record_lengths_.assign(nl, 0.0f);

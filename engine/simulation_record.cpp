@@ -11,6 +11,7 @@
 #endif
 
 #include "engine/packed.h"
+#include "engine/results_file.h"
 #include "engine/simulation.h"
 
 namespace qorsim {
@@ -425,17 +426,20 @@ bool Simulation::FillRecord(int64_t t, RecordPieces& out) const {
         if (piece_.size() < room) piece_.resize(room);
     }
     const size_t cap = whole ? 0 : piece_.size();
-    return FillLinkBlocks(out, whole, piece_.data(), cap) &&
-           FillNodeBlocks(t, out, whole, piece_.data(), cap) &&
-           (!whole || out.Piece(0, whole, 14 * size_t(N) + 7 * size_t(L)));
+    const bool ok = FillLinkBlocks(out, whole, piece_.data(), cap) &&
+                    FillNodeBlocks(t, out, whole, piece_.data(), cap) &&
+                    (!whole || out.Piece(0, whole, 14 * size_t(N) + 7 * size_t(L)));
+    // The net inflows are wanted by this record alone: their room goes to what follows it.
+    if (LetsGo(size_t(N) * sizeof(double))) inflow_.reset();
+    return ok;
 }
 
 bool Simulation::FillLinkBlocks(RecordPieces& out, float* whole, float* buf, size_t cap) const {
     const int N = model_.nn, L = int(model_.links.size());
     // The net inflow of every node, made on the way.
-    if (inflow_.size() != size_t(N)) inflow_.resize(size_t(N));
-    ZeroDoubles(inflow_.data(), size_t(N));
-    double* inflow = inflow_.data();
+    if (!inflow_) inflow_.reset(new double[size_t(N)]);
+    ZeroDoubles(inflow_.get(), size_t(N));
+    double* inflow = inflow_.get();
     const LinkRt* links = model_.links.data();
     // A link is shut by its status, its state or a tank full or empty, or by a tank taken out
     // of service or a pump at no speed: the tanks looked at once rather than at each link,
@@ -447,9 +451,16 @@ bool Simulation::FillLinkBlocks(RecordPieces& out, float* whole, float* buf, siz
     // are not pumps or valves stay as they were first made.
     float* kept = nullptr;
     if (keep_links_) {
+        // The flows and status follow in each record, and so do the settings of the pumps
+        // and valves (RuledSettings); the other links' settings stay as they are made here,
+        // or as they were kept when the blocks went.
         if (kept_links_.size() != 3 * size_t(L)) {
             kept_links_.resize(3 * size_t(L));
-            std::copy(record_settings_.begin(), record_settings_.end(), kept_links_.begin() + 2 * L);
+            float* settings = kept_links_.data() + 2 * size_t(L);
+            if (kept_settings_.size() == size_t(L))
+                CopyValues(kept_settings_.data(), size_t(L), settings);
+            else
+                for (size_t k = 0; k < size_t(L); ++k) settings[k] = HbiSetting(links[k]);
         }
         kept = kept_links_.data();
     }
@@ -547,7 +558,7 @@ bool Simulation::FillNodeBlocks(int64_t t, RecordPieces& out, float* whole, floa
     const JunctionStretch all{model_.supply.data(),
                               model_.demand.data(),
                               model_.threshold.data(),
-                              inflow_.data(),
+                              inflow_.get(),
                               summed ? demand_sum_.data() : nullptr,
                               any_threshold_};
     // take(stretch, n, m): junctions n .. n+m-1 of first .. first + count - 1, the stretch
@@ -592,7 +603,7 @@ bool Simulation::FillNodeBlocks(int64_t t, RecordPieces& out, float* whole, floa
                 else
                     Excess(s, junctions(first, count), o);
             }
-            const double* inflow = inflow_.data();
+            const double* inflow = inflow_.get();
             for (int i = junctions(first, count); i < count; ++i) {
                 const double c = inflow[first + i] * kSecondsPerHour;
                 o[i] = what == ConsumedBlock::kConsumed     ? float(c)

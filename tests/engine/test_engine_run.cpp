@@ -424,6 +424,64 @@ TEST(EngineRun, HydraulicsFileIsTheSameWhateverTheReportStep) {
     EXPECT_EQ(h.settings[size_t(whole.link_index.at("PU1"))], 1.0f);
 }
 
+// A run with water quality on a large network lets the arrays of each stage of a step go
+// once the stage is done (the solver's trial arrays after the solves, the record's net
+// inflows, the hydraulics file's link blocks once the state is saved) and makes them again
+// in the next step: its hydraulics file, and its records but for the quality block, are
+// those of the same run without water quality, which keeps them, byte for byte. So for
+// every report step: a state saved with the record of its time and without, a pump's speed
+// and a valve's setting that rules change among the blocks made again.
+TEST(EngineRun, StagesThatLetTheirArraysGoWriteWhatARunThatKeepsThemWrites) {
+    // Enough junctions and links that their arrays go (from 64 kB on).
+    constexpr int n = 9000;
+    NetBuilder b;
+    b.Reservoir("R1", 60, 20);
+    for (int i = 0; i < n; ++i) b.Junction("J" + std::to_string(i), 10 + i % 7, i % 3 ? 0.02 : 0);
+    b.Pump("PU1", "R1", "J0", 1).PumpCurve(1, {{0, 300, -0.0004, 0, 40}});
+    for (int i = 1; i < n; ++i) {
+        const std::string a = "J" + std::to_string(i - 1), to = "J" + std::to_string(i);
+        if (i == n / 2)
+            b.Valve("V1", a, to, LinkKind::kTcv, 300, 2);
+        else
+            b.Pipe("P" + std::to_string(i), a, to, 50, 400, .1);
+    }
+    b.Rule("LINK PU1 0.9 AT TIME 2 HOURS").Rule("LINK V1 5 AT TIME 3 HOURS");
+    Network& raw = b.Raw();
+    raw.patterns.step_seconds = 3600;
+    raw.patterns.hour = {{1, {.6, 1.2, 1.4, .8}}};
+    const Network plain = b.Build();
+    Network chemical = plain;
+    chemical.quality.kind = 1;
+    for (const int64_t report : {3600, 7200}) {
+        SCOPED_TRACE(report);
+        std::string files[2][2];
+        for (const bool quality : {false, true}) {
+            auto dir = pelmo::test::MakeTempDir("let_go" + std::to_string(report) + (quality ? "q" : ""));
+            EngineSettings s = Period(6);
+            s.report_step = report;
+            s.bfile = "BIG.OUT";
+            s.hbi_save = "BIG.HBI";
+            Report rep;
+            ASSERT_EQ(RunEngine(quality ? chemical : plain, s, TinyFiles(dir), &rep), kRunOk);
+            files[quality][0] = pelmo::test::ReadFileBytes(dir / "BIG.HBI");
+            files[quality][1] = pelmo::test::ReadFileBytes(dir / "BIG.OUT");
+        }
+        ASSERT_FALSE(files[0][0].empty());
+        EXPECT_TRUE(files[1][0] == files[0][0]);
+        // The records' hydraulic blocks: all but the last node block (the quality's), each
+        // record from the end of the file back (the statistics and trailer last).
+        const size_t N = n + 1, L = n, values = 14 * N + 7 * L, records = size_t(6 * 3600 / report) + 1;
+        const std::string &a = files[0][1], &q = files[1][1];
+        ASSERT_EQ(a.size(), q.size());
+        const size_t first = a.size() - 160 - 4 * values * records;
+        for (size_t k = 0; k < records; ++k) {
+            const size_t at = first + 4 * values * k;
+            EXPECT_EQ(a.compare(at, 4 * 13 * N, q, at, 4 * 13 * N), 0) << "record " << k;
+            EXPECT_EQ(a.compare(at + 4 * 14 * N, 4 * 7 * L, q, at + 4 * 14 * N, 4 * 7 * L), 0) << "record " << k;
+        }
+    }
+}
+
 // A hydraulics record holds the heads and flows, the junctions that do not consume their
 // demand (J2, short of pressure; J3 too once its only pipe is shut, when the block of all
 // three is the shorter form) and the links whose status or setting changed (P3 at 3:00),
