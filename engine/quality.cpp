@@ -420,35 +420,46 @@ void QualityModel::SetInterval(const HydraulicModel& hyd, const std::vector<doub
     // The last map a pipe of its own made, for the next with the same coefficients.
     double last_alpha = 0, last_e = 1;
     bool made = false, changed = false;
-    for (size_t k = 0; k < pipes_.size(); ++k) {
-        const LinkRt& l = hyd.links[k];
+    // The run's settings and the arrays, held apart from the pipes the loop writes.
+    const int nj = nj_;
+    const bool started = started_, own_maps = own_maps_, shared_maps = kind_ == 1 && !own_maps_ && !has_limit_;
+    const bool ages = kind_ == 2;
+    const int64_t min_travel = min_travel_;
+    const LinkRt* links = hyd.links.data();
+    double* vol = vol_.data();
+    double* drawn = drawn_.data();
+    uint8_t* flows = flows_.data();
+    Pipe* pipes = pipes_.data();
+    const float* bulks = bulks_.data();
+    for (size_t k = 0, nl = pipes_.size(); k < nl; ++k) {
+        const LinkRt& l = links[k];
         double q = hyd.Closed(l) ? 0.0 : l.q;
         if (std::fabs(q) < kMinFlow) q = 0;
-        vol_[k] = std::fabs(q) * dt;
-        if (l.from < nj_) drawn_[size_t(l.from)] -= q;
-        if (l.to < nj_) drawn_[size_t(l.to)] += q;
-        uint8_t f = flows_[k] & kHasVolume;
+        vol[k] = std::fabs(q) * dt;
+        if (l.from < nj) drawn[size_t(l.from)] -= q;
+        if (l.to < nj) drawn[size_t(l.to)] += q;
+        uint8_t f = flows[k] & kHasVolume;
         if (f) {
-            Pipe& p = pipes_[k];
-            if (started_ && q != 0 && (q > 0) != (p.dir > 0)) Reverse(p);
+            Pipe& p = pipes[k];
+            if (started && q != 0 && (q > 0) != (p.dir > 0)) Reverse(p);
             p.segs.Fit();
-            if (min_travel_ > 0 && q != 0 && VolumeOf(k) / std::fabs(q) < double(min_travel_)) f |= kInstant;
+            if (min_travel > 0 && q != 0 && VolumeOf(k) / std::fabs(q) < double(min_travel)) f |= kInstant;
             double alpha = 0;  // a chemical's dC/dt = alpha C (per s)
-            if (own_maps_) {
+            if (own_maps) {
                 alpha = Rate(k, q, sc, cbrt_sc);
                 if (!made || alpha != last_alpha) {
                     StepMap(alpha, 0, dt, &last_e, &e);
                     last_alpha = alpha, made = true;
                 }
                 e_own_[k] = last_e;
-            } else if (kind_ == 1) {
-                alpha = has_limit_ ? 0 : bulks_[p.e_at];
+            } else if (shared_maps) {
+                alpha = bulks[p.e_at];
             }
-            p.reacts = kind_ == 2 || alpha != 0;
+            p.reacts = ages || alpha != 0;
         }
         f |= q > 0 ? kForward : q < 0 ? kBackward : 0;
-        changed = changed || flows_[k] != f;
-        flows_[k] = f;
+        changed = changed || flows[k] != f;
+        flows[k] = f;
     }
     for (double& d : drawn_) d *= dt;
     order_stale_ = order_stale_ || changed;
@@ -484,56 +495,62 @@ void QualityModel::FlowOrder() {
     // pipes pass it at once: kept while none of these changes.
     if (!order_stale_) return;
     order_stale_ = false;
-    const std::vector<int>& inc_start = hyd_->inc_start;
-    const std::vector<int>& inc_link = hyd_->inc_link;
 
     // Upstream nodes first, so that water entering a pipe in a step is there when its
     // downstream node draws from it; a loop of flows is entered at its lowest node.
+    const int* inc_start = hyd_->inc_start.data();
+    const int* inc_link = hyd_->inc_link.data();
+    const LinkRt* links = hyd_->links.data();
+    const uint8_t* flows = flows_.data();
     std::vector<int> indegree(size_t(nn_), 0);
     standing_.clear();
     for (size_t k = 0; k < flows_.size(); ++k) {
-        const int w = WayOf(k);
-        if (w == 0) {
-            if (HasVolume(k)) standing_.push_back(int(k));
-            continue;
-        }
-        const Ends l = EndsOf(k);
-        ++indegree[size_t(w > 0 ? l.to : l.from)];
+        const uint8_t f = flows[k];
+        if (f & kForward)
+            ++indegree[size_t(links[k].to)];
+        else if (f & kBackward)
+            ++indegree[size_t(links[k].from)];
+        else if (f & kHasVolume)
+            standing_.push_back(int(k));
     }
     // A node taken into the order is marked by a count that its remaining inflows cannot
-    // bring back to 0.
+    // bring back to 0. Every node is taken once.
     constexpr int kTaken = std::numeric_limits<int>::min() / 2;
-    order_.clear();
-    ways_.assign(inc_link.size(), 0);
+    order_.resize(size_t(nn_));
+    int* order = order_.data();
+    size_t taken = 0;
+    ways_.assign(hyd_->inc_link.size(), 0);
+    uint8_t* ways = ways_.data();
     std::vector<char> listed(size_t(nn_), 0);  // 1 once a node's ways are made
-    const bool reactions = kind_ == 1 || kind_ == 2;
+    const uint8_t react = kind_ == 1 || kind_ == 2 ? kReactsHere : 0;
     size_t next = 0, scan = 0;
     for (int n = 0; n < nn_; ++n)
-        if (indegree[size_t(n)] == 0) order_.push_back(n), indegree[size_t(n)] = kTaken;
+        if (indegree[size_t(n)] == 0) order[taken++] = n, indegree[size_t(n)] = kTaken;
     while (next < size_t(nn_)) {
-        if (next == order_.size()) {
+        if (next == taken) {
             while (indegree[scan] < 0) ++scan;
-            order_.push_back(int(scan));
+            order[taken++] = int(scan);
             indegree[scan] = kTaken;
         }
-        const int n = order_[next++];
+        const int n = order[next++];
         // Each link's way at this node; a pipe reacts for a step when the first of its nodes
         // in the order takes it: before water is drawn from it or put into it, and before a
         // node without inflow reads it.
-        for (int p = inc_start[size_t(n)]; p < inc_start[size_t(n) + 1]; ++p) {
-            const size_t k = size_t(inc_link[size_t(p)]);
-            const int w = WayOf(k);
-            if (w == 0) continue;
-            const Ends l = EndsOf(k);
-            const int up = w > 0 ? l.from : l.to, down = w > 0 ? l.to : l.from;
+        for (int p = inc_start[n], end = inc_start[n + 1]; p < end; ++p) {
+            const int k = inc_link[p];
+            const uint8_t f = flows[k];
+            if (!(f & (kForward | kBackward))) continue;
+            const LinkRt& l = links[k];
+            const bool forward = f & kForward;
+            const int up = forward ? l.from : l.to, down = forward ? l.to : l.from;
             uint8_t way = up == n ? kOut : down == n ? kIn : 0;
-            if (HasVolume(k) && !(flows_[k] & kInstant)) {
-                way |= kParcels | (way & kOut ? kPush : 0);
-                if (reactions && !listed[size_t(up == n ? down : up)]) way |= kReactsHere;
+            if ((f & (kHasVolume | kInstant)) == kHasVolume) {
+                way |= way & kOut ? kParcels | kPush : kParcels;
+                if (!listed[size_t(up == n ? down : up)]) way |= react;
             }
-            ways_[size_t(p)] = way;
+            ways[p] = way;
             if (up == n && --indegree[size_t(down)] == 0) {
-                order_.push_back(down);
+                order[taken++] = down;
                 indegree[size_t(down)] = kTaken;
             }
         }
@@ -546,11 +563,13 @@ void QualityModel::FlowOrder() {
 }
 
 // The work of every pipe in every step, made in place in the loops that call it.
-// Kind: the analysis (1 chemical, 2 age, 3 trace), fixed for the loops of a run.
-template <int Kind>
+// Mode: the analysis (Mode & 3: 1 chemical, 2 age, 3 trace) and its reactions, fixed for the
+// loops of a run.
+template <int Mode>
 [[gnu::always_inline]] inline void QualityModel::ReactPipe(Pipe& p, size_t k, double dt) {
+    constexpr int Kind = Mode & 3;
     if (p.segs.empty()) return;
-    const float bulk = Kind == 1 && has_limit_ ? BulkOf(p, k) : 0.0f;
+    const float bulk = (Mode & kLimitedMode) ? BulkOf(p, k) : 0.0f;
     if (bulk != 0) {
         const LimitedReaction r(bulk, limiting_, wall_rate_.empty() ? 0.0f : wall_rate_[k], dt);
         double change = 0;
@@ -569,7 +588,7 @@ template <int Kind>
         p.map += g_;  // age: the mass balance is a chemical's alone
     } else {
         const double before = p.map * p.sum_vs;  // PipeMass
-        p.map *= MapOf(p, k);
+        p.map *= (Mode & kOwnMode) ? e_own_[k] : e_maps_[p.e_at];  // MapOf
         balance_.reacted += before - p.map * p.sum_vs;
     }
     // Stored values are single precision: the map is folded into them before it takes
@@ -578,8 +597,9 @@ template <int Kind>
         Renormalise(p);
 }
 
-template <int Kind>
+template <int Mode>
 [[gnu::always_inline]] inline double QualityModel::Pull(Pipe& p, double volume, double* taken) {
+    constexpr int Kind = Mode & 3;
     double got = 0, sv = 0;
     while (!p.segs.empty() && got < volume) {
         Seg& s = p.segs.front();
@@ -603,8 +623,9 @@ template <int Kind>
     return mass;
 }
 
-template <int Kind>
+template <int Mode>
 [[gnu::always_inline]] inline void QualityModel::Push(Pipe& p, double volume, double value) {
+    constexpr int Kind = Mode & 3;
     if (volume <= 0) return;
     const double s = Kind == 2 ? value - p.map : Kind == 3 ? value : value / p.map;
     // Water like the last parcel joins it. The sum follows the rounded parcels, so that the
@@ -629,17 +650,17 @@ template <int Kind>
     }
 }
 
-template <int Kind>
+template <int Mode>
 void QualityModel::ReactOutflows(int first, int last, double dt) {
     constexpr uint8_t kAll = kPush | kReactsHere;
     for (int p = first; p < last; ++p)
         if ((ways_[size_t(p)] & kAll) == kAll) {
             const size_t link = size_t(hyd_->inc_link[size_t(p)]);
-            ReactPipe<Kind>(pipes_[link], link, dt);
+            ReactPipe<Mode>(pipes_[link], link, dt);
         }
 }
 
-template <int Kind>
+template <int Mode>
 [[gnu::always_inline]] inline void QualityModel::Draw(int first, int last, double dt, double* v_in,
                                                       double* m_in) {
     const uint8_t* ways = ways_.data();
@@ -652,9 +673,9 @@ template <int Kind>
         double m;
         if (w & kParcels) {
             Pipe& pipe = pipes_[link];
-            if (w & kReactsHere) ReactPipe<Kind>(pipe, link, dt);
+            if (w & kReactsHere) ReactPipe<Mode>(pipe, link, dt);
             double taken = 0;
-            m = Pull<Kind>(pipe, vol, &taken);
+            m = Pull<Mode>(pipe, vol, &taken);
             // Water the pipe has not got yet comes from the upstream node as it is now.
             if (taken < vol) {  // drawn before its upstream node filled it: a loop
                 m += (vol - taken) * UpstreamValue(link);
@@ -668,10 +689,11 @@ template <int Kind>
     }
 }
 
-template <int Kind>
+template <int Mode>
 [[gnu::always_inline]] inline double QualityModel::JunctionValue(int n, double v_in, double m_in, double src,
                                                                  int first, int last, double dt,
                                                                  bool* reacted) {
+    constexpr int Kind = Mode & 3;
     const double d = drawn_[size_t(n)];
     if (d < 0) {  // water entering from outside the network: new, and clean but for a source
         const double ext = -d;
@@ -684,20 +706,20 @@ template <int Kind>
     if (v_in > 0) {
         mixed = m_in / v_in;
     } else {
-        ReactOutflows<Kind>(first, last, dt);
+        ReactOutflows<Mode>(first, last, dt);
         *reacted = true;
         mixed = StandingValue(n);
     }
     double value = mixed;
     if (src > value) value = src;
-    if (n == trace_) value = kTracePercent;
+    if (Kind == 3 && n == trace_) value = kTracePercent;
     const double withdrawn = d > 0 ? d : 0.0;
     if (v_in > 0 && value != mixed) balance_.in += (value - mixed) * (OutVolume(first, last) + withdrawn);
     balance_.out += value * withdrawn;
     return value;
 }
 
-template <int Kind>
+template <int Mode>
 [[gnu::always_inline]] inline void QualityModel::Fill(int first, int last, double value, double dt,
                                                       bool reacted) {
     const uint8_t* ways = ways_.data();
@@ -708,24 +730,34 @@ template <int Kind>
         if (!(w & kPush)) continue;
         const size_t link = size_t(inc_link[p]);
         Pipe& pipe = pipes_[link];
-        if (w & react) ReactPipe<Kind>(pipe, link, dt);
+        if (w & react) ReactPipe<Mode>(pipe, link, dt);
         double vol = vol_[link];
         if (pipe.owed > 0) {
             const double x = std::min(double(pipe.owed), vol);
             pipe.owed = float(pipe.owed - x);
             vol -= x;
         }
-        Push<Kind>(pipe, vol, value);
+        Push<Mode>(pipe, vol, value);
     }
 }
 
 void QualityModel::ReactStill(double dt) {
     if (kind_ != 1 && kind_ != 2) return;
-    for (const int k : standing_) {
-        if (kind_ == 1)
-            ReactPipe<1>(pipes_[size_t(k)], size_t(k), dt);
-        else
-            ReactPipe<2>(pipes_[size_t(k)], size_t(k), dt);
+    switch (ModeOf()) {
+        case 1:
+            ReactStandingPipes<1>(dt);
+            break;
+        case 1 | kLimitedMode:
+            ReactStandingPipes<1 | kLimitedMode>(dt);
+            break;
+        case 1 | kOwnMode:
+            ReactStandingPipes<1 | kOwnMode>(dt);
+            break;
+        case 1 | kLimitedMode | kOwnMode:
+            ReactStandingPipes<1 | kLimitedMode | kOwnMode>(dt);
+            break;
+        default:
+            ReactStandingPipes<2>(dt);
     }
     for (size_t i = 0; i < tank_c_.size(); ++i) {
         if (!storage_[i] || nj_ + int(i) == trace_) continue;
@@ -743,29 +775,47 @@ void QualityModel::ReactStill(double dt) {
     if (kind_ != 1) balance_.reacted = 0;
 }
 
-void QualityModel::Transport(int64_t t, double dt) {
-    if (kind_ == 1)
-        Move<1>(t, dt);
-    else if (kind_ == 2)
-        Move<2>(t, dt);
-    else
-        Move<3>(t, dt);
+template <int Mode>
+void QualityModel::ReactStandingPipes(double dt) {
+    for (const int k : standing_) ReactPipe<Mode>(pipes_[size_t(k)], size_t(k), dt);
 }
 
-template <int Kind>
+void QualityModel::Transport(int64_t t, double dt) {
+    switch (ModeOf()) {
+        case 1:
+            Move<1>(t, dt);
+            break;
+        case 1 | kLimitedMode:
+            Move<1 | kLimitedMode>(t, dt);
+            break;
+        case 1 | kOwnMode:
+            Move<1 | kOwnMode>(t, dt);
+            break;
+        case 1 | kLimitedMode | kOwnMode:
+            Move<1 | kLimitedMode | kOwnMode>(t, dt);
+            break;
+        case 2:
+            Move<2>(t, dt);
+            break;
+        default:
+            Move<3>(t, dt);
+    }
+}
+
+template <int Mode>
 void QualityModel::Move(int64_t t, double dt) {
     const int* inc_start = hyd_->inc_start.data();
     for (const int entry : order_) {
         const int n = entry < 0 ? ~entry : entry;
         const int first = inc_start[n], last = inc_start[n + 1];
         double v_in = 0, m_in = 0;
-        Draw<Kind>(first, last, dt, &v_in, &m_in);
+        Draw<Mode>(first, last, dt, &v_in, &m_in);
         const double src = entry < 0 ? SourceValue(n, t) : kNoSource;
         bool reacted = false;  // the pipes water leaves by, reacted before the node read them
-        const double value = n < nj_ ? JunctionValue<Kind>(n, v_in, m_in, src, first, last, dt, &reacted)
+        const double value = n < nj_ ? JunctionValue<Mode>(n, v_in, m_in, src, first, last, dt, &reacted)
                                      : TankValue(n, v_in, m_in, src, OutVolume(first, last), t);
         value_[size_t(n)] = value;
-        Fill<Kind>(first, last, value, dt, reacted);
+        Fill<Mode>(first, last, value, dt, reacted);
     }
 }
 

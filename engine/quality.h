@@ -195,23 +195,30 @@ private:
     void SetInterval(const HydraulicModel& hyd, const std::vector<double>& volumes, double dt);
     double Rate(size_t k, double q, double sc, double cbrt_sc);  // a chemical's, per s
     void ReactStill(double dt);  // the pipes no water flows through, and the tanks
-    // The work of a step for each node and pipe, for the analysis Kind (kind_).
-    template <int Kind>
+    // The work of a step for each node and pipe, for the analysis and its reactions as Mode
+    // tells (ModeOf): made for each, so that a step asks nothing the run fixes.
+    enum : int { kLimitedMode = 4, kOwnMode = 8 };  // with Mode & 3 the kind (1 to 3)
+    int ModeOf() const {
+        return kind_ != 1 ? kind_ : 1 | (has_limit_ ? kLimitedMode : 0) | (own_maps_ ? kOwnMode : 0);
+    }
+    template <int Mode>
     void ReactPipe(Pipe& p, size_t k, double dt);
+    template <int Mode>
+    void ReactStandingPipes(double dt);
     // A step's transport: each node in the flow order draws from the links water enters it
     // by, mixes, and fills the links water leaves it by.
     void Transport(int64_t t, double dt);
-    template <int Kind>
+    template <int Mode>
     void Move(int64_t t, double dt);
-    template <int Kind>
+    template <int Mode>
     void Draw(int first, int last, double dt, double* v_in, double* m_in);
-    template <int Kind>
+    template <int Mode>
     double JunctionValue(int n, double v_in, double m_in, double src, int first, int last, double dt,
                          bool* reacted);
     double TankValue(int n, double v_in, double m_in, double src, double v_out, int64_t t);
-    template <int Kind>
+    template <int Mode>
     void Fill(int first, int last, double value, double dt, bool reacted);
-    template <int Kind>
+    template <int Mode>
     void ReactOutflows(int first, int last, double dt);
     // Of the node's incidence entries first to last: the water that leaves it by links.
     double OutVolume(int first, int last) const;
@@ -226,9 +233,9 @@ private:
     }
     double StandingValue(int n) const;
     void FlowOrder();
-    template <int Kind>
+    template <int Mode>
     double Pull(Pipe& p, double volume, double* taken);
-    template <int Kind>
+    template <int Mode>
     void Push(Pipe& p, double volume, double value);
     double MergeTolerance(const Network& net) const;
     double MixTank(size_t tank, double v_in, double m_in, double v_out);
