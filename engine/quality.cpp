@@ -94,6 +94,10 @@ QualityModel::QualityModel(const EngineSettings& settings, Report* report) : st_
 
 bool QualityModel::Prepare(const Network& net, const std::vector<char>& storage) {
     const Quality& q = net.quality;
+    if (net.nodes.size() >= kMostPlanned || net.links.size() >= kMostPlanned) {
+        report_->Error("the network has too many nodes or links for a water quality analysis");
+        return false;
+    }
     kind_ = q.kind;
     nn_ = int(net.nodes.size());
     nj_ = net.junctions;
@@ -180,7 +184,6 @@ void QualityModel::PrepareSources(const Network& net) {
 }
 
 void QualityModel::PreparePipes(const Network& net) {
-    order_.reserve(size_t(nn_));  // at its full size once rather than grown by doubling
     const size_t nl = net.links.size();
     pipes_.clear();
     pipes_.resize(nl);
@@ -377,7 +380,7 @@ void QualityModel::Advance(const HydraulicModel& hyd, const std::vector<double>&
                            int64_t t1) {
     if (kind_ < 1 || kind_ > 3) return;
     // The ways follow the model's incidence lists: made anew for another model.
-    if (hyd_ != &hyd || ways_.size() != hyd.inc_link.size()) order_stale_ = true;
+    if (hyd_ != &hyd || planned_ != hyd.inc_link.size()) order_stale_ = true;
     hyd_ = &hyd;
     // Equal steps over the interval: parcels of one interval then all age alike.
     const int64_t steps = (t1 - t0 + step_ - 1) / step_;
@@ -516,13 +519,15 @@ void QualityModel::FlowOrder() {
     // A node taken into the order is marked by a count that its remaining inflows cannot
     // bring back to 0. Every node is taken once.
     constexpr int kTaken = std::numeric_limits<int>::min() / 2;
-    order_.resize(size_t(nn_));
-    int* order = order_.data();
+    std::vector<int> order(static_cast<size_t>(nn_));
     size_t taken = 0;
-    ways_.assign(hyd_->inc_link.size(), 0);
-    uint8_t* ways = ways_.data();
-    std::vector<char> listed(size_t(nn_), 0);  // 1 once a node's ways are made
-    const uint8_t react = kind_ == 1 || kind_ == 2 ? kReactsHere : 0;
+    plan_.clear();
+    plan_.reserve(size_t(nn_) + hyd_->inc_link.size() + 1);  // its most, once
+    planned_ = hyd_->inc_link.size();
+    std::vector<uint8_t> listed(size_t(nn_), 0);  // kListed once a node's steps are made
+    constexpr uint8_t kListed = 1, kSourced = 2;
+    for (const auto& [node, source] : source_at_) listed[size_t(node)] = kSourced;
+    const uint32_t react = kind_ == 1 || kind_ == 2 ? kStepReacts : 0u;
     size_t next = 0, scan = 0;
     for (int n = 0; n < nn_; ++n)
         if (indegree[size_t(n)] == 0) order[taken++] = n, indegree[size_t(n)] = kTaken;
@@ -533,9 +538,11 @@ void QualityModel::FlowOrder() {
             indegree[scan] = kTaken;
         }
         const int n = order[next++];
-        // Each link's way at this node; a pipe reacts for a step when the first of its nodes
-        // in the order takes it: before water is drawn from it or put into it, and before a
-        // node without inflow reads it.
+        plan_.push_back(uint32_t(n) << kStepShift | kStepHead | (listed[size_t(n)] & kSourced ? kStepSource : 0u));
+        // Each link water enters or leaves the node by, those it enters by first; a pipe
+        // reacts for a step when the first of its nodes in the order takes it: before water
+        // is drawn from it or put into it, and before a node without inflow reads it.
+        outs_.clear();
         for (int p = inc_start[n], end = inc_start[n + 1]; p < end; ++p) {
             const int k = inc_link[p];
             const uint8_t f = flows[k];
@@ -543,23 +550,22 @@ void QualityModel::FlowOrder() {
             const LinkRt& l = links[k];
             const bool forward = f & kForward;
             const int up = forward ? l.from : l.to, down = forward ? l.to : l.from;
-            uint8_t way = up == n ? kOut : down == n ? kIn : 0;
+            if (up != n && down != n) continue;
+            uint32_t step = uint32_t(k) << kStepShift | (up == n ? kStepOut : 0u);
             if ((f & (kHasVolume | kInstant)) == kHasVolume) {
-                way |= way & kOut ? kParcels | kPush : kParcels;
-                if (!listed[size_t(up == n ? down : up)]) way |= react;
+                step |= kStepParcels;
+                if (!(listed[size_t(up == n ? down : up)] & kListed)) step |= react;
             }
-            ways[p] = way;
+            (up == n ? outs_ : plan_).push_back(step);
             if (up == n && --indegree[size_t(down)] == 0) {
                 order[taken++] = down;
                 indegree[size_t(down)] = kTaken;
             }
         }
-        listed[size_t(n)] = 1;
+        plan_.insert(plan_.end(), outs_.begin(), outs_.end());
+        listed[size_t(n)] |= kListed;
     }
-    if (source_at_.empty()) return;
-    for (const auto& [node, source] : source_at_) listed[size_t(node)] = 2;
-    for (int& n : order_)
-        if (listed[size_t(n)] == 2) n = ~n;
+    plan_.push_back(kStepHead);  // the end
 }
 
 // The work of every pipe in every step, made in place in the loops that call it.
@@ -651,29 +657,25 @@ template <int Mode>
 }
 
 template <int Mode>
-void QualityModel::ReactOutflows(int first, int last, double dt) {
-    constexpr uint8_t kAll = kPush | kReactsHere;
-    for (int p = first; p < last; ++p)
-        if ((ways_[size_t(p)] & kAll) == kAll) {
-            const size_t link = size_t(hyd_->inc_link[size_t(p)]);
+void QualityModel::ReactOutflows(const uint32_t* outs, double dt) {
+    constexpr uint32_t kAll = kStepParcels | kStepReacts;
+    for (; !(*outs & kStepHead); ++outs)
+        if ((*outs & kAll) == kAll) {
+            const size_t link = *outs >> kStepShift;
             ReactPipe<Mode>(pipes_[link], link, dt);
         }
 }
 
 template <int Mode>
-[[gnu::always_inline]] inline void QualityModel::Draw(int first, int last, double dt, double* v_in,
-                                                      double* m_in) {
-    const uint8_t* ways = ways_.data();
-    const int* inc_link = hyd_->inc_link.data();
-    for (int p = first; p < last; ++p) {
-        const uint8_t w = ways[p];
-        if (!(w & kIn)) continue;
-        const size_t link = size_t(inc_link[p]);
+[[gnu::always_inline]] inline const uint32_t* QualityModel::Draw(const uint32_t* step, double dt,
+                                                                  double* v_in, double* m_in) {
+    for (uint32_t w; !((w = *step) & (kStepHead | kStepOut)); ++step) {
+        const size_t link = w >> kStepShift;
         const double vol = vol_[link];
         double m;
-        if (w & kParcels) {
+        if (w & kStepParcels) {
             Pipe& pipe = pipes_[link];
-            if (w & kReactsHere) ReactPipe<Mode>(pipe, link, dt);
+            if (w & kStepReacts) ReactPipe<Mode>(pipe, link, dt);
             double taken = 0;
             m = Pull<Mode>(pipe, vol, &taken);
             // Water the pipe has not got yet comes from the upstream node as it is now.
@@ -687,11 +689,12 @@ template <int Mode>
         *v_in += vol;
         *m_in += m;
     }
+    return step;
 }
 
 template <int Mode>
 [[gnu::always_inline]] inline double QualityModel::JunctionValue(int n, double v_in, double m_in, double src,
-                                                                 int first, int last, double dt,
+                                                                 const uint32_t* outs, double dt,
                                                                  bool* reacted) {
     constexpr int Kind = Mode & 3;
     const double d = drawn_[size_t(n)];
@@ -706,7 +709,7 @@ template <int Mode>
     if (v_in > 0) {
         mixed = m_in / v_in;
     } else {
-        ReactOutflows<Mode>(first, last, dt);
+        ReactOutflows<Mode>(outs, dt);
         *reacted = true;
         mixed = StandingValue(n);
     }
@@ -714,21 +717,18 @@ template <int Mode>
     if (src > value) value = src;
     if (Kind == 3 && n == trace_) value = kTracePercent;
     const double withdrawn = d > 0 ? d : 0.0;
-    if (v_in > 0 && value != mixed) balance_.in += (value - mixed) * (OutVolume(first, last) + withdrawn);
+    if (v_in > 0 && value != mixed) balance_.in += (value - mixed) * (OutVolume(outs) + withdrawn);
     balance_.out += value * withdrawn;
     return value;
 }
 
 template <int Mode>
-[[gnu::always_inline]] inline void QualityModel::Fill(int first, int last, double value, double dt,
-                                                      bool reacted) {
-    const uint8_t* ways = ways_.data();
-    const int* inc_link = hyd_->inc_link.data();
-    const uint8_t react = reacted ? 0 : kReactsHere;
-    for (int p = first; p < last; ++p) {
-        const uint8_t w = ways[p];
-        if (!(w & kPush)) continue;
-        const size_t link = size_t(inc_link[p]);
+[[gnu::always_inline]] inline const uint32_t* QualityModel::Fill(const uint32_t* step, double value, double dt,
+                                                                  bool reacted) {
+    const uint32_t react = reacted ? 0u : kStepReacts;
+    for (uint32_t w; !((w = *step) & kStepHead); ++step) {
+        if (!(w & kStepParcels)) continue;
+        const size_t link = w >> kStepShift;
         Pipe& pipe = pipes_[link];
         if (w & react) ReactPipe<Mode>(pipe, link, dt);
         double vol = vol_[link];
@@ -739,6 +739,7 @@ template <int Mode>
         }
         Push<Mode>(pipe, vol, value);
     }
+    return step;
 }
 
 void QualityModel::ReactStill(double dt) {
@@ -804,18 +805,19 @@ void QualityModel::Transport(int64_t t, double dt) {
 
 template <int Mode>
 void QualityModel::Move(int64_t t, double dt) {
-    const int* inc_start = hyd_->inc_start.data();
-    for (const int entry : order_) {
-        const int n = entry < 0 ? ~entry : entry;
-        const int first = inc_start[n], last = inc_start[n + 1];
+    const uint32_t* step = plan_.data();
+    const uint32_t* const end = step + plan_.size() - 1;  // at the closing head
+    while (step != end) {
+        const uint32_t head = *step++;
+        const int n = int(head >> kStepShift);
         double v_in = 0, m_in = 0;
-        Draw<Mode>(first, last, dt, &v_in, &m_in);
-        const double src = entry < 0 ? SourceValue(n, t) : kNoSource;
+        const uint32_t* outs = Draw<Mode>(step, dt, &v_in, &m_in);
+        const double src = head & kStepSource ? SourceValue(n, t) : kNoSource;
         bool reacted = false;  // the pipes water leaves by, reacted before the node read them
-        const double value = n < nj_ ? JunctionValue<Mode>(n, v_in, m_in, src, first, last, dt, &reacted)
-                                     : TankValue(n, v_in, m_in, src, OutVolume(first, last), t);
+        const double value = n < nj_ ? JunctionValue<Mode>(n, v_in, m_in, src, outs, dt, &reacted)
+                                     : TankValue(n, v_in, m_in, src, OutVolume(outs), t);
         value_[size_t(n)] = value;
-        Fill<Mode>(first, last, value, dt, reacted);
+        step = Fill<Mode>(outs, value, dt, reacted);
     }
 }
 
@@ -837,10 +839,9 @@ double QualityModel::TankValue(int n, double v_in, double m_in, double src, doub
     return value;
 }
 
-double QualityModel::OutVolume(int first, int last) const {
+double QualityModel::OutVolume(const uint32_t* outs) const {
     double v = 0;
-    for (int p = first; p < last; ++p)
-        if (ways_[size_t(p)] & kOut) v += vol_[size_t(hyd_->inc_link[size_t(p)])];
+    for (; !(*outs & kStepHead); ++outs) v += vol_[*outs >> kStepShift];
     return v;
 }
 

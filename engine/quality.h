@@ -172,11 +172,15 @@ private:
     struct Ends {
         int from, to;
     };
-    // How water passes a node's link in the steps of an interval, one byte for each of the
-    // node's entries in the hydraulic model's incidence lists: it enters or leaves the node
-    // by the link, through the pipe's parcels or at once, and the pipe reacts for the step
-    // when the first of its two nodes in the flow order takes it.
-    enum Way : uint8_t { kIn = 1, kOut = 2, kParcels = 4, kReactsHere = 8, kPush = 16 /* kOut | kParcels */ };
+    // A step's plan for an interval (plan_): for each node in the flow order a head, the
+    // node's index and whether it has a source, then the links water enters it by and those
+    // it leaves it by, each as the link's index and how the water passes: through the pipe's
+    // parcels or at once, and whether the pipe reacts for the step here (the first of its two
+    // nodes in the order takes it). A closing head ends the plan. Indexes fill the bits
+    // above kStepShift.
+    static constexpr uint32_t kStepHead = 1, kStepOut = 2, kStepSource = 2, kStepParcels = 4, kStepReacts = 8;
+    static constexpr int kStepShift = 4;
+    static constexpr size_t kMostPlanned = size_t(1) << (32 - kStepShift);  // nodes and links
 
     // Link k in this interval: the way water runs in it, whether water passes it at once;
     // whether it holds water (a pipe).
@@ -211,17 +215,17 @@ private:
     template <int Mode>
     void Move(int64_t t, double dt);
     template <int Mode>
-    void Draw(int first, int last, double dt, double* v_in, double* m_in);
+    const uint32_t* Draw(const uint32_t* step, double dt, double* v_in, double* m_in);
     template <int Mode>
-    double JunctionValue(int n, double v_in, double m_in, double src, int first, int last, double dt,
+    double JunctionValue(int n, double v_in, double m_in, double src, const uint32_t* outs, double dt,
                          bool* reacted);
     double TankValue(int n, double v_in, double m_in, double src, double v_out, int64_t t);
     template <int Mode>
-    void Fill(int first, int last, double value, double dt, bool reacted);
+    const uint32_t* Fill(const uint32_t* outs, double value, double dt, bool reacted);
     template <int Mode>
-    void ReactOutflows(int first, int last, double dt);
+    void ReactOutflows(const uint32_t* outs, double dt);
     // Of the node's incidence entries first to last: the water that leaves it by links.
-    double OutVolume(int first, int last) const;
+    double OutVolume(const uint32_t* outs) const;
     // Link k's ends, from the hydraulic model of the interval.
     Ends EndsOf(size_t k) const {
         const LinkRt& l = hyd_->links[k];
@@ -294,11 +298,12 @@ private:
     std::vector<double> value_;  // per node: the value of its outflow
     std::vector<double> tank_v_, tank_c_, tank_alpha_, tank_beta_;
     std::vector<double> tank_limited_;  // bulk coefficient (per s) towards the limit, or 0
-    // The nodes upstream first (~node for a node with a source), each node's links as Ways,
-    // and the pipes with water standing in them: remade when a link's way changes.
+    // The plan of a step (kStepHead) and the pipes with water standing in them: remade when a
+    // link's way changes.
     std::vector<uint8_t> flows_;  // per link: Flow
-    std::vector<int> order_, standing_;
-    std::vector<uint8_t> ways_;  // per entry of the hydraulic model's incidence lists
+    std::vector<uint32_t> plan_, outs_;  // outs_: a node's outflows while it is planned
+    std::vector<int> standing_;
+    size_t planned_ = 0;  // the incidence entries of the hydraulic model planned for
     bool order_stale_ = true;
     std::vector<Seg> scratch_, merged_;
     std::vector<size_t> pick_;
