@@ -521,8 +521,8 @@ void QualityModel::FlowOrder() {
     constexpr int kTaken = std::numeric_limits<int>::min() / 2;
     std::vector<int> order(static_cast<size_t>(nn_));
     size_t taken = 0;
-    plan_.clear();
-    plan_.reserve(size_t(nn_) + hyd_->inc_link.size() + 1);  // its most, once
+    plan_.resize(size_t(nn_) + hyd_->inc_link.size() + 1);  // its most: cut to its size below
+    uint32_t* plan = plan_.data();
     planned_ = hyd_->inc_link.size();
     std::vector<uint8_t> listed(size_t(nn_), 0);  // kListed once a node's steps are made
     constexpr uint8_t kListed = 1, kSourced = 2;
@@ -538,12 +538,15 @@ void QualityModel::FlowOrder() {
             indegree[scan] = kTaken;
         }
         const int n = order[next++];
-        plan_.push_back(uint32_t(n) << kStepShift | kStepHead | (listed[size_t(n)] & kSourced ? kStepSource : 0u));
+        *plan++ = uint32_t(n) << kStepShift | kStepHead | (listed[size_t(n)] & kSourced ? kStepSource : 0u);
         // Each link water enters or leaves the node by, those it enters by first; a pipe
         // reacts for a step when the first of its nodes in the order takes it: before water
         // is drawn from it or put into it, and before a node without inflow reads it.
-        outs_.clear();
-        for (int p = inc_start[n], end = inc_start[n + 1]; p < end; ++p) {
+        const int first = inc_start[n], end = inc_start[n + 1];
+        if (outs_.size() < size_t(end - first)) outs_.resize(size_t(end - first));
+        uint32_t* const outs = outs_.data();
+        uint32_t* out = outs;
+        for (int p = first; p < end; ++p) {
             const int k = inc_link[p];
             const uint8_t f = flows[k];
             if (!(f & (kForward | kBackward))) continue;
@@ -556,16 +559,21 @@ void QualityModel::FlowOrder() {
                 step |= kStepParcels;
                 if (!(listed[size_t(up == n ? down : up)] & kListed)) step |= react;
             }
-            (up == n ? outs_ : plan_).push_back(step);
-            if (up == n && --indegree[size_t(down)] == 0) {
+            if (up != n) {
+                *plan++ = step;
+                continue;
+            }
+            *out++ = step;
+            if (--indegree[size_t(down)] == 0) {
                 order[taken++] = down;
                 indegree[size_t(down)] = kTaken;
             }
         }
-        plan_.insert(plan_.end(), outs_.begin(), outs_.end());
+        plan = std::copy(outs, out, plan);
         listed[size_t(n)] |= kListed;
     }
-    plan_.push_back(kStepHead);  // the end
+    *plan++ = kStepHead;  // the end
+    plan_.resize(size_t(plan - plan_.data()));
 }
 
 // The work of every pipe in every step, made in place in the loops that call it.
