@@ -1,6 +1,7 @@
 #include "engine/quality.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -219,18 +220,18 @@ void QualityModel::PreparePipes(const Network& net) {
         bulk_.assign(nl, 0.0f);
         e_own_.assign(nl, 1.0);
     }
+    e_at_.assign(kind_ == 1 && !own_maps_ ? nl : 0, 0);
+    owing_.clear();
     if (walls) wall_kw_.assign(nl, 0.0f);
     wall_size_.assign(walls ? nl : 0, {0.0, 0.0});
     if (walls && has_limit_) wall_rate_.assign(nl, 0.0f);
     for (size_t k = 0; k < nl && kind_ == 1; ++k) {
         if (!HasVolume(k)) continue;
         const float bulk = float(net.links[k].bulk / kSecondsPerDay);
-        if (own_maps_) {
+        if (own_maps_)
             bulk_[k] = bulk;
-            pipes_[k].e_at = kOwnMap;
-        } else {
-            pipes_[k].e_at = uint16_t(std::lower_bound(bulks_.begin(), bulks_.end(), bulk) - bulks_.begin());
-        }
+        else
+            e_at_[k] = uint16_t(std::lower_bound(bulks_.begin(), bulks_.end(), bulk) - bulks_.begin());
         if (walls) {
             wall_kw_[k] = float(net.links[k].wall / kSecondsPerDay);
             wall_size_[k] = {net.links[k].diameter / 1000.0, net.links[k].length};
@@ -434,6 +435,7 @@ void QualityModel::SetInterval(const HydraulicModel& hyd, const std::vector<doub
     uint8_t* flows = flows_.data();
     Pipe* pipes = pipes_.data();
     const float* bulks = bulks_.data();
+    const uint16_t* e_at = e_at_.data();
     for (size_t k = 0, nl = pipes_.size(); k < nl; ++k) {
         const LinkRt& l = links[k];
         double q = hyd.Closed(l) ? 0.0 : l.q;
@@ -441,10 +443,14 @@ void QualityModel::SetInterval(const HydraulicModel& hyd, const std::vector<doub
         vol[k] = std::fabs(q) * dt;
         if (l.from < nj) drawn[size_t(l.from)] -= q;
         if (l.to < nj) drawn[size_t(l.to)] += q;
-        uint8_t f = flows[k] & kHasVolume;
+        const uint8_t was = flows[k];
+        uint8_t f = was & kHasVolume, own = was & (kDirBack | kOwes);
         if (f) {
             Pipe& p = pipes[k];
-            if (started && q != 0 && (q > 0) != (p.dir > 0)) Reverse(p);
+            if (started && q != 0 && (q > 0) != !(own & kDirBack)) {
+                p.segs.Reverse();
+                own ^= kDirBack;
+            }
             p.segs.Fit();
             if (min_travel > 0 && q != 0 && VolumeOf(k) / std::fabs(q) < double(min_travel)) f |= kInstant;
             double alpha = 0;  // a chemical's dC/dt = alpha C (per s)
@@ -456,13 +462,13 @@ void QualityModel::SetInterval(const HydraulicModel& hyd, const std::vector<doub
                 }
                 e_own_[k] = last_e;
             } else if (shared_maps) {
-                alpha = bulks[p.e_at];
+                alpha = bulks[e_at[k]];
             }
-            p.reacts = ages || alpha != 0;
+            if (ages || alpha != 0) own |= kReacts;
         }
         f |= q > 0 ? kForward : q < 0 ? kBackward : 0;
-        changed = changed || flows[k] != f;
-        flows[k] = f;
+        changed = changed || (was & kWayBits) != f;
+        flows[k] = f | own;
     }
     for (double& d : drawn_) d *= dt;
     order_stale_ = order_stale_ || changed;
@@ -477,17 +483,17 @@ void QualityModel::Start() {
         if (!HasVolume(k)) continue;
         Pipe& p = pipes_[k];
         const Ends l = EndsOf(k);
-        p.dir = WayOf(k) < 0 ? -1 : 1;
-        const int down = p.dir > 0 ? l.to : l.from;
+        flows_[k] = uint8_t((flows_[k] & (kWayBits | kReacts)) | (WayOf(k) < 0 ? kDirBack : 0));
+        const int down = DirOf(k) > 0 ? l.to : l.from;
         double c = initial_[size_t(down)];
         if (down == trace_) c = kTracePercent;
         p.segs.clear();
         const Seg seg{VolumeOf(k), float(c)};
         p.segs.push_back(seg, size_t(limit_) + 1);
-        p.owed = 0;
         p.map = kind_ == 2 ? 0 : 1;
         p.sum_vs = double(seg.v) * seg.s;
     }
+    owing_.clear();
     balance_.initial = StoredMass();
     started_ = true;
     std::vector<double>().swap(initial_);  // the tanks keep theirs
@@ -583,7 +589,7 @@ template <int Mode>
 [[gnu::always_inline]] inline void QualityModel::ReactPipe(Pipe& p, size_t k, double dt) {
     constexpr int Kind = Mode & 3;
     if (p.segs.empty()) return;
-    const float bulk = (Mode & kLimitedMode) ? BulkOf(p, k) : 0.0f;
+    const float bulk = !(Mode & kLimitedMode) ? 0.0f : (Mode & kOwnMode) ? bulk_[k] : bulks_[e_at_[k]];
     if (bulk != 0) {
         const LimitedReaction r(bulk, limiting_, wall_rate_.empty() ? 0.0f : wall_rate_[k], dt);
         double change = 0;
@@ -597,18 +603,25 @@ template <int Mode>
         balance_.reacted -= change;
         return;
     }
-    if (!p.reacts) return;
+    if (!(flows_[k] & kReacts)) return;
     if constexpr (Kind == 2) {
         p.map += g_;  // age: the mass balance is a chemical's alone
     } else {
         const double before = p.map * p.sum_vs;  // PipeMass
-        p.map *= (Mode & kOwnMode) ? e_own_[k] : e_maps_[p.e_at];  // MapOf
+        p.map *= (Mode & kOwnMode) ? e_own_[k] : e_maps_[e_at_[k]];  // its map over the step
         balance_.reacted += before - p.map * p.sum_vs;
     }
     // Stored values are single precision: the map is folded into them before it takes
     // their digits (a value far above or below its stored one, an age far past it).
-    if (Kind == 2 ? std::fabs(p.map) > 1e3 : std::fabs(p.map) < 1e-12 || std::fabs(p.map) > 1e12)
-        Renormalise(p);
+    if constexpr (Kind == 2) {
+        if (std::fabs(p.map) > 1e3) Renormalise(p);
+    } else {
+        // |map| outside [1e-12, 1e12] in one test: the magnitudes of doubles order as their
+        // bits do; a NaN, whose bits lie past the range too, is left as it is.
+        constexpr uint64_t kLow = std::bit_cast<uint64_t>(1e-12), kHigh = std::bit_cast<uint64_t>(1e12);
+        const uint64_t magnitude = std::bit_cast<uint64_t>(p.map) & ~(uint64_t(1) << 63);
+        if (magnitude - kLow > kHigh - kLow && !std::isnan(p.map)) Renormalise(p);
+    }
 }
 
 template <int Mode>
@@ -689,7 +702,7 @@ template <int Mode>
             // Water the pipe has not got yet comes from the upstream node as it is now.
             if (taken < vol) {  // drawn before its upstream node filled it: a loop
                 m += (vol - taken) * UpstreamValue(link);
-                pipe.owed += float(vol - taken);
+                Owe(link) += float(vol - taken);
             }
         } else {  // it passes at once
             m = vol * UpstreamValue(link);
@@ -740,10 +753,14 @@ template <int Mode>
         Pipe& pipe = pipes_[link];
         if (w & react) ReactPipe<Mode>(pipe, link, dt);
         double vol = vol_[link];
-        if (pipe.owed > 0) {
-            const double x = std::min(double(pipe.owed), vol);
-            pipe.owed = float(pipe.owed - x);
-            vol -= x;
+        if (flows_[link] & kOwes) {
+            float& owed = *Owing(link);
+            if (owed > 0) {
+                const double x = std::min(double(owed), vol);
+                owed = float(owed - x);
+                vol -= x;
+            }
+            if (!(owed > 0)) Paid(link);
         }
         Push<Mode>(pipe, vol, value);
     }
@@ -864,7 +881,7 @@ double QualityModel::StandingValue(int n) const {
         const Pipe& pipe = pipes_[size_t(k)];
         if (pipe.segs.empty()) continue;
         const Ends l = EndsOf(size_t(k));
-        const bool downstream_end = (pipe.dir > 0 ? l.to : l.from) == n;
+        const bool downstream_end = (DirOf(size_t(k)) > 0 ? l.to : l.from) == n;
         const Seg& seg = downstream_end ? pipe.segs.front() : pipe.segs.back();
         v += seg.v;
         m += double(seg.v) * Actual(pipe, seg.s);
@@ -935,9 +952,30 @@ void QualityModel::Reduce(Pipe& p) {
     for (const Seg& s : merged_) p.sum_vs += double(s.v) * s.s;
 }
 
-void QualityModel::Reverse(Pipe& p) {
-    p.segs.Reverse();
-    p.dir = int8_t(-p.dir);
+namespace {
+// The entry of link k in a list of (link, volume) by link, or where it goes.
+template <typename List>
+auto EntryOf(List& list, size_t k) {
+    return std::lower_bound(list.begin(), list.end(), uint32_t(k),
+                            [](const std::pair<uint32_t, float>& e, uint32_t link) { return e.first < link; });
+}
+}  // namespace
+
+float* QualityModel::Owing(size_t k) const {
+    return const_cast<float*>(&EntryOf(owing_, k)->second);
+}
+
+float& QualityModel::Owe(size_t k) {
+    if (!(flows_[k] & kOwes)) {
+        owing_.insert(EntryOf(owing_, k), {uint32_t(k), 0.0f});
+        flows_[k] |= kOwes;
+    }
+    return *Owing(k);
+}
+
+void QualityModel::Paid(size_t k) {
+    owing_.erase(EntryOf(owing_, k));
+    flows_[k] &= uint8_t(~kOwes);
 }
 
 void QualityModel::Renormalise(Pipe& p) {

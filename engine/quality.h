@@ -154,20 +154,16 @@ private:
         uint16_t n_ = 0;
         Seg first_{0, 0}, last_{0, 0};
     };
-    // One cache line: a network holds one for each link, and a step reads each pipe water
-    // flows through.
+    // A network holds one for each link, and a step reads each pipe water flows through;
+    // the pipe's way, whether it reacts and what it owes are bits of its link's Flow.
     struct Pipe {
         Parcels segs;
         // Stored -> actual value: a chemical's reactions scale every parcel alike, age adds
         // to every parcel alike (trace: neither).
         double map = 1;
-        double sum_vs = 0;    // of the stored values times volumes; the volume held is the pipe's - owed
-        float owed = 0;       // volume drawn ahead of its inflow (a loop of flows)
-        int8_t dir = 1;       // +1: the downstream end is the link's end node
-        bool reacts = false;  // its map over a quality step (MapOf) or g_ is not the identity
-        uint16_t e_at = 0;    // its map's entry in e_maps_, or kOwnMap
+        double sum_vs = 0;  // of the stored values times volumes; the volume held is the pipe's - OwedOf
     };
-    static_assert(sizeof(Pipe) <= 56);
+    static_assert(sizeof(Pipe) <= 48);
     static constexpr uint16_t kOwnMap = 0xffff;
     struct Ends {
         int from, to;
@@ -183,8 +179,18 @@ private:
     static constexpr size_t kMostPlanned = size_t(1) << (32 - kStepShift);  // nodes and links
 
     // Link k in this interval: the way water runs in it, whether water passes it at once;
-    // whether it holds water (a pipe).
-    enum Flow : uint8_t { kForward = 1, kBackward = 2, kInstant = 4, kHasVolume = 8 };
+    // whether it holds water (a pipe). Its pipe's own state: its downstream end is the link's
+    // start node (else its end node); its map over a quality step or g_ is not the identity;
+    // it owes water drawn ahead of its inflow (a loop of flows; owing_).
+    enum Flow : uint8_t {
+        kForward = 1, kBackward = 2, kInstant = 4, kHasVolume = 8, kDirBack = 16, kReacts = 32, kOwes = 64
+    };
+    static constexpr uint8_t kWayBits = kForward | kBackward | kInstant | kHasVolume;
+    int DirOf(size_t k) const { return flows_[k] & kDirBack ? -1 : 1; }
+    float OwedOf(size_t k) const { return flows_[k] & kOwes ? *Owing(k) : 0.0f; }
+    float* Owing(size_t k) const;  // the volume pipe k owes, once it owes
+    float& Owe(size_t k);          // the same, made when missing
+    void Paid(size_t k);
     int WayOf(size_t k) const { return (flows_[k] & kForward) - ((flows_[k] & kBackward) >> 1); }
     bool HasVolume(size_t k) const { return flows_[k] & kHasVolume; }
     float VolumeOf(size_t k) const { return volume_[k]; }  // m3
@@ -244,14 +250,10 @@ private:
     double MergeTolerance(const Network& net) const;
     double MixTank(size_t tank, double v_in, double m_in, double v_out);
     void Reduce(Pipe& p);
-    void Reverse(Pipe& p);
     void Renormalise(Pipe& p);
-    // A chemical's exact map over a quality step in pipe k: C' = e C.
-    double MapOf(const Pipe& p, size_t k) const { return p.e_at == kOwnMap ? e_own_[k] : e_maps_[p.e_at]; }
-    float BulkOf(const Pipe& p, size_t k) const { return p.e_at == kOwnMap ? bulk_[k] : bulks_[p.e_at]; }
     double Actual(const Pipe& p, double s) const { return kind_ == 2 ? s + p.map : p.map * s; }
     double PipeMass(const Pipe& p, size_t k) const {
-        return kind_ == 2 ? p.sum_vs + p.map * (double(VolumeOf(k)) - p.owed) : p.map * p.sum_vs;
+        return kind_ == 2 ? p.sum_vs + p.map * (double(VolumeOf(k)) - OwedOf(k)) : p.map * p.sum_vs;
     }
     double ReservoirValue(int n, int64_t t) const;
     double SourceValue(int n, int64_t t) const;  // < -1e30 when the node has no source
@@ -286,6 +288,7 @@ private:
     std::vector<float> bulks_, bulk_, wall_kw_, wall_rate_;
     std::vector<std::pair<double, double>> wall_size_;  // with a wall reaction: diameter, length (m)
     std::vector<double> e_maps_, e_own_;
+    std::vector<uint16_t> e_at_;  // with shared maps: each pipe's entry in them
     bool own_maps_ = false;
     std::vector<QualitySource> sources_;
     std::vector<std::pair<int, int>> source_at_;  // a chemical: (node, index into the sources), by node
@@ -293,6 +296,7 @@ private:
     std::vector<int> pat_;                        // per source: index into the patterns, or -1
     std::vector<Pipe> pipes_;                     // per link; links without volume stay empty
     std::vector<float> volume_;                   // per link (m3); 0: a link without volume
+    std::vector<std::pair<uint32_t, float>> owing_;  // (link, volume owed), by link: a few
     std::vector<double> vol_;                     // per link: the water it passes in a quality step (m3)
     std::vector<double> drawn_;  // per junction: drawn by consumers in a quality step (m3), < 0 an inflow
     std::vector<double> value_;  // per node: the value of its outflow
