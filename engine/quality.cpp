@@ -220,7 +220,7 @@ void QualityModel::PreparePipes(const Network& net) {
         bulk_.assign(nl, 0.0f);
         e_own_.assign(nl, 1.0);
     }
-    e_at_.assign(kind_ == 1 && !own_maps_ ? nl : 0, 0);
+    e_at_.assign(kind_ == 1 && !own_maps_ && bulks_.size() > 1 ? nl : 0, 0);  // else all 0
     owing_.clear();
     if (walls) wall_kw_.assign(nl, 0.0f);
     wall_size_.assign(walls ? nl : 0, {0.0, 0.0});
@@ -230,7 +230,7 @@ void QualityModel::PreparePipes(const Network& net) {
         const float bulk = float(net.links[k].bulk / kSecondsPerDay);
         if (own_maps_)
             bulk_[k] = bulk;
-        else
+        else if (!e_at_.empty())
             e_at_[k] = uint16_t(std::lower_bound(bulks_.begin(), bulks_.end(), bulk) - bulks_.begin());
         if (walls) {
             wall_kw_[k] = float(net.links[k].wall / kSecondsPerDay);
@@ -435,7 +435,7 @@ void QualityModel::SetInterval(const HydraulicModel& hyd, const std::vector<doub
     uint8_t* flows = flows_.data();
     Pipe* pipes = pipes_.data();
     const float* bulks = bulks_.data();
-    const uint16_t* e_at = e_at_.data();
+    const uint16_t* e_at = e_at_.empty() ? nullptr : e_at_.data();
     for (size_t k = 0, nl = pipes_.size(); k < nl; ++k) {
         const LinkRt& l = links[k];
         double q = hyd.Closed(l) ? 0.0 : l.q;
@@ -462,7 +462,7 @@ void QualityModel::SetInterval(const HydraulicModel& hyd, const std::vector<doub
                 }
                 e_own_[k] = last_e;
             } else if (shared_maps) {
-                alpha = bulks[e_at[k]];
+                alpha = bulks[e_at ? e_at[k] : 0];
             }
             if (ages || alpha != 0) own |= kReacts;
         }
@@ -496,6 +496,8 @@ void QualityModel::Start() {
     owing_.clear();
     balance_.initial = StoredMass();
     started_ = true;
+    // The pipes' volumes are read again only by an age's mass and the minimum travel time.
+    if (kind_ != 2 && min_travel_ <= 0) std::vector<float>().swap(volume_);
     std::vector<double>().swap(initial_);  // the tanks keep theirs
 }
 
@@ -589,7 +591,9 @@ template <int Mode>
 [[gnu::always_inline]] inline void QualityModel::ReactPipe(Pipe& p, size_t k, double dt) {
     constexpr int Kind = Mode & 3;
     if (p.segs.empty()) return;
-    const float bulk = !(Mode & kLimitedMode) ? 0.0f : (Mode & kOwnMode) ? bulk_[k] : bulks_[e_at_[k]];
+    const float bulk = !(Mode & kLimitedMode) ? 0.0f
+                       : (Mode & kOwnMode)    ? bulk_[k]
+                                              : bulks_[(Mode & kOneMapMode) ? 0 : e_at_[k]];
     if (bulk != 0) {
         const LimitedReaction r(bulk, limiting_, wall_rate_.empty() ? 0.0f : wall_rate_[k], dt);
         double change = 0;
@@ -608,7 +612,7 @@ template <int Mode>
         p.map += g_;  // age: the mass balance is a chemical's alone
     } else {
         const double before = p.map * p.sum_vs;  // PipeMass
-        p.map *= (Mode & kOwnMode) ? e_own_[k] : e_maps_[e_at_[k]];  // its map over the step
+        p.map *= (Mode & kOwnMode) ? e_own_[k] : e_maps_[(Mode & kOneMapMode) ? 0 : e_at_[k]];  // over the step
         balance_.reacted += before - p.map * p.sum_vs;
     }
     // Stored values are single precision: the map is folded into them before it takes
@@ -776,6 +780,12 @@ void QualityModel::ReactStill(double dt) {
         case 1 | kLimitedMode:
             ReactStandingPipes<1 | kLimitedMode>(dt);
             break;
+        case 1 | kOneMapMode:
+            ReactStandingPipes<1 | kOneMapMode>(dt);
+            break;
+        case 1 | kLimitedMode | kOneMapMode:
+            ReactStandingPipes<1 | kLimitedMode | kOneMapMode>(dt);
+            break;
         case 1 | kOwnMode:
             ReactStandingPipes<1 | kOwnMode>(dt);
             break;
@@ -813,6 +823,12 @@ void QualityModel::Transport(int64_t t, double dt) {
             break;
         case 1 | kLimitedMode:
             Move<1 | kLimitedMode>(t, dt);
+            break;
+        case 1 | kOneMapMode:
+            Move<1 | kOneMapMode>(t, dt);
+            break;
+        case 1 | kLimitedMode | kOneMapMode:
+            Move<1 | kLimitedMode | kOneMapMode>(t, dt);
             break;
         case 1 | kOwnMode:
             Move<1 | kOwnMode>(t, dt);

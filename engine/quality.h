@@ -207,9 +207,12 @@ private:
     void ReactStill(double dt);  // the pipes no water flows through, and the tanks
     // The work of a step for each node and pipe, for the analysis and its reactions as Mode
     // tells (ModeOf): made for each, so that a step asks nothing the run fixes.
-    enum : int { kLimitedMode = 4, kOwnMode = 8 };  // with Mode & 3 the kind (1 to 3)
+    // kOwnMode: each pipe its own map; kOneMapMode: all pipes the one shared map.
+    enum : int { kLimitedMode = 4, kOwnMode = 8, kOneMapMode = 16 };  // with Mode & 3 the kind (1 to 3)
     int ModeOf() const {
-        return kind_ != 1 ? kind_ : 1 | (has_limit_ ? kLimitedMode : 0) | (own_maps_ ? kOwnMode : 0);
+        if (kind_ != 1) return kind_;
+        return 1 | (has_limit_ ? kLimitedMode : 0) |
+               (own_maps_ ? kOwnMode : bulks_.size() <= 1 ? kOneMapMode : 0);
     }
     template <int Mode>
     void ReactPipe(Pipe& p, size_t k, double dt);
@@ -288,14 +291,14 @@ private:
     std::vector<float> bulks_, bulk_, wall_kw_, wall_rate_;
     std::vector<std::pair<double, double>> wall_size_;  // with a wall reaction: diameter, length (m)
     std::vector<double> e_maps_, e_own_;
-    std::vector<uint16_t> e_at_;  // with shared maps: each pipe's entry in them
+    std::vector<uint16_t> e_at_;  // with several shared maps: each pipe's entry in them
     bool own_maps_ = false;
     std::vector<QualitySource> sources_;
     std::vector<std::pair<int, int>> source_at_;  // a chemical: (node, index into the sources), by node
     std::vector<std::vector<double>> patterns_;   // the sources' concentration patterns
     std::vector<int> pat_;                        // per source: index into the patterns, or -1
     std::vector<Pipe> pipes_;                     // per link; links without volume stay empty
-    std::vector<float> volume_;                   // per link (m3); 0: a link without volume
+    std::vector<float> volume_;  // per link (m3); 0: a link without volume. Let go after the first fill when unread
     std::vector<std::pair<uint32_t, float>> owing_;  // (link, volume owed), by link: a few
     std::vector<double> vol_;                     // per link: the water it passes in a quality step (m3)
     std::vector<double> drawn_;  // per junction: drawn by consumers in a quality step (m3), < 0 an inflow
