@@ -1,6 +1,7 @@
 #include "engine/quality.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -94,6 +95,10 @@ QualityModel::QualityModel(const EngineSettings& settings, Report* report) : st_
 
 bool QualityModel::Prepare(const Network& net, const std::vector<char>& storage) {
     const Quality& q = net.quality;
+    if (net.nodes.size() >= kMostPlanned || net.links.size() >= kMostPlanned) {
+        report_->Error("the network has too many nodes or links for a water quality analysis");
+        return false;
+    }
     kind_ = q.kind;
     nn_ = int(net.nodes.size());
     nj_ = net.junctions;
@@ -180,7 +185,6 @@ void QualityModel::PrepareSources(const Network& net) {
 }
 
 void QualityModel::PreparePipes(const Network& net) {
-    order_.reserve(size_t(nn_));  // at its full size once rather than grown by doubling
     const size_t nl = net.links.size();
     pipes_.clear();
     pipes_.resize(nl);
@@ -216,18 +220,18 @@ void QualityModel::PreparePipes(const Network& net) {
         bulk_.assign(nl, 0.0f);
         e_own_.assign(nl, 1.0);
     }
+    e_at_.assign(kind_ == 1 && !own_maps_ && bulks_.size() > 1 ? nl : 0, 0);  // else all 0
+    owing_.clear();
     if (walls) wall_kw_.assign(nl, 0.0f);
     wall_size_.assign(walls ? nl : 0, {0.0, 0.0});
     if (walls && has_limit_) wall_rate_.assign(nl, 0.0f);
     for (size_t k = 0; k < nl && kind_ == 1; ++k) {
         if (!HasVolume(k)) continue;
         const float bulk = float(net.links[k].bulk / kSecondsPerDay);
-        if (own_maps_) {
+        if (own_maps_)
             bulk_[k] = bulk;
-            pipes_[k].e_at = kOwnMap;
-        } else {
-            pipes_[k].e_at = uint16_t(std::lower_bound(bulks_.begin(), bulks_.end(), bulk) - bulks_.begin());
-        }
+        else if (!e_at_.empty())
+            e_at_[k] = uint16_t(std::lower_bound(bulks_.begin(), bulks_.end(), bulk) - bulks_.begin());
         if (walls) {
             wall_kw_[k] = float(net.links[k].wall / kSecondsPerDay);
             wall_size_[k] = {net.links[k].diameter / 1000.0, net.links[k].length};
@@ -377,7 +381,7 @@ void QualityModel::Advance(const HydraulicModel& hyd, const std::vector<double>&
                            int64_t t1) {
     if (kind_ < 1 || kind_ > 3) return;
     // The ways follow the model's incidence lists: made anew for another model.
-    if (hyd_ != &hyd || ways_.size() != hyd.inc_link.size()) order_stale_ = true;
+    if (hyd_ != &hyd || planned_ != hyd.inc_link.size()) order_stale_ = true;
     hyd_ = &hyd;
     // Equal steps over the interval: parcels of one interval then all age alike.
     const int64_t steps = (t1 - t0 + step_ - 1) / step_;
@@ -420,35 +424,51 @@ void QualityModel::SetInterval(const HydraulicModel& hyd, const std::vector<doub
     // The last map a pipe of its own made, for the next with the same coefficients.
     double last_alpha = 0, last_e = 1;
     bool made = false, changed = false;
-    for (size_t k = 0; k < pipes_.size(); ++k) {
-        const LinkRt& l = hyd.links[k];
+    // The run's settings and the arrays, held apart from the pipes the loop writes.
+    const int nj = nj_;
+    const bool started = started_, own_maps = own_maps_, shared_maps = kind_ == 1 && !own_maps_ && !has_limit_;
+    const bool ages = kind_ == 2;
+    const int64_t min_travel = min_travel_;
+    const LinkRt* links = hyd.links.data();
+    double* vol = vol_.data();
+    double* drawn = drawn_.data();
+    uint8_t* flows = flows_.data();
+    Pipe* pipes = pipes_.data();
+    const float* bulks = bulks_.data();
+    const uint16_t* e_at = e_at_.empty() ? nullptr : e_at_.data();
+    for (size_t k = 0, nl = pipes_.size(); k < nl; ++k) {
+        const LinkRt& l = links[k];
         double q = hyd.Closed(l) ? 0.0 : l.q;
         if (std::fabs(q) < kMinFlow) q = 0;
-        vol_[k] = std::fabs(q) * dt;
-        if (l.from < nj_) drawn_[size_t(l.from)] -= q;
-        if (l.to < nj_) drawn_[size_t(l.to)] += q;
-        uint8_t f = flows_[k] & kHasVolume;
+        vol[k] = std::fabs(q) * dt;
+        if (l.from < nj) drawn[size_t(l.from)] -= q;
+        if (l.to < nj) drawn[size_t(l.to)] += q;
+        const uint8_t was = flows[k];
+        uint8_t f = was & kHasVolume, own = was & (kDirBack | kOwes);
         if (f) {
-            Pipe& p = pipes_[k];
-            if (started_ && q != 0 && (q > 0) != (p.dir > 0)) Reverse(p);
+            Pipe& p = pipes[k];
+            if (started && q != 0 && (q > 0) != !(own & kDirBack)) {
+                p.segs.Reverse();
+                own ^= kDirBack;
+            }
             p.segs.Fit();
-            if (min_travel_ > 0 && q != 0 && VolumeOf(k) / std::fabs(q) < double(min_travel_)) f |= kInstant;
+            if (min_travel > 0 && q != 0 && VolumeOf(k) / std::fabs(q) < double(min_travel)) f |= kInstant;
             double alpha = 0;  // a chemical's dC/dt = alpha C (per s)
-            if (own_maps_) {
+            if (own_maps) {
                 alpha = Rate(k, q, sc, cbrt_sc);
                 if (!made || alpha != last_alpha) {
                     StepMap(alpha, 0, dt, &last_e, &e);
                     last_alpha = alpha, made = true;
                 }
                 e_own_[k] = last_e;
-            } else if (kind_ == 1) {
-                alpha = has_limit_ ? 0 : bulks_[p.e_at];
+            } else if (shared_maps) {
+                alpha = bulks[e_at ? e_at[k] : 0];
             }
-            p.reacts = kind_ == 2 || alpha != 0;
+            if (ages || alpha != 0) own |= kReacts;
         }
         f |= q > 0 ? kForward : q < 0 ? kBackward : 0;
-        changed = changed || flows_[k] != f;
-        flows_[k] = f;
+        changed = changed || (was & kWayBits) != f;
+        flows[k] = f | own;
     }
     for (double& d : drawn_) d *= dt;
     order_stale_ = order_stale_ || changed;
@@ -463,19 +483,21 @@ void QualityModel::Start() {
         if (!HasVolume(k)) continue;
         Pipe& p = pipes_[k];
         const Ends l = EndsOf(k);
-        p.dir = WayOf(k) < 0 ? -1 : 1;
-        const int down = p.dir > 0 ? l.to : l.from;
+        flows_[k] = uint8_t((flows_[k] & (kWayBits | kReacts)) | (WayOf(k) < 0 ? kDirBack : 0));
+        const int down = DirOf(k) > 0 ? l.to : l.from;
         double c = initial_[size_t(down)];
         if (down == trace_) c = kTracePercent;
         p.segs.clear();
         const Seg seg{VolumeOf(k), float(c)};
         p.segs.push_back(seg, size_t(limit_) + 1);
-        p.owed = 0;
         p.map = kind_ == 2 ? 0 : 1;
         p.sum_vs = double(seg.v) * seg.s;
     }
+    owing_.clear();
     balance_.initial = StoredMass();
     started_ = true;
+    // The pipes' volumes are read again only by an age's mass and the minimum travel time.
+    if (kind_ != 2 && min_travel_ <= 0) std::vector<float>().swap(volume_);
     std::vector<double>().swap(initial_);  // the tanks keep theirs
 }
 
@@ -484,73 +506,94 @@ void QualityModel::FlowOrder() {
     // pipes pass it at once: kept while none of these changes.
     if (!order_stale_) return;
     order_stale_ = false;
-    const std::vector<int>& inc_start = hyd_->inc_start;
-    const std::vector<int>& inc_link = hyd_->inc_link;
 
     // Upstream nodes first, so that water entering a pipe in a step is there when its
     // downstream node draws from it; a loop of flows is entered at its lowest node.
+    const int* inc_start = hyd_->inc_start.data();
+    const int* inc_link = hyd_->inc_link.data();
+    const LinkRt* links = hyd_->links.data();
+    const uint8_t* flows = flows_.data();
     std::vector<int> indegree(size_t(nn_), 0);
     standing_.clear();
     for (size_t k = 0; k < flows_.size(); ++k) {
-        const int w = WayOf(k);
-        if (w == 0) {
-            if (HasVolume(k)) standing_.push_back(int(k));
-            continue;
-        }
-        const Ends l = EndsOf(k);
-        ++indegree[size_t(w > 0 ? l.to : l.from)];
+        const uint8_t f = flows[k];
+        if (f & kForward)
+            ++indegree[size_t(links[k].to)];
+        else if (f & kBackward)
+            ++indegree[size_t(links[k].from)];
+        else if (f & kHasVolume)
+            standing_.push_back(int(k));
     }
     // A node taken into the order is marked by a count that its remaining inflows cannot
-    // bring back to 0.
+    // bring back to 0. Every node is taken once.
     constexpr int kTaken = std::numeric_limits<int>::min() / 2;
-    order_.clear();
-    ways_.assign(inc_link.size(), 0);
-    std::vector<char> listed(size_t(nn_), 0);  // 1 once a node's ways are made
-    const bool reactions = kind_ == 1 || kind_ == 2;
+    std::vector<int> order(static_cast<size_t>(nn_));
+    size_t taken = 0;
+    plan_.resize(size_t(nn_) + hyd_->inc_link.size() + 1);  // its most: cut to its size below
+    uint32_t* plan = plan_.data();
+    planned_ = hyd_->inc_link.size();
+    std::vector<uint8_t> listed(size_t(nn_), 0);  // kListed once a node's steps are made
+    constexpr uint8_t kListed = 1, kSourced = 2;
+    for (const auto& [node, source] : source_at_) listed[size_t(node)] = kSourced;
+    const uint32_t react = kind_ == 1 || kind_ == 2 ? kStepReacts : 0u;
     size_t next = 0, scan = 0;
     for (int n = 0; n < nn_; ++n)
-        if (indegree[size_t(n)] == 0) order_.push_back(n), indegree[size_t(n)] = kTaken;
+        if (indegree[size_t(n)] == 0) order[taken++] = n, indegree[size_t(n)] = kTaken;
     while (next < size_t(nn_)) {
-        if (next == order_.size()) {
+        if (next == taken) {
             while (indegree[scan] < 0) ++scan;
-            order_.push_back(int(scan));
+            order[taken++] = int(scan);
             indegree[scan] = kTaken;
         }
-        const int n = order_[next++];
-        // Each link's way at this node; a pipe reacts for a step when the first of its nodes
-        // in the order takes it: before water is drawn from it or put into it, and before a
-        // node without inflow reads it.
-        for (int p = inc_start[size_t(n)]; p < inc_start[size_t(n) + 1]; ++p) {
-            const size_t k = size_t(inc_link[size_t(p)]);
-            const int w = WayOf(k);
-            if (w == 0) continue;
-            const Ends l = EndsOf(k);
-            const int up = w > 0 ? l.from : l.to, down = w > 0 ? l.to : l.from;
-            uint8_t way = up == n ? kOut : down == n ? kIn : 0;
-            if (HasVolume(k) && !(flows_[k] & kInstant)) {
-                way |= kParcels | (way & kOut ? kPush : 0);
-                if (reactions && !listed[size_t(up == n ? down : up)]) way |= kReactsHere;
+        const int n = order[next++];
+        *plan++ = uint32_t(n) << kStepShift | kStepHead | (listed[size_t(n)] & kSourced ? kStepSource : 0u);
+        // Each link water enters or leaves the node by, those it enters by first; a pipe
+        // reacts for a step when the first of its nodes in the order takes it: before water
+        // is drawn from it or put into it, and before a node without inflow reads it.
+        const int first = inc_start[n], end = inc_start[n + 1];
+        if (outs_.size() < size_t(end - first)) outs_.resize(size_t(end - first));
+        uint32_t* const outs = outs_.data();
+        uint32_t* out = outs;
+        for (int p = first; p < end; ++p) {
+            const int k = inc_link[p];
+            const uint8_t f = flows[k];
+            if (!(f & (kForward | kBackward))) continue;
+            const LinkRt& l = links[k];
+            const bool forward = f & kForward;
+            const int up = forward ? l.from : l.to, down = forward ? l.to : l.from;
+            if (up != n && down != n) continue;
+            uint32_t step = uint32_t(k) << kStepShift | (up == n ? kStepOut : 0u);
+            if ((f & (kHasVolume | kInstant)) == kHasVolume) {
+                step |= kStepParcels;
+                if (!(listed[size_t(up == n ? down : up)] & kListed)) step |= react;
             }
-            ways_[size_t(p)] = way;
-            if (up == n && --indegree[size_t(down)] == 0) {
-                order_.push_back(down);
+            if (up != n) {
+                *plan++ = step;
+                continue;
+            }
+            *out++ = step;
+            if (--indegree[size_t(down)] == 0) {
+                order[taken++] = down;
                 indegree[size_t(down)] = kTaken;
             }
         }
-        listed[size_t(n)] = 1;
+        plan = std::copy(outs, out, plan);
+        listed[size_t(n)] |= kListed;
     }
-    if (source_at_.empty()) return;
-    for (const auto& [node, source] : source_at_) listed[size_t(node)] = 2;
-    for (int& n : order_)
-        if (listed[size_t(n)] == 2) n = ~n;
+    *plan++ = kStepHead;  // the end
+    plan_.resize(size_t(plan - plan_.data()));
 }
 
 // The work of every pipe in every step, made in place in the loops that call it.
-// Kind: the analysis (1 chemical, 2 age, 3 trace), fixed for the loops of a run.
-template <int Kind>
+// Mode: the analysis (Mode & 3: 1 chemical, 2 age, 3 trace) and its reactions, fixed for the
+// loops of a run.
+template <int Mode>
 [[gnu::always_inline]] inline void QualityModel::ReactPipe(Pipe& p, size_t k, double dt) {
+    constexpr int Kind = Mode & 3;
     if (p.segs.empty()) return;
-    const float bulk = Kind == 1 && has_limit_ ? BulkOf(p, k) : 0.0f;
+    const float bulk = !(Mode & kLimitedMode) ? 0.0f
+                       : (Mode & kOwnMode)    ? bulk_[k]
+                                              : bulks_[(Mode & kOneMapMode) ? 0 : e_at_[k]];
     if (bulk != 0) {
         const LimitedReaction r(bulk, limiting_, wall_rate_.empty() ? 0.0f : wall_rate_[k], dt);
         double change = 0;
@@ -564,22 +607,30 @@ template <int Kind>
         balance_.reacted -= change;
         return;
     }
-    if (!p.reacts) return;
+    if (!(flows_[k] & kReacts)) return;
     if constexpr (Kind == 2) {
         p.map += g_;  // age: the mass balance is a chemical's alone
     } else {
         const double before = p.map * p.sum_vs;  // PipeMass
-        p.map *= MapOf(p, k);
+        p.map *= (Mode & kOwnMode) ? e_own_[k] : e_maps_[(Mode & kOneMapMode) ? 0 : e_at_[k]];  // over the step
         balance_.reacted += before - p.map * p.sum_vs;
     }
     // Stored values are single precision: the map is folded into them before it takes
     // their digits (a value far above or below its stored one, an age far past it).
-    if (Kind == 2 ? std::fabs(p.map) > 1e3 : std::fabs(p.map) < 1e-12 || std::fabs(p.map) > 1e12)
-        Renormalise(p);
+    if constexpr (Kind == 2) {
+        if (std::fabs(p.map) > 1e3) Renormalise(p);
+    } else {
+        // |map| outside [1e-12, 1e12] in one test: the magnitudes of doubles order as their
+        // bits do; a NaN, whose bits lie past the range too, is left as it is.
+        constexpr uint64_t kLow = std::bit_cast<uint64_t>(1e-12), kHigh = std::bit_cast<uint64_t>(1e12);
+        const uint64_t magnitude = std::bit_cast<uint64_t>(p.map) & ~(uint64_t(1) << 63);
+        if (magnitude - kLow > kHigh - kLow && !std::isnan(p.map)) Renormalise(p);
+    }
 }
 
-template <int Kind>
+template <int Mode>
 [[gnu::always_inline]] inline double QualityModel::Pull(Pipe& p, double volume, double* taken) {
+    constexpr int Kind = Mode & 3;
     double got = 0, sv = 0;
     while (!p.segs.empty() && got < volume) {
         Seg& s = p.segs.front();
@@ -603,8 +654,9 @@ template <int Kind>
     return mass;
 }
 
-template <int Kind>
+template <int Mode>
 [[gnu::always_inline]] inline void QualityModel::Push(Pipe& p, double volume, double value) {
+    constexpr int Kind = Mode & 3;
     if (volume <= 0) return;
     const double s = Kind == 2 ? value - p.map : Kind == 3 ? value : value / p.map;
     // Water like the last parcel joins it. The sum follows the rounded parcels, so that the
@@ -629,36 +681,32 @@ template <int Kind>
     }
 }
 
-template <int Kind>
-void QualityModel::ReactOutflows(int first, int last, double dt) {
-    constexpr uint8_t kAll = kPush | kReactsHere;
-    for (int p = first; p < last; ++p)
-        if ((ways_[size_t(p)] & kAll) == kAll) {
-            const size_t link = size_t(hyd_->inc_link[size_t(p)]);
-            ReactPipe<Kind>(pipes_[link], link, dt);
+template <int Mode>
+void QualityModel::ReactOutflows(const uint32_t* outs, double dt) {
+    constexpr uint32_t kAll = kStepParcels | kStepReacts;
+    for (; !(*outs & kStepHead); ++outs)
+        if ((*outs & kAll) == kAll) {
+            const size_t link = *outs >> kStepShift;
+            ReactPipe<Mode>(pipes_[link], link, dt);
         }
 }
 
-template <int Kind>
-[[gnu::always_inline]] inline void QualityModel::Draw(int first, int last, double dt, double* v_in,
-                                                      double* m_in) {
-    const uint8_t* ways = ways_.data();
-    const int* inc_link = hyd_->inc_link.data();
-    for (int p = first; p < last; ++p) {
-        const uint8_t w = ways[p];
-        if (!(w & kIn)) continue;
-        const size_t link = size_t(inc_link[p]);
+template <int Mode>
+[[gnu::always_inline]] inline const uint32_t* QualityModel::Draw(const uint32_t* step, double dt,
+                                                                  double* v_in, double* m_in) {
+    for (uint32_t w; !((w = *step) & (kStepHead | kStepOut)); ++step) {
+        const size_t link = w >> kStepShift;
         const double vol = vol_[link];
         double m;
-        if (w & kParcels) {
+        if (w & kStepParcels) {
             Pipe& pipe = pipes_[link];
-            if (w & kReactsHere) ReactPipe<Kind>(pipe, link, dt);
+            if (w & kStepReacts) ReactPipe<Mode>(pipe, link, dt);
             double taken = 0;
-            m = Pull<Kind>(pipe, vol, &taken);
+            m = Pull<Mode>(pipe, vol, &taken);
             // Water the pipe has not got yet comes from the upstream node as it is now.
             if (taken < vol) {  // drawn before its upstream node filled it: a loop
                 m += (vol - taken) * UpstreamValue(link);
-                pipe.owed += float(vol - taken);
+                Owe(link) += float(vol - taken);
             }
         } else {  // it passes at once
             m = vol * UpstreamValue(link);
@@ -666,12 +714,14 @@ template <int Kind>
         *v_in += vol;
         *m_in += m;
     }
+    return step;
 }
 
-template <int Kind>
+template <int Mode>
 [[gnu::always_inline]] inline double QualityModel::JunctionValue(int n, double v_in, double m_in, double src,
-                                                                 int first, int last, double dt,
+                                                                 const uint32_t* outs, double dt,
                                                                  bool* reacted) {
+    constexpr int Kind = Mode & 3;
     const double d = drawn_[size_t(n)];
     if (d < 0) {  // water entering from outside the network: new, and clean but for a source
         const double ext = -d;
@@ -684,48 +734,66 @@ template <int Kind>
     if (v_in > 0) {
         mixed = m_in / v_in;
     } else {
-        ReactOutflows<Kind>(first, last, dt);
+        ReactOutflows<Mode>(outs, dt);
         *reacted = true;
         mixed = StandingValue(n);
     }
     double value = mixed;
     if (src > value) value = src;
-    if (n == trace_) value = kTracePercent;
+    if (Kind == 3 && n == trace_) value = kTracePercent;
     const double withdrawn = d > 0 ? d : 0.0;
-    if (v_in > 0 && value != mixed) balance_.in += (value - mixed) * (OutVolume(first, last) + withdrawn);
+    if (v_in > 0 && value != mixed) balance_.in += (value - mixed) * (OutVolume(outs) + withdrawn);
     balance_.out += value * withdrawn;
     return value;
 }
 
-template <int Kind>
-[[gnu::always_inline]] inline void QualityModel::Fill(int first, int last, double value, double dt,
-                                                      bool reacted) {
-    const uint8_t* ways = ways_.data();
-    const int* inc_link = hyd_->inc_link.data();
-    const uint8_t react = reacted ? 0 : kReactsHere;
-    for (int p = first; p < last; ++p) {
-        const uint8_t w = ways[p];
-        if (!(w & kPush)) continue;
-        const size_t link = size_t(inc_link[p]);
+template <int Mode>
+[[gnu::always_inline]] inline const uint32_t* QualityModel::Fill(const uint32_t* step, double value, double dt,
+                                                                  bool reacted) {
+    const uint32_t react = reacted ? 0u : kStepReacts;
+    for (uint32_t w; !((w = *step) & kStepHead); ++step) {
+        if (!(w & kStepParcels)) continue;
+        const size_t link = w >> kStepShift;
         Pipe& pipe = pipes_[link];
-        if (w & react) ReactPipe<Kind>(pipe, link, dt);
+        if (w & react) ReactPipe<Mode>(pipe, link, dt);
         double vol = vol_[link];
-        if (pipe.owed > 0) {
-            const double x = std::min(double(pipe.owed), vol);
-            pipe.owed = float(pipe.owed - x);
-            vol -= x;
+        if (flows_[link] & kOwes) {
+            float& owed = *Owing(link);
+            if (owed > 0) {
+                const double x = std::min(double(owed), vol);
+                owed = float(owed - x);
+                vol -= x;
+            }
+            if (!(owed > 0)) Paid(link);
         }
-        Push<Kind>(pipe, vol, value);
+        Push<Mode>(pipe, vol, value);
     }
+    return step;
 }
 
 void QualityModel::ReactStill(double dt) {
     if (kind_ != 1 && kind_ != 2) return;
-    for (const int k : standing_) {
-        if (kind_ == 1)
-            ReactPipe<1>(pipes_[size_t(k)], size_t(k), dt);
-        else
-            ReactPipe<2>(pipes_[size_t(k)], size_t(k), dt);
+    switch (ModeOf()) {
+        case 1:
+            ReactStandingPipes<1>(dt);
+            break;
+        case 1 | kLimitedMode:
+            ReactStandingPipes<1 | kLimitedMode>(dt);
+            break;
+        case 1 | kOneMapMode:
+            ReactStandingPipes<1 | kOneMapMode>(dt);
+            break;
+        case 1 | kLimitedMode | kOneMapMode:
+            ReactStandingPipes<1 | kLimitedMode | kOneMapMode>(dt);
+            break;
+        case 1 | kOwnMode:
+            ReactStandingPipes<1 | kOwnMode>(dt);
+            break;
+        case 1 | kLimitedMode | kOwnMode:
+            ReactStandingPipes<1 | kLimitedMode | kOwnMode>(dt);
+            break;
+        default:
+            ReactStandingPipes<2>(dt);
     }
     for (size_t i = 0; i < tank_c_.size(); ++i) {
         if (!storage_[i] || nj_ + int(i) == trace_) continue;
@@ -743,29 +811,54 @@ void QualityModel::ReactStill(double dt) {
     if (kind_ != 1) balance_.reacted = 0;
 }
 
-void QualityModel::Transport(int64_t t, double dt) {
-    if (kind_ == 1)
-        Move<1>(t, dt);
-    else if (kind_ == 2)
-        Move<2>(t, dt);
-    else
-        Move<3>(t, dt);
+template <int Mode>
+void QualityModel::ReactStandingPipes(double dt) {
+    for (const int k : standing_) ReactPipe<Mode>(pipes_[size_t(k)], size_t(k), dt);
 }
 
-template <int Kind>
+void QualityModel::Transport(int64_t t, double dt) {
+    switch (ModeOf()) {
+        case 1:
+            Move<1>(t, dt);
+            break;
+        case 1 | kLimitedMode:
+            Move<1 | kLimitedMode>(t, dt);
+            break;
+        case 1 | kOneMapMode:
+            Move<1 | kOneMapMode>(t, dt);
+            break;
+        case 1 | kLimitedMode | kOneMapMode:
+            Move<1 | kLimitedMode | kOneMapMode>(t, dt);
+            break;
+        case 1 | kOwnMode:
+            Move<1 | kOwnMode>(t, dt);
+            break;
+        case 1 | kLimitedMode | kOwnMode:
+            Move<1 | kLimitedMode | kOwnMode>(t, dt);
+            break;
+        case 2:
+            Move<2>(t, dt);
+            break;
+        default:
+            Move<3>(t, dt);
+    }
+}
+
+template <int Mode>
 void QualityModel::Move(int64_t t, double dt) {
-    const int* inc_start = hyd_->inc_start.data();
-    for (const int entry : order_) {
-        const int n = entry < 0 ? ~entry : entry;
-        const int first = inc_start[n], last = inc_start[n + 1];
+    const uint32_t* step = plan_.data();
+    const uint32_t* const end = step + plan_.size() - 1;  // at the closing head
+    while (step != end) {
+        const uint32_t head = *step++;
+        const int n = int(head >> kStepShift);
         double v_in = 0, m_in = 0;
-        Draw<Kind>(first, last, dt, &v_in, &m_in);
-        const double src = entry < 0 ? SourceValue(n, t) : kNoSource;
+        const uint32_t* outs = Draw<Mode>(step, dt, &v_in, &m_in);
+        const double src = head & kStepSource ? SourceValue(n, t) : kNoSource;
         bool reacted = false;  // the pipes water leaves by, reacted before the node read them
-        const double value = n < nj_ ? JunctionValue<Kind>(n, v_in, m_in, src, first, last, dt, &reacted)
-                                     : TankValue(n, v_in, m_in, src, OutVolume(first, last), t);
+        const double value = n < nj_ ? JunctionValue<Mode>(n, v_in, m_in, src, outs, dt, &reacted)
+                                     : TankValue(n, v_in, m_in, src, OutVolume(outs), t);
         value_[size_t(n)] = value;
-        Fill<Kind>(first, last, value, dt, reacted);
+        step = Fill<Mode>(outs, value, dt, reacted);
     }
 }
 
@@ -787,10 +880,9 @@ double QualityModel::TankValue(int n, double v_in, double m_in, double src, doub
     return value;
 }
 
-double QualityModel::OutVolume(int first, int last) const {
+double QualityModel::OutVolume(const uint32_t* outs) const {
     double v = 0;
-    for (int p = first; p < last; ++p)
-        if (ways_[size_t(p)] & kOut) v += vol_[size_t(hyd_->inc_link[size_t(p)])];
+    for (; !(*outs & kStepHead); ++outs) v += vol_[*outs >> kStepShift];
     return v;
 }
 
@@ -805,7 +897,7 @@ double QualityModel::StandingValue(int n) const {
         const Pipe& pipe = pipes_[size_t(k)];
         if (pipe.segs.empty()) continue;
         const Ends l = EndsOf(size_t(k));
-        const bool downstream_end = (pipe.dir > 0 ? l.to : l.from) == n;
+        const bool downstream_end = (DirOf(size_t(k)) > 0 ? l.to : l.from) == n;
         const Seg& seg = downstream_end ? pipe.segs.front() : pipe.segs.back();
         v += seg.v;
         m += double(seg.v) * Actual(pipe, seg.s);
@@ -876,9 +968,30 @@ void QualityModel::Reduce(Pipe& p) {
     for (const Seg& s : merged_) p.sum_vs += double(s.v) * s.s;
 }
 
-void QualityModel::Reverse(Pipe& p) {
-    p.segs.Reverse();
-    p.dir = int8_t(-p.dir);
+namespace {
+// The entry of link k in a list of (link, volume) by link, or where it goes.
+template <typename List>
+auto EntryOf(List& list, size_t k) {
+    return std::lower_bound(list.begin(), list.end(), uint32_t(k),
+                            [](const std::pair<uint32_t, float>& e, uint32_t link) { return e.first < link; });
+}
+}  // namespace
+
+float* QualityModel::Owing(size_t k) const {
+    return const_cast<float*>(&EntryOf(owing_, k)->second);
+}
+
+float& QualityModel::Owe(size_t k) {
+    if (!(flows_[k] & kOwes)) {
+        owing_.insert(EntryOf(owing_, k), {uint32_t(k), 0.0f});
+        flows_[k] |= kOwes;
+    }
+    return *Owing(k);
+}
+
+void QualityModel::Paid(size_t k) {
+    owing_.erase(EntryOf(owing_, k));
+    flows_[k] &= uint8_t(~kOwes);
 }
 
 void QualityModel::Renormalise(Pipe& p) {

@@ -154,33 +154,43 @@ private:
         uint16_t n_ = 0;
         Seg first_{0, 0}, last_{0, 0};
     };
-    // One cache line: a network holds one for each link, and a step reads each pipe water
-    // flows through.
+    // A network holds one for each link, and a step reads each pipe water flows through;
+    // the pipe's way, whether it reacts and what it owes are bits of its link's Flow.
     struct Pipe {
         Parcels segs;
         // Stored -> actual value: a chemical's reactions scale every parcel alike, age adds
         // to every parcel alike (trace: neither).
         double map = 1;
-        double sum_vs = 0;    // of the stored values times volumes; the volume held is the pipe's - owed
-        float owed = 0;       // volume drawn ahead of its inflow (a loop of flows)
-        int8_t dir = 1;       // +1: the downstream end is the link's end node
-        bool reacts = false;  // its map over a quality step (MapOf) or g_ is not the identity
-        uint16_t e_at = 0;    // its map's entry in e_maps_, or kOwnMap
+        double sum_vs = 0;  // of the stored values times volumes; the volume held is the pipe's - OwedOf
     };
-    static_assert(sizeof(Pipe) <= 56);
+    static_assert(sizeof(Pipe) <= 48);
     static constexpr uint16_t kOwnMap = 0xffff;
     struct Ends {
         int from, to;
     };
-    // How water passes a node's link in the steps of an interval, one byte for each of the
-    // node's entries in the hydraulic model's incidence lists: it enters or leaves the node
-    // by the link, through the pipe's parcels or at once, and the pipe reacts for the step
-    // when the first of its two nodes in the flow order takes it.
-    enum Way : uint8_t { kIn = 1, kOut = 2, kParcels = 4, kReactsHere = 8, kPush = 16 /* kOut | kParcels */ };
+    // A step's plan for an interval (plan_): for each node in the flow order a head, the
+    // node's index and whether it has a source, then the links water enters it by and those
+    // it leaves it by, each as the link's index and how the water passes: through the pipe's
+    // parcels or at once, and whether the pipe reacts for the step here (the first of its two
+    // nodes in the order takes it). A closing head ends the plan. Indexes fill the bits
+    // above kStepShift.
+    static constexpr uint32_t kStepHead = 1, kStepOut = 2, kStepSource = 2, kStepParcels = 4, kStepReacts = 8;
+    static constexpr int kStepShift = 4;
+    static constexpr size_t kMostPlanned = size_t(1) << (32 - kStepShift);  // nodes and links
 
     // Link k in this interval: the way water runs in it, whether water passes it at once;
-    // whether it holds water (a pipe).
-    enum Flow : uint8_t { kForward = 1, kBackward = 2, kInstant = 4, kHasVolume = 8 };
+    // whether it holds water (a pipe). Its pipe's own state: its downstream end is the link's
+    // start node (else its end node); its map over a quality step or g_ is not the identity;
+    // it owes water drawn ahead of its inflow (a loop of flows; owing_).
+    enum Flow : uint8_t {
+        kForward = 1, kBackward = 2, kInstant = 4, kHasVolume = 8, kDirBack = 16, kReacts = 32, kOwes = 64
+    };
+    static constexpr uint8_t kWayBits = kForward | kBackward | kInstant | kHasVolume;
+    int DirOf(size_t k) const { return flows_[k] & kDirBack ? -1 : 1; }
+    float OwedOf(size_t k) const { return flows_[k] & kOwes ? *Owing(k) : 0.0f; }
+    float* Owing(size_t k) const;  // the volume pipe k owes, once it owes
+    float& Owe(size_t k);          // the same, made when missing
+    void Paid(size_t k);
     int WayOf(size_t k) const { return (flows_[k] & kForward) - ((flows_[k] & kBackward) >> 1); }
     bool HasVolume(size_t k) const { return flows_[k] & kHasVolume; }
     float VolumeOf(size_t k) const { return volume_[k]; }  // m3
@@ -195,26 +205,36 @@ private:
     void SetInterval(const HydraulicModel& hyd, const std::vector<double>& volumes, double dt);
     double Rate(size_t k, double q, double sc, double cbrt_sc);  // a chemical's, per s
     void ReactStill(double dt);  // the pipes no water flows through, and the tanks
-    // The work of a step for each node and pipe, for the analysis Kind (kind_).
-    template <int Kind>
+    // The work of a step for each node and pipe, for the analysis and its reactions as Mode
+    // tells (ModeOf): made for each, so that a step asks nothing the run fixes.
+    // kOwnMode: each pipe its own map; kOneMapMode: all pipes the one shared map.
+    enum : int { kLimitedMode = 4, kOwnMode = 8, kOneMapMode = 16 };  // with Mode & 3 the kind (1 to 3)
+    int ModeOf() const {
+        if (kind_ != 1) return kind_;
+        return 1 | (has_limit_ ? kLimitedMode : 0) |
+               (own_maps_ ? kOwnMode : bulks_.size() <= 1 ? kOneMapMode : 0);
+    }
+    template <int Mode>
     void ReactPipe(Pipe& p, size_t k, double dt);
+    template <int Mode>
+    void ReactStandingPipes(double dt);
     // A step's transport: each node in the flow order draws from the links water enters it
     // by, mixes, and fills the links water leaves it by.
     void Transport(int64_t t, double dt);
-    template <int Kind>
+    template <int Mode>
     void Move(int64_t t, double dt);
-    template <int Kind>
-    void Draw(int first, int last, double dt, double* v_in, double* m_in);
-    template <int Kind>
-    double JunctionValue(int n, double v_in, double m_in, double src, int first, int last, double dt,
+    template <int Mode>
+    const uint32_t* Draw(const uint32_t* step, double dt, double* v_in, double* m_in);
+    template <int Mode>
+    double JunctionValue(int n, double v_in, double m_in, double src, const uint32_t* outs, double dt,
                          bool* reacted);
     double TankValue(int n, double v_in, double m_in, double src, double v_out, int64_t t);
-    template <int Kind>
-    void Fill(int first, int last, double value, double dt, bool reacted);
-    template <int Kind>
-    void ReactOutflows(int first, int last, double dt);
+    template <int Mode>
+    const uint32_t* Fill(const uint32_t* outs, double value, double dt, bool reacted);
+    template <int Mode>
+    void ReactOutflows(const uint32_t* outs, double dt);
     // Of the node's incidence entries first to last: the water that leaves it by links.
-    double OutVolume(int first, int last) const;
+    double OutVolume(const uint32_t* outs) const;
     // Link k's ends, from the hydraulic model of the interval.
     Ends EndsOf(size_t k) const {
         const LinkRt& l = hyd_->links[k];
@@ -226,21 +246,17 @@ private:
     }
     double StandingValue(int n) const;
     void FlowOrder();
-    template <int Kind>
+    template <int Mode>
     double Pull(Pipe& p, double volume, double* taken);
-    template <int Kind>
+    template <int Mode>
     void Push(Pipe& p, double volume, double value);
     double MergeTolerance(const Network& net) const;
     double MixTank(size_t tank, double v_in, double m_in, double v_out);
     void Reduce(Pipe& p);
-    void Reverse(Pipe& p);
     void Renormalise(Pipe& p);
-    // A chemical's exact map over a quality step in pipe k: C' = e C.
-    double MapOf(const Pipe& p, size_t k) const { return p.e_at == kOwnMap ? e_own_[k] : e_maps_[p.e_at]; }
-    float BulkOf(const Pipe& p, size_t k) const { return p.e_at == kOwnMap ? bulk_[k] : bulks_[p.e_at]; }
     double Actual(const Pipe& p, double s) const { return kind_ == 2 ? s + p.map : p.map * s; }
     double PipeMass(const Pipe& p, size_t k) const {
-        return kind_ == 2 ? p.sum_vs + p.map * (double(VolumeOf(k)) - p.owed) : p.map * p.sum_vs;
+        return kind_ == 2 ? p.sum_vs + p.map * (double(VolumeOf(k)) - OwedOf(k)) : p.map * p.sum_vs;
     }
     double ReservoirValue(int n, int64_t t) const;
     double SourceValue(int n, int64_t t) const;  // < -1e30 when the node has no source
@@ -275,23 +291,26 @@ private:
     std::vector<float> bulks_, bulk_, wall_kw_, wall_rate_;
     std::vector<std::pair<double, double>> wall_size_;  // with a wall reaction: diameter, length (m)
     std::vector<double> e_maps_, e_own_;
+    std::vector<uint16_t> e_at_;  // with several shared maps: each pipe's entry in them
     bool own_maps_ = false;
     std::vector<QualitySource> sources_;
     std::vector<std::pair<int, int>> source_at_;  // a chemical: (node, index into the sources), by node
     std::vector<std::vector<double>> patterns_;   // the sources' concentration patterns
     std::vector<int> pat_;                        // per source: index into the patterns, or -1
     std::vector<Pipe> pipes_;                     // per link; links without volume stay empty
-    std::vector<float> volume_;                   // per link (m3); 0: a link without volume
+    std::vector<float> volume_;  // per link (m3); 0: a link without volume. Let go after the first fill when unread
+    std::vector<std::pair<uint32_t, float>> owing_;  // (link, volume owed), by link: a few
     std::vector<double> vol_;                     // per link: the water it passes in a quality step (m3)
     std::vector<double> drawn_;  // per junction: drawn by consumers in a quality step (m3), < 0 an inflow
     std::vector<double> value_;  // per node: the value of its outflow
     std::vector<double> tank_v_, tank_c_, tank_alpha_, tank_beta_;
     std::vector<double> tank_limited_;  // bulk coefficient (per s) towards the limit, or 0
-    // The nodes upstream first (~node for a node with a source), each node's links as Ways,
-    // and the pipes with water standing in them: remade when a link's way changes.
+    // The plan of a step (kStepHead) and the pipes with water standing in them: remade when a
+    // link's way changes.
     std::vector<uint8_t> flows_;  // per link: Flow
-    std::vector<int> order_, standing_;
-    std::vector<uint8_t> ways_;  // per entry of the hydraulic model's incidence lists
+    std::vector<uint32_t> plan_, outs_;  // outs_: a node's outflows while it is planned
+    std::vector<int> standing_;
+    size_t planned_ = 0;  // the incidence entries of the hydraulic model planned for
     bool order_stale_ = true;
     std::vector<Seg> scratch_, merged_;
     std::vector<size_t> pick_;

@@ -698,6 +698,58 @@ TEST(Quality, ChemicalMassBalanceClosesOverARun) {
         }
 }
 
+// Two pumps drive water from J1 round two loops of short pipes back to J1, each passing
+// several times its volume in a quality step: in every step J1 draws more from the two
+// pipes that close the loops than they hold, before their upstream nodes fill them, so
+// that both owe water at once until then, and are repaid one after the other. `order`
+// lists the links' order in the network, which sets which of the two comes first in the
+// model's lists and which is repaid first.
+Network TwoLoops(const std::vector<int>& order) {
+    NetBuilder b;
+    b.Junction("J1", 0, 36).Junction("J2", 0).Junction("J3", 0).Junction("K2", 0).Junction("K3", 0, 18);
+    b.Reservoir("R", 50);
+    b.Pipe("P0", "R", "J1", 200, 500, 0.1);
+    for (const int i : order) {
+        switch (i) {
+            case 0: b.Pump("PU", "J1", "J2", 1); break;
+            case 1: b.Pipe("A1", "J2", "J3", 150, 8, 0.1); break;
+            case 2: b.Pipe("A2", "J3", "J1", 150, 5, 0.1); break;
+            case 3: b.Pump("PV", "J1", "K2", 1); break;
+            case 4: b.Pipe("B1", "K2", "K3", 150, 7, 0.1); break;
+            default: b.Pipe("B2", "K3", "J1", 150, 4, 0.1); break;
+        }
+    }
+    b.PumpCurve(1, {{0, 300, -0.0004, 0, 20}});
+    return b.Build();
+}
+
+// However the links are listed, the water's age at every node is the same: what a pipe owes
+// is kept and repaid for that pipe whichever other pipe owes beside it.
+TEST(Quality, PipesOwingWaterInLoopsOfFlowAreRepaidEachItsOwn) {
+    const std::vector<std::vector<int>> orders = {
+        {0, 1, 2, 3, 4, 5}, {5, 0, 1, 2, 3, 4}, {2, 3, 4, 5, 0, 1}, {3, 4, 5, 0, 1, 2}, {5, 2, 4, 1, 3, 0}};
+    std::vector<std::vector<double>> ages;  // per order: each record's node ages, by name
+    const char* nodes[] = {"J1", "J2", "J3", "K2", "K3"};
+    for (const auto& order : orders) {
+        Network net = TwoLoops(order);
+        SetQuality(&net, 2);
+        EngineSettings s = Period(12);
+        s.quality_step = 300;
+        QualityRun r = RunQuality(net, s);
+        ASSERT_TRUE(r.ok);
+        for (const char* pump : {"PU", "PV"}) EXPECT_GT(r.Link(6, 2, pump), 0.5) << pump;
+        std::vector<double> a;
+        for (size_t k = 0; k < r.records.size(); ++k)
+            for (const char* n : nodes) a.push_back(r.Node(int(k), 14, n));
+        ages.push_back(a);
+    }
+    EXPECT_GT(ages[0].back(), 0.1);  // the water in the loops has aged
+    for (size_t i = 1; i < ages.size(); ++i) {
+        ASSERT_EQ(ages[i].size(), ages[0].size());
+        for (size_t j = 0; j < ages[0].size(); ++j) EXPECT_NEAR(ages[i][j], ages[0][j], 1e-4) << i << " " << j;
+    }
+}
+
 TEST(Quality, QualityStepLongerThanTheHydraulicStepIsCut) {
     Network net = OnePipe(200, 1000);
     SetQuality(&net, 2);
