@@ -323,5 +323,30 @@ TEST(EngineValveChains, NetworksWherePipeFrictionKeepsAJunctionDry) {
     EXPECT_EQ(faulty, 0);
 }
 
+
+// Drawn networks where valves alone, reversed breakers and flow controls open and breakers
+// holding their drops, join R1 and R2 further apart than those drops (seed 30, draw 169; 34,
+// 253; 58, 29): only the small resistance every open valve keeps bounds the water driven
+// between them, millions of m3/h, and each valve's law must be judged with it.
+TEST(EngineValveChains, ValvesAloneBetweenTwoReservoirsKeepTheirLaws) {
+    const auto dir = pelmo::test::MakeTempDir("valvesalone");
+    int faulty = 0;
+    constexpr std::pair<unsigned, int> kDraws[] = {{30, 169}, {34, 253}, {58, 29}};
+    for (const auto& [seed, draw] : kDraws) {
+        std::mt19937 rng(seed);
+        Network net;
+        for (int i = 0; i <= draw; ++i) net = DrawBreakerNetwork(rng);
+        EngineSettings s = Period(0);
+        s.qacc = s.hacc = 0.01;
+        const FileRun r = RunToFile(net, s, dir);
+        const std::string what = "seed " + std::to_string(seed) + ", draw " + std::to_string(draw);
+        ExpectChainSound(net, r, s, what, &faulty);
+        float most = 0;
+        for (int l = 0; l < int(net.links.size()); ++l) most = std::max(most, std::fabs(r.out.LinkQ(0, 2, l + 1)));
+        EXPECT_GT(most, 1e6f) << what;
+    }
+    EXPECT_EQ(faulty, 0);
+}
+
 }  // namespace
 }  // namespace qorsim::test

@@ -511,11 +511,14 @@ inline std::vector<std::string> JudgeRecord(const Network& net, const RecordView
         if (!IsValve(k.kind) || k.closed || !wet[size_t(k.from)] || !wet[size_t(k.to)]) continue;
         const double hi = head(k.from), hj = head(k.to), dh = hi - hj, q = rec.link(2, l), s = k.setting;
         const bool shut = !open(l), fixed_to = k.to >= nj, fixed_from = k.from >= nj;
-        // An open valve's own loss, K v2/2g, at the flow shown (m).
+        // An open valve's own loss, K v2/2g, at the flow shown (m), and the small resistance
+        // of its own (1E-4 m per m3/s) that no valve is without: it is lost at every flow a
+        // network carries, and it alone bounds the flow where valves, open or breaking, join
+        // two heads further apart than their settings hold.
         const double area = M_PI / 4 * (k.diameter / 1000) * (k.diameter / 1000);
         auto loss = [&](double kk, double flow) {
             const double v = flow / 3600 / area;
-            return kk * v * std::fabs(v) / g2;
+            return kk * v * std::fabs(v) / g2 + 1e-4 * flow / 3600;
         };
         const double open_loss = loss(k.local_loss, q);
         const bool fully_open = std::fabs(dh - open_loss) <= tol.h;
@@ -545,7 +548,7 @@ inline std::vector<std::string> JudgeRecord(const Network& net, const RecordView
                 if (s <= 0) break;
                 if (shut && dh > s + tol.h) why = "shut though the head across it exceeds its setting";
                 if (shut && dh < -tol.h) why = "shut against a reverse head";
-                if (!shut && q > tol.q && std::fabs(dh - s) > tol.h)
+                if (!shut && q > tol.q && std::fabs(dh - s - loss(0, q)) > tol.h)
                     why = "passing forward flow without its drop";
                 if (!shut && q < -tol.q && !fully_open) why = "passing reverse flow but not fully open";
                 if (!shut && std::fabs(q) <= tol.q && (dh < -tol.h || dh > s + tol.h))
