@@ -300,12 +300,15 @@ TEST(EngineValveChains, PipeFrictionBeforeASustainingValveDecidesWhatItCanFeed) 
 // more than the head above its setting that their source has: J2 (seed 1, draw 153: 13.2 m3/h
 // through 466 m of 102 mm pipe before the valve's junction), J4 (seed 9, draw 269: the
 // network above) and J3 (seed 52, draw 44: the pipe asks nothing itself but carries what the
-// junctions behind breakers from its end ask, which have no other way to water). The engine
-// leaves them dry, and the judge finds no state that feeds them.
+// junctions behind breakers from its end ask, which have no other way to water), and J4
+// where a throttle valve takes the head a sustaining valve further on needs (seed 36, draw
+// 83: 0.45 m at 15.6 m3/h through a throttle set at 144.9 leaves the breaker before the
+// valve 0.4 m short of its setting; seed 53, draw 293). The engine leaves them dry, and the
+// judge finds no state that feeds them.
 TEST(EngineValveChains, NetworksWherePipeFrictionKeepsAJunctionDry) {
     const auto dir = pelmo::test::MakeTempDir("frictiondry");
     int faulty = 0;
-    constexpr std::tuple<unsigned, int, int> kDraws[] = {{1, 153, 2}, {9, 269, 4}, {52, 44, 3}};
+    constexpr std::tuple<unsigned, int, int> kDraws[] = {{1, 153, 2}, {9, 269, 4}, {52, 44, 3}, {36, 83, 4}, {53, 293, 4}};
     for (const auto& [seed, draw, dry] : kDraws) {
         std::mt19937 rng(seed);
         Network net;

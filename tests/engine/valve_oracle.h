@@ -150,8 +150,14 @@ inline double HeadLetThrough(const Link& k, bool forward, double top) {
 
 // A pipe's friction loss at flow q (m3/h) by Hazen-Williams, taken 5 % low so that what it
 // bounds stays a bound whatever the constant a solver rounds it to; nothing where the network
-// reckons by another formula (no loss: a bound still).
+// reckons by another formula (no loss: a bound still). A throttle valve's loss, its setting
+// and local loss K v2/2g, taken as low, whatever the formula.
 inline double FrictionLoss(const Network& net, const Link& k, double q) {
+    if (k.kind == LinkKind::kTcv) {
+        const double area = M_PI / 4 * (k.diameter / 1000) * (k.diameter / 1000);
+        const double v = q / 3600 / area;
+        return 0.95 * (std::max(k.setting, 0.0) + std::max(k.local_loss, 0.0)) * v * std::fabs(v) / (2 * 9.81);
+    }
     if (net.options.formula != Formula::kHazenWilliams || !(k.roughness > 0) || !(k.diameter > 0)) return 0;
     const double r =
         0.95 * 10.67 * k.length /
@@ -159,8 +165,8 @@ inline double FrictionLoss(const Network& net, const Link& k, double q) {
     return r * std::pow(std::fabs(q), 1.852) * (q < 0 ? -1 : 1);
 }
 
-// The highest heads the junctions of one group joined by open pipes can stand at while water
-// reaches them: all of them then take what they ask, `asked` together, brought by their pipes
+// The highest heads the junctions of one group joined by open pipes (and throttle valves, a
+// pipe here) can stand at while water reaches them: all of them then take what they ask, `asked` together, brought by their pipes
 // from the known heads they join and by the other links into them, each a source at the head
 // it lets through (`cap`, at most one per junction: the highest), which gives water and takes
 // none. Sources given no less, more water asked or taken out elsewhere only lower the heads
@@ -192,8 +198,9 @@ inline bool HighestHeads(const Network& net, const std::vector<int>& group, cons
             auto slot = [&](int n) { return n >= nj ? -1 : at[size_t(n)]; };
             for (size_t e = 0; e < pipes.size(); ++e) {
                 const Link& k = net.links[size_t(pipes[e])];
+                const double power = k.kind == LinkKind::kTcv ? 2.0 : 1.852;
                 const double g = std::max(
-                    1.852 * FrictionLoss(net, k, std::fabs(q[e])) / std::max(std::fabs(q[e]), 1e-9), 1e-8);
+                    power * FrictionLoss(net, k, std::fabs(q[e])) / std::max(std::fabs(q[e]), 1e-9), 1e-8);
                 p[e] = 1 / g;
                 y[e] = q[e] - p[e] * FrictionLoss(net, k, q[e]);
                 const int f = slot(k.from), t = slot(k.to);
@@ -277,8 +284,8 @@ inline bool HighestHeads(const Network& net, const std::vector<int>& group, cons
 // The junctions a network of demand-driven junctions can feed, whatever the states its
 // valves take, where junction n asks asked[n]: each junction's highest head water could
 // stand at, spread from the known heads link by link by what each link's law allows
-// (`HeadLetThrough`); then, for each group of junctions joined by open pipes, the highest
-// heads the water they all take leaves them once it has come through their pipes
+// (`HeadLetThrough`); then, for each group of junctions joined by open pipes and throttles,
+// the highest heads the water they all take leaves them once it has come through their pipes
 // (`HighestHeads`), the links into the group giving at most what the heads bounded so far
 // let through, and each junction drawing besides what it asks all that the groups water
 // reaches only through it ask (every junction the network can feed gets its water: the
@@ -292,7 +299,8 @@ inline std::vector<char> Feedable(const Network& net, const std::vector<double>&
     for (int n = 0; n < nj; ++n) friction = friction && asked[size_t(n)] >= 0;
     for (const Link& k : net.links) friction = friction && (k.closed || k.kind != LinkKind::kPump);
     auto plain = [](const Link& k) {
-        return !k.closed && (k.kind == LinkKind::kPipe || k.kind == LinkKind::kClosablePipe);
+        return !k.closed &&
+               (k.kind == LinkKind::kPipe || k.kind == LinkKind::kClosablePipe || k.kind == LinkKind::kTcv);
     };
     std::vector<int> group_of(size_t(nj), -1);
     std::vector<std::vector<int>> groups;
