@@ -173,19 +173,24 @@ inline double FrictionLoss(const Network& net, const Link& k, double q) {
 // (the pipes' law rises with the flow): each source at its cap, the heads the pipes' law
 // gives are the highest. Solved by Newton's method on the pipes' flows and the heads at once,
 // a source that would take water let go, one given back where its junction falls below its
-// cap. False where it does not settle (the heads then stay as bounded before).
+// cap. A junction with a drain (`drain`, below HUGE_VAL: a known head some link lets water
+// run off to from it, losing no more than that allows, whatever the flow) stands no higher
+// than it: held there while water runs off, let go where it would take water in. False
+// where it does not settle (the heads then stay as bounded before).
 inline bool HighestHeads(const Network& net, const std::vector<int>& group, const std::vector<int>& pipes,
                          const std::vector<double>& fixed_head, const std::vector<double>& cap,
-                         const std::vector<double>& asked, std::vector<double>* head) {
+                         const std::vector<double>& drain, const std::vector<double>& asked,
+                         std::vector<double>* head) {
     const int nj = net.junctions, gs = int(group.size());
     std::vector<int> at(size_t(nj), -1);
     for (int i = 0; i < gs; ++i) at[size_t(group[size_t(i)])] = i;
     std::vector<char> source(static_cast<size_t>(gs), 0);
     for (int i = 0; i < gs; ++i) source[size_t(i)] = cap[size_t(group[size_t(i)])] > -HUGE_VAL;
+    std::vector<char> draining(static_cast<size_t>(gs), 0);
     std::vector<double> q(pipes.size(), 1.0), h(size_t(gs), 0.0);
     for (int round = 0; round < 4 * gs + 4; ++round) {
         bool any = false;
-        for (int i = 0; i < gs; ++i) any = any || source[size_t(i)];
+        for (int i = 0; i < gs; ++i) any = any || source[size_t(i)] || draining[size_t(i)];
         bool known = false;
         for (const int k : pipes)
             known = known || net.links[size_t(k)].from >= nj || net.links[size_t(k)].to >= nj;
@@ -217,10 +222,10 @@ inline bool HighestHeads(const Network& net, const std::vector<int>& group, cons
                 }
             }
             for (int i = 0; i < gs; ++i)
-                if (source[size_t(i)]) {
+                if (source[size_t(i)] || draining[size_t(i)]) {
                     std::fill(a.begin() + i * gs, a.begin() + (i + 1) * gs, 0.0);
                     a[size_t(i * gs + i)] = 1;
-                    b[size_t(i)] = cap[size_t(group[size_t(i)])];
+                    b[size_t(i)] = source[size_t(i)] ? cap[size_t(group[size_t(i)])] : drain[size_t(group[size_t(i)])];
                 }
             // Gaussian elimination with the largest pivot of each column.
             for (int c = 0; c < gs; ++c) {
@@ -272,11 +277,27 @@ inline bool HighestHeads(const Network& net, const std::vector<int>& group, cons
                     (worst < 0 || c - h[size_t(i)] > cap[size_t(group[size_t(worst)])] - h[size_t(worst)]))
                     worst = i;
             }
-        if (worst < 0) {
+        // A source at its cap outranks a drain (the head it gives is the higher bound).
+        int off = -1;
+        if (worst < 0)
+            for (int i = 0; i < gs; ++i) {
+                const double d = drain[size_t(group[size_t(i)])];
+                if (source[size_t(i)] || !(d < HUGE_VAL)) continue;
+                if ((draining[size_t(i)] && gives[size_t(i)] > 1e-6) || (!draining[size_t(i)] && h[size_t(i)] > d + 1e-6)) {
+                    off = i;
+                    break;
+                }
+            }
+        if (worst < 0 && off < 0) {
             for (int i = 0; i < gs; ++i) (*head)[size_t(group[size_t(i)])] = h[size_t(i)];
             return true;
         }
-        source[size_t(worst)] = !source[size_t(worst)];
+        if (worst >= 0) {
+            source[size_t(worst)] = !source[size_t(worst)];
+            if (source[size_t(worst)]) draining[size_t(worst)] = 0;
+        } else {
+            draining[size_t(off)] = !draining[size_t(off)];
+        }
     }
     return false;
 }
@@ -382,7 +403,7 @@ inline std::vector<char> Feedable(const Network& net, const std::vector<double>&
         for (int n = 0; n < nj; ++n) draws[size_t(n)] += carries[size_t(n)];
         bool fell = false;
         for (size_t g = 0; g < groups.size(); ++g) {
-            std::vector<double> cap(size_t(nj), -HUGE_VAL);
+            std::vector<double> cap(size_t(nj), -HUGE_VAL), drain(size_t(nj), HUGE_VAL);
             std::vector<int> pipes;
             bool known = false;
             for (int l = 0; l < int(net.links.size()); ++l) {
@@ -401,13 +422,19 @@ inline std::vector<char> Feedable(const Network& net, const std::vector<double>&
                     const int u = forward ? k.from : k.to, v = forward ? k.to : k.from;
                     if (v >= nj || group_of[size_t(v)] != int(g)) continue;
                     cap[size_t(v)] = std::max(cap[size_t(v)], HeadLetThrough(k, forward, top[size_t(u)]));
+                    // Water runs from v to a known head u back through the link: a breaker
+                    // forward at its drop or back open, a flow control back open, all it takes.
+                    if (u < nj || !(k.setting > 0)) continue;
+                    if (k.kind == LinkKind::kPbv)
+                        drain[size_t(v)] = std::min(drain[size_t(v)], top[size_t(u)] + (forward ? 0.0 : k.setting));
+                    if (k.kind == LinkKind::kFcv && forward) drain[size_t(v)] = std::min(drain[size_t(v)], top[size_t(u)]);
                 }
             }
             bool any = known;
             for (const int n : groups[g]) any = any || cap[size_t(n)] > -HUGE_VAL;
             if (!any) continue;  // no water reaches the group: top says so
             std::vector<double> head(size_t(nj), HUGE_VAL);
-            if (!HighestHeads(net, groups[g], pipes, top, cap, draws, &head)) continue;
+            if (!HighestHeads(net, groups[g], pipes, top, cap, drain, draws, &head)) continue;
             for (const int n : groups[g])
                 if (head[size_t(n)] < bound[size_t(n)] - 1e-9)
                     bound[size_t(n)] = head[size_t(n)], fell = true;
