@@ -300,12 +300,17 @@ TEST(EngineValveChains, PipeFrictionBeforeASustainingValveDecidesWhatItCanFeed) 
 // more than the head above its setting that their source has: J2 (seed 1, draw 153: 13.2 m3/h
 // through 466 m of 102 mm pipe before the valve's junction), J4 (seed 9, draw 269: the
 // network above) and J3 (seed 52, draw 44: the pipe asks nothing itself but carries what the
-// junctions behind breakers from its end ask, which have no other way to water). The engine
-// leaves them dry, and the judge finds no state that feeds them.
+// junctions behind breakers from its end ask, which have no other way to water), and J4
+// where a throttle valve takes the head a sustaining valve further on needs (seed 36, draw
+// 83: 0.45 m at 15.6 m3/h through a throttle set at 144.9 leaves the breaker before the
+// valve 0.4 m short of its setting; seed 53, draw 293), and J6 behind a sustaining valve set
+// at 95.58 m from J0, which a breaker from R2 (90.20 m) ties to R2 whatever the pipes bring
+// it: above R2, water runs back to R2 through the breaker open (seed 59, draw 293). The
+// engine leaves them dry, and the judge finds no state that feeds them.
 TEST(EngineValveChains, NetworksWherePipeFrictionKeepsAJunctionDry) {
     const auto dir = pelmo::test::MakeTempDir("frictiondry");
     int faulty = 0;
-    constexpr std::tuple<unsigned, int, int> kDraws[] = {{1, 153, 2}, {9, 269, 4}, {52, 44, 3}};
+    constexpr std::tuple<unsigned, int, int> kDraws[] = {{1, 153, 2}, {9, 269, 4}, {52, 44, 3}, {36, 83, 4}, {53, 293, 4}, {59, 293, 6}};
     for (const auto& [seed, draw, dry] : kDraws) {
         std::mt19937 rng(seed);
         Network net;
@@ -319,6 +324,57 @@ TEST(EngineValveChains, NetworksWherePipeFrictionKeepsAJunctionDry) {
         EXPECT_GT(r.out.NodeQ(0, 6, dry + 1), 1.0f) << what << ": it asks water";
         EXPECT_EQ(r.out.NodeQ(0, 7, dry + 1), 0.0f) << what << ": it stays dry";
         EXPECT_FALSE(Feedable(net, AskedAtStart(net, r))[size_t(dry)]) << what;
+    }
+    EXPECT_EQ(faulty, 0);
+}
+
+
+// R1 (100 m) feeds J0 through a pipe; a breaker V2 from R2 (90 m) to J0 ties J0 to R2 (above
+// it water runs back to R2 through the breaker open), and a sustaining valve V6 leads on to
+// J6 (asking 3 m3/h). Set above R2, V6 can never open: J6 is dry and the judge must not call
+// it feedable; set below, J6 gets its water.
+TEST(EngineValveChains, ABreakerBackToAReservoirBoundsTheHeadBeforeASustainingValve) {
+    const auto dir = pelmo::test::MakeTempDir("drainfeed");
+    int faulty = 0;
+    for (const auto& [setting, feedable] : {std::pair{95.0, false}, {85.0, true}}) {
+        NetBuilder b;
+        b.Formula(Formula::kHazenWilliams).Reservoir("R1", 100).Reservoir("R2", 90);
+        b.Junction("J0", 10).Junction("J6", 5, 3);
+        b.Pipe("P1", "R1", "J0", 150, 200, 120);
+        b.Valve("V2", "R2", "J0", LinkKind::kPbv, 150, 5);
+        b.Valve("V6", "J0", "J6", LinkKind::kPsv, 150, setting);
+        const Network net = b.Build();
+        EngineSettings s = Period(0);
+        s.qacc = s.hacc = 0.01;
+        const FileRun r = RunToFile(net, s, dir);
+        const std::string what = "V6 at " + std::to_string(setting);
+        ExpectChainSound(net, r, s, what, &faulty);
+        EXPECT_EQ(bool(Feedable(net, AskedAtStart(net, r))[1]), feedable) << what;
+        EXPECT_EQ(r.out.NodeQ(0, 7, 2) > 2.99f, feedable) << what << ": J6 gets " << r.out.NodeQ(0, 7, 2);
+    }
+    EXPECT_EQ(faulty, 0);
+}
+
+// Drawn networks where valves alone, reversed breakers and flow controls open and breakers
+// holding their drops, join R1 and R2 further apart than those drops (seed 30, draw 169; 34,
+// 253; 58, 29): only the small resistance every open valve keeps bounds the water driven
+// between them, millions of m3/h, and each valve's law must be judged with it.
+TEST(EngineValveChains, ValvesAloneBetweenTwoReservoirsKeepTheirLaws) {
+    const auto dir = pelmo::test::MakeTempDir("valvesalone");
+    int faulty = 0;
+    constexpr std::pair<unsigned, int> kDraws[] = {{30, 169}, {34, 253}, {58, 29}};
+    for (const auto& [seed, draw] : kDraws) {
+        std::mt19937 rng(seed);
+        Network net;
+        for (int i = 0; i <= draw; ++i) net = DrawBreakerNetwork(rng);
+        EngineSettings s = Period(0);
+        s.qacc = s.hacc = 0.01;
+        const FileRun r = RunToFile(net, s, dir);
+        const std::string what = "seed " + std::to_string(seed) + ", draw " + std::to_string(draw);
+        ExpectChainSound(net, r, s, what, &faulty);
+        float most = 0;
+        for (int l = 0; l < int(net.links.size()); ++l) most = std::max(most, std::fabs(r.out.LinkQ(0, 2, l + 1)));
+        EXPECT_GT(most, 1e6f) << what;
     }
     EXPECT_EQ(faulty, 0);
 }

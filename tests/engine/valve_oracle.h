@@ -150,8 +150,14 @@ inline double HeadLetThrough(const Link& k, bool forward, double top) {
 
 // A pipe's friction loss at flow q (m3/h) by Hazen-Williams, taken 5 % low so that what it
 // bounds stays a bound whatever the constant a solver rounds it to; nothing where the network
-// reckons by another formula (no loss: a bound still).
+// reckons by another formula (no loss: a bound still). A throttle valve's loss, its setting
+// and local loss K v2/2g, taken as low, whatever the formula.
 inline double FrictionLoss(const Network& net, const Link& k, double q) {
+    if (k.kind == LinkKind::kTcv) {
+        const double area = M_PI / 4 * (k.diameter / 1000) * (k.diameter / 1000);
+        const double v = q / 3600 / area;
+        return 0.95 * (std::max(k.setting, 0.0) + std::max(k.local_loss, 0.0)) * v * std::fabs(v) / (2 * 9.81);
+    }
     if (net.options.formula != Formula::kHazenWilliams || !(k.roughness > 0) || !(k.diameter > 0)) return 0;
     const double r =
         0.95 * 10.67 * k.length /
@@ -159,27 +165,32 @@ inline double FrictionLoss(const Network& net, const Link& k, double q) {
     return r * std::pow(std::fabs(q), 1.852) * (q < 0 ? -1 : 1);
 }
 
-// The highest heads the junctions of one group joined by open pipes can stand at while water
-// reaches them: all of them then take what they ask, `asked` together, brought by their pipes
+// The highest heads the junctions of one group joined by open pipes (and throttle valves, a
+// pipe here) can stand at while water reaches them: all of them then take what they ask, `asked` together, brought by their pipes
 // from the known heads they join and by the other links into them, each a source at the head
 // it lets through (`cap`, at most one per junction: the highest), which gives water and takes
 // none. Sources given no less, more water asked or taken out elsewhere only lower the heads
 // (the pipes' law rises with the flow): each source at its cap, the heads the pipes' law
 // gives are the highest. Solved by Newton's method on the pipes' flows and the heads at once,
 // a source that would take water let go, one given back where its junction falls below its
-// cap. False where it does not settle (the heads then stay as bounded before).
+// cap. A junction with a drain (`drain`, below HUGE_VAL: a known head some link lets water
+// run off to from it, losing no more than that allows, whatever the flow) stands no higher
+// than it: held there while water runs off, let go where it would take water in. False
+// where it does not settle (the heads then stay as bounded before).
 inline bool HighestHeads(const Network& net, const std::vector<int>& group, const std::vector<int>& pipes,
                          const std::vector<double>& fixed_head, const std::vector<double>& cap,
-                         const std::vector<double>& asked, std::vector<double>* head) {
+                         const std::vector<double>& drain, const std::vector<double>& asked,
+                         std::vector<double>* head) {
     const int nj = net.junctions, gs = int(group.size());
     std::vector<int> at(size_t(nj), -1);
     for (int i = 0; i < gs; ++i) at[size_t(group[size_t(i)])] = i;
     std::vector<char> source(static_cast<size_t>(gs), 0);
     for (int i = 0; i < gs; ++i) source[size_t(i)] = cap[size_t(group[size_t(i)])] > -HUGE_VAL;
+    std::vector<char> draining(static_cast<size_t>(gs), 0);
     std::vector<double> q(pipes.size(), 1.0), h(size_t(gs), 0.0);
     for (int round = 0; round < 4 * gs + 4; ++round) {
         bool any = false;
-        for (int i = 0; i < gs; ++i) any = any || source[size_t(i)];
+        for (int i = 0; i < gs; ++i) any = any || source[size_t(i)] || draining[size_t(i)];
         bool known = false;
         for (const int k : pipes)
             known = known || net.links[size_t(k)].from >= nj || net.links[size_t(k)].to >= nj;
@@ -192,8 +203,9 @@ inline bool HighestHeads(const Network& net, const std::vector<int>& group, cons
             auto slot = [&](int n) { return n >= nj ? -1 : at[size_t(n)]; };
             for (size_t e = 0; e < pipes.size(); ++e) {
                 const Link& k = net.links[size_t(pipes[e])];
+                const double power = k.kind == LinkKind::kTcv ? 2.0 : 1.852;
                 const double g = std::max(
-                    1.852 * FrictionLoss(net, k, std::fabs(q[e])) / std::max(std::fabs(q[e]), 1e-9), 1e-8);
+                    power * FrictionLoss(net, k, std::fabs(q[e])) / std::max(std::fabs(q[e]), 1e-9), 1e-8);
                 p[e] = 1 / g;
                 y[e] = q[e] - p[e] * FrictionLoss(net, k, q[e]);
                 const int f = slot(k.from), t = slot(k.to);
@@ -210,10 +222,10 @@ inline bool HighestHeads(const Network& net, const std::vector<int>& group, cons
                 }
             }
             for (int i = 0; i < gs; ++i)
-                if (source[size_t(i)]) {
+                if (source[size_t(i)] || draining[size_t(i)]) {
                     std::fill(a.begin() + i * gs, a.begin() + (i + 1) * gs, 0.0);
                     a[size_t(i * gs + i)] = 1;
-                    b[size_t(i)] = cap[size_t(group[size_t(i)])];
+                    b[size_t(i)] = source[size_t(i)] ? cap[size_t(group[size_t(i)])] : drain[size_t(group[size_t(i)])];
                 }
             // Gaussian elimination with the largest pivot of each column.
             for (int c = 0; c < gs; ++c) {
@@ -265,11 +277,27 @@ inline bool HighestHeads(const Network& net, const std::vector<int>& group, cons
                     (worst < 0 || c - h[size_t(i)] > cap[size_t(group[size_t(worst)])] - h[size_t(worst)]))
                     worst = i;
             }
-        if (worst < 0) {
+        // A source at its cap outranks a drain (the head it gives is the higher bound).
+        int off = -1;
+        if (worst < 0)
+            for (int i = 0; i < gs; ++i) {
+                const double d = drain[size_t(group[size_t(i)])];
+                if (source[size_t(i)] || !(d < HUGE_VAL)) continue;
+                if ((draining[size_t(i)] && gives[size_t(i)] > 1e-6) || (!draining[size_t(i)] && h[size_t(i)] > d + 1e-6)) {
+                    off = i;
+                    break;
+                }
+            }
+        if (worst < 0 && off < 0) {
             for (int i = 0; i < gs; ++i) (*head)[size_t(group[size_t(i)])] = h[size_t(i)];
             return true;
         }
-        source[size_t(worst)] = !source[size_t(worst)];
+        if (worst >= 0) {
+            source[size_t(worst)] = !source[size_t(worst)];
+            if (source[size_t(worst)]) draining[size_t(worst)] = 0;
+        } else {
+            draining[size_t(off)] = !draining[size_t(off)];
+        }
     }
     return false;
 }
@@ -277,8 +305,8 @@ inline bool HighestHeads(const Network& net, const std::vector<int>& group, cons
 // The junctions a network of demand-driven junctions can feed, whatever the states its
 // valves take, where junction n asks asked[n]: each junction's highest head water could
 // stand at, spread from the known heads link by link by what each link's law allows
-// (`HeadLetThrough`); then, for each group of junctions joined by open pipes, the highest
-// heads the water they all take leaves them once it has come through their pipes
+// (`HeadLetThrough`); then, for each group of junctions joined by open pipes and throttles,
+// the highest heads the water they all take leaves them once it has come through their pipes
 // (`HighestHeads`), the links into the group giving at most what the heads bounded so far
 // let through, and each junction drawing besides what it asks all that the groups water
 // reaches only through it ask (every junction the network can feed gets its water: the
@@ -292,7 +320,8 @@ inline std::vector<char> Feedable(const Network& net, const std::vector<double>&
     for (int n = 0; n < nj; ++n) friction = friction && asked[size_t(n)] >= 0;
     for (const Link& k : net.links) friction = friction && (k.closed || k.kind != LinkKind::kPump);
     auto plain = [](const Link& k) {
-        return !k.closed && (k.kind == LinkKind::kPipe || k.kind == LinkKind::kClosablePipe);
+        return !k.closed &&
+               (k.kind == LinkKind::kPipe || k.kind == LinkKind::kClosablePipe || k.kind == LinkKind::kTcv);
     };
     std::vector<int> group_of(size_t(nj), -1);
     std::vector<std::vector<int>> groups;
@@ -374,7 +403,7 @@ inline std::vector<char> Feedable(const Network& net, const std::vector<double>&
         for (int n = 0; n < nj; ++n) draws[size_t(n)] += carries[size_t(n)];
         bool fell = false;
         for (size_t g = 0; g < groups.size(); ++g) {
-            std::vector<double> cap(size_t(nj), -HUGE_VAL);
+            std::vector<double> cap(size_t(nj), -HUGE_VAL), drain(size_t(nj), HUGE_VAL);
             std::vector<int> pipes;
             bool known = false;
             for (int l = 0; l < int(net.links.size()); ++l) {
@@ -393,13 +422,19 @@ inline std::vector<char> Feedable(const Network& net, const std::vector<double>&
                     const int u = forward ? k.from : k.to, v = forward ? k.to : k.from;
                     if (v >= nj || group_of[size_t(v)] != int(g)) continue;
                     cap[size_t(v)] = std::max(cap[size_t(v)], HeadLetThrough(k, forward, top[size_t(u)]));
+                    // Water runs from v to a known head u back through the link: a breaker
+                    // forward at its drop or back open, a flow control back open, all it takes.
+                    if (u < nj || !(k.setting > 0)) continue;
+                    if (k.kind == LinkKind::kPbv)
+                        drain[size_t(v)] = std::min(drain[size_t(v)], top[size_t(u)] + (forward ? 0.0 : k.setting));
+                    if (k.kind == LinkKind::kFcv && forward) drain[size_t(v)] = std::min(drain[size_t(v)], top[size_t(u)]);
                 }
             }
             bool any = known;
             for (const int n : groups[g]) any = any || cap[size_t(n)] > -HUGE_VAL;
             if (!any) continue;  // no water reaches the group: top says so
             std::vector<double> head(size_t(nj), HUGE_VAL);
-            if (!HighestHeads(net, groups[g], pipes, top, cap, draws, &head)) continue;
+            if (!HighestHeads(net, groups[g], pipes, top, cap, drain, draws, &head)) continue;
             for (const int n : groups[g])
                 if (head[size_t(n)] < bound[size_t(n)] - 1e-9)
                     bound[size_t(n)] = head[size_t(n)], fell = true;
@@ -511,11 +546,14 @@ inline std::vector<std::string> JudgeRecord(const Network& net, const RecordView
         if (!IsValve(k.kind) || k.closed || !wet[size_t(k.from)] || !wet[size_t(k.to)]) continue;
         const double hi = head(k.from), hj = head(k.to), dh = hi - hj, q = rec.link(2, l), s = k.setting;
         const bool shut = !open(l), fixed_to = k.to >= nj, fixed_from = k.from >= nj;
-        // An open valve's own loss, K v2/2g, at the flow shown (m).
+        // An open valve's own loss, K v2/2g, at the flow shown (m), and the small resistance
+        // of its own (1E-4 m per m3/s) that no valve is without: it is lost at every flow a
+        // network carries, and it alone bounds the flow where valves, open or breaking, join
+        // two heads further apart than their settings hold.
         const double area = M_PI / 4 * (k.diameter / 1000) * (k.diameter / 1000);
         auto loss = [&](double kk, double flow) {
             const double v = flow / 3600 / area;
-            return kk * v * std::fabs(v) / g2;
+            return kk * v * std::fabs(v) / g2 + 1e-4 * flow / 3600;
         };
         const double open_loss = loss(k.local_loss, q);
         const bool fully_open = std::fabs(dh - open_loss) <= tol.h;
@@ -545,7 +583,7 @@ inline std::vector<std::string> JudgeRecord(const Network& net, const RecordView
                 if (s <= 0) break;
                 if (shut && dh > s + tol.h) why = "shut though the head across it exceeds its setting";
                 if (shut && dh < -tol.h) why = "shut against a reverse head";
-                if (!shut && q > tol.q && std::fabs(dh - s) > tol.h)
+                if (!shut && q > tol.q && std::fabs(dh - s - loss(0, q)) > tol.h)
                     why = "passing forward flow without its drop";
                 if (!shut && q < -tol.q && !fully_open) why = "passing reverse flow but not fully open";
                 if (!shut && std::fabs(q) <= tol.q && (dh < -tol.h || dh > s + tol.h))
