@@ -4,6 +4,7 @@
 #include "engine/simulation.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cmath>
 #if defined(__SSE2__)
@@ -385,21 +386,27 @@ void Simulation::CheckWarnings(int64_t t) {
     // pressures are counted over every junction in a loop the compiler packs, and the
     // junctions cut off (found by another) are taken out of that count and counted apart.
     const int nj = model_.nj;
-    char any_cut = 0;
-    for (int n = 0; n < nj; ++n) any_cut |= cut_off[n];
     int negative = CountBelowGround(demand, head, ground, nj), cut = 0, stuck = 0, deficit = 0, balancing = 0,
         short_of = 0, surplus = 0;
-    if (any_cut) {
-        for (int n = 0; n < nj; ++n) {
-            if (!cut_off[n]) continue;
-            negative -= int((demand[n] != 0) & (head[n] < ground[n] - 1e-6));
-            cut += int(is_cut(n));
-            stuck += int(is_stuck(n));
-            balancing += int(is_balancing(n));
-            short_of += int(is_short(n));
-            surplus += int(is_surplus(n));
-        }
+    auto count_cut = [&](int n) {
+        negative -= int((demand[n] != 0) & (head[n] < ground[n] - 1e-6));
+        cut += int(is_cut(n));
+        stuck += int(is_stuck(n));
+        balancing += int(is_balancing(n));
+        short_of += int(is_short(n));
+        surplus += int(is_surplus(n));
+    };
+    // The flags sixteen at a time, those all clear passed over.
+    int n = 0;
+#if defined(__SSE2__)
+    for (; n + 16 <= nj; n += 16) {
+        const __m128i flags = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cut_off + n));
+        unsigned set = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(flags, _mm_setzero_si128()))) ^ 0xffffu;
+        for (; set; set &= set - 1) count_cut(n + std::countr_zero(set));
     }
+#endif
+    for (; n < nj; ++n)
+        if (cut_off[n]) count_cut(n);
     if (any_threshold_)
         for (int n = 0; n < nj; ++n) deficit += int(is_deficit(n));
     auto first = [&](int count, auto is) {
