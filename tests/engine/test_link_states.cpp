@@ -749,4 +749,31 @@ TEST(EngineLinkStates, JunctionsCutOffAreCountedWhereverTheyStand) {
         }
 }
 
+
+// A chain R - J0 - J1 - ... of n junctions asking a trickle, J(j)'s ground at j + 0.5 m and
+// R's level at `level` m: every junction from J(level) on stands above the head it gets, and
+// the run counts them as negative pressures and names the first, whatever the chain's length
+// against the junctions counted four or two at a time.
+TEST(EngineLinkStates, NegativePressuresAreCountedWhereverTheyStand) {
+    for (const int n : {1, 3, 4, 5, 7, 8, 9, 18, 33})
+        for (const int level : {0, 1, n / 2, n - 5, n - 4, n - 3, n - 1}) {
+            if (level < 0 || level >= n) continue;
+            SCOPED_TRACE(std::to_string(n) + " " + std::to_string(level));
+            NetBuilder b;
+            b.Reservoir("R", level);
+            for (int j = 0; j < n; ++j) {
+                const std::string name = "J" + std::to_string(j);
+                b.Junction(name, j + 0.5, 0.01)
+                    .Pipe("P" + std::to_string(j), j ? "J" + std::to_string(j - 1) : "R", name, 300, 10, 120);
+            }
+            b.Formula(Formula::kHazenWilliams);
+            MemoryRun r = RunInMemory(b.Build(), Period(0));
+            ASSERT_TRUE(r.ok) << r.report.Text(0);
+            EXPECT_TRUE(r.ReportHas(std::to_string(n - level) +
+                                    " junction(s) with demand have a negative pressure (first: J" +
+                                    std::to_string(level) + ")"))
+                << r.report.Text(0);
+        }
+}
+
 }  // namespace qorsim::test
