@@ -6,6 +6,7 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <bit>
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -136,6 +137,21 @@ void SumOne(const HydraulicModel& m, int n, bool matrix, double* diag, double* r
     }
     if (matrix) diag[n] = d;
     rhs[n] = r;
+}
+// The end of the run of links of form `form` from k on (the first link of another, or nl):
+// sixteen forms a step, the loops over the run then test only their count.
+inline size_t RunEnd(const char* forms, size_t k, size_t nl, char form) {
+#if defined(__SSE2__)
+    const __m128i same = _mm_set1_epi8(form);
+    for (; k + 16 <= nl; k += 16) {
+        const unsigned other = unsigned(_mm_movemask_epi8(
+                                   _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(forms + k)), same))) ^
+                               0xffffu;
+        if (other) return k + size_t(std::countr_zero(other));
+    }
+#endif
+    while (k < nl && forms[k] == form) ++k;
+    return k;
 }
 // The runs of short-way links from k on, each of one form (`run` with the form as a type and
 // the run's first link, returning the first link after it), until a link without a short way,
@@ -322,13 +338,13 @@ size_t DarcyCoefficientRun(const LinkPass& a, size_t k) {
     LinkRt* links = a.links;
     const char* forms = a.forms;
     double* off = a.off;
-    const size_t nl = a.nl, first = k;
+    const size_t first = k, end = RunEnd(forms, k, a.nl, kDarcyPipe);
     alignas(16) int near[4];
     int waiting = 0;
     auto into_slot = [&](const LinkRt& l) {
         if (!kOrdered && l.slot >= 0) off[l.slot] -= l.p;
     };
-    for (; k < nl && forms[k] == kDarcyPipe; ++k) {
+    for (; k < end; ++k) {
         LinkRt& l = links[k];
         const PipeFriction& fr = l.friction;
         const double aq = std::fabs(l.q);
@@ -364,10 +380,9 @@ size_t FormRun(const LinkPass& a, size_t k, bool* off_slope) {
     LinkRt* links = a.links;
     const char* forms = a.forms;
     double* off = a.off;
-    const size_t nl = a.nl;
     if constexpr (kMatrix && kForm == kDarcyPipe)
         return a.ordered_slots ? DarcyCoefficientRun<true>(a, k) : DarcyCoefficientRun<false>(a, k);
-    for (; k < nl && forms[k] == kForm; ++k) {
+    for (const size_t end = RunEnd(forms, k, a.nl, kForm); k < end; ++k) {
         LinkRt& l = links[k];
         if (kMatrix) {
             if constexpr (kForm == kThrottle)
@@ -451,7 +466,7 @@ size_t LawFormRun(const LawPass& a, size_t k, bool* failed) {
     const char* forms = a.forms;
     const double* head = a.head;
     double* net = a.net;
-    for (; k < a.nl && forms[k] == kForm; ++k) {
+    for (const size_t end = RunEnd(forms, k, a.nl, kForm); k < end; ++k) {
         LinkRt& l = links[k];
         net[l.from] -= l.q, net[l.to] += l.q;
         double h, g;

@@ -4,12 +4,16 @@
 #include "engine/simulation.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cmath>
-#if defined(__SSE2__)
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
+#include "engine/packed.h"
 #include "engine/results_file.h"
 
 namespace qorsim {
@@ -23,7 +27,31 @@ constexpr int kMaxRuleRounds = 10;
 
 // The junctions with a demand whose head lies below their ground (a negative pressure): two
 // at a time, each true comparison a lane of all ones, that is -1.
+#if defined(__x86_64__) && defined(__GNUC__)
+// Four at a time where the processor runs AVX, each true comparison 1.0 into a lane's sum
+// (exact: the sums stay far below 2^53).
+__attribute__((target("avx"))) int CountBelowGroundAvx(const double* demand, const double* head,
+                                                         const double* ground, int nj) {
+    const __m256d zero = _mm256_setzero_pd(), tol = _mm256_set1_pd(1e-6), one = _mm256_set1_pd(1.0);
+    __m256d lanes = zero;
+    int n = 0;
+    for (; n + 4 <= nj; n += 4) {
+        const __m256d wants = _mm256_cmp_pd(_mm256_loadu_pd(demand + n), zero, _CMP_NEQ_UQ);
+        const __m256d below = _mm256_cmp_pd(_mm256_loadu_pd(head + n),
+                                            _mm256_sub_pd(_mm256_loadu_pd(ground + n), tol), _CMP_LT_OS);
+        lanes = _mm256_add_pd(lanes, _mm256_and_pd(_mm256_and_pd(wants, below), one));
+    }
+    alignas(32) double sums[4];
+    _mm256_store_pd(sums, lanes);
+    int count = int(sums[0]) + int(sums[1]) + int(sums[2]) + int(sums[3]);
+    for (; n < nj; ++n) count += int((demand[n] != 0) & (head[n] < ground[n] - 1e-6));
+    return count;
+}
+#endif
 int CountBelowGround(const double* demand, const double* head, const double* ground, int nj) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (packed::avx) return CountBelowGroundAvx(demand, head, ground, nj);
+#endif
     int n = 0, count = 0;
 #if defined(__SSE2__)
     const __m128d zero = _mm_setzero_pd(), tol = _mm_set1_pd(1e-6);
@@ -385,21 +413,27 @@ void Simulation::CheckWarnings(int64_t t) {
     // pressures are counted over every junction in a loop the compiler packs, and the
     // junctions cut off (found by another) are taken out of that count and counted apart.
     const int nj = model_.nj;
-    char any_cut = 0;
-    for (int n = 0; n < nj; ++n) any_cut |= cut_off[n];
     int negative = CountBelowGround(demand, head, ground, nj), cut = 0, stuck = 0, deficit = 0, balancing = 0,
         short_of = 0, surplus = 0;
-    if (any_cut) {
-        for (int n = 0; n < nj; ++n) {
-            if (!cut_off[n]) continue;
-            negative -= int((demand[n] != 0) & (head[n] < ground[n] - 1e-6));
-            cut += int(is_cut(n));
-            stuck += int(is_stuck(n));
-            balancing += int(is_balancing(n));
-            short_of += int(is_short(n));
-            surplus += int(is_surplus(n));
-        }
+    auto count_cut = [&](int n) {
+        negative -= int((demand[n] != 0) & (head[n] < ground[n] - 1e-6));
+        cut += int(is_cut(n));
+        stuck += int(is_stuck(n));
+        balancing += int(is_balancing(n));
+        short_of += int(is_short(n));
+        surplus += int(is_surplus(n));
+    };
+    // The flags sixteen at a time, those all clear passed over.
+    int n = 0;
+#if defined(__SSE2__)
+    for (; n + 16 <= nj; n += 16) {
+        const __m128i flags = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cut_off + n));
+        unsigned set = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(flags, _mm_setzero_si128()))) ^ 0xffffu;
+        for (; set; set &= set - 1) count_cut(n + std::countr_zero(set));
     }
+#endif
+    for (; n < nj; ++n)
+        if (cut_off[n]) count_cut(n);
     if (any_threshold_)
         for (int n = 0; n < nj; ++n) deficit += int(is_deficit(n));
     auto first = [&](int count, auto is) {

@@ -721,4 +721,59 @@ TEST(EngineRules, ATankLevelRuleActsBeforeItsSolveAPressureRuleAfter) {
 }
 
 }  // namespace
+
+// A chain R - J0 - J1 - ... of n junctions, each asking water, with the pipe into J(shut)
+// shut: every junction from J(shut) on is cut off, and the run tells how many and names the
+// first, wherever they stand among the junctions (chains across several sixteens, the shut
+// pipe at a chain's first, last and inner places); the counts are the chain's, not the code's.
+TEST(EngineLinkStates, JunctionsCutOffAreCountedWhereverTheyStand) {
+    for (const int n : {3, 15, 16, 17, 31, 33, 48, 50})
+        for (const int shut : {0, 1, n / 2, n - 17, n - 16, n - 15, n - 2, n - 1}) {
+            if (shut < 0 || shut >= n) continue;
+            SCOPED_TRACE(std::to_string(n) + " " + std::to_string(shut));
+            NetBuilder b;
+            b.Reservoir("R", 50);
+            for (int j = 0; j < n; ++j) {
+                const std::string name = "J" + std::to_string(j);
+                b.Junction(name, 0, 1).Pipe("P" + std::to_string(j), j ? "J" + std::to_string(j - 1) : "R", name,
+                                            200, 100, 120);
+            }
+            b.Close("P" + std::to_string(shut));
+            b.Formula(Formula::kHazenWilliams);
+            MemoryRun r = RunInMemory(b.Build(), Period(0));
+            ASSERT_TRUE(r.ok) << r.report.Text(0);
+            EXPECT_TRUE(r.ReportHas(std::to_string(n - shut) +
+                                    " junction(s) are cut off from every known head and get no water (first: J" +
+                                    std::to_string(shut) + ")"))
+                << r.report.Text(0);
+        }
+}
+
+
+// A chain R - J0 - J1 - ... of n junctions asking a trickle, J(j)'s ground at j + 0.5 m and
+// R's level at `level` m: every junction from J(level) on stands above the head it gets, and
+// the run counts them as negative pressures and names the first, whatever the chain's length
+// against the junctions counted four or two at a time.
+TEST(EngineLinkStates, NegativePressuresAreCountedWhereverTheyStand) {
+    for (const int n : {1, 3, 4, 5, 7, 8, 9, 18, 33})
+        for (const int level : {0, 1, n / 2, n - 5, n - 4, n - 3, n - 1}) {
+            if (level < 0 || level >= n) continue;
+            SCOPED_TRACE(std::to_string(n) + " " + std::to_string(level));
+            NetBuilder b;
+            b.Reservoir("R", level);
+            for (int j = 0; j < n; ++j) {
+                const std::string name = "J" + std::to_string(j);
+                b.Junction(name, j + 0.5, 0.01)
+                    .Pipe("P" + std::to_string(j), j ? "J" + std::to_string(j - 1) : "R", name, 300, 10, 120);
+            }
+            b.Formula(Formula::kHazenWilliams);
+            MemoryRun r = RunInMemory(b.Build(), Period(0));
+            ASSERT_TRUE(r.ok) << r.report.Text(0);
+            EXPECT_TRUE(r.ReportHas(std::to_string(n - level) +
+                                    " junction(s) with demand have a negative pressure (first: J" +
+                                    std::to_string(level) + ")"))
+                << r.report.Text(0);
+        }
+}
+
 }  // namespace qorsim::test
