@@ -20,6 +20,8 @@ constexpr double kMinFlow = 1e-7;
 constexpr double kTurbulentRe = 2300;
 constexpr double kStillRe = 1;  // below it the water counts as still for the wall's mass transfer
 constexpr double kTracePercent = 100;
+// From this size an array only the quality steps read is let go between intervals.
+constexpr size_t kLetGoBytes = 64 * 1024;
 
 // Exact step of dC/dt = alpha C + beta over dt: C' = e C + g.
 void StepMap(double alpha, double beta, double dt, double* e, double* g) {
@@ -237,8 +239,6 @@ void QualityModel::PreparePipes(const Network& net) {
             wall_size_[k] = {net.links[k].diameter / 1000.0, net.links[k].length};
         }
     }
-    vol_.assign(nl, 0);
-    drawn_.assign(size_t(nj_), 0);
     order_stale_ = true;
 }
 
@@ -395,6 +395,9 @@ void QualityModel::Advance(const HydraulicModel& hyd, const std::vector<double>&
     }
     balance_.stored = StoredMass();
     now_ = t1;
+    // What only the steps read goes until the next interval where it is large, so that it
+    // is not held while the hydraulics solve; small, it stays rather than churn the heap.
+    if (steps_.size() * sizeof(double) >= kLetGoBytes) std::vector<double>().swap(steps_);
 }
 
 [[gnu::always_inline]] inline double QualityModel::Rate(size_t k, double q, double sc, double cbrt_sc) {
@@ -415,7 +418,11 @@ void QualityModel::Advance(const HydraulicModel& hyd, const std::vector<double>&
 
 void QualityModel::SetInterval(const HydraulicModel& hyd, const std::vector<double>& volumes, double dt) {
     const double sc = nu_ / diffusivity_, cbrt_sc = std::cbrt(sc);
-    std::fill(drawn_.begin(), drawn_.end(), 0.0);
+    // One block, so that where it is large the heap maps it apart and gives it back whole.
+    steps_.resize(pipes_.size() + size_t(nj_));
+    vol_ = steps_.data();
+    drawn_ = vol_ + pipes_.size();
+    std::fill(drawn_, drawn_ + nj_, 0.0);
     // The maps over a step: age's increase, the shared maps of a chemical's pipes.
     double e = 1;
     StepMap(0, kind_ == 2 ? 1.0 / kSecondsPerHour : 0.0, dt, &e, &g_);
@@ -430,8 +437,8 @@ void QualityModel::SetInterval(const HydraulicModel& hyd, const std::vector<doub
     const bool ages = kind_ == 2;
     const int64_t min_travel = min_travel_;
     const LinkRt* links = hyd.links.data();
-    double* vol = vol_.data();
-    double* drawn = drawn_.data();
+    double* vol = vol_;
+    double* drawn = drawn_;
     uint8_t* flows = flows_.data();
     Pipe* pipes = pipes_.data();
     const float* bulks = bulks_.data();
@@ -470,7 +477,7 @@ void QualityModel::SetInterval(const HydraulicModel& hyd, const std::vector<doub
         changed = changed || (was & kWayBits) != f;
         flows[k] = f | own;
     }
-    for (double& d : drawn_) d *= dt;
+    for (int n = 0; n < nj; ++n) drawn[n] *= dt;
     order_stale_ = order_stale_ || changed;
     // The hydraulics keep the tanks' volumes; a level held at a limit may differ slightly
     // from what the flows gave, and the hydraulics win.

@@ -300,8 +300,12 @@ private:
     std::vector<Pipe> pipes_;                     // per link; links without volume stay empty
     std::vector<float> volume_;  // per link (m3); 0: a link without volume. Let go after the first fill when unread
     std::vector<std::pair<uint32_t, float>> owing_;  // (link, volume owed), by link: a few
-    std::vector<double> vol_;                     // per link: the water it passes in a quality step (m3)
-    std::vector<double> drawn_;  // per junction: drawn by consumers in a quality step (m3), < 0 an inflow
+    // What the steps of an interval read, made by SetInterval, let go after the interval
+    // where it is large: per link the water it passes in a quality step (m3), then per
+    // junction the water consumers draw in a step (m3, < 0 an inflow).
+    std::vector<double> steps_;
+    double* vol_ = nullptr;
+    double* drawn_ = nullptr;
     std::vector<double> value_;  // per node: the value of its outflow
     std::vector<double> tank_v_, tank_c_, tank_alpha_, tank_beta_;
     std::vector<double> tank_limited_;  // bulk coefficient (per s) towards the limit, or 0
