@@ -251,46 +251,35 @@ double DemandModel::Category(int n, int c, int64_t t) const {
     return cat != end && cat->node == n ? Value(*cat) : 0.0;
 }
 
-const double* DemandModel::ValuesAt(int64_t t) const {
-    if (t != values_time_ || values_.size() != cats_.size()) {
-        if (t != factors_time_) FactorsAt(t);
-        values_.resize(cats_.size());
-        for (size_t i = 0; i < cats_.size(); ++i) values_[i] = Value(cats_[i]);
-        values_time_ = t;
-    }
-    return values_.data();
-}
-
 void DemandModel::Sum(int64_t t, int categories, int first, int count, double* out) const {
     std::fill(out, out + count, 0.0);
-    const double* values = ValuesAt(t);
+    FactorsNow(t);
     const size_t ranks = std::min(size_t(std::max(categories, 0)), rank_start_.size() - 1);
     for (size_t c = 0; c < ranks; ++c) {
         const Cat* end = cats_.data() + rank_start_[c + 1];
         const Cat* cat = cats_.data() + rank_start_[c];
         if (first == 0 && count >= junctions_) {
             // Every junction: the rank whole, without a search or a bound.
-            for (const double* v = values + rank_start_[c]; cat != end; ++cat, ++v) out[cat->node] += *v;
+            for (; cat != end; ++cat) out[cat->node] += Value(*cat);
             continue;
         }
         for (cat = FirstFrom(cat, end, first); cat != end && cat->node < first + count; ++cat)
-            out[cat->node - first] += values[cat - cats_.data()];
+            out[cat->node - first] += Value(*cat);
     }
 }
 
 void DemandModel::Column(int c, int64_t t, int first, int count, float* out) const {
     std::fill(out, out + count, 0.0f);
     if (c < 0 || size_t(c) + 1 >= rank_start_.size()) return;
-    const double* values = ValuesAt(t);
+    FactorsNow(t);
     const Cat* end = cats_.data() + rank_start_[size_t(c) + 1];
     const Cat* cat = cats_.data() + rank_start_[size_t(c)];
     if (first == 0 && count >= junctions_) {
-        for (const double* v = values + rank_start_[size_t(c)]; cat != end; ++cat, ++v)
-            out[cat->node] = float(*v);
+        for (; cat != end; ++cat) out[cat->node] = float(Value(*cat));
         return;
     }
     for (cat = FirstFrom(cat, end, first); cat != end && cat->node < first + count; ++cat)
-        out[cat->node - first] = float(values[cat - cats_.data()]);
+        out[cat->node - first] = float(Value(*cat));
 }
 
 int64_t DemandModel::NextChange(int64_t t) const {

@@ -91,11 +91,12 @@ private:
     // The factor of each pattern slot at one time, worked out once for all the junctions
     // that ask at that time.
     void FactorsAt(int64_t t) const;
-    // Every category's demand at time t (values_, in the order of cats_), worked out once
-    // for the sums and the columns that ask at that time.
-    const double* ValuesAt(int64_t t) const;
-    mutable int64_t values_time_ = INT64_MIN;
-    mutable std::vector<double> values_;
+    // The factors at time t, unless they are those of the last call. A category's demand is
+    // made from them where it is asked (Value): an array of them all would add to what a
+    // large network holds through the run.
+    void FactorsNow(int64_t t) const {
+        if (t != factors_time_) FactorsAt(t);
+    }
     int64_t step_ = 3600;
     bool any_hour_ = false, any_day_ = false;
     mutable int64_t factors_time_ = INT64_MIN;

@@ -135,7 +135,7 @@ void HydraulicSolver::Setup(HydraulicModel* model) {
     factor_current_ = false;
     ++factor_made_;
     paths_held_.clear();
-    fed_row_.assign(size_t(m_->nj), -1);
+    let_go(fed_row_);  // made by the first held valves (HeldPaths)
     fed_rows_.clear();
     suspects_.fill(-1);
     open_pipe_.assign(m_->links.size(), 0);
