@@ -251,15 +251,56 @@ double DemandModel::Category(int n, int c, int64_t t) const {
     return cat != end && cat->node == n ? Value(*cat) : 0.0;
 }
 
+const double* DemandModel::ValuesAt(int64_t t) const {
+    if (t != values_time_ || values_.size() != cats_.size()) {
+        if (t != factors_time_) FactorsAt(t);
+        values_.resize(cats_.size());
+        for (size_t i = 0; i < cats_.size(); ++i) values_[i] = Value(cats_[i]);
+        values_time_ = t;
+    }
+    return values_.data();
+}
+
 void DemandModel::Sum(int64_t t, int categories, int first, int count, double* out) const {
     std::fill(out, out + count, 0.0);
-    FactorsNow(t);
     const size_t ranks = std::min(size_t(std::max(categories, 0)), rank_start_.size() - 1);
+    if (!hold_values_) return SumMade(t, ranks, first, count, out);
+    const double* values = ValuesAt(t);
     for (size_t c = 0; c < ranks; ++c) {
         const Cat* end = cats_.data() + rank_start_[c + 1];
         const Cat* cat = cats_.data() + rank_start_[c];
         if (first == 0 && count >= junctions_) {
             // Every junction: the rank whole, without a search or a bound.
+            for (const double* v = values + rank_start_[c]; cat != end; ++cat, ++v) out[cat->node] += *v;
+            continue;
+        }
+        for (cat = FirstFrom(cat, end, first); cat != end && cat->node < first + count; ++cat)
+            out[cat->node - first] += values[cat - cats_.data()];
+    }
+}
+
+void DemandModel::Column(int c, int64_t t, int first, int count, float* out) const {
+    std::fill(out, out + count, 0.0f);
+    if (c < 0 || size_t(c) + 1 >= rank_start_.size()) return;
+    if (!hold_values_) return ColumnMade(size_t(c), t, first, count, out);
+    const double* values = ValuesAt(t);
+    const Cat* end = cats_.data() + rank_start_[size_t(c) + 1];
+    const Cat* cat = cats_.data() + rank_start_[size_t(c)];
+    if (first == 0 && count >= junctions_) {
+        for (const double* v = values + rank_start_[size_t(c)]; cat != end; ++cat, ++v)
+            out[cat->node] = float(*v);
+        return;
+    }
+    for (cat = FirstFrom(cat, end, first); cat != end && cat->node < first + count; ++cat)
+        out[cat->node - first] = float(values[cat - cats_.data()]);
+}
+
+void DemandModel::SumMade(int64_t t, size_t ranks, int first, int count, double* out) const {
+    if (t != factors_time_) FactorsAt(t);
+    for (size_t c = 0; c < ranks; ++c) {
+        const Cat* end = cats_.data() + rank_start_[c + 1];
+        const Cat* cat = cats_.data() + rank_start_[c];
+        if (first == 0 && count >= junctions_) {
             for (; cat != end; ++cat) out[cat->node] += Value(*cat);
             continue;
         }
@@ -268,12 +309,10 @@ void DemandModel::Sum(int64_t t, int categories, int first, int count, double* o
     }
 }
 
-void DemandModel::Column(int c, int64_t t, int first, int count, float* out) const {
-    std::fill(out, out + count, 0.0f);
-    if (c < 0 || size_t(c) + 1 >= rank_start_.size()) return;
-    FactorsNow(t);
-    const Cat* end = cats_.data() + rank_start_[size_t(c) + 1];
-    const Cat* cat = cats_.data() + rank_start_[size_t(c)];
+void DemandModel::ColumnMade(size_t c, int64_t t, int first, int count, float* out) const {
+    if (t != factors_time_) FactorsAt(t);
+    const Cat* end = cats_.data() + rank_start_[c + 1];
+    const Cat* cat = cats_.data() + rank_start_[c];
     if (first == 0 && count >= junctions_) {
         for (; cat != end; ++cat) out[cat->node] = float(Value(*cat));
         return;

@@ -186,7 +186,7 @@ bool Simulation::EvaluateConditions(int64_t t, bool before_solve) {
         const bool holds = r.below ? value < r.threshold + tol : value > r.threshold - tol;
         if (holds && ApplyRule(r, false)) {
             changed = true;
-            if (st_.status >= 1) report_->Line("    rule " + std::to_string(r.index) + " acts: " + r.text);
+            if (st_.status >= 1) report_->Line("    rule " + std::to_string(r.index) + " acts: " + rule_texts_[size_t(&r - rules_.data())]);
         }
     }
     (void)t;
@@ -696,6 +696,7 @@ bool Simulation::Solve(RecordPieces& records, const StateSink& states) {
     const int64_t stop = std::max(st_.stop, st_.start);
     int64_t t = st_.start;
     int k = 0;
+    if (LetsGo(demand_->CategoryCount() * sizeof(double))) demand_->HoldValues(false);
     auto fire_time_rules = [&](int64_t now) {
         bool any = false;
         while (next_time_rule_ < time_rules_.size() && rules_[time_rules_[next_time_rule_]].time <= now) {
@@ -703,7 +704,7 @@ bool Simulation::Solve(RecordPieces& records, const StateSink& states) {
             if (ApplyRule(r, false)) {
                 any = true;
                 if (st_.status >= 1)
-                    report_->Line("    rule " + std::to_string(r.index) + " acts: " + r.text);
+                    report_->Line("    rule " + std::to_string(r.index) + " acts: " + rule_texts_[size_t(&r - rules_.data())]);
             }
         }
         return any;
