@@ -136,17 +136,12 @@ public:
     // The names of elements (nodes or links), in their order, each text allocated once.
     template <class Elements>
     static NameList Of(const Elements& elements) {
-        return Of(elements, [](const auto& e) -> std::string_view { return e.name; });
-    }
-    // The same for any text of each element (name_of(element)).
-    template <class Elements, class NameOf>
-    static NameList Of(const Elements& elements, NameOf name_of) {
         NameList list;
         size_t chars = 0;
-        for (const auto& e : elements) chars += name_of(e).size();
+        for (const auto& e : elements) chars += e.name.size();
         list.ends_.reserve(elements.size());
         list.text_.reserve(chars);
-        for (const auto& e : elements) list.push_back(name_of(e));
+        for (const auto& e : elements) list.push_back(e.name);
         return list;
     }
     void push_back(std::string_view name) {

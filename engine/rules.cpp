@@ -241,6 +241,7 @@ std::vector<Rule> ParseRules(const Network& net, std::vector<std::string>* error
         if (w.empty()) continue;
         Rule r;
         r.index = int(i) + 1;
+        r.text = net.rules[i];
         std::string err;
         if (ParseOne(w, lk, &r, &err)) {
             rules.push_back(r);

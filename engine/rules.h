@@ -19,8 +19,8 @@ enum class RuleKind : uint8_t { kTime, kCondition, kDynamic, kPercentage };
 enum class SettingKind : uint8_t { kOpen, kClosed, kValue };
 
 // The wide fields first and the flags packed at the end: a network may hold thousands.
-// Its text is the file's rule number `index`.
 struct Rule {
+    std::string text;
     double value = 0;      // numeric setting
     int64_t time = 0;      // time rules: clock seconds
     double threshold = 0;  // head unit (NODE) or m3/h (LINK); dynamic: pressure

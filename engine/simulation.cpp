@@ -186,7 +186,7 @@ bool Simulation::EvaluateConditions(int64_t t, bool before_solve) {
         const bool holds = r.below ? value < r.threshold + tol : value > r.threshold - tol;
         if (holds && ApplyRule(r, false)) {
             changed = true;
-            if (st_.status >= 1) report_->Line("    rule " + std::to_string(r.index) + " acts: " + rule_texts_[size_t(&r - rules_.data())]);
+            if (st_.status >= 1) report_->Line("    rule " + std::to_string(r.index) + " acts: " + r.text);
         }
     }
     (void)t;
@@ -704,7 +704,7 @@ bool Simulation::Solve(RecordPieces& records, const StateSink& states) {
             if (ApplyRule(r, false)) {
                 any = true;
                 if (st_.status >= 1)
-                    report_->Line("    rule " + std::to_string(r.index) + " acts: " + rule_texts_[size_t(&r - rules_.data())]);
+                    report_->Line("    rule " + std::to_string(r.index) + " acts: " + r.text);
             }
         }
         return any;

@@ -190,7 +190,6 @@ private:
     SolverSettings solver_settings_;
     std::unique_ptr<DemandModel> demand_;
     std::vector<Rule> rules_;
-    NameList rule_texts_;  // each one's text, for the report
     std::vector<size_t> time_rules_;  // the time rules among rules_, by time
     // The cross-sections (m2) of the links rules act on, by link: the model's go once the
     // starting flows are made, and a link a rule opens at no flow starts from its own.

@@ -395,7 +395,6 @@ void Simulation::PrepareRules() {
     const double hu = head_factor_;  // input values in the head unit are divided by it
     std::vector<std::string> rule_errors;
     rules_ = ParseRules(net, &rule_errors);
-    rule_texts_ = NameList::Of(rules_, [&](const Rule& r) { return std::string_view(net.rules[size_t(r.index - 1)]); });
     for (const auto& e : rule_errors) rep.Error(e);
     for (Rule& r : rules_) {
         if (r.kind == RuleKind::kCondition && r.cond_on_node) r.threshold /= hu;

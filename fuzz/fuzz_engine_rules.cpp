@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const qorsim::Rule& r : qorsim::ParseRules(net, &errors)) {
         const int nodes = int(net.nodes.size()), links = int(net.links.size());
         if (r.target < 0 || r.target >= (r.target_is_tank ? nodes : links))
-            fuzz::Fail("a rule's target is no element", net.rules[size_t(r.index - 1)]);
+            fuzz::Fail("a rule's target is no element", r.text);
     }
     return 0;
 }
