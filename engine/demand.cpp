@@ -263,8 +263,9 @@ const double* DemandModel::ValuesAt(int64_t t) const {
 
 void DemandModel::Sum(int64_t t, int categories, int first, int count, double* out) const {
     std::fill(out, out + count, 0.0);
-    const double* values = ValuesAt(t);
     const size_t ranks = std::min(size_t(std::max(categories, 0)), rank_start_.size() - 1);
+    if (!hold_values_) return SumMade(t, ranks, first, count, out);
+    const double* values = ValuesAt(t);
     for (size_t c = 0; c < ranks; ++c) {
         const Cat* end = cats_.data() + rank_start_[c + 1];
         const Cat* cat = cats_.data() + rank_start_[c];
@@ -281,6 +282,7 @@ void DemandModel::Sum(int64_t t, int categories, int first, int count, double* o
 void DemandModel::Column(int c, int64_t t, int first, int count, float* out) const {
     std::fill(out, out + count, 0.0f);
     if (c < 0 || size_t(c) + 1 >= rank_start_.size()) return;
+    if (!hold_values_) return ColumnMade(size_t(c), t, first, count, out);
     const double* values = ValuesAt(t);
     const Cat* end = cats_.data() + rank_start_[size_t(c) + 1];
     const Cat* cat = cats_.data() + rank_start_[size_t(c)];
@@ -291,6 +293,32 @@ void DemandModel::Column(int c, int64_t t, int first, int count, float* out) con
     }
     for (cat = FirstFrom(cat, end, first); cat != end && cat->node < first + count; ++cat)
         out[cat->node - first] = float(values[cat - cats_.data()]);
+}
+
+void DemandModel::SumMade(int64_t t, size_t ranks, int first, int count, double* out) const {
+    if (t != factors_time_) FactorsAt(t);
+    for (size_t c = 0; c < ranks; ++c) {
+        const Cat* end = cats_.data() + rank_start_[c + 1];
+        const Cat* cat = cats_.data() + rank_start_[c];
+        if (first == 0 && count >= junctions_) {
+            for (; cat != end; ++cat) out[cat->node] += Value(*cat);
+            continue;
+        }
+        for (cat = FirstFrom(cat, end, first); cat != end && cat->node < first + count; ++cat)
+            out[cat->node - first] += Value(*cat);
+    }
+}
+
+void DemandModel::ColumnMade(size_t c, int64_t t, int first, int count, float* out) const {
+    if (t != factors_time_) FactorsAt(t);
+    const Cat* end = cats_.data() + rank_start_[c + 1];
+    const Cat* cat = cats_.data() + rank_start_[c];
+    if (first == 0 && count >= junctions_) {
+        for (; cat != end; ++cat) out[cat->node] = float(Value(*cat));
+        return;
+    }
+    for (cat = FirstFrom(cat, end, first); cat != end && cat->node < first + count; ++cat)
+        out[cat->node - first] = float(Value(*cat));
 }
 
 int64_t DemandModel::NextChange(int64_t t) const {

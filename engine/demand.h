@@ -27,9 +27,19 @@ public:
     void Sum(int64_t t, int categories, int first, int count, double* out) const;
     // The most categories a junction has.
     int Categories() const { return int(rank_start_.size()) - 1; }
+    // The categories of all junctions together.
+    size_t CategoryCount() const { return cats_.size(); }
     // Category c of junctions first .. first+count-1 at time t into out, 0 for a junction
     // with fewer categories.
     void Column(int c, int64_t t, int first, int count, float* out) const;
+    // Whether the demands of every category are held once made for a time, for the sums and
+    // columns that ask at that time (the default), or made again where each is asked: where
+    // the array would add to a large run's peak (a water quality run, whose parcels take the
+    // room).
+    void HoldValues(bool hold) {
+        hold_values_ = hold;
+        if (!hold) values_ = std::vector<double>(), values_time_ = INT64_MIN;
+    }
     // The next clock time after t at which some factor changes (a pattern or a day boundary).
     int64_t NextChange(int64_t t) const;
 
@@ -96,6 +106,10 @@ private:
     const double* ValuesAt(int64_t t) const;
     mutable int64_t values_time_ = INT64_MIN;
     mutable std::vector<double> values_;
+    bool hold_values_ = true;
+    // Sum and Column without held values.
+    void SumMade(int64_t t, size_t ranks, int first, int count, double* out) const;
+    void ColumnMade(size_t c, int64_t t, int first, int count, float* out) const;
     int64_t step_ = 3600;
     bool any_hour_ = false, any_day_ = false;
     mutable int64_t factors_time_ = INT64_MIN;

@@ -70,6 +70,14 @@ double HydraulicModel::NetInflow(int node) const {
     return s;
 }
 
+namespace {
+// Gives a vector's room back.
+template <class Vector>
+void let_go(Vector& a) {
+    a = Vector();
+}
+}  // namespace
+
 void HydraulicSolver::Setup(HydraulicModel* model) {
     m_ = model;
     m_->BuildIncidence();
@@ -110,18 +118,16 @@ void HydraulicSolver::Setup(HydraulicModel* model) {
     balance_.assign(size_t(m_->nn), 0.0);
     diag_.assign(size_t(m_->nj), 0);
     rhs_.assign(size_t(m_->nj), 0);
-    qpdd_p_.assign(size_t(m_->nj), 0);
-    supply_state_.assign(size_t(m_->nj), kSupplyLaw);
-    supply_flips_.assign(size_t(m_->nj), 0);
+    // Made by the first solve with pressure-driven junctions, or the first trial with an
+    // active pressure valve (most networks have neither).
+    let_go(qpdd_p_), let_go(qpdd_c_), let_go(supply_state_), let_go(supply_flips_);
     supply_flipped_.clear();
-    qpdd_c_.assign(size_t(m_->nj), 0);
-    big_.assign(size_t(m_->nj), 0);
-    big_head_.assign(size_t(m_->nj), 0);
+    let_go(big_), let_go(big_head_);
     seen_.assign(size_t(m_->nn), 0);
     zone_mark_.assign(size_t(m_->nj), 0);
     zone_floods_ = zone_base_ = 0;
     closed_seen_.assign(m_->links.size(), 2);
-    fixed_from_.assign(m_->links.size(), 0.0);
+    let_go(fixed_from_);  // made for the first link held at a flow of its own (FixedFrom)
     shut_check_.assign(m_->links.size(), -2);
     turns_.assign(m_->links.size(), 0);
     valve_check_ = link_check_ = 0;
@@ -129,7 +135,7 @@ void HydraulicSolver::Setup(HydraulicModel* model) {
     factor_current_ = false;
     ++factor_made_;
     paths_held_.clear();
-    fed_row_.assign(size_t(m_->nj), -1);
+    let_go(fed_row_);  // made by the first held valves (HeldPaths)
     fed_rows_.clear();
     suspects_.fill(-1);
     open_pipe_.assign(m_->links.size(), 0);
@@ -170,7 +176,6 @@ void HydraulicSolver::Setup(HydraulicModel* model) {
 }
 
 void HydraulicSolver::LetScratchGo() {
-    auto let_go = [](auto& a) { a = std::decay_t<decltype(a)>(); };
     let_go(forward_), let_go(start_head_), let_go(start_supply_);
 }
 
@@ -267,7 +272,7 @@ void HydraulicSolver::Coefficients(LinkRt& l) {
     if (l.forced) {
         l.p = kClosedP;
         const size_t k = size_t(&l - m_->links.data());
-        l.c = m_->forced_q[k] - kClosedP * fixed_from_[k];
+        l.c = m_->forced_q[k] - kClosedP * FixedFrom(k);
         l.special = 3;
         return;
     }
@@ -291,7 +296,7 @@ void HydraulicSolver::Coefficients(LinkRt& l) {
         case LinkKind::kFcv:
             if (l.state == LinkState::kActive) {
                 l.p = kClosedP;
-                l.c = l.setting - kClosedP * fixed_from_[size_t(&l - m_->links.data())];
+                l.c = l.setting - kClosedP * FixedFrom(size_t(&l - m_->links.data()));
                 l.special = 3;
                 return;
             }
@@ -440,6 +445,10 @@ void HydraulicSolver::Assemble() {
 void HydraulicSolver::ListLink(int k, const LinkRt& l) {
     if (l.special == 1 || l.special == 2) held_.push_back(k);
     if (l.shut || l.special == 3) (l.shut ? leaky_ : fixed_).push_back(k);
+    if ((l.special == 1 || l.special == 2) && big_.empty()) {
+        big_.assign(size_t(m_->nj), 0);
+        big_head_.assign(size_t(m_->nj), 0);
+    }
     if (l.special == 1) {
         big_[size_t(l.to)] = 1;
         big_head_[size_t(l.to)] = l.setting;
@@ -811,6 +820,12 @@ void HydraulicSolver::BeginSolve(const SolverSettings& st) {
     if (AnyAbove(threshold, nj, 1e-4))
         for (int n = 0; n < nj; ++n)
             if (threshold[n] > 1e-4 && demand[n] > 0) pdd_nodes_.push_back(n);
+    if (!pdd_nodes_.empty() && qpdd_p_.empty()) {
+        qpdd_p_.assign(size_t(nj), 0);
+        qpdd_c_.assign(size_t(nj), 0);
+        supply_state_.assign(size_t(nj), kSupplyLaw);
+        supply_flips_.assign(size_t(nj), 0);
+    }
     // Links change their form between solves only by the caller, who names them; within the
     // last solve every change was taken. A setting or speed the caller changed alters the
     // link's linearisation whatever its form.

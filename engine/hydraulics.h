@@ -388,7 +388,13 @@ private:
     // own (fixed_from_, m, per link), not from nothing. Moves it to the present heads' for
     // each such link that lets by more than `most` (m3/s); true when any did.
     bool MeasureFixedFlowsFromHere(double most);
-    std::vector<double> fixed_from_;
+    std::vector<double> fixed_from_;  // empty until a link is first held at a flow
+    // fixed_from_ of link k, made for every link at the first: every link held at a flow
+    // (`special` 3, fixed_) has had its coefficients made by this.
+    double FixedFrom(size_t k) {
+        if (fixed_from_.empty()) fixed_from_.assign(m_->links.size(), 0.0);
+        return fixed_from_[k];
+    }
     void ResetSupply();
     bool ValveStatus(std::vector<std::string>* log, bool force = false);
     // ValveStatus: the shut valves that open (into a zone that asks nothing: quiet_), and for
@@ -473,7 +479,9 @@ private:
     double SupplyLoss(int n, double q) const;
     // Fixes the free supplies that stand at a wall; true when any was.
     bool FixSupplies();
-    std::vector<char> supply_state_;  // per junction
+    // Per junction, made by the first solve with pressure-driven junctions (qpdd_p_, qpdd_c_
+    // too).
+    std::vector<char> supply_state_;
     // Per junction, its supply's changes of state in this solve: from a few on it stays free.
     std::vector<uint8_t> supply_flips_;
     std::vector<int> supply_flipped_;  // the junctions whose count is above 0
@@ -495,7 +503,9 @@ private:
     HydraulicModel* m_ = nullptr;
     SparseLdl ldl_;
     std::vector<double> diag_, rhs_, qpdd_p_, qpdd_c_;
-    std::vector<char> big_;  // junctions held at a head by an active valve
+    // Junctions held at a head by an active valve, and those heads: made by the first trial
+    // with one.
+    std::vector<char> big_;
     std::vector<double> big_head_;
     std::vector<int> held_;   // links of active pressure valves in this trial
     std::vector<int> leaky_;  // shut links, in this trial

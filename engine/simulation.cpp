@@ -730,6 +730,7 @@ bool Simulation::Solve(RecordPieces& records, const StateSink& states) {
     const int64_t stop = std::max(st_.stop, st_.start);
     int64_t t = st_.start;
     int k = 0;
+    if (LetsGo(demand_->CategoryCount() * sizeof(double))) demand_->HoldValues(false);
     auto fire_time_rules = [&](int64_t now) {
         bool any = false;
         while (next_time_rule_ < time_rules_.size() && rules_[time_rules_[next_time_rule_]].time <= now) {

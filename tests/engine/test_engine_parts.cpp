@@ -825,6 +825,55 @@ TEST(EngineDemand, EachJunctionReadsItsOwnCategories) {
     }
 }
 
+// A model that holds no values between the asks (a large water quality run) gives every
+// sum and column bit for bit as one that holds them: swept over generated networks (junctions
+// with none to seven categories, hour and day patterns), times across pattern steps and
+// days, stretches of junctions and ranks; each against the sum of its categories one by one.
+TEST(EngineDemand, ValuesMadeWhereAskedEqualHeldOnes) {
+    std::mt19937 rng(20261217);
+    for (int net_no = 0; net_no < 12; ++net_no) {
+        NetBuilder b;
+        const int nj = 1 + int(rng() % 40);
+        for (int n = 0; n < nj; ++n) b.Junction("J" + std::to_string(n), 0);
+        b.Reservoir("R", 10);
+        for (int n = 0; n < nj; ++n)
+            for (int c = int(rng() % 8); c > 0; --c)
+                b.Category("J" + std::to_string(n),
+                           {double(rng() % 1000) / 7.0, int(rng() % 3), int(rng() % 2), 0, 0, 0});
+        Network& raw = b.Raw();
+        raw.patterns.step_seconds = 3600 * (1 + int(rng() % 3));
+        raw.patterns.hour = {{1, {.6, 1.2, 1.4, .8}}, {2, {1.0 / 3, 2.5}}};
+        raw.patterns.day = {{1, {1, .5, 1.25}}};
+        const Network net = b.Build();
+        const DemandModel held(net, 2005, nullptr);
+        DemandModel made(net, 2005, nullptr);
+        made.HoldValues(false);
+        for (int ask = 0; ask < 40; ++ask) {
+            const int64_t t = int64_t(rng() % (4 * 86400));
+            const int first = int(rng() % uint32_t(nj));
+            const int count = ask % 4 == 0 ? nj : int(rng() % uint32_t(nj - first + 1));
+            const int ranks = int(rng() % 10) - 1;
+            SCOPED_TRACE(testing::Message() << "network " << net_no << " t " << t << " first " << first
+                                            << " count " << count << " ranks " << ranks);
+            std::vector<double> a(size_t(count) + 1, -1), m(size_t(count) + 1, -1), own(size_t(count) + 1, -1);
+            held.Sum(t, ranks, first, count, a.data());
+            made.Sum(t, ranks, first, count, m.data());
+            for (int i = 0; i < count; ++i) {
+                double s = 0;
+                for (int c = 0; c < ranks; ++c) s += held.Category(first + i, c, t);
+                own[size_t(i)] = s;
+            }
+            EXPECT_EQ(0, std::memcmp(a.data(), m.data(), a.size() * sizeof(double)));
+            EXPECT_EQ(0, std::memcmp(a.data(), own.data(), a.size() * sizeof(double)));
+            std::vector<float> ca(size_t(count) + 1, -1), cm(size_t(count) + 1, -1);
+            held.Column(ranks, t, first, count, ca.data());
+            made.Column(ranks, t, first, count, cm.data());
+            EXPECT_EQ(0, std::memcmp(ca.data(), cm.data(), ca.size() * sizeof(float)));
+            for (int i = 0; i < count; ++i) EXPECT_EQ(ca[size_t(i)], float(held.Category(first + i, ranks, t)));
+        }
+    }
+}
+
 // A junction's categories: one is held in place, more move to the heap; copies and moves
 // keep every category in its order whatever the count.
 TEST(EngineDemand, CategoryListKeepsItsOrderThroughCopiesAndMoves) {

@@ -630,7 +630,7 @@ TEST(EngineLinkStates, TankFullAsARuleStopsItsFillingPumpFeedsTheZoneBeyond) {
     EXPECT_GT(r.Link(0, 2, "PU"), 10.0f);
     EXPECT_LT(r.Link(0, 2, "TA"), 0.0f);  // T fills
     EXPECT_TRUE(r.ReportHas("tank T is full"));
-    EXPECT_TRUE(r.ReportHas("rule 1 acts"));
+    EXPECT_TRUE(r.ReportHas("rule 1 acts: LINK PU CLOSED IF NODE T ABOVE 62"));  // its own text
     for (int k = 1; k <= 3; ++k) {
         SCOPED_TRACE(k);
         EXPECT_EQ(r.Link(k, 6, "PU"), 2.0f);
