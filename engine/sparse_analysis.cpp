@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <queue>
 
 #include "engine/sparse.h"
 
@@ -22,24 +21,45 @@ std::vector<int> MinimumDegreeOrder(int n, const std::vector<int>& start, const 
     pool.reserve(nbr.size() + nbr.size() / 2 + 16);
     std::vector<int> at(start.begin(), start.end() - 1), size(static_cast<size_t>(n)), room(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) size[size_t(i)] = room[size_t(i)] = start[size_t(i) + 1] - start[size_t(i)];
-    std::vector<char> gone(size_t(n), 0);
     // Degree and node in one key, the degree above: the order of (degree, node) in one
-    // comparison. Every unknown left has an entry with its present degree; older entries
-    // are passed over when they come up.
+    // comparison. One entry an unknown in a binary heap, moved where its degree changes.
     auto key = [](size_t degree, int node) { return int64_t(degree) << 32 | int64_t(node); };
-    std::vector<int64_t> keys(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i) keys[size_t(i)] = key(size_t(size[size_t(i)]), i);
-    std::priority_queue<int64_t, std::vector<int64_t>, std::greater<int64_t>> heap(std::greater<int64_t>(),
-                                                                                 std::move(keys));
+    std::vector<int64_t> heap(static_cast<size_t>(n));
+    std::vector<int> place(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) heap[size_t(i)] = key(size_t(size[size_t(i)]), i), place[size_t(i)] = i;
+    size_t left = size_t(n);
+    auto put = [&](size_t h, int64_t entry) {
+        heap[h] = entry;
+        place[size_t(entry & 0xffffffff)] = int(h);
+    };
+    auto up = [&](size_t h, int64_t entry) {
+        while (h > 0) {
+            const size_t parent = (h - 1) / 2;
+            if (heap[parent] <= entry) break;
+            put(h, heap[parent]);
+            h = parent;
+        }
+        put(h, entry);
+    };
+    auto down = [&](size_t h, int64_t entry) {
+        for (;;) {
+            size_t child = 2 * h + 1;
+            if (child >= left) break;
+            if (child + 1 < left && heap[child + 1] < heap[child]) ++child;
+            if (heap[child] >= entry) break;
+            put(h, heap[child]);
+            h = child;
+        }
+        put(h, entry);
+    };
+    for (size_t h = left / 2; h-- > 0;) down(h, heap[h]);
     std::vector<int> order;
     order.reserve(size_t(n));
     std::vector<int> mark(size_t(n), -1), nb;
-    while (!heap.empty()) {
-        const int64_t top = heap.top();
-        heap.pop();
-        const int deg = int(top >> 32), v = int(top & 0xffffffff);
-        if (gone[size_t(v)] || deg != size[size_t(v)]) continue;
-        gone[size_t(v)] = 1;
+    while (left > 0) {
+        const int v = int(heap[0] & 0xffffffff);
+        --left;
+        if (left > 0) down(0, heap[left]);
         order.push_back(v);
         nb.assign(pool.begin() + at[size_t(v)], pool.begin() + at[size_t(v)] + size[size_t(v)]);
         size[size_t(v)] = 0;
@@ -68,9 +88,10 @@ std::vector<int> MinimumDegreeOrder(int n, const std::vector<int>& start, const 
             for (int w : nb)
                 if (w != u) au[kept++] = w;
             size[size_t(u)] = int(kept);
-            // A degree that stayed as it was is in the heap already (each change of degree
-            // is pushed), and the entry is still good: the order is the same without it.
-            if (kept != old) heap.push(key(kept, u));
+            if (kept > old)
+                down(size_t(place[size_t(u)]), key(kept, u));
+            else if (kept < old)
+                up(size_t(place[size_t(u)]), key(kept, u));
         }
     }
     return order;
