@@ -481,9 +481,10 @@ size_t LawFormRun(const LawPass& a, size_t k, bool* failed) {
 }
 
 // Four junctions' sums, n to n + 3, from their entries at `e`, `steps` of them.
-template <bool kMatrix>
+template <bool kMatrix, int kSteps = 0>
 [[gnu::always_inline]] inline void SumFour(const LinkRt* links, const int* e, int steps, double* diag,
                                            double* rhs) {
+    if (kSteps > 0) steps = kSteps;
     const double* ps = &links->p;
     const double* cs = &links->c;
     const __m256d none = _mm256_set1_pd(-0.0);  // what adds nothing, whatever the sum's sign
@@ -515,8 +516,16 @@ void SumGroups(const HydraulicModel& m, const uint8_t* steps, size_t groups, con
             for (int i = n; i < n + 4; ++i) SumOne(m, i, kMatrix, diag, rhs);
             continue;
         }
-        SumFour<kMatrix>(links, e, steps[g], diag + n, rhs + n);
-        e += 4 * steps[g];
+        // The usual counts of entries with their loops laid out.
+        switch (steps[g]) {
+            case 1: SumFour<kMatrix, 1>(links, e, 1, diag + n, rhs + n); e += 4; break;
+            case 2: SumFour<kMatrix, 2>(links, e, 2, diag + n, rhs + n); e += 8; break;
+            case 3: SumFour<kMatrix, 3>(links, e, 3, diag + n, rhs + n); e += 12; break;
+            case 4: SumFour<kMatrix, 4>(links, e, 4, diag + n, rhs + n); e += 16; break;
+            default:
+                SumFour<kMatrix>(links, e, steps[g], diag + n, rhs + n);
+                e += 4 * steps[g];
+        }
     }
     for (int n = int(4 * groups); n < m.nj; ++n) SumOne(m, n, kMatrix, diag, rhs);
 }

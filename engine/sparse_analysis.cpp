@@ -1,8 +1,8 @@
 // The sparse factor's analysis, once per network: the ordering, the elimination tree and
 // the factor's pattern, where the matrix's values go, and the places of the updates.
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
-#include <queue>
 
 #include "engine/sparse.h"
 
@@ -13,41 +13,85 @@ namespace {
 // Minimum-degree ordering on the explicit elimination graph. Water networks are sparse
 // and nearly planar, so the cliques formed stay small and this stays cheap.
 // The neighbours of unknown i are nbr[start[i]] .. nbr[start[i + 1] - 1].
+// The next unknown is always the one of least degree, the lowest number among equals.
 std::vector<int> MinimumDegreeOrder(int n, const std::vector<int>& start, const std::vector<int>& nbr) {
-    std::vector<std::vector<int>> adj(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i)
-        adj[size_t(i)].assign(nbr.begin() + start[size_t(i)], nbr.begin() + start[size_t(i) + 1]);
-    std::vector<char> gone(size_t(n), 0);
+    // Every list in one pool: unknown i's at pool[at[i]], size[i] of room[i] places. A list
+    // that outgrows its room moves to the pool's end with twice the room.
+    std::vector<int> pool(nbr.begin(), nbr.end());
+    pool.reserve(nbr.size() + nbr.size() / 2 + 16);
+    std::vector<int> at(start.begin(), start.end() - 1), size(static_cast<size_t>(n)), room(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) size[size_t(i)] = room[size_t(i)] = start[size_t(i) + 1] - start[size_t(i)];
     // Degree and node in one key, the degree above: the order of (degree, node) in one
-    // comparison.
+    // comparison. One entry an unknown in a binary heap, moved where its degree changes.
     auto key = [](size_t degree, int node) { return int64_t(degree) << 32 | int64_t(node); };
-    std::priority_queue<int64_t, std::vector<int64_t>, std::greater<int64_t>> heap;
-    for (int i = 0; i < n; ++i) heap.push(key(adj[size_t(i)].size(), i));
+    std::vector<int64_t> heap(static_cast<size_t>(n));
+    std::vector<int> place(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) heap[size_t(i)] = key(size_t(size[size_t(i)]), i), place[size_t(i)] = i;
+    size_t left = size_t(n);
+    auto put = [&](size_t h, int64_t entry) {
+        heap[h] = entry;
+        place[size_t(entry & 0xffffffff)] = int(h);
+    };
+    auto up = [&](size_t h, int64_t entry) {
+        while (h > 0) {
+            const size_t parent = (h - 1) / 2;
+            if (heap[parent] <= entry) break;
+            put(h, heap[parent]);
+            h = parent;
+        }
+        put(h, entry);
+    };
+    auto down = [&](size_t h, int64_t entry) {
+        for (;;) {
+            size_t child = 2 * h + 1;
+            if (child >= left) break;
+            if (child + 1 < left && heap[child + 1] < heap[child]) ++child;
+            if (heap[child] >= entry) break;
+            put(h, heap[child]);
+            h = child;
+        }
+        put(h, entry);
+    };
+    for (size_t h = left / 2; h-- > 0;) down(h, heap[h]);
     std::vector<int> order;
     order.reserve(size_t(n));
-    std::vector<int> mark(size_t(n), -1), merged;
-    while (!heap.empty()) {
-        const int64_t top = heap.top();
-        heap.pop();
-        const int deg = int(top >> 32), v = int(top & 0xffffffff);
-        if (gone[size_t(v)] || deg != int(adj[size_t(v)].size())) continue;
-        gone[size_t(v)] = 1;
+    std::vector<int> mark(size_t(n), -1), nb;
+    while (left > 0) {
+        const int v = int(heap[0] & 0xffffffff);
+        --left;
+        if (left > 0) down(0, heap[left]);
         order.push_back(v);
-        std::vector<int> nb;
-        nb.swap(adj[size_t(v)]);
+        nb.assign(pool.begin() + at[size_t(v)], pool.begin() + at[size_t(v)] + size[size_t(v)]);
+        size[size_t(v)] = 0;
         // Every pair of v's neighbours becomes adjacent; v leaves their lists.
         for (int u : nb) mark[size_t(u)] = v;
         for (int u : nb) {
-            auto& au = adj[size_t(u)];
-            merged.clear();
-            for (int w : au)
-                if (w != v && mark[size_t(w)] != v) merged.push_back(w);
+            const size_t old = size_t(size[size_t(u)]);
+            size_t kept = 0;
+            {
+                int* au = pool.data() + at[size_t(u)];
+                for (size_t k = 0; k < old; ++k) {
+                    const int w = au[k];
+                    if (w != v && mark[size_t(w)] != v) au[kept++] = w;
+                }
+            }
+            const size_t grown = kept + nb.size() - 1;
+            if (grown > size_t(room[size_t(u)])) {
+                const size_t from = size_t(at[size_t(u)]), to = pool.size();
+                pool.resize(to + 2 * grown);
+                std::copy(pool.begin() + std::ptrdiff_t(from), pool.begin() + std::ptrdiff_t(from + kept),
+                          pool.begin() + std::ptrdiff_t(to));
+                at[size_t(u)] = int(to);
+                room[size_t(u)] = int(2 * grown);
+            }
+            int* au = pool.data() + at[size_t(u)];
             for (int w : nb)
-                if (w != u) merged.push_back(w);
-            au.swap(merged);
-            // A degree that stayed as it was is in the heap already (each change of degree
-            // is pushed), and the entry is still good: the order is the same without it.
-            if (au.size() != merged.size()) heap.push(key(au.size(), u));
+                if (w != u) au[kept++] = w;
+            size[size_t(u)] = int(kept);
+            if (kept > old)
+                down(size_t(place[size_t(u)]), key(kept, u));
+            else if (kept < old)
+                up(size_t(place[size_t(u)]), key(kept, u));
         }
     }
     return order;

@@ -477,6 +477,71 @@ TEST(EngineFriction, NearEvaluationFollowsTheExactLaw) {
     }
 }
 
+// The junctions' sums four a step (lanes::Rows) are the sums of each junction's links in the
+// links' order, to the bit: p into the diagonal, c taken off where the link leaves and added
+// where it arrives, p times a known head from a link to one; a link from a junction to itself
+// leaves, then arrives. Networks of every kind of group: junctions of no link to a dozen, a
+// hub of hundreds, links to known heads and to themselves, and a last few junctions past the
+// fours; both with the matrix and the right sides alone.
+TEST(EngineLanes, JunctionSumsFourAtATimeAreThoseOfTheLinksInTheirOrder) {
+    if (!lanes::Usable(1)) GTEST_SKIP() << "no AVX2";
+    std::mt19937 rng(17122026);
+    auto uniform = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(rng); };
+    for (int trial = 0; trial < 60; ++trial) {
+        HydraulicModel m;
+        m.nj = 1 + int(rng() % 400u);
+        const int fixed = trial % 3 == 0 ? 0 : 1 + int(rng() % 3u);
+        m.nn = m.nj + fixed;
+        for (int i = 0; i < m.nn; ++i) m.head.push_back(uniform(-50.0, 80.0));
+        const int spread = 1 + trial % 8;  // the wider, the more junctions of few links
+        const int nl = int(rng() % unsigned(3 * m.nj + 1));
+        auto end = [&]() {
+            if (fixed > 0 && rng() % 25u == 0) return m.nj + int(rng() % unsigned(fixed));
+            return int(rng() % unsigned(std::max(1, m.nj / spread)));
+        };
+        for (int k = 0; k < nl; ++k) {
+            LinkRt l;
+            l.from = end();
+            l.to = trial % 4 == 1 && rng() % 40u == 0 ? l.from : end();
+            if (l.from >= m.nj && l.to >= m.nj) l.to = int(rng() % unsigned(m.nj));
+            l.p = uniform(0.0, 5.0);
+            l.c = rng() % 10u == 0 ? -0.0 : uniform(-3.0, 3.0);
+            m.links.push_back(l);
+        }
+        if (trial % 10 == 7)  // a hub of more links than a group takes
+            for (int k = 0; k < 300; ++k) {
+                LinkRt l;
+                l.from = 0, l.to = 1 + int(rng() % unsigned(std::max(1, m.nj - 1))) % m.nj;
+                l.p = uniform(0.0, 5.0), l.c = uniform(-3.0, 3.0);
+                m.links.push_back(l);
+            }
+        m.BuildIncidence();
+        lanes::Rows rows;
+        rows.Build(m);
+        std::vector<double> diag0(size_t(m.nj)), rhs0(size_t(m.nj));
+        for (int n = 0; n < m.nj; ++n) diag0[size_t(n)] = uniform(0.0, 1.0), rhs0[size_t(n)] = uniform(-1.0, 1.0);
+        for (const bool matrix : {true, false}) {
+            std::vector<double> diag = diag0, rhs = rhs0, want_diag = diag0, want_rhs = rhs0;
+            rows.Sum(m, matrix, diag.data(), rhs.data());
+            for (const LinkRt& l : m.links)
+                for (const int side : {0, 1}) {
+                    const int n = side == 0 ? l.from : l.to, other = side == 0 ? l.to : l.from;
+                    if (n >= m.nj) continue;
+                    if (matrix) want_diag[size_t(n)] += l.p;
+                    double& r = want_rhs[size_t(n)];
+                    r = side == 0 ? r - l.c : r + l.c;
+                    if (other >= m.nj) r += l.p * m.head[size_t(other)];
+                }
+            for (int n = 0; n < m.nj; ++n) {
+                ASSERT_EQ(std::memcmp(&diag[size_t(n)], &want_diag[size_t(n)], sizeof(double)), 0)
+                    << "trial " << trial << " junction " << n << (matrix ? " with" : " without") << " the matrix";
+                ASSERT_EQ(std::memcmp(&rhs[size_t(n)], &want_rhs[size_t(n)], sizeof(double)), 0)
+                    << "trial " << trial << " junction " << n << (matrix ? " with" : " without") << " the matrix";
+            }
+        }
+    }
+}
+
 // The assembly's pass over Darcy-Weisbach pipes in the processor's lanes (lanes::LinkRun with
 // the matrix made anew) leaves each pipe's coefficients and remembered values, and each slot's
 // sum, what the scalar law makes of them link after link, to the bit: pipes of both formulas in
