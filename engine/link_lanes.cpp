@@ -485,6 +485,8 @@ template <bool kMatrix, int kSteps = 0>
 [[gnu::always_inline]] inline void SumFour(const LinkRt* links, const int* e, int steps, double* diag,
                                            double* rhs) {
     if (kSteps > 0) steps = kSteps;
+    // No entries leave the sums as they are; the links may then be none at all.
+    if (steps == 0) return;
     const double* ps = &links->p;
     const double* cs = &links->c;
     const __m256d none = _mm256_set1_pd(-0.0);  // what adds nothing, whatever the sum's sign
