@@ -279,6 +279,25 @@ __attribute__((target("avx2"))) int TakeOwnLinksAvx2(const LinkRt* links, const 
 }
 #endif
 
+// The links from .. to - 1 one by one, each shut where closed_of says so.
+template <class ClosedOf>
+void TakeOneByOne(const HydraulicModel& model, int k1, int from, int to, ClosedOf closed_of, double* inflow,
+                  double* q, double* dh, float* status) {
+    const LinkRt* links = model.links.data();
+    const double* head = model.head.data();
+    for (int k = from; k < to; ++k) {
+        const LinkRt& l = links[k];
+        const bool closed = closed_of(l);
+        // A shut link adds 0 to a node's inflow, which no -0 holds: no change.
+        const double flow = closed ? 0.0 : l.q;
+        inflow[l.to] += flow;
+        inflow[l.from] -= flow;
+        q[k - k1] = flow;
+        dh[k - k1] = head[l.from] - head[l.to];
+        status[k - k1] = closed ? 2.0f : 3.0f;
+    }
+}
+
 // The links from .. to - 1 as TakeLinks takes them without `all`, where the processor's lanes
 // serve (the links' records within the reach of their indexes); false where they do not.
 bool TakeOwnLinksInLanes(const HydraulicModel& model, int k1, int from, int to, double* inflow, double* q,
@@ -288,18 +307,8 @@ bool TakeOwnLinksInLanes(const HydraulicModel& model, int k1, int from, int to, 
         return false;
     const int k = TakeOwnLinksAvx2(model.links.data(), model.head.data(), k1, from, to, inflow, q, dh, status);
     // The last few one by one.
-    const LinkRt* links = model.links.data();
-    const double* head = model.head.data();
-    for (int at = k; at < to; ++at) {
-        const LinkRt& l = links[at];
-        const bool closed = HydraulicModel::ClosedByItself(l);
-        const double flow = closed ? 0.0 : l.q;
-        inflow[l.to] += flow;
-        inflow[l.from] -= flow;
-        q[at - k1] = flow;
-        dh[at - k1] = head[l.from] - head[l.to];
-        status[at - k1] = closed ? 2.0f : 3.0f;
-    }
+    TakeOneByOne(model, k1, k, to, [](const LinkRt& l) { return HydraulicModel::ClosedByItself(l); }, inflow, q,
+                 dh, status);
     return true;
 #else
     (void)model, (void)k1, (void)from, (void)to, (void)inflow, (void)q, (void)dh, (void)status;
@@ -309,25 +318,11 @@ bool TakeOwnLinksInLanes(const HydraulicModel& model, int k1, int from, int to, 
 
 void TakeLinks(const HydraulicModel& model, int k1, int from, int to, bool all, double* inflow, double* q,
                double* dh, float* status) {
-    const LinkRt* links = model.links.data();
-    const double* head = model.head.data();
-    auto take = [&](auto closed_of) {
-        for (int k = from; k < to; ++k) {
-            const LinkRt& l = links[k];
-            const bool closed = closed_of(l);
-            // A shut link adds 0 to a node's inflow, which no -0 holds: no change.
-            const double flow = closed ? 0.0 : l.q;
-            inflow[l.to] += flow;
-            inflow[l.from] -= flow;
-            q[k - k1] = flow;
-            dh[k - k1] = head[l.from] - head[l.to];
-            status[k - k1] = closed ? 2.0f : 3.0f;
-        }
-    };
     if (all)
-        take([&](const LinkRt& l) { return model.Closed(l); });
+        TakeOneByOne(model, k1, from, to, [&](const LinkRt& l) { return model.Closed(l); }, inflow, q, dh, status);
     else if (!TakeOwnLinksInLanes(model, k1, from, to, inflow, q, dh, status))
-        take([](const LinkRt& l) { return HydraulicModel::ClosedByItself(l); });
+        TakeOneByOne(model, k1, from, to, [](const LinkRt& l) { return HydraulicModel::ClosedByItself(l); }, inflow,
+                     q, dh, status);
 }
 
 // The setting block of the pumps and valves among links k0 .. k0+count-1, from the first
