@@ -13,6 +13,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "engine/link_laws.h"
 #include "engine/packed.h"
 #include "engine/results_file.h"
 
@@ -468,6 +469,7 @@ void Simulation::CheckWarnings(int64_t t) {
                                     " junction(s) are supplied below their demand (first: " +
                                     model_.node_names[size_t(first_deficit)] + ")");
     CheckPumps(t);
+    CheckValves(t);
 }
 
 void Simulation::TellBalancingZones(int64_t t, int balancing, int short_of, int surplus) {
@@ -565,6 +567,23 @@ void Simulation::CheckPumps(int64_t t) {
                 "pump " + model_.link_names[k] + " cannot deliver the head and is closed");
             if (pump_shut_[i]++ == 0) pump_first_shut_[i] = t;
         }
+    }
+}
+
+void Simulation::CheckValves(int64_t t) {
+    // An open valve drops kSmallR Q beside its own loss; past a centimetre that is over
+    // 100 m3/s, more than the largest mains carry: the resistance that stands in for the
+    // valve's open body took the head, which only valves between two fixed heads leave it.
+    constexpr double kMostStandInDrop = 0.01;  // m
+    for (const size_t k : valves_) {
+        const LinkRt& l = model_.links[k];
+        if (model_.Closed(l) || l.special != 0 || !(link_laws::kSmallR * std::fabs(l.q) > kMostStandInDrop))
+            continue;
+        report_->LimitedWarning("unbounded" + model_.link_names[k], t,
+                                "link " + model_.link_names[k] + " carries " +
+                                    NumberText(l.q * kSecondsPerHour) +
+                                    " m3/h that only an open valve's small resistance bounds: no pipe"
+                                    " lies between the heads that drive it");
     }
 }
 

@@ -175,6 +175,9 @@ private:
     // CheckWarnings' part for the pumps: shut by their own check, idle at their shut-off head,
     // past the end of their curve.
     void CheckPumps(int64_t t);
+    // Told for an open valve whose flow only the small resistance every open valve keeps
+    // bounds: no pipe lies between the heads that drive it, and its flow is no answer.
+    void CheckValves(int64_t t);
     // One line naming each pump that its check shut at some time, for the end of the run.
     void ReportShutPumps();
     std::vector<double> TankVolumes() const;
@@ -198,7 +201,8 @@ private:
     double RuleArea(int link) const;
     size_t next_time_rule_ = 0;
     std::vector<TankRt> tanks_;
-    std::vector<size_t> pumps_;  // the pumps among the links
+    std::vector<size_t> pumps_;   // the pumps among the links
+    std::vector<size_t> valves_;  // the valves among the links
     // Per pump: the solves after which it stood shut because it could not deliver the
     // head, the time of the first, and whether it stood idle at its shut-off head.
     std::vector<int> pump_shut_;

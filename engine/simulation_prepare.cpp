@@ -253,6 +253,7 @@ void Simulation::PrepareLinks() {
     model_.links.resize(net.links.size());
     model_.area.assign(net.links.size(), 0.0);
     pumps_.clear();
+    valves_.clear();
     tank_links_.clear();
     model_.link_names = NameList::Of(net.links);
     const Formula formula = net.options.formula;
@@ -271,6 +272,7 @@ void Simulation::PrepareLinks() {
         l.from = s.from;
         l.to = s.to;
         if (s.kind == LinkKind::kPump) pumps_.push_back(k);
+        if (IsValve(s.kind)) valves_.push_back(k);
         if (s.from >= nj || s.to >= nj) tank_links_.push_back(k);
         if (s.from == s.to) rep.Error(what() + ": both ends are the same node");
         const double diameter = s.diameter / 1000.0;
