@@ -7,12 +7,13 @@
 // the file then kept byte for byte by every save, no other file given what the line held,
 // and the engine refusing the same line.
 #include <gtest/gtest.h>
+
+#include <cctype>
 #include <unistd.h>
 
 #include <filesystem>
 #include <iostream>
 #include <map>
-#include <regex>
 #include <set>
 
 #include "calc/results_engine_util.h"
@@ -223,12 +224,23 @@ struct Told {
     std::string file;
     int line = 0;
 };
+// A refusal's first line: "Error in line N of <what> <file>:", then CR LF.
 std::vector<Told> Refusals(const RecordingUi& ui) {
-    static const std::regex lineError("Error in line ([0-9]+) of [^\\r\\n]* ([^ \\r\\n]+):\\r\\n");
     std::vector<Told> told;
     for (const RecordingUi::Message& m : ui.messages) {
-        std::smatch match;
-        if (std::regex_search(m.prompt, match, lineError)) told.push_back({match[2], std::stoi(match[1])});
+        const std::string& p = m.prompt;
+        for (size_t at = p.find("Error in line "); at != std::string::npos; at = p.find("Error in line ", at + 1)) {
+            size_t i = at + 14, digits = i;
+            while (i < p.size() && std::isdigit(static_cast<unsigned char>(p[i]))) ++i;
+            if (i == digits || p.compare(i, 4, " of ") != 0) continue;
+            const size_t rest = i + 4, end = p.find("\r\n", rest);
+            if (end == std::string::npos || end == rest || p[end - 1] != ':') continue;
+            const size_t space = p.rfind(' ', end - 1);
+            if (space == std::string::npos || space < rest || space + 1 >= end - 1) continue;
+            if (p.find('\n', rest) < end || p.find('\r', rest) < end) continue;
+            told.push_back({p.substr(space + 1, end - 1 - space - 1), std::stoi(p.substr(digits, i - digits))});
+            break;
+        }
     }
     return told;
 }

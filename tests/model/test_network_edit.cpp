@@ -405,7 +405,7 @@ TEST_F(NetworkEditTest, NewNamesTakeTheFirstFreeNumber) {
 TEST_F(NetworkEditTest, NewNamesCountOnPast999) {
     std::vector<LinkSpec> links;
     for (int i = 1; i <= 999; ++i) {
-        char name[8];
+        char name[16];
         std::snprintf(name, sizeof name, "L%03d", i);
         links.push_back({name, kLinkPipe, "", ""});
     }
