@@ -61,7 +61,13 @@ std::vector<int> MinimumDegreeOrder(int n, const std::vector<int>& start, const 
         --left;
         if (left > 0) down(0, heap[left]);
         order.push_back(v);
-        nb.assign(pool.begin() + at[size_t(v)], pool.begin() + at[size_t(v)] + size[size_t(v)]);
+        // v's neighbours copied one by one (most are a few: a call to memmove costs more).
+        {
+            const int* const from = pool.data() + at[size_t(v)];
+            const size_t count = size_t(size[size_t(v)]);
+            nb.resize(count);
+            for (size_t k = 0; k < count; ++k) nb[k] = from[k];
+        }
         size[size_t(v)] = 0;
         // Every pair of v's neighbours becomes adjacent; v leaves their lists.
         for (int u : nb) mark[size_t(u)] = v;
@@ -115,13 +121,27 @@ void NeighbourLists(int n, const std::vector<std::pair<int, int>>& pairs, std::v
             nbr[size_t(at[size_t(j)]++)] = i;
         }
     }
+    // Each list sorted in place (most hold a few: by insertion), its repeats left out as it
+    // moves down to its place; element by element, as a call to memmove costs more than the
+    // copy of a short list.
     int kept = 0;
+    int* const all = nbr.data();
     for (int i = 0; i < n; ++i) {
-        const auto first = nbr.begin() + start[size_t(i)], last = nbr.begin() + start[size_t(i) + 1];
-        std::sort(first, last);
-        const auto end = std::unique(first, last);
+        int* const first = all + start[size_t(i)];
+        int* const last = all + start[size_t(i) + 1];
+        if (last - first > 16) {
+            std::sort(first, last);
+        } else {
+            for (int* p = first + 1; p < last; ++p) {
+                const int v = *p;
+                int* q = p;
+                for (; q > first && q[-1] > v; --q) *q = q[-1];
+                *q = v;
+            }
+        }
         start[size_t(i)] = kept;
-        kept = int(std::copy(first, end, nbr.begin() + kept) - nbr.begin());
+        for (const int* p = first; p < last; ++p)
+            if (p == first || *p != p[-1]) all[kept++] = *p;
     }
     start[size_t(n)] = kept;
     nbr.resize(size_t(kept));
@@ -150,6 +170,35 @@ void UpperPattern(int n, const std::vector<int>& iperm, const std::vector<int>& 
         }
 }
 
+// iperm: the place in perm of every unknown.
+void InversePermutation(const std::vector<int>& perm, std::vector<int>* iperm) {
+    iperm->assign(perm.size(), 0);
+    for (size_t k = 0; k < perm.size(); ++k) (*iperm)[size_t(perm[k])] = int(k);
+}
+
+// The elimination tree of the upper pattern ap / ai (parent -1 at a root) and the column
+// starts of L from its column counts. *flag is left as working room of n entries.
+void EliminationTree(int n, const std::vector<int>& ap, const std::vector<int>& ai, std::vector<int>* parent_out,
+                     std::vector<int>* lp_out, std::vector<int>* flag_out) {
+    std::vector<int>& parent = *parent_out;
+    std::vector<int>& lp = *lp_out;
+    std::vector<int>& flag = *flag_out;
+    parent.assign(size_t(n), -1);
+    flag.assign(size_t(n), -1);
+    std::vector<int> count(size_t(n), 0);
+    for (int k = 0; k < n; ++k) {
+        flag[size_t(k)] = k;
+        for (int p = ap[size_t(k)]; p < ap[size_t(k) + 1]; ++p)
+            for (int i = ai[size_t(p)]; flag[size_t(i)] != k; i = parent[size_t(i)]) {
+                if (parent[size_t(i)] == -1) parent[size_t(i)] = k;
+                count[size_t(i)]++;
+                flag[size_t(i)] = k;
+            }
+    }
+    lp.assign(size_t(n) + 1, 0);
+    for (int k = 0; k < n; ++k) lp[size_t(k) + 1] = lp[size_t(k)] + count[size_t(k)];
+}
+
 }  // namespace
 
 std::vector<int> SparseLdl::Analyze(int n, const std::vector<std::pair<int, int>>& pairs,
@@ -161,7 +210,13 @@ std::vector<int> SparseLdl::Analyze(int n, const std::vector<std::pair<int, int>
     // The elimination tree of that order, then the same tree numbered level by level from its
     // leaves: the same factor, but columns that follow each other seldom wait for each other.
     // (A column's entries do not depend on the order within a level.)
-    FactorPattern(start, nbr);
+    // The numbering by level needs the tree and the column counts alone, not L's rows.
+    {
+        std::vector<int> ap, ai, flag;
+        InversePermutation(perm_, &iperm_);
+        UpperPattern(n, iperm_, start, nbr, &ap, &ai);
+        EliminationTree(n, ap, ai, &parent_, &lp_, &flag);
+    }
     NumberByLevel();
     FactorPattern(start, nbr);
     std::vector<int> slots = PlaceSlots(pairs);
@@ -234,25 +289,12 @@ void SparseLdl::NumberByLevel() {
 
 void SparseLdl::FactorPattern(const std::vector<int>& start, const std::vector<int>& nbr) {
     const int n = n_;
-    iperm_.assign(size_t(n), 0);
-    for (int k = 0; k < n; ++k) iperm_[size_t(perm_[size_t(k)])] = k;
     std::vector<int> ap, ai;
+    InversePermutation(perm_, &iperm_);
     UpperPattern(n, iperm_, start, nbr, &ap, &ai);
 
-    // Elimination tree and the column counts of L.
-    parent_.assign(size_t(n), -1);
-    std::vector<int> flag(size_t(n), -1), count(size_t(n), 0);
-    for (int k = 0; k < n; ++k) {
-        flag[size_t(k)] = k;
-        for (int p = ap[size_t(k)]; p < ap[size_t(k) + 1]; ++p)
-            for (int i = ai[size_t(p)]; flag[size_t(i)] != k; i = parent_[size_t(i)]) {
-                if (parent_[size_t(i)] == -1) parent_[size_t(i)] = k;
-                count[size_t(i)]++;
-                flag[size_t(i)] = k;
-            }
-    }
-    lp_.assign(size_t(n) + 1, 0);
-    for (int k = 0; k < n; ++k) lp_[size_t(k) + 1] = lp_[size_t(k)] + count[size_t(k)];
+    std::vector<int> flag;
+    EliminationTree(n, ap, ai, &parent_, &lp_, &flag);
     li_.assign(size_t(lp_[size_t(n)]), 0);
     // The rows of every column of L, ascending: row k's pattern is the union of its matrix
     // entries' paths up the elimination tree.
