@@ -177,14 +177,13 @@ void InversePermutation(const std::vector<int>& perm, std::vector<int>* iperm) {
 }
 
 // The elimination tree of the upper pattern ap / ai (parent -1 at a root) and the column
-// starts of L from its column counts. *flag is left as working room of n entries.
+// starts of L from its column counts.
 void EliminationTree(int n, const std::vector<int>& ap, const std::vector<int>& ai, std::vector<int>* parent_out,
-                     std::vector<int>* lp_out, std::vector<int>* flag_out) {
+                     std::vector<int>* lp_out) {
     std::vector<int>& parent = *parent_out;
     std::vector<int>& lp = *lp_out;
-    std::vector<int>& flag = *flag_out;
     parent.assign(size_t(n), -1);
-    flag.assign(size_t(n), -1);
+    std::vector<int> flag(size_t(n), -1);
     std::vector<int> count(size_t(n), 0);
     for (int k = 0; k < n; ++k) {
         flag[size_t(k)] = k;
@@ -204,21 +203,23 @@ void EliminationTree(int n, const std::vector<int>& ap, const std::vector<int>& 
 std::vector<int> SparseLdl::Analyze(int n, const std::vector<std::pair<int, int>>& pairs,
                                     int64_t places_per_entry) {
     n_ = n;
-    std::vector<int> start, nbr;
-    NeighbourLists(n, pairs, &start, &nbr);
-    perm_ = MinimumDegreeOrder(n, start, nbr);
+    std::vector<int> ap, ai;
+    {
+        std::vector<int> start, nbr;
+        NeighbourLists(n, pairs, &start, &nbr);
+        perm_ = MinimumDegreeOrder(n, start, nbr);
+        InversePermutation(perm_, &iperm_);
+        UpperPattern(n, iperm_, start, nbr, &ap, &ai);
+    }
     // The elimination tree of that order, then the same tree numbered level by level from its
     // leaves: the same factor, but columns that follow each other seldom wait for each other.
     // (A column's entries do not depend on the order within a level.)
-    // The numbering by level needs the tree and the column counts alone, not L's rows.
-    {
-        std::vector<int> ap, ai, flag;
-        InversePermutation(perm_, &iperm_);
-        UpperPattern(n, iperm_, start, nbr, &ap, &ai);
-        EliminationTree(n, ap, ai, &parent_, &lp_, &flag);
-    }
+    EliminationTree(n, ap, ai, &parent_, &lp_);
+    const std::vector<int> first = perm_;
     NumberByLevel();
-    FactorPattern(start, nbr);
+    InversePermutation(perm_, &iperm_);
+    RenumberAlongTree(first, &ap, &ai);
+    FactorPattern(ap, ai);
     std::vector<int> slots = PlaceSlots(pairs);
     PlaceUpdates(places_per_entry);
     FindRuns();
@@ -227,6 +228,33 @@ std::vector<int> SparseLdl::Analyze(int n, const std::vector<std::pair<int, int>
     d_.assign(size_t(n), 0.0);
     x_.assign(size_t(n), 0.0);
     return slots;
+}
+
+void SparseLdl::RenumberAlongTree(const std::vector<int>& first, std::vector<int>* ap, std::vector<int>* ai) {
+    // The new numbering puts every column after its children, as the first did: the two are
+    // the same elimination, its tree, column counts and filled pattern the first order's
+    // with each column's number changed (a matrix entry's two columns keep their order, as
+    // one is the other's ancestor). So they are renumbered here rather than found again.
+    const int n = n_;
+    std::vector<int> to(static_cast<size_t>(n));  // the new number of each column of the first order
+    for (int c = 0; c < n; ++c) to[size_t(c)] = iperm_[size_t(first[size_t(c)])];
+    std::vector<int> parent(static_cast<size_t>(n)), lp(size_t(n) + 1, 0), bp(size_t(n) + 1, 0);
+    for (int c = 0; c < n; ++c) {
+        const int k = to[size_t(c)], up = parent_[size_t(c)];
+        parent[size_t(k)] = up < 0 ? -1 : to[size_t(up)];
+        lp[size_t(k) + 1] = lp_[size_t(c) + 1] - lp_[size_t(c)];
+        bp[size_t(k) + 1] = (*ap)[size_t(c) + 1] - (*ap)[size_t(c)];
+    }
+    for (int k = 0; k < n; ++k) lp[size_t(k) + 1] += lp[size_t(k)], bp[size_t(k) + 1] += bp[size_t(k)];
+    std::vector<int> bi(ai->size());
+    for (int c = 0; c < n; ++c) {
+        int at = bp[size_t(to[size_t(c)])];
+        for (int p = (*ap)[size_t(c)]; p < (*ap)[size_t(c) + 1]; ++p) bi[size_t(at++)] = to[size_t((*ai)[size_t(p)])];
+    }
+    parent_.swap(parent);
+    lp_.swap(lp);
+    ap->swap(bp);
+    ai->swap(bi);
 }
 
 void SparseLdl::CountWork() {
@@ -287,19 +315,13 @@ void SparseLdl::NumberByLevel() {
     perm_.swap(order);
 }
 
-void SparseLdl::FactorPattern(const std::vector<int>& start, const std::vector<int>& nbr) {
+void SparseLdl::FactorPattern(const std::vector<int>& ap, const std::vector<int>& ai) {
     const int n = n_;
-    std::vector<int> ap, ai;
-    InversePermutation(perm_, &iperm_);
-    UpperPattern(n, iperm_, start, nbr, &ap, &ai);
-
-    std::vector<int> flag;
-    EliminationTree(n, ap, ai, &parent_, &lp_, &flag);
+    std::vector<int> flag(size_t(n), -1);
     li_.assign(size_t(lp_[size_t(n)]), 0);
     // The rows of every column of L, ascending: row k's pattern is the union of its matrix
     // entries' paths up the elimination tree.
     std::vector<int> next(lp_.begin(), lp_.end() - 1);
-    std::fill(flag.begin(), flag.end(), -1);
     for (int k = 0; k < n; ++k) {
         flag[size_t(k)] = k;
         for (int p = ap[size_t(k)]; p < ap[size_t(k) + 1]; ++p)
