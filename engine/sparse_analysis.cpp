@@ -149,25 +149,24 @@ void NeighbourLists(int n, const std::vector<std::pair<int, int>>& pairs, std::v
 
 // Upper part of the matrix in the numbering iperm gives, column by column (rows < column):
 // the pattern the elimination tree and the pattern of L are found from. Column k's rows are
-// (*ai)[(*ap)[k]] .. (*ai)[(*ap)[k + 1] - 1].
-void UpperPattern(int n, const std::vector<int>& iperm, const std::vector<int>& start,
-                  const std::vector<int>& nbr, std::vector<int>* ap_out, std::vector<int>* ai_out) {
+// (*ai)[(*ap)[k]] .. (*ai)[(*ap)[k + 1] - 1], in no particular order, a repeated pair's row
+// twice: the tree and L's rows, made column by column, follow from which rows a column has.
+void UpperPattern(int n, const std::vector<int>& iperm, const std::vector<std::pair<int, int>>& pairs,
+                  std::vector<int>* ap_out, std::vector<int>* ai_out) {
     std::vector<int>& ap = *ap_out;
     std::vector<int>& ai = *ai_out;
     ap.assign(size_t(n) + 1, 0);
-    for (int i = 0; i < n; ++i)
-        for (int p = start[size_t(i)]; p != start[size_t(i) + 1]; ++p) {
-            int a = iperm[size_t(i)], b = iperm[size_t(nbr[size_t(p)])];
-            if (a < b) ap[size_t(b) + 1]++;
-        }
+    for (const auto& [i, j] : pairs) {
+        const int a = iperm[size_t(i)], b = iperm[size_t(j)];
+        if (a != b) ap[size_t(std::max(a, b)) + 1]++;
+    }
     for (int k = 0; k < n; ++k) ap[size_t(k) + 1] += ap[size_t(k)];
     ai.assign(size_t(ap[size_t(n)]), 0);
     std::vector<int> at(ap.begin(), ap.end() - 1);
-    for (int i = 0; i < n; ++i)
-        for (int p = start[size_t(i)]; p != start[size_t(i) + 1]; ++p) {
-            int a = iperm[size_t(i)], b = iperm[size_t(nbr[size_t(p)])];
-            if (a < b) ai[size_t(at[size_t(b)]++)] = a;
-        }
+    for (const auto& [i, j] : pairs) {
+        const int a = iperm[size_t(i)], b = iperm[size_t(j)];
+        if (a != b) ai[size_t(at[size_t(std::max(a, b))]++)] = std::min(a, b);
+    }
 }
 
 // iperm: the place in perm of every unknown.
@@ -203,14 +202,14 @@ void EliminationTree(int n, const std::vector<int>& ap, const std::vector<int>& 
 std::vector<int> SparseLdl::Analyze(int n, const std::vector<std::pair<int, int>>& pairs,
                                     int64_t places_per_entry) {
     n_ = n;
-    std::vector<int> ap, ai;
     {
         std::vector<int> start, nbr;
         NeighbourLists(n, pairs, &start, &nbr);
         perm_ = MinimumDegreeOrder(n, start, nbr);
-        InversePermutation(perm_, &iperm_);
-        UpperPattern(n, iperm_, start, nbr, &ap, &ai);
     }
+    std::vector<int> ap, ai;
+    InversePermutation(perm_, &iperm_);
+    UpperPattern(n, iperm_, pairs, &ap, &ai);
     // The elimination tree of that order, then the same tree numbered level by level from its
     // leaves: the same factor, but columns that follow each other seldom wait for each other.
     // (A column's entries do not depend on the order within a level.)
