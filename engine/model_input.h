@@ -52,6 +52,8 @@ struct QuickRange {
     bool Holds(double value) const { return value >= low && value <= high; }
 };
 QuickRange QuickRangeOf(pelmo::ValueField field);
+// The same for a row of the table's form.
+QuickRange QuickRangeOf(const pelmo::HeldRange& held);
 
 // A project as the engine reads it.
 struct ProjectInput {

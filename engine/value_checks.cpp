@@ -25,7 +25,10 @@ namespace {
 }  // namespace
 
 QuickRange QuickRangeOf(pelmo::ValueField field) {
-    const pelmo::HeldRange& held = pelmo::kHeldRanges[size_t(field)];
+    return QuickRangeOf(pelmo::kHeldRanges[size_t(field)]);
+}
+
+QuickRange QuickRangeOf(const pelmo::HeldRange& held) {
     if (held.whole || !(held.low <= held.high)) return {1, 0};  // none
     if (!held.single) return {held.lowIncluded ? held.low : std::nextafter(held.low, INFINITY), held.high};
     // Floats at both ends, within the limits: a value between them narrows to a float between
