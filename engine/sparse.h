@@ -108,12 +108,12 @@ private:
     std::vector<int> update_pos_;
     std::vector<int> row_start_, row_col_, next_;
     // Analyze's parts (sparse_analysis.cpp): perm_ renumbered level by level from the leaves
-    // of its elimination tree (parent_, lp_), and that tree and the matrix's upper pattern
-    // (column k's rows ai[ap[k]] .. ai[ap[k + 1] - 1]) renumbered with it, from perm_ as it
-    // was (first); the rows of each column of L; each pair's slot in L and the fill; the
+    // of its elimination tree (parent_, lp_), and that tree renumbered with it, from perm_ as
+    // it was (first); the rows of each column of L from the matrix's upper pattern (column
+    // k's rows ai[ap[k]] .. ai[ap[k + 1] - 1]); each pair's slot in L and the fill; the
     // split, the places of the updates before it and each row's columns after it.
     void NumberByLevel();
-    void RenumberAlongTree(const std::vector<int>& first, std::vector<int>* ap, std::vector<int>* ai);
+    void RenumberAlongTree(std::vector<int> first);
     void FactorPattern(const std::vector<int>& ap, const std::vector<int>& ai);
     std::vector<int> PlaceSlots(const std::vector<std::pair<int, int>>& pairs);
     void PlaceUpdates(int64_t places_per_entry);

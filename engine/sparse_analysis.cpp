@@ -207,17 +207,19 @@ std::vector<int> SparseLdl::Analyze(int n, const std::vector<std::pair<int, int>
         NeighbourLists(n, pairs, &start, &nbr);
         perm_ = MinimumDegreeOrder(n, start, nbr);
     }
-    std::vector<int> ap, ai;
-    InversePermutation(perm_, &iperm_);
-    UpperPattern(n, iperm_, pairs, &ap, &ai);
     // The elimination tree of that order, then the same tree numbered level by level from its
     // leaves: the same factor, but columns that follow each other seldom wait for each other.
     // (A column's entries do not depend on the order within a level.)
+    std::vector<int> ap, ai;
+    InversePermutation(perm_, &iperm_);
+    UpperPattern(n, iperm_, pairs, &ap, &ai);
     EliminationTree(n, ap, ai, &parent_, &lp_);
-    const std::vector<int> first = perm_;
+    ap = {}, ai = {};
+    std::vector<int> first = perm_;
     NumberByLevel();
     InversePermutation(perm_, &iperm_);
-    RenumberAlongTree(first, &ap, &ai);
+    RenumberAlongTree(std::move(first));
+    UpperPattern(n, iperm_, pairs, &ap, &ai);
     FactorPattern(ap, ai);
     std::vector<int> slots = PlaceSlots(pairs);
     PlaceUpdates(places_per_entry);
@@ -229,31 +231,22 @@ std::vector<int> SparseLdl::Analyze(int n, const std::vector<std::pair<int, int>
     return slots;
 }
 
-void SparseLdl::RenumberAlongTree(const std::vector<int>& first, std::vector<int>* ap, std::vector<int>* ai) {
+void SparseLdl::RenumberAlongTree(std::vector<int> first) {
     // The new numbering puts every column after its children, as the first did: the two are
-    // the same elimination, its tree, column counts and filled pattern the first order's
-    // with each column's number changed (a matrix entry's two columns keep their order, as
-    // one is the other's ancestor). So they are renumbered here rather than found again.
+    // the same elimination, its tree and column counts the first order's with each column's
+    // number changed. So they are renumbered here rather than found again.
     const int n = n_;
-    std::vector<int> to(static_cast<size_t>(n));  // the new number of each column of the first order
+    std::vector<int>& to = first;  // the new number of each column of the first order
     for (int c = 0; c < n; ++c) to[size_t(c)] = iperm_[size_t(first[size_t(c)])];
-    std::vector<int> parent(static_cast<size_t>(n)), lp(size_t(n) + 1, 0), bp(size_t(n) + 1, 0);
+    std::vector<int> parent(static_cast<size_t>(n)), lp(size_t(n) + 1, 0);
     for (int c = 0; c < n; ++c) {
         const int k = to[size_t(c)], up = parent_[size_t(c)];
         parent[size_t(k)] = up < 0 ? -1 : to[size_t(up)];
         lp[size_t(k) + 1] = lp_[size_t(c) + 1] - lp_[size_t(c)];
-        bp[size_t(k) + 1] = (*ap)[size_t(c) + 1] - (*ap)[size_t(c)];
     }
-    for (int k = 0; k < n; ++k) lp[size_t(k) + 1] += lp[size_t(k)], bp[size_t(k) + 1] += bp[size_t(k)];
-    std::vector<int> bi(ai->size());
-    for (int c = 0; c < n; ++c) {
-        int at = bp[size_t(to[size_t(c)])];
-        for (int p = (*ap)[size_t(c)]; p < (*ap)[size_t(c) + 1]; ++p) bi[size_t(at++)] = to[size_t((*ai)[size_t(p)])];
-    }
+    for (int k = 0; k < n; ++k) lp[size_t(k) + 1] += lp[size_t(k)];
     parent_.swap(parent);
     lp_.swap(lp);
-    ap->swap(bp);
-    ai->swap(bi);
 }
 
 void SparseLdl::CountWork() {
