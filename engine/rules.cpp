@@ -1,7 +1,6 @@
 #include "engine/rules.h"
 
 #include <algorithm>
-#include <functional>
 #include <optional>
 #include <string_view>
 
