@@ -10,6 +10,7 @@
 #include "engine/report.h"
 #include "engine/run.h"
 #include "engine/settings.h"
+#include "model/value_limits.h"
 
 namespace qorsim {
 
@@ -42,6 +43,17 @@ void ReleaseModel(A& array) {
 // (model/value_limits.h): a value outside it is an error of the run in issues, naming the
 // element, the field and what it takes. NetworkFromModel ends with it.
 void CheckValues(const Network& net, ModelInputIssues* issues);
+
+// The values of a field that pelmo::WithinRange takes at two comparisons: those from low to
+// high, which lie within the field's limits however the field narrows them. A whole field
+// has none. Any other value is for WithinRange to judge.
+struct QuickRange {
+    double low, high;
+    bool Holds(double value) const { return value >= low && value <= high; }
+};
+QuickRange QuickRangeOf(pelmo::ValueField field);
+// The same for a row of the table's form.
+QuickRange QuickRangeOf(const pelmo::HeldRange& held);
 
 // A project as the engine reads it.
 struct ProjectInput {

@@ -1,7 +1,6 @@
 #include "engine/rules.h"
 
 #include <algorithm>
-#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -66,14 +65,23 @@ bool WithinRow(pelmo::ValueField field, double value, const std::string& word, s
     return false;
 }
 
+// The name of element i of a list of the network (its nodes or its links): a plain call for
+// every name the finders take, none through a function object.
+template <class Element>
+struct NameOf {
+    const std::vector<Element>* elements;
+    std::string_view operator()(size_t i) const { return (*elements)[i].name; }
+};
+
 struct Lookup {
     const Network& net;
-    std::function<std::string_view(size_t)> node_name, link_name;
+    NameOf<qorsim::Node> node_name;
+    NameOf<qorsim::Link> link_name;
     NameFinder nodes, links;
     explicit Lookup(const Network& n)
         : net(n),
-          node_name([this](size_t i) { return std::string_view(net.nodes[i].name); }),
-          link_name([this](size_t i) { return std::string_view(net.links[i].name); }),
+          node_name{&n.nodes},
+          link_name{&n.links},
           nodes(n.nodes.size(), node_name),
           links(n.links.size(), link_name) {}
     int Node(const std::string& w) const { return nodes.Find(w, node_name); }

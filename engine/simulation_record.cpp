@@ -251,8 +251,10 @@ __attribute__((target("avx2"))) int TakeOwnLinksAvx2(const LinkRt* links, const 
     const __m256d every = _mm256_castsi256_pd(_mm256_set1_epi64x(-1)), none = _mm256_setzero_pd();
     const __m128 open = _mm_set1_ps(3.0f), shut = _mm_set1_ps(2.0f);
     int k = from;
-    for (; k + 4 <= to; k += 4) {
-        const __m128i at = _mm_add_epi32(_mm_set1_epi32(k * kStride), step);  // in ints
+    // The four records' places in ints, a step further each time.
+    __m128i at = _mm_add_epi32(_mm_set1_epi32(k * kStride), step);
+    const __m128i next = _mm_set1_epi32(4 * kStride);
+    for (; k + 4 <= to; k += 4, at = _mm_add_epi32(at, next)) {
         const __m128i flags = _mm_mask_i32gather_epi32(zero, ints + kFlags, at, all, 4);
         // Its state closed, or shut by the user or a tank.
         const __m128i closed =

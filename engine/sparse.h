@@ -107,13 +107,14 @@ private:
     bool ByColumns(double* y);
     std::vector<int> update_pos_;
     std::vector<int> row_start_, row_col_, next_;
-    // Analyze's parts (sparse_analysis.cpp): the elimination tree of perm_ and the rows of
-    // each column of L, from the matrix's neighbour lists (unknown i's neighbours at
-    // nbr[start[i]] .. nbr[start[i + 1] - 1]); perm_ renumbered level by level from the
-    // leaves of that tree; each pair's slot in L and the fill; the split, the places of the
-    // updates before it and each row's columns after it.
-    void FactorPattern(const std::vector<int>& start, const std::vector<int>& nbr);
+    // Analyze's parts (sparse_analysis.cpp): perm_ renumbered level by level from the leaves
+    // of its elimination tree (parent_, lp_), and that tree renumbered with it, from perm_ as
+    // it was (first); the rows of each column of L from the matrix's upper pattern (column
+    // k's rows ai[ap[k]] .. ai[ap[k + 1] - 1]); each pair's slot in L and the fill; the
+    // split, the places of the updates before it and each row's columns after it.
     void NumberByLevel();
+    void RenumberAlongTree(std::vector<int> first);
+    void FactorPattern(const std::vector<int>& ap, const std::vector<int>& ai);
     std::vector<int> PlaceSlots(const std::vector<std::pair<int, int>>& pairs);
     void PlaceUpdates(int64_t places_per_entry);
     int Position(int r, int c) const;  // of row r of column c in li_ / lx_

@@ -61,7 +61,13 @@ std::vector<int> MinimumDegreeOrder(int n, const std::vector<int>& start, const 
         --left;
         if (left > 0) down(0, heap[left]);
         order.push_back(v);
-        nb.assign(pool.begin() + at[size_t(v)], pool.begin() + at[size_t(v)] + size[size_t(v)]);
+        // v's neighbours copied one by one (most are a few: a call to memmove costs more).
+        {
+            const int* const from = pool.data() + at[size_t(v)];
+            const size_t count = size_t(size[size_t(v)]);
+            nb.resize(count);
+            for (size_t k = 0; k < count; ++k) nb[k] = from[k];
+        }
         size[size_t(v)] = 0;
         // Every pair of v's neighbours becomes adjacent; v leaves their lists.
         for (int u : nb) mark[size_t(u)] = v;
@@ -115,13 +121,27 @@ void NeighbourLists(int n, const std::vector<std::pair<int, int>>& pairs, std::v
             nbr[size_t(at[size_t(j)]++)] = i;
         }
     }
+    // Each list sorted in place (most hold a few: by insertion), its repeats left out as it
+    // moves down to its place; element by element, as a call to memmove costs more than the
+    // copy of a short list.
     int kept = 0;
+    int* const all = nbr.data();
     for (int i = 0; i < n; ++i) {
-        const auto first = nbr.begin() + start[size_t(i)], last = nbr.begin() + start[size_t(i) + 1];
-        std::sort(first, last);
-        const auto end = std::unique(first, last);
+        int* const first = all + start[size_t(i)];
+        int* const last = all + start[size_t(i) + 1];
+        if (last - first > 16) {
+            std::sort(first, last);
+        } else {
+            for (int* p = first + 1; p < last; ++p) {
+                const int v = *p;
+                int* q = p;
+                for (; q > first && q[-1] > v; --q) *q = q[-1];
+                *q = v;
+            }
+        }
         start[size_t(i)] = kept;
-        kept = int(std::copy(first, end, nbr.begin() + kept) - nbr.begin());
+        for (const int* p = first; p < last; ++p)
+            if (p == first || *p != p[-1]) all[kept++] = *p;
     }
     start[size_t(n)] = kept;
     nbr.resize(size_t(kept));
@@ -129,25 +149,52 @@ void NeighbourLists(int n, const std::vector<std::pair<int, int>>& pairs, std::v
 
 // Upper part of the matrix in the numbering iperm gives, column by column (rows < column):
 // the pattern the elimination tree and the pattern of L are found from. Column k's rows are
-// (*ai)[(*ap)[k]] .. (*ai)[(*ap)[k + 1] - 1].
-void UpperPattern(int n, const std::vector<int>& iperm, const std::vector<int>& start,
-                  const std::vector<int>& nbr, std::vector<int>* ap_out, std::vector<int>* ai_out) {
+// (*ai)[(*ap)[k]] .. (*ai)[(*ap)[k + 1] - 1], in no particular order, a repeated pair's row
+// twice: the tree and L's rows, made column by column, follow from which rows a column has.
+void UpperPattern(int n, const std::vector<int>& iperm, const std::vector<std::pair<int, int>>& pairs,
+                  std::vector<int>* ap_out, std::vector<int>* ai_out) {
     std::vector<int>& ap = *ap_out;
     std::vector<int>& ai = *ai_out;
     ap.assign(size_t(n) + 1, 0);
-    for (int i = 0; i < n; ++i)
-        for (int p = start[size_t(i)]; p != start[size_t(i) + 1]; ++p) {
-            int a = iperm[size_t(i)], b = iperm[size_t(nbr[size_t(p)])];
-            if (a < b) ap[size_t(b) + 1]++;
-        }
+    for (const auto& [i, j] : pairs) {
+        const int a = iperm[size_t(i)], b = iperm[size_t(j)];
+        if (a != b) ap[size_t(std::max(a, b)) + 1]++;
+    }
     for (int k = 0; k < n; ++k) ap[size_t(k) + 1] += ap[size_t(k)];
     ai.assign(size_t(ap[size_t(n)]), 0);
     std::vector<int> at(ap.begin(), ap.end() - 1);
-    for (int i = 0; i < n; ++i)
-        for (int p = start[size_t(i)]; p != start[size_t(i) + 1]; ++p) {
-            int a = iperm[size_t(i)], b = iperm[size_t(nbr[size_t(p)])];
-            if (a < b) ai[size_t(at[size_t(b)]++)] = a;
-        }
+    for (const auto& [i, j] : pairs) {
+        const int a = iperm[size_t(i)], b = iperm[size_t(j)];
+        if (a != b) ai[size_t(at[size_t(std::max(a, b))]++)] = std::min(a, b);
+    }
+}
+
+// iperm: the place in perm of every unknown.
+void InversePermutation(const std::vector<int>& perm, std::vector<int>* iperm) {
+    iperm->assign(perm.size(), 0);
+    for (size_t k = 0; k < perm.size(); ++k) (*iperm)[size_t(perm[k])] = int(k);
+}
+
+// The elimination tree of the upper pattern ap / ai (parent -1 at a root) and the column
+// starts of L from its column counts.
+void EliminationTree(int n, const std::vector<int>& ap, const std::vector<int>& ai, std::vector<int>* parent_out,
+                     std::vector<int>* lp_out) {
+    std::vector<int>& parent = *parent_out;
+    std::vector<int>& lp = *lp_out;
+    parent.assign(size_t(n), -1);
+    std::vector<int> flag(size_t(n), -1);
+    std::vector<int> count(size_t(n), 0);
+    for (int k = 0; k < n; ++k) {
+        flag[size_t(k)] = k;
+        for (int p = ap[size_t(k)]; p < ap[size_t(k) + 1]; ++p)
+            for (int i = ai[size_t(p)]; flag[size_t(i)] != k; i = parent[size_t(i)]) {
+                if (parent[size_t(i)] == -1) parent[size_t(i)] = k;
+                count[size_t(i)]++;
+                flag[size_t(i)] = k;
+            }
+    }
+    lp.assign(size_t(n) + 1, 0);
+    for (int k = 0; k < n; ++k) lp[size_t(k) + 1] = lp[size_t(k)] + count[size_t(k)];
 }
 
 }  // namespace
@@ -155,15 +202,25 @@ void UpperPattern(int n, const std::vector<int>& iperm, const std::vector<int>& 
 std::vector<int> SparseLdl::Analyze(int n, const std::vector<std::pair<int, int>>& pairs,
                                     int64_t places_per_entry) {
     n_ = n;
-    std::vector<int> start, nbr;
-    NeighbourLists(n, pairs, &start, &nbr);
-    perm_ = MinimumDegreeOrder(n, start, nbr);
+    {
+        std::vector<int> start, nbr;
+        NeighbourLists(n, pairs, &start, &nbr);
+        perm_ = MinimumDegreeOrder(n, start, nbr);
+    }
     // The elimination tree of that order, then the same tree numbered level by level from its
     // leaves: the same factor, but columns that follow each other seldom wait for each other.
     // (A column's entries do not depend on the order within a level.)
-    FactorPattern(start, nbr);
+    std::vector<int> ap, ai;
+    InversePermutation(perm_, &iperm_);
+    UpperPattern(n, iperm_, pairs, &ap, &ai);
+    EliminationTree(n, ap, ai, &parent_, &lp_);
+    ap = {}, ai = {};
+    std::vector<int> first = perm_;
     NumberByLevel();
-    FactorPattern(start, nbr);
+    InversePermutation(perm_, &iperm_);
+    RenumberAlongTree(std::move(first));
+    UpperPattern(n, iperm_, pairs, &ap, &ai);
+    FactorPattern(ap, ai);
     std::vector<int> slots = PlaceSlots(pairs);
     PlaceUpdates(places_per_entry);
     FindRuns();
@@ -172,6 +229,24 @@ std::vector<int> SparseLdl::Analyze(int n, const std::vector<std::pair<int, int>
     d_.assign(size_t(n), 0.0);
     x_.assign(size_t(n), 0.0);
     return slots;
+}
+
+void SparseLdl::RenumberAlongTree(std::vector<int> first) {
+    // The new numbering puts every column after its children, as the first did: the two are
+    // the same elimination, its tree and column counts the first order's with each column's
+    // number changed. So they are renumbered here rather than found again.
+    const int n = n_;
+    std::vector<int>& to = first;  // the new number of each column of the first order
+    for (int c = 0; c < n; ++c) to[size_t(c)] = iperm_[size_t(first[size_t(c)])];
+    std::vector<int> parent(static_cast<size_t>(n)), lp(size_t(n) + 1, 0);
+    for (int c = 0; c < n; ++c) {
+        const int k = to[size_t(c)], up = parent_[size_t(c)];
+        parent[size_t(k)] = up < 0 ? -1 : to[size_t(up)];
+        lp[size_t(k) + 1] = lp_[size_t(c) + 1] - lp_[size_t(c)];
+    }
+    for (int k = 0; k < n; ++k) lp[size_t(k) + 1] += lp[size_t(k)];
+    parent_.swap(parent);
+    lp_.swap(lp);
 }
 
 void SparseLdl::CountWork() {
@@ -232,32 +307,13 @@ void SparseLdl::NumberByLevel() {
     perm_.swap(order);
 }
 
-void SparseLdl::FactorPattern(const std::vector<int>& start, const std::vector<int>& nbr) {
+void SparseLdl::FactorPattern(const std::vector<int>& ap, const std::vector<int>& ai) {
     const int n = n_;
-    iperm_.assign(size_t(n), 0);
-    for (int k = 0; k < n; ++k) iperm_[size_t(perm_[size_t(k)])] = k;
-    std::vector<int> ap, ai;
-    UpperPattern(n, iperm_, start, nbr, &ap, &ai);
-
-    // Elimination tree and the column counts of L.
-    parent_.assign(size_t(n), -1);
-    std::vector<int> flag(size_t(n), -1), count(size_t(n), 0);
-    for (int k = 0; k < n; ++k) {
-        flag[size_t(k)] = k;
-        for (int p = ap[size_t(k)]; p < ap[size_t(k) + 1]; ++p)
-            for (int i = ai[size_t(p)]; flag[size_t(i)] != k; i = parent_[size_t(i)]) {
-                if (parent_[size_t(i)] == -1) parent_[size_t(i)] = k;
-                count[size_t(i)]++;
-                flag[size_t(i)] = k;
-            }
-    }
-    lp_.assign(size_t(n) + 1, 0);
-    for (int k = 0; k < n; ++k) lp_[size_t(k) + 1] = lp_[size_t(k)] + count[size_t(k)];
+    std::vector<int> flag(size_t(n), -1);
     li_.assign(size_t(lp_[size_t(n)]), 0);
     // The rows of every column of L, ascending: row k's pattern is the union of its matrix
     // entries' paths up the elimination tree.
     std::vector<int> next(lp_.begin(), lp_.end() - 1);
-    std::fill(flag.begin(), flag.end(), -1);
     for (int k = 0; k < n; ++k) {
         flag[size_t(k)] = k;
         for (int p = ap[size_t(k)]; p < ap[size_t(k) + 1]; ++p)

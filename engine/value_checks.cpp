@@ -1,5 +1,6 @@
 // The network's values against the one table of what a network can have
 // (model/value_limits.h), which the readers and the windows apply too.
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -23,19 +24,49 @@ namespace {
 
 }  // namespace
 
+QuickRange QuickRangeOf(pelmo::ValueField field) {
+    return QuickRangeOf(pelmo::kHeldRanges[size_t(field)]);
+}
+
+QuickRange QuickRangeOf(const pelmo::HeldRange& held) {
+    if (held.whole || !(held.low <= held.high)) return {1, 0};  // none
+    if (!held.single) return {held.lowIncluded ? held.low : std::nextafter(held.low, INFINITY), held.high};
+    // Floats at both ends, within the limits: a value between them narrows to a float between
+    // them, as narrowing keeps the order.
+    float low = float(held.low), high = float(held.high);
+    if (!(double(low) > held.low || (held.lowIncluded && double(low) == held.low)))
+        low = std::nextafter(low, INFINITY);
+    if (double(high) > held.high) high = std::nextafter(high, -INFINITY);
+    return {double(low), double(high)};
+}
+
 void CheckValues(const Network& net, ModelInputIssues* issues) {
     using pelmo::ValueField;
     auto check = [issues](const char* what, const std::string& name, ValueField field, double value)
                      __attribute__((always_inline)) {
         if (!pelmo::WithinRange(field, value)) TellOutside(issues, what, name, field, value);
     };
+    // The many values of the nodes and links: most pass at their field's quick range.
+    auto check_many = [issues](const QuickRange& quick, const char* what, const std::string& name, ValueField field,
+                               double value) __attribute__((always_inline)) {
+        if (!quick.Holds(value) && !pelmo::WithinRange(field, value)) TellOutside(issues, what, name, field, value);
+    };
+    const QuickRange ground = QuickRangeOf(ValueField::kGroundLevel),
+                     threshold = QuickRangeOf(ValueField::kPressureThreshold),
+                     initial = QuickRangeOf(ValueField::kInitialQuality), demand = QuickRangeOf(ValueField::kDemand),
+                     pipe_diameter = QuickRangeOf(ValueField::kPipeDiameter),
+                     length = QuickRangeOf(ValueField::kPipeLength),
+                     roughness = QuickRangeOf(ValueField::kPipeRoughness),
+                     local_loss = QuickRangeOf(ValueField::kLocalLoss),
+                     reaction = QuickRangeOf(ValueField::kQualityValue),
+                     valve_diameter = QuickRangeOf(ValueField::kValveDiameter);
     for (size_t i = 0; i < net.nodes.size(); ++i) {
         const Node& n = net.nodes[i];
         const char* what = int(i) < net.junctions ? "node" : "reservoir";
-        check(what, n.name, ValueField::kGroundLevel, n.ground);
-        check(what, n.name, ValueField::kPressureThreshold, n.threshold);
-        check(what, n.name, ValueField::kInitialQuality, n.initial_quality);
-        for (const DemandCategory& c : n.demands) check(what, n.name, ValueField::kDemand, c.average);
+        check_many(ground, what, n.name, ValueField::kGroundLevel, n.ground);
+        check_many(threshold, what, n.name, ValueField::kPressureThreshold, n.threshold);
+        check_many(initial, what, n.name, ValueField::kInitialQuality, n.initial_quality);
+        for (const DemandCategory& c : n.demands) check_many(demand, what, n.name, ValueField::kDemand, c.average);
     }
     for (const Tank& t : net.tanks) {
         const std::string& name = size_t(t.node) < net.nodes.size() ? net.nodes[size_t(t.node)].name : "";
@@ -48,15 +79,15 @@ void CheckValues(const Network& net, ModelInputIssues* issues) {
     }
     for (const Link& l : net.links) {
         if (IsPipe(l.kind)) {
-            check("pipe", l.name, ValueField::kPipeDiameter, l.diameter);
-            check("pipe", l.name, ValueField::kPipeLength, l.length);
-            check("pipe", l.name, ValueField::kPipeRoughness, l.roughness);
-            check("pipe", l.name, ValueField::kLocalLoss, l.local_loss);
-            check("pipe", l.name, ValueField::kQualityValue, l.bulk);
-            check("pipe", l.name, ValueField::kQualityValue, l.wall);
+            check_many(pipe_diameter, "pipe", l.name, ValueField::kPipeDiameter, l.diameter);
+            check_many(length, "pipe", l.name, ValueField::kPipeLength, l.length);
+            check_many(roughness, "pipe", l.name, ValueField::kPipeRoughness, l.roughness);
+            check_many(local_loss, "pipe", l.name, ValueField::kLocalLoss, l.local_loss);
+            check_many(reaction, "pipe", l.name, ValueField::kQualityValue, l.bulk);
+            check_many(reaction, "pipe", l.name, ValueField::kQualityValue, l.wall);
         } else if (IsValve(l.kind)) {
-            check("valve", l.name, ValueField::kValveDiameter, l.diameter);
-            check("valve", l.name, ValueField::kLocalLoss, l.local_loss);
+            check_many(valve_diameter, "valve", l.name, ValueField::kValveDiameter, l.diameter);
+            check_many(local_loss, "valve", l.name, ValueField::kLocalLoss, l.local_loss);
             check("valve", l.name, pelmo::ValveSettingField(int32_t(l.kind)), l.setting);
         }
     }

@@ -2,9 +2,12 @@
 // code as the readers leave them.
 #include <gtest/gtest.h>
 
+#include <cfloat>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -14,6 +17,7 @@
 #include "engine/model_input.h"
 #include "engine/report.h"
 #include "model/model_test_util.h"
+#include "model/value_limits.h"
 #include "support/test_env.h"
 
 namespace qorsim::test {
@@ -348,6 +352,93 @@ TEST_F(ModelInput, ValuesOutsideWhatANetworkCanHaveAreErrors) {
         "valve V1: the pressure valve setting 3e+10 lies outside what the calculation takes (a number from "
         "-100000 to 100000)"};
     EXPECT_EQ(issues.errors, expected);
+}
+
+// Whether a row takes a value, from what the table says of its rows: the value narrowed as
+// the field keeps it (a float where the field is one, infinite beyond the largest float), then
+// within the limits, above the low one where that is left out, whole where the field is.
+bool RowTakes(const pelmo::HeldRange& row, double v) {
+    if (row.single) v = std::fabs(v) > double(FLT_MAX) ? std::copysign(double(INFINITY), v) : double(float(v));
+    const bool low = row.lowIncluded ? v >= row.low : v > row.low;
+    return low && v <= row.high && (!row.whole || std::trunc(v) == v);
+}
+
+// The quick range of every row of the table, and of made rows of every kind (a float or a
+// double, the low limit taken or left out, limits a float holds or not, whole), against
+// whether the row takes a value, over values made around each limit (the doubles and floats
+// beside it, the halfway points where narrowing to a float turns), values within and beyond,
+// and the odd ones (zeros, tiny, huge, infinite, NaN): a value the quick range holds is one
+// the row takes; one it leaves out is refused or a float's step from a limit; a whole row's
+// values all go to WithinRange. For the table's own rows the oracle is WithinRange too.
+TEST(ModelInputQuickRange, HoldsOnlyWhatTheFieldTakesAndAllButTheEdgesOfIt) {
+    struct Row {
+        pelmo::HeldRange held;
+        std::string name;
+        bool table;  // WithinRange judges it too
+    };
+    std::vector<Row> rows;
+    for (int32_t f = 0; f < pelmo::kValueFieldCount; ++f)
+        rows.push_back({pelmo::kHeldRanges[size_t(f)], std::string(pelmo::FieldName(pelmo::ValueField(f))), true});
+    for (const double low : {0.0, -1e5, 1e-7, 0.1, -3.3})
+        for (const double high : {1e5, 0.01, 2147483647.0, 3.3, 1e39})
+            for (const bool included : {true, false})
+                for (const bool single : {true, false})
+                    for (const bool whole : {false, true})
+                        rows.push_back({{low, high, included, whole, single}, "made row", false});
+    std::vector<double> odd = {0.0, -0.0, 1e-300, -1e-300, 1e-45, -1e-45, 1e300, -1e300, double(FLT_MAX),
+                               -double(FLT_MAX), INFINITY, -INFINITY, NAN};
+    std::mt19937_64 rng(11);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    size_t quick = 0;
+    for (size_t r = 0; r < rows.size(); ++r) {
+        const pelmo::HeldRange& held = rows[r].held;
+        const QuickRange range = rows[r].table ? QuickRangeOf(pelmo::ValueField(r)) : QuickRangeOf(held);
+        std::vector<double> values = odd;
+        for (const double limit : {held.low, held.high}) {
+            double d = limit, up = limit;
+            for (int k = 0; k < 4; ++k) {  // the doubles beside the limit
+                d = std::nextafter(d, -INFINITY), up = std::nextafter(up, INFINITY);
+                values.insert(values.end(), {d, up});
+            }
+            float fd = float(limit), fu = float(limit);
+            for (int k = 0; k < 3; ++k) {  // the floats beside it and the halfway points between
+                const float fd2 = std::nextafter(fd, -INFINITY), fu2 = std::nextafter(fu, INFINITY);
+                for (const double h : {(double(fd) + double(fd2)) / 2, (double(fu) + double(fu2)) / 2})
+                    values.insert(values.end(), {h, std::nextafter(h, -INFINITY), std::nextafter(h, INFINITY)});
+                values.insert(values.end(), {double(fd2), double(fu2)});
+                fd = fd2, fu = fu2;
+            }
+            values.insert(values.end(), {limit, limit * 2, limit / 2, -limit});
+        }
+        for (int k = 0; k < 100; ++k) {
+            const double t = unit(rng);
+            values.push_back(std::isfinite(held.high - held.low) ? held.low + t * (held.high - held.low)
+                                                                  : (t - 0.5) * 1e6);
+            values.push_back(std::round(values.back()));
+        }
+        auto step = [](double limit) {
+            const float f = float(limit);
+            return std::fabs(double(std::nextafter(f, INFINITY)) - double(std::nextafter(f, -INFINITY)));
+        };
+        for (const double v : values) {
+            const bool takes = RowTakes(held, v);
+            if (rows[r].table) {
+                EXPECT_EQ(takes, pelmo::WithinRange(pelmo::ValueField(r), v)) << rows[r].name << " " << v;
+            }
+            const std::string what = rows[r].name + " " + std::to_string(held.low) + " .. " +
+                                     std::to_string(held.high) + (held.lowIncluded ? " taken" : " left out") +
+                                     (held.single ? " float" : " double") + (held.whole ? " whole" : "") + ": ";
+            if (range.Holds(v)) {
+                ++quick;
+                EXPECT_TRUE(takes) << what << v;
+                EXPECT_FALSE(held.whole) << what << v;
+            } else if (takes && !held.whole) {
+                const bool near = std::fabs(v - held.low) <= step(held.low) || std::fabs(v - held.high) <= step(held.high);
+                EXPECT_TRUE(near) << what << v << " is left out of the quick range";
+            }
+        }
+    }
+    EXPECT_GT(quick, 1000u);  // the quick ranges are not all empty
 }
 
 // Names are matched ignoring blanks around them and the case of letters, accented Windows-1252
