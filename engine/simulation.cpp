@@ -573,11 +573,12 @@ void Simulation::CheckPumps(int64_t t) {
 void Simulation::CheckValves(int64_t t) {
     // An open valve drops kSmallR Q beside its own loss; past a centimetre that is over
     // 100 m3/s, more than the largest mains carry: the resistance that stands in for the
-    // valve's open body took the head, which only valves between two fixed heads leave it.
+    // valve's open body took the head, which only valves between two fixed heads leave it
+    // (valves_ holds those alone).
     constexpr double kMostStandInDrop = 0.01;  // m
     for (const size_t k : valves_) {
         const LinkRt& l = model_.links[k];
-        if (model_.Closed(l) || l.special != 0 || !(link_laws::kSmallR * std::fabs(l.q) > kMostStandInDrop))
+        if (!(link_laws::kSmallR * std::fabs(l.q) > kMostStandInDrop) || l.special != 0 || model_.Closed(l))
             continue;
         report_->LimitedWarning("unbounded" + model_.link_names[k], t,
                                 "link " + model_.link_names[k] + " carries " +

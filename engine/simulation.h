@@ -201,8 +201,11 @@ private:
     double RuleArea(int link) const;
     size_t next_time_rule_ = 0;
     std::vector<TankRt> tanks_;
-    std::vector<size_t> pumps_;   // the pumps among the links
-    std::vector<size_t> valves_;  // the valves among the links
+    std::vector<size_t> pumps_;  // the pumps among the links
+    // The valves that valves alone join to two fixed heads or more (CheckValves): no other
+    // can carry water that only the small resistance of open valves bounds.
+    std::vector<size_t> valves_;
+    void KeepValvesBetweenFixedHeads();
     // Per pump: the solves after which it stood shut because it could not deliver the
     // head, the time of the first, and whether it stood idle at its shut-off head.
     std::vector<int> pump_shut_;

@@ -272,7 +272,6 @@ void Simulation::PrepareLinks() {
         l.from = s.from;
         l.to = s.to;
         if (s.kind == LinkKind::kPump) pumps_.push_back(k);
-        if (IsValve(s.kind)) valves_.push_back(k);
         if (s.from >= nj || s.to >= nj) tank_links_.push_back(k);
         if (s.from == s.to) rep.Error(what() + ": both ends are the same node");
         const double diameter = s.diameter / 1000.0;
@@ -316,6 +315,39 @@ void Simulation::PrepareLinks() {
                     break;
             }
         }
+    }
+    KeepValvesBetweenFixedHeads();
+}
+
+void Simulation::KeepValvesBetweenFixedHeads() {
+    // Valves joined to one another at their ends, each group with its fixed heads (reservoirs
+    // and tanks) counted: only a group that joins two can drive water through valves alone.
+    // Most networks have no valve at two fixed heads, or none at any.
+    const int nj = model_.nj;
+    int fixed_ends = 0;
+    for (const LinkRt& l : model_.links)
+        if (IsValve(l.kind)) fixed_ends += int(l.from >= nj) + int(l.to >= nj);
+    if (fixed_ends < 2) return;
+    std::vector<int> ends;
+    for (const LinkRt& l : model_.links)
+        if (IsValve(l.kind)) ends.push_back(l.from), ends.push_back(l.to);
+    std::sort(ends.begin(), ends.end());
+    ends.erase(std::unique(ends.begin(), ends.end()), ends.end());
+    auto at = [&](int node) { return int(std::lower_bound(ends.begin(), ends.end(), node) - ends.begin()); };
+    std::vector<int> group(ends.size());
+    for (size_t i = 0; i < group.size(); ++i) group[i] = int(i);
+    auto root = [&](int i) {
+        while (group[size_t(i)] != i) i = group[size_t(i)] = group[size_t(group[size_t(i)])];
+        return i;
+    };
+    for (const LinkRt& l : model_.links)
+        if (IsValve(l.kind)) group[size_t(root(at(l.from)))] = root(at(l.to));
+    std::vector<int> fixed(ends.size(), 0);
+    for (size_t i = 0; i < ends.size(); ++i)
+        if (ends[i] >= nj) ++fixed[size_t(root(int(i)))];
+    for (size_t k = 0; k < model_.links.size(); ++k) {
+        const LinkRt& l = model_.links[k];
+        if (IsValve(l.kind) && fixed[size_t(root(at(l.from)))] >= 2) valves_.push_back(k);
     }
 }
 
