@@ -610,7 +610,7 @@ private:
     // state check (from zone_base_ + 1 on) and, for each of them, its kZone... flags: whether
     // its links out stay shut, whether it gives water, whether a link out of it was opened
     // already, whether its demands sum above zero, whether a shut link joins it to another
-    // zone cut off.
+    // zone cut off that could pass on the water a link into it brings.
     std::vector<int> zone_mark_;
     std::vector<char> zone_open_;
     int zone_floods_ = 0, zone_base_ = 0;

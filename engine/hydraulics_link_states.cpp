@@ -256,6 +256,33 @@ bool KeepsItsLaw(const HydraulicModel& m, const LinkRt& l) {
             return false;
     }
 }
+// The highest head at which the shut link l, open, could bring the cut-off junction n water
+// that passes on beyond it: a breaker forward breaks its setting, a reducing valve holds no
+// more than its setting, a pump lifts it without a bound.
+double OnwardHead(const HydraulicModel& m, const LinkRt& l, int n) {
+    const double h = m.head[size_t(l.from == n ? l.to : l.from)];
+    switch (l.kind) {
+        case LinkKind::kPbv:
+            return l.to == n && l.setting > 0 ? h - l.setting : h;
+        case LinkKind::kPrv:
+            return std::min(h, l.setting);
+        case LinkKind::kPump:
+            return HUGE_VAL;
+        default:
+            return h;
+    }
+}
+
+// The least head at the cut-off junction n from which the shut link l could pass water on
+// out of its zone: a sustaining valve only from above its setting, none through a one-way
+// link pointing in or one shut for reasons other than its own rule.
+double HeadToPassOn(const HydraulicModel& m, const LinkRt& l, int n) {
+    if (l.user_closed || l.tank_blocked || l.forced || m.isolated[size_t(l.from)] || m.isolated[size_t(l.to)])
+        return HUGE_VAL;
+    if ((OneWay(l.kind) && l.from != n) || (l.kind == LinkKind::kPump && (l.speed <= 0 || !l.curve)))
+        return HUGE_VAL;
+    return l.kind == LinkKind::kPsv ? l.setting : -HUGE_VAL;
+}
 }  // namespace
 
 bool HydraulicSolver::BreakerTurnedBack() const {
@@ -312,9 +339,13 @@ size_t HydraulicSolver::ZoneOf(int node) {
         // water, or when a one-way link into it opens in this check (the zone cut off, nothing
         // holds that one shut): the zone then takes its head from that link, and the links
         // out of it are judged by that head.
+        // It leads on to another zone cut off where a shut link out of it could pass on the
+        // water it takes: at the highest head a link into it gives the water it passes on (a
+        // breaker forward less its setting), which a sustaining valve out of it must exceed.
         const int id = ++zone_floods_;
-        bool asks = false, onward = false;
-        double sum = 0;
+        bool asks = false;
+        bool onward = false;
+        double sum = 0, entry = -HUGE_VAL, need = HUGE_VAL;
         stack_.clear();
         stack_.push_back(node);
         mark = id;
@@ -328,8 +359,12 @@ size_t HydraulicSolver::ZoneOf(int node) {
                 const LinkRt& l = m.links[size_t(k)];
                 const int o = l.from == n ? l.to : l.from;
                 if (closed_seen_[size_t(k)]) {
-                    asks = asks || Feeds(l, n);
-                    onward = onward || (!m.Fixed(o) && m.cut_off[size_t(o)] && zone_mark_[size_t(o)] != id);
+                    if (Feeds(l, n)) {
+                        asks = true;
+                        entry = std::max(entry, OnwardHead(m, l, n));
+                    }
+                    if (!m.Fixed(o) && m.cut_off[size_t(o)] && zone_mark_[size_t(o)] != id)
+                        onward = true, need = std::min(need, HeadToPassOn(m, l, n));
                     continue;
                 }
                 if (m.Fixed(o) || !m.cut_off[size_t(o)] || zone_mark_[size_t(o)] == id) continue;
@@ -340,7 +375,7 @@ size_t HydraulicSolver::ZoneOf(int node) {
         zone_open_.push_back(char((sum < 0 ? kZoneGives
                                    : asks  ? kZoneShut
                                            : 0) |
-                                  (sum > 0 ? kZoneAsks : 0) | (onward ? kZoneOnward : 0)));
+                                  (sum > 0 ? kZoneAsks : 0) | (onward && need <= entry + kHtol ? kZoneOnward : 0)));
     }
     return size_t(mark - zone_base_ - 1);
 }

@@ -240,13 +240,19 @@ TEST(EngineValveChains, RandomNetworksFullOfBreakersBalanceAndFeedTheirJunctions
 // holds no other back (6, 297; 10, 66: held back for the head of a zone asking nothing, they
 // took turns too); a reducing valve starting to hold a junction that a breaker active into it
 // held lower, the two held at once and the heads of their flood turning every valve near them
-// (2, 265).
+// (2, 265); a breaker into a dead end asking nothing whose only way on is a sustaining valve
+// set above the head the breaker leaves water passing it, opened again each time its rule
+// shut it, the zone taken to lead on to water through that valve (21, 190; 11, 85; 57, 82;
+// 22, 298; 23, 153; 44, 165; 52, 16; 53, 66; 59, 101).
 TEST(EngineValveChains, NetworksWhereValvesOnceTookTurnsSettle) {
     const auto dir = pelmo::test::MakeTempDir("turnsbreakers");
     int faulty = 0;
     constexpr std::pair<unsigned, int> kDraws[] = {{1, 202}, {2, 185}, {4, 123}, {8, 1},
                                                    {3, 69},  {5, 138}, {2, 235}, {6, 147},
-                                                   {9, 131}, {6, 297}, {10, 66}, {2, 265}};
+                                                   {9, 131}, {6, 297}, {10, 66}, {2, 265},
+                                                   {21, 190}, {11, 85}, {57, 82}, {22, 298},
+                                                   {23, 153}, {44, 165}, {52, 16}, {53, 66},
+                                                   {59, 101}};
     for (const auto& [seed, draw] : kDraws) {
         std::mt19937 rng(seed);
         Network net;
