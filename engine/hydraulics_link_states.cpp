@@ -256,32 +256,54 @@ bool KeepsItsLaw(const HydraulicModel& m, const LinkRt& l) {
             return false;
     }
 }
-// The highest head at which the shut link l, open, could bring the cut-off junction n water
-// that passes on beyond it: a breaker forward breaks its setting, a reducing valve holds no
-// more than its setting, a pump lifts it without a bound.
-double OnwardHead(const HydraulicModel& m, const LinkRt& l, int n) {
-    const double h = m.head[size_t(l.from == n ? l.to : l.from)];
+// The highest head at which the shut link l, open, could bring water from the node at its
+// end `from`, standing at head h, to its other end: none where it is shut for reasons other
+// than its own rule or passes water only the other way, a sustaining valve none from below
+// its setting; a breaker forward breaks its setting, a reducing valve holds no more than its
+// setting, a pump lifts it without a bound.
+double HeadPassedOn(const HydraulicModel& m, const LinkRt& l, int from, double h) {
+    if (l.user_closed || l.tank_blocked || l.forced || m.isolated[size_t(l.from)] || m.isolated[size_t(l.to)])
+        return -HUGE_VAL;
+    if (OneWay(l.kind) && l.from != from) return -HUGE_VAL;
     switch (l.kind) {
         case LinkKind::kPbv:
-            return l.to == n && l.setting > 0 ? h - l.setting : h;
+            return l.from == from && l.setting > 0 ? h - l.setting : h;
         case LinkKind::kPrv:
             return std::min(h, l.setting);
+        case LinkKind::kPsv:
+            return h >= l.setting - kHtol ? h : -HUGE_VAL;
         case LinkKind::kPump:
-            return HUGE_VAL;
+            return l.speed > 0 && l.curve ? HUGE_VAL : -HUGE_VAL;
         default:
             return h;
     }
 }
 
-// The least head at the cut-off junction n from which the shut link l could pass water on
-// out of its zone: a sustaining valve only from above its setting, none through a one-way
-// link pointing in or one shut for reasons other than its own rule.
-double HeadToPassOn(const HydraulicModel& m, const LinkRt& l, int n) {
-    if (l.user_closed || l.tank_blocked || l.forced || m.isolated[size_t(l.from)] || m.isolated[size_t(l.to)])
-        return HUGE_VAL;
-    if ((OneWay(l.kind) && l.from != n) || (l.kind == LinkKind::kPump && (l.speed <= 0 || !l.curve)))
-        return HUGE_VAL;
-    return l.kind == LinkKind::kPsv ? l.setting : -HUGE_VAL;
+// Whether water brought into the zone cut off around `node` (the junctions zone_mark gives
+// `id`) at no more than head `top` could pass on through shut links and the zones beyond them
+// to a junction cut off that asks water: each junction reached at the highest head the links
+// on the way let through (an open link within a zone taken at no loss).
+bool PassesOnToDemand(const HydraulicModel& m, const std::vector<char>& closed_seen,
+                      const std::vector<int>& zone_mark, int id, int node, double top) {
+    std::vector<double> best(size_t(m.nj), -HUGE_VAL);
+    std::vector<int> todo{node};
+    best[size_t(node)] = top;
+    while (!todo.empty()) {
+        const int n = todo.back();
+        todo.pop_back();
+        for (int p = m.inc_start[size_t(n)]; p < m.inc_start[size_t(n) + 1]; ++p) {
+            const int k = m.inc_link[size_t(p)];
+            const LinkRt& l = m.links[size_t(k)];
+            const int o = l.from == n ? l.to : l.from;
+            if (m.Fixed(o) || !m.cut_off[size_t(o)]) continue;
+            const double h = closed_seen[size_t(k)] ? HeadPassedOn(m, l, n, best[size_t(n)]) : best[size_t(n)];
+            if (h == -HUGE_VAL || !(h > best[size_t(o)] + kHtol)) continue;
+            if (zone_mark[size_t(o)] != id && m.demand[size_t(o)] > 0) return true;
+            best[size_t(o)] = h;
+            todo.push_back(o);
+        }
+    }
+    return false;
 }
 }  // namespace
 
@@ -339,13 +361,13 @@ size_t HydraulicSolver::ZoneOf(int node) {
         // water, or when a one-way link into it opens in this check (the zone cut off, nothing
         // holds that one shut): the zone then takes its head from that link, and the links
         // out of it are judged by that head.
-        // It leads on to another zone cut off where a shut link out of it could pass on the
-        // water it takes: at the highest head a link into it gives the water it passes on (a
-        // breaker forward less its setting), which a sustaining valve out of it must exceed.
+        // It leads on where the water it takes could pass on, through shut links and the zones
+        // beyond them, to a junction cut off that asks water: at no more than the highest head
+        // a link into it gives the water it passes on (a breaker forward less its setting),
+        // which a sustaining valve on the way must exceed.
         const int id = ++zone_floods_;
-        bool asks = false;
-        bool onward = false;
-        double sum = 0, entry = -HUGE_VAL, need = HUGE_VAL;
+        bool asks = false, onward = false;
+        double sum = 0, entry = -HUGE_VAL;
         stack_.clear();
         stack_.push_back(node);
         mark = id;
@@ -361,10 +383,9 @@ size_t HydraulicSolver::ZoneOf(int node) {
                 if (closed_seen_[size_t(k)]) {
                     if (Feeds(l, n)) {
                         asks = true;
-                        entry = std::max(entry, OnwardHead(m, l, n));
+                        entry = std::max(entry, HeadPassedOn(m, l, o, m.head[size_t(o)]));
                     }
-                    if (!m.Fixed(o) && m.cut_off[size_t(o)] && zone_mark_[size_t(o)] != id)
-                        onward = true, need = std::min(need, HeadToPassOn(m, l, n));
+                    onward = onward || (!m.Fixed(o) && m.cut_off[size_t(o)] && zone_mark_[size_t(o)] != id);
                     continue;
                 }
                 if (m.Fixed(o) || !m.cut_off[size_t(o)] || zone_mark_[size_t(o)] == id) continue;
@@ -372,10 +393,11 @@ size_t HydraulicSolver::ZoneOf(int node) {
                 stack_.push_back(o);
             }
         }
+        onward = onward && entry > -HUGE_VAL && PassesOnToDemand(m, closed_seen_, zone_mark_, id, node, entry);
         zone_open_.push_back(char((sum < 0 ? kZoneGives
                                    : asks  ? kZoneShut
                                            : 0) |
-                                  (sum > 0 ? kZoneAsks : 0) | (onward && need <= entry + kHtol ? kZoneOnward : 0)));
+                                  (sum > 0 ? kZoneAsks : 0) | (onward ? kZoneOnward : 0)));
     }
     return size_t(mark - zone_base_ - 1);
 }

@@ -243,7 +243,10 @@ TEST(EngineValveChains, RandomNetworksFullOfBreakersBalanceAndFeedTheirJunctions
 // (2, 265); a breaker into a dead end asking nothing whose only way on is a sustaining valve
 // set above the head the breaker leaves water passing it, opened again each time its rule
 // shut it, the zone taken to lead on to water through that valve (21, 190; 11, 85; 57, 82;
-// 22, 298; 23, 153; 44, 165; 52, 16; 53, 66; 59, 101).
+// 22, 298; 23, 153; 44, 165; 52, 16; 53, 66; 59, 101), and so where the way on passed
+// through zones asking nothing to none that asks (a breaker on into a dead end beside the
+// sustaining valve: 29, 266; 54, 238; breakers on into dead ends alone: 12, 168; 13, 170;
+// 29, 68; 31, 8; 50, 218).
 TEST(EngineValveChains, NetworksWhereValvesOnceTookTurnsSettle) {
     const auto dir = pelmo::test::MakeTempDir("turnsbreakers");
     int faulty = 0;
@@ -252,7 +255,8 @@ TEST(EngineValveChains, NetworksWhereValvesOnceTookTurnsSettle) {
                                                    {9, 131}, {6, 297}, {10, 66}, {2, 265},
                                                    {21, 190}, {11, 85}, {57, 82}, {22, 298},
                                                    {23, 153}, {44, 165}, {52, 16}, {53, 66},
-                                                   {59, 101}};
+                                                   {59, 101}, {29, 266}, {54, 238}, {12, 168},
+                                                   {13, 170}, {29, 68},  {31, 8},   {50, 218}};
     for (const auto& [seed, draw] : kDraws) {
         std::mt19937 rng(seed);
         Network net;
