@@ -85,13 +85,16 @@ bool HeldByAnother(const HydraulicModel& m, const LinkRt& l) {
     return false;
 }
 
-// Whether another active reducing valve holds the node that reducing valve l holds at a
-// setting above l's: the node stands there, above l's setting, once both are solved, and l
-// passes nothing (held at once, the two drive floods of water between their settings).
+// Whether another active reducing valve holds the node that pressure valve l holds at a
+// setting above l's: the node stands there, above l's setting, once both are solved. A
+// reducing valve l then passes nothing (held at once, the two drive floods of water between
+// their settings); a sustaining valve l has more than its setting before it and stands open
+// (held at once, the node takes one setting only, and neither valve's rule moves it).
 bool HeldHigher(const HydraulicModel& m, const LinkRt& l) {
-    for (int p = m.inc_start[size_t(l.to)]; p < m.inc_start[size_t(l.to) + 1]; ++p) {
+    const int node = l.kind == LinkKind::kPrv ? l.to : l.from;
+    for (int p = m.inc_start[size_t(node)]; p < m.inc_start[size_t(node) + 1]; ++p) {
         const LinkRt& o = m.links[size_t(m.inc_link[size_t(p)])];
-        if (&o != &l && o.state == LinkState::kActive && o.kind == LinkKind::kPrv && o.to == l.to &&
+        if (&o != &l && o.state == LinkState::kActive && o.kind == LinkKind::kPrv && o.to == node &&
             o.setting > l.setting + kHtol)
             return true;
     }
@@ -141,7 +144,7 @@ LinkState ValveRule(const HydraulicModel& m, const LinkRt& l, LinkState s, bool 
                 // So it is where another valve holds its node below its setting.
                 if (q < -kQtol || l.p * (hi - hj) > q || (hi < hs - kHtol && HeldByAnother(m, l)))
                     s = LinkState::kClosed;
-                else if (hj > hs + kHtol)
+                else if (hj > hs + kHtol || HeldHigher(m, l))
                     s = LinkState::kOpen;
             } else if (s == LinkState::kOpen) {
                 if (q < -kQtol)
@@ -250,7 +253,7 @@ bool KeepsItsLaw(const HydraulicModel& m, const LinkRt& l) {
             if (s == LinkState::kOpen) return q >= -kQtol && hi >= hs - kHtol;
             if (s == LinkState::kActive)
                 return q >= -kQtol && l.p * (hi - hj) <= q && hj <= hs + kHtol &&
-                       !(hi < hs - kHtol && HeldByAnother(m, l));
+                       !(hi < hs - kHtol && HeldByAnother(m, l)) && !HeldHigher(m, l);
             return !(hi > hj + kHtol && hi > hs + kHtol);
         default:
             return false;

@@ -246,7 +246,9 @@ TEST(EngineValveChains, RandomNetworksFullOfBreakersBalanceAndFeedTheirJunctions
 // 22, 298; 23, 153; 44, 165; 52, 16; 53, 66; 59, 101), and so where the way on passed
 // through zones asking nothing to none that asks (a breaker on into a dead end beside the
 // sustaining valve: 29, 266; 54, 238; breakers on into dead ends alone: 12, 168; 13, 170;
-// 29, 68; 31, 8; 50, 218).
+// 29, 68; 31, 8; 50, 218); a reducing valve and a sustaining valve on from its node, both
+// active, holding that node at once, the lower setting taken and neither rule moved by it
+// (26, 155).
 TEST(EngineValveChains, NetworksWhereValvesOnceTookTurnsSettle) {
     const auto dir = pelmo::test::MakeTempDir("turnsbreakers");
     int faulty = 0;
@@ -256,7 +258,8 @@ TEST(EngineValveChains, NetworksWhereValvesOnceTookTurnsSettle) {
                                                    {21, 190}, {11, 85}, {57, 82}, {22, 298},
                                                    {23, 153}, {44, 165}, {52, 16}, {53, 66},
                                                    {59, 101}, {29, 266}, {54, 238}, {12, 168},
-                                                   {13, 170}, {29, 68},  {31, 8},   {50, 218}};
+                                                   {13, 170}, {29, 68},  {31, 8},   {50, 218},
+                                                   {26, 155}};
     for (const auto& [seed, draw] : kDraws) {
         std::mt19937 rng(seed);
         Network net;
