@@ -103,7 +103,26 @@ bool HeldHigher(const HydraulicModel& m, const LinkRt& l) {
 
 // The state a control valve's own rule gives it at the heads and flow it has now, from
 // state s (pressure valves by the usual head comparisons, PBV and FCV by their settings).
-LinkState ValveRule(const HydraulicModel& m, const LinkRt& l, LinkState s, bool fed_besides = true) {
+// The highest head the sources can give: the highest known head, each running pump's lift
+// at no flow on top; none where a junction feeds water in (its inflow raises the heads around
+// it without a bound).
+double SourcesTop(const HydraulicModel& m) {
+    for (int n = 0; n < m.nj; ++n)
+        if (m.demand[size_t(n)] < 0) return HUGE_VAL;
+    double top = -HUGE_VAL;
+    for (int n = m.nj; n < m.nn; ++n)
+        if (!m.isolated[size_t(n)]) top = std::max(top, m.head[size_t(n)]);
+    for (const LinkRt& l : m.links)
+        if (l.kind == LinkKind::kPump && l.curve && l.speed > 0)
+            top += l.speed * l.speed * std::max(0.0, EvalCurve(*l.curve, 0).h);
+    return top;
+}
+
+// A reducing valve set `beyond` the heads the sources can give never holds its setting: it
+// stands open where water passes it and shuts against a reverse head, as onto a known head; a
+// sustaining valve so set never has its setting before it, and stays shut.
+LinkState ValveRule(const HydraulicModel& m, const LinkRt& l, LinkState s, bool fed_besides = true,
+                    bool beyond = false) {
     const double hi = m.head[size_t(l.from)], hj = m.head[size_t(l.to)];
     const double q = l.q, hs = l.setting;
     // With a reservoir or tank at the end it would hold, a pressure valve only opens or shuts
@@ -115,7 +134,7 @@ LinkState ValveRule(const HydraulicModel& m, const LinkRt& l, LinkState s, bool 
     };
     switch (l.kind) {
         case LinkKind::kPrv:
-            if (m.Fixed(l.to)) {
+            if (m.Fixed(l.to) || beyond) {
                 s = at_fixed_head();
             } else if (s == LinkState::kActive) {
                 // Its node held above its setting by another valve, it passes nothing.
@@ -137,6 +156,8 @@ LinkState ValveRule(const HydraulicModel& m, const LinkRt& l, LinkState s, bool 
         case LinkKind::kPsv:
             if (m.Fixed(l.from)) {
                 s = at_fixed_head();
+            } else if (beyond) {
+                s = LinkState::kClosed;
             } else if (s == LinkState::kActive) {
                 // Holding the head before it, it passes on what that node leaves over and keeps
                 // a shut valve's conductance; where that trickle carries more than the valve
@@ -449,6 +470,21 @@ bool HydraulicSolver::ValveStatus(std::vector<std::string>* log, bool force) {
     opening_.clear();       // the other shut valves that open in it
     quiet_.clear();         // those that open into a zone that asks nothing
     released_.clear();      // the nodes valves that open from their settings held in it
+    // Whether a pressure valve's setting lies beyond the heads the sources can give: where it
+    // is above the highest known head, the sources' top is found, once a check.
+    double known_top = NAN, top = NAN;
+    auto beyond = [&](const LinkRt& l) {
+        if ((l.kind != LinkKind::kPrv && l.kind != LinkKind::kPsv) || (l.kind == LinkKind::kPsv && m.Fixed(l.from)))
+            return false;
+        if (std::isnan(known_top)) {
+            known_top = -HUGE_VAL;
+            for (int n = m.nj; n < m.nn; ++n)
+                if (!m.isolated[size_t(n)]) known_top = std::max(known_top, m.head[size_t(n)]);
+        }
+        if (!(l.setting > known_top + kHtol)) return false;
+        if (std::isnan(top)) top = SourcesTop(m);
+        return l.setting > top + kHtol;
+    };
     auto looked_at = [&](const LinkRt& l) {
         if (l.user_closed || l.tank_blocked || l.forced) return false;
         if (m.isolated[size_t(l.from)] || m.isolated[size_t(l.to)]) return false;
@@ -617,7 +653,7 @@ bool HydraulicSolver::ValveStatus(std::vector<std::string>* log, bool force) {
         }
         // An open breaker turned forward asks whether water reaches beyond it another way.
         const bool turned = l.kind == LinkKind::kPbv && s == LinkState::kOpen && l.q > kQtol;
-        const LinkState to = ValveRule(m, l, s, !turned || FedBesides(k));
+        const LinkState to = ValveRule(m, l, s, !turned || FedBesides(k), beyond(l));
         if (to != s && Turned(l) && KeepsItsLaw(m, l)) continue;
         // A shut pressure valve starts to regulate one at a time, the one the heads call for
         // most: two set to different heads on one network would, held at once, drive a flow

@@ -248,7 +248,11 @@ TEST(EngineValveChains, RandomNetworksFullOfBreakersBalanceAndFeedTheirJunctions
 // sustaining valve: 29, 266; 54, 238; breakers on into dead ends alone: 12, 168; 13, 170;
 // 29, 68; 31, 8; 50, 218); a reducing valve and a sustaining valve on from its node, both
 // active, holding that node at once, the lower setting taken and neither rule moved by it
-// (26, 155).
+// (26, 155); a reducing valve set above every source made active again and again on the
+// heads of a trial, holding its node where no water could stand and driving through the
+// loops of open valves and pipes around it a flood of water that Newton's steps take down
+// only by half a trial, to the end of the trials (22, 220; 32, 60; 37, 26; 45, 221; 47, 171;
+// 53, 85).
 TEST(EngineValveChains, NetworksWhereValvesOnceTookTurnsSettle) {
     const auto dir = pelmo::test::MakeTempDir("turnsbreakers");
     int faulty = 0;
@@ -259,7 +263,8 @@ TEST(EngineValveChains, NetworksWhereValvesOnceTookTurnsSettle) {
                                                    {23, 153}, {44, 165}, {52, 16}, {53, 66},
                                                    {59, 101}, {29, 266}, {54, 238}, {12, 168},
                                                    {13, 170}, {29, 68},  {31, 8},   {50, 218},
-                                                   {26, 155}};
+                                                   {26, 155}, {22, 220}, {32, 60},  {37, 26},
+                                                   {45, 221}, {47, 171}, {53, 85}};
     for (const auto& [seed, draw] : kDraws) {
         std::mt19937 rng(seed);
         Network net;
