@@ -94,8 +94,12 @@ bool HeldHigher(const HydraulicModel& m, const LinkRt& l) {
     const int node = l.kind == LinkKind::kPrv ? l.to : l.from;
     for (int p = m.inc_start[size_t(node)]; p < m.inc_start[size_t(node) + 1]; ++p) {
         const LinkRt& o = m.links[size_t(m.inc_link[size_t(p)])];
-        if (&o != &l && o.state == LinkState::kActive && o.kind == LinkKind::kPrv && o.to == node &&
-            o.setting > l.setting + kHtol)
+        if (&o == &l || o.state != LinkState::kActive || o.to != node) continue;
+        if (o.kind == LinkKind::kPrv && o.setting > l.setting + kHtol) return true;
+        // So a breaker active into a sustaining valve's node holds it at the head before the
+        // breaker less its setting, whatever water passes.
+        if (l.kind == LinkKind::kPsv && o.kind == LinkKind::kPbv && o.setting > 0 &&
+            m.head[size_t(o.from)] - o.setting > l.setting + kHtol)
             return true;
     }
     return false;
@@ -175,8 +179,8 @@ LinkState ValveRule(const HydraulicModel& m, const LinkRt& l, LinkState s, bool 
             } else if (hi > hj + kHtol && hi >= hs + kHtol) {
                 // Water would pass from above the setting: holding the head before it, unless
                 // the head beyond is above the setting too (also with that head at the setting
-                // itself).
-                s = hj >= hs + kHtol ? LinkState::kOpen : LinkState::kActive;
+                // itself), or another valve holds the head before it above the setting.
+                s = hj >= hs + kHtol || HeldHigher(m, l) ? LinkState::kOpen : LinkState::kActive;
             }
             break;
         case LinkKind::kFcv:

@@ -252,7 +252,9 @@ TEST(EngineValveChains, RandomNetworksFullOfBreakersBalanceAndFeedTheirJunctions
 // heads of a trial, holding its node where no water could stand and driving through the
 // loops of open valves and pipes around it a flood of water that Newton's steps take down
 // only by half a trial, to the end of the trials (22, 220; 32, 60; 37, 26; 45, 221; 47, 171;
-// 53, 85).
+// 53, 85); a sustaining valve made active on heads left low beyond it (behind a flow control
+// at its setting), though a breaker active into its node held that node above its setting:
+// the two held it at once (11, 109).
 TEST(EngineValveChains, NetworksWhereValvesOnceTookTurnsSettle) {
     const auto dir = pelmo::test::MakeTempDir("turnsbreakers");
     int faulty = 0;
@@ -264,7 +266,7 @@ TEST(EngineValveChains, NetworksWhereValvesOnceTookTurnsSettle) {
                                                    {59, 101}, {29, 266}, {54, 238}, {12, 168},
                                                    {13, 170}, {29, 68},  {31, 8},   {50, 218},
                                                    {26, 155}, {22, 220}, {32, 60},  {37, 26},
-                                                   {45, 221}, {47, 171}, {53, 85}};
+                                                   {45, 221}, {47, 171}, {53, 85},  {11, 109}};
     for (const auto& [seed, draw] : kDraws) {
         std::mt19937 rng(seed);
         Network net;
