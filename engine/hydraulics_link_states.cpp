@@ -252,7 +252,10 @@ bool Reversed(const LinkRt& l) {
 // no reverse head; a
 // reducing or sustaining valve passing water forward open short of its setting, active at
 // it with the head on its other side short of it, nothing shut where the head cannot drive
-// water through it below (above) its setting. A reducing (sustaining) valve onto (from) a
+// water through it below (above) its setting. An active sustaining valve that passes water
+// keeps its law though its shut conductance lets by more beside it: the heads beyond run
+// away where a zone there asks more than the valve at its setting lets through, which no
+// state balances. A reducing (sustaining) valve onto (from) a
 // known head follows the heads alone, a flow control its flow alone: their rules hold
 // nothing else.
 bool KeepsItsLaw(const HydraulicModel& m, const LinkRt& l) {
@@ -277,7 +280,7 @@ bool KeepsItsLaw(const HydraulicModel& m, const LinkRt& l) {
         case LinkKind::kPsv:
             if (s == LinkState::kOpen) return q >= -kQtol && hi >= hs - kHtol;
             if (s == LinkState::kActive)
-                return q >= -kQtol && l.p * (hi - hj) <= q && hj <= hs + kHtol &&
+                return q >= -kQtol && (l.p * (hi - hj) <= q || q > kQtol) && hj <= hs + kHtol &&
                        !(hi < hs - kHtol && HeldByAnother(m, l)) && !HeldHigher(m, l);
             return !(hi > hj + kHtol && hi > hs + kHtol);
         default:

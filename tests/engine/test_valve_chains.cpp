@@ -254,7 +254,10 @@ TEST(EngineValveChains, RandomNetworksFullOfBreakersBalanceAndFeedTheirJunctions
 // only by half a trial, to the end of the trials (22, 220; 32, 60; 37, 26; 45, 221; 47, 171;
 // 53, 85); a sustaining valve made active on heads left low beyond it (behind a flow control
 // at its setting), though a breaker active into its node held that node above its setting:
-// the two held it at once (11, 109).
+// the two held it at once (11, 109); a sustaining valve at its setting before a junction
+// asking more than it then passes, shut because its shut conductance let by more than it
+// passed (the heads beyond running away, as where no state balances), and opened again on
+// the heads behind it shut: the step has no balance, told so with the valve active (44, 83).
 TEST(EngineValveChains, NetworksWhereValvesOnceTookTurnsSettle) {
     const auto dir = pelmo::test::MakeTempDir("turnsbreakers");
     int faulty = 0;
@@ -266,7 +269,8 @@ TEST(EngineValveChains, NetworksWhereValvesOnceTookTurnsSettle) {
                                                    {59, 101}, {29, 266}, {54, 238}, {12, 168},
                                                    {13, 170}, {29, 68},  {31, 8},   {50, 218},
                                                    {26, 155}, {22, 220}, {32, 60},  {37, 26},
-                                                   {45, 221}, {47, 171}, {53, 85},  {11, 109}};
+                                                   {45, 221}, {47, 171}, {53, 85},  {11, 109},
+                                                   {44, 83}};
     for (const auto& [seed, draw] : kDraws) {
         std::mt19937 rng(seed);
         Network net;
