@@ -661,6 +661,10 @@ private:
     // check that last shut each link, and whether the present check kept a link shut that
     // only a zone's stand-in would open.
     int valve_check_ = 0, link_check_ = 0;
+    // The highest head the sources can give in the present solve (SourcesTop), found where a
+    // pressure valve's setting first asks; NaN until then.
+    double sources_top_ = NAN;
+    double SourcesTop();
     std::vector<int> shut_check_;
     // Each link's state changes in this solve, the forced rounds' too (turned_: those above
     // 0). From kFreeTurns on a valve leaves a state only where that state breaks its law:

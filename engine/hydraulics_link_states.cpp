@@ -107,21 +107,6 @@ bool HeldHigher(const HydraulicModel& m, const LinkRt& l) {
 
 // The state a control valve's own rule gives it at the heads and flow it has now, from
 // state s (pressure valves by the usual head comparisons, PBV and FCV by their settings).
-// The highest head the sources can give: the highest known head, each running pump's lift
-// at no flow on top; none where a junction feeds water in (its inflow raises the heads around
-// it without a bound).
-double SourcesTop(const HydraulicModel& m) {
-    for (int n = 0; n < m.nj; ++n)
-        if (m.demand[size_t(n)] < 0) return HUGE_VAL;
-    double top = -HUGE_VAL;
-    for (int n = m.nj; n < m.nn; ++n)
-        if (!m.isolated[size_t(n)]) top = std::max(top, m.head[size_t(n)]);
-    for (const LinkRt& l : m.links)
-        if (l.kind == LinkKind::kPump && l.curve && l.speed > 0)
-            top += l.speed * l.speed * std::max(0.0, EvalCurve(*l.curve, 0).h);
-    return top;
-}
-
 // A reducing valve set `beyond` the heads the sources can give never holds its setting: it
 // stands open where water passes it and shuts against a reverse head, as onto a known head; a
 // sustaining valve so set never has its setting before it, and stays shut.
@@ -138,8 +123,11 @@ LinkState ValveRule(const HydraulicModel& m, const LinkRt& l, LinkState s, bool 
     };
     switch (l.kind) {
         case LinkKind::kPrv:
-            if (m.Fixed(l.to) || beyond) {
+            if (m.Fixed(l.to)) {
                 s = at_fixed_head();
+            } else if (beyond) {
+                // Held at its setting on the trial before, its node gave no head of its own.
+                s = s != LinkState::kActive ? at_fixed_head() : q < -kQtol ? LinkState::kClosed : LinkState::kOpen;
             } else if (s == LinkState::kActive) {
                 // Its node held above its setting by another valve, it passes nothing.
                 if (q < -kQtol || (hj > hs + kHtol && HeldByAnother(m, l)) || HeldHigher(m, l))
@@ -338,6 +326,22 @@ bool PassesOnToDemand(const HydraulicModel& m, const std::vector<char>& closed_s
 }
 }  // namespace
 
+double HydraulicSolver::SourcesTop() {
+    // The highest known head, each running pump's lift at no flow on top; none where a junction
+    // feeds water in (its inflow raises the heads around it without a bound).
+    if (!std::isnan(sources_top_)) return sources_top_;
+    const HydraulicModel& m = *m_;
+    double top = inflows_.empty() ? -HUGE_VAL : HUGE_VAL;
+    for (int n = m.nj; n < m.nn && top < HUGE_VAL; ++n)
+        if (!m.isolated[size_t(n)]) top = std::max(top, m.head[size_t(n)]);
+    for (const int k : checked_) {
+        const LinkRt& l = m.links[size_t(k)];
+        if (l.kind == LinkKind::kPump && l.curve && l.speed > 0)
+            top += l.speed * l.speed * std::max(0.0, EvalCurve(*l.curve, 0).h);
+    }
+    return sources_top_ = top;
+}
+
 bool HydraulicSolver::BreakerTurnedBack() const {
     const HydraulicModel& m = *m_;
     for (const int k : valves_) {
@@ -477,20 +481,10 @@ bool HydraulicSolver::ValveStatus(std::vector<std::string>* log, bool force) {
     opening_.clear();       // the other shut valves that open in it
     quiet_.clear();         // those that open into a zone that asks nothing
     released_.clear();      // the nodes valves that open from their settings held in it
-    // Whether a pressure valve's setting lies beyond the heads the sources can give: where it
-    // is above the highest known head, the sources' top is found, once a check.
-    double known_top = NAN, top = NAN;
+    // Whether a pressure valve's setting lies beyond the heads the sources can give.
     auto beyond = [&](const LinkRt& l) {
-        if ((l.kind != LinkKind::kPrv && l.kind != LinkKind::kPsv) || (l.kind == LinkKind::kPsv && m.Fixed(l.from)))
-            return false;
-        if (std::isnan(known_top)) {
-            known_top = -HUGE_VAL;
-            for (int n = m.nj; n < m.nn; ++n)
-                if (!m.isolated[size_t(n)]) known_top = std::max(known_top, m.head[size_t(n)]);
-        }
-        if (!(l.setting > known_top + kHtol)) return false;
-        if (std::isnan(top)) top = SourcesTop(m);
-        return l.setting > top + kHtol;
+        return (l.kind == LinkKind::kPrv || (l.kind == LinkKind::kPsv && !m.Fixed(l.from))) &&
+               l.setting > SourcesTop() + kHtol;
     };
     auto looked_at = [&](const LinkRt& l) {
         if (l.user_closed || l.tank_blocked || l.forced) return false;
