@@ -257,7 +257,11 @@ TEST(EngineValveChains, RandomNetworksFullOfBreakersBalanceAndFeedTheirJunctions
 // the two held it at once (11, 109); a sustaining valve at its setting before a junction
 // asking more than it then passes, shut because its shut conductance let by more than it
 // passed (the heads beyond running away, as where no state balances), and opened again on
-// the heads behind it shut: the step has no balance, told so with the valve active (44, 83).
+// the heads behind it shut: the step has no balance, told so with the valve active (44, 83);
+// a breaker open into a junction asking nothing, whose water passes on by a sustaining valve
+// to a junction a pipe feeds too, made active on a forward flow though the head across it
+// was short of its setting, nothing else bringing water to its end, and the flood so driven
+// round the loop taken down by half a trial (61, 281; 155, 237).
 TEST(EngineValveChains, NetworksWhereValvesOnceTookTurnsSettle) {
     const auto dir = pelmo::test::MakeTempDir("turnsbreakers");
     int faulty = 0;
@@ -270,7 +274,7 @@ TEST(EngineValveChains, NetworksWhereValvesOnceTookTurnsSettle) {
                                                    {13, 170}, {29, 68},  {31, 8},   {50, 218},
                                                    {26, 155}, {22, 220}, {32, 60},  {37, 26},
                                                    {45, 221}, {47, 171}, {53, 85},  {11, 109},
-                                                   {44, 83}};
+                                                   {44, 83},  {61, 281}, {155, 237}};
     for (const auto& [seed, draw] : kDraws) {
         std::mt19937 rng(seed);
         Network net;
