@@ -661,10 +661,12 @@ private:
     // check that last shut each link, and whether the present check kept a link shut that
     // only a zone's stand-in would open.
     int valve_check_ = 0, link_check_ = 0;
-    // The highest head the sources can give in the present solve (SourcesTop), found where a
-    // pressure valve's setting first asks; NaN until then.
-    double sources_top_ = NAN;
-    double SourcesTop();
+    // Whether a pressure valve's setting lies above the highest head the sources can give in
+    // the present solve: the highest known head (known_top_) and, where a setting is above
+    // that, every running pump's lift at no flow on top (sources_top_); each found where a
+    // setting first asks, NaN until then.
+    double known_top_ = NAN, sources_top_ = NAN;
+    bool AboveSources(double setting);
     std::vector<int> shut_check_;
     // Each link's state changes in this solve, the forced rounds' too (turned_: those above
     // 0). From kFreeTurns on a valve leaves a state only where that state breaks its law:

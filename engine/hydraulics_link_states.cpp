@@ -5,6 +5,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -89,16 +90,24 @@ bool HeldByAnother(const HydraulicModel& m, const LinkRt& l) {
 // setting above l's: the node stands there, above l's setting, once both are solved. A
 // reducing valve l then passes nothing (held at once, the two drive floods of water between
 // their settings); a sustaining valve l has more than its setting before it and stands open
-// (held at once, the node takes one setting only, and neither valve's rule moves it).
+// (held at once, the node takes one setting only, and neither valve's rule moves it). So
+// does a sustaining valve where a breaker active into its node holds that node above its
+// setting: at the head before the breaker less the breaker's setting, whatever water passes.
 bool HeldHigher(const HydraulicModel& m, const LinkRt& l) {
     const int node = l.kind == LinkKind::kPrv ? l.to : l.from;
     for (int p = m.inc_start[size_t(node)]; p < m.inc_start[size_t(node) + 1]; ++p) {
         const LinkRt& o = m.links[size_t(m.inc_link[size_t(p)])];
-        if (&o == &l || o.state != LinkState::kActive || o.to != node) continue;
-        if (o.kind == LinkKind::kPrv && o.setting > l.setting + kHtol) return true;
-        // So a breaker active into a sustaining valve's node holds it at the head before the
-        // breaker less its setting, whatever water passes.
-        if (l.kind == LinkKind::kPsv && o.kind == LinkKind::kPbv && o.setting > 0 &&
+        if (&o != &l && o.state == LinkState::kActive && o.kind == LinkKind::kPrv && o.to == node &&
+            o.setting > l.setting + kHtol)
+            return true;
+    }
+    return false;
+}
+
+bool BreakerHoldsHigher(const HydraulicModel& m, const LinkRt& l) {
+    for (int p = m.inc_start[size_t(l.from)]; p < m.inc_start[size_t(l.from) + 1]; ++p) {
+        const LinkRt& o = m.links[size_t(m.inc_link[size_t(p)])];
+        if (o.kind == LinkKind::kPbv && o.state == LinkState::kActive && o.to == l.from && o.setting > 0 &&
             m.head[size_t(o.from)] - o.setting > l.setting + kHtol)
             return true;
     }
@@ -107,11 +116,13 @@ bool HeldHigher(const HydraulicModel& m, const LinkRt& l) {
 
 // The state a control valve's own rule gives it at the heads and flow it has now, from
 // state s (pressure valves by the usual head comparisons, PBV and FCV by their settings).
-// A reducing valve set `beyond` the heads the sources can give never holds its setting: it
-// stands open where water passes it and shuts against a reverse head, as onto a known head; a
-// sustaining valve so set never has its setting before it, and stays shut.
+// A reducing valve set beyond the heads the sources can give (`beyond`, asked only where the
+// answer matters) never holds its setting: it does not start to (it stands open where water
+// passes it, as onto a known head); a sustaining valve so set never has its setting before
+// it, and stays shut.
 LinkState ValveRule(const HydraulicModel& m, const LinkRt& l, LinkState s, bool fed_besides = true,
-                    bool beyond = false) {
+                    const std::function<bool(const LinkRt&)>* beyond = nullptr) {
+    auto set_beyond = [&] { return beyond && (*beyond)(l); };
     const double hi = m.head[size_t(l.from)], hj = m.head[size_t(l.to)];
     const double q = l.q, hs = l.setting;
     // With a reservoir or tank at the end it would hold, a pressure valve only opens or shuts
@@ -125,9 +136,6 @@ LinkState ValveRule(const HydraulicModel& m, const LinkRt& l, LinkState s, bool 
         case LinkKind::kPrv:
             if (m.Fixed(l.to)) {
                 s = at_fixed_head();
-            } else if (beyond) {
-                // Held at its setting on the trial before, its node gave no head of its own.
-                s = s != LinkState::kActive ? at_fixed_head() : q < -kQtol ? LinkState::kClosed : LinkState::kOpen;
             } else if (s == LinkState::kActive) {
                 // Its node held above its setting by another valve, it passes nothing.
                 if (q < -kQtol || (hj > hs + kHtol && HeldByAnother(m, l)) || HeldHigher(m, l))
@@ -137,18 +145,18 @@ LinkState ValveRule(const HydraulicModel& m, const LinkRt& l, LinkState s, bool 
             } else if (s == LinkState::kOpen) {
                 if (q < -kQtol)
                     s = LinkState::kClosed;
-                else if (hj > hs + kHtol)
+                else if (hj > hs + kHtol && !set_beyond())
                     s = LinkState::kActive;
             } else if (hi > hj + kHtol && hj < hs - kHtol) {
                 // Water would pass down to below the setting: held there where the head before
                 // it allows, else standing open (also with that head at the setting itself).
-                s = hi >= hs + kHtol ? LinkState::kActive : LinkState::kOpen;
+                s = hi >= hs + kHtol && !set_beyond() ? LinkState::kActive : LinkState::kOpen;
             }
             break;
         case LinkKind::kPsv:
             if (m.Fixed(l.from)) {
                 s = at_fixed_head();
-            } else if (beyond) {
+            } else if ((s != LinkState::kClosed || (hi > hj + kHtol && hi >= hs + kHtol)) && set_beyond()) {
                 s = LinkState::kClosed;
             } else if (s == LinkState::kActive) {
                 // Holding the head before it, it passes on what that node leaves over and keeps
@@ -157,7 +165,7 @@ LinkState ValveRule(const HydraulicModel& m, const LinkRt& l, LinkState s, bool 
                 // So it is where another valve holds its node below its setting.
                 if (q < -kQtol || l.p * (hi - hj) > q || (hi < hs - kHtol && HeldByAnother(m, l)))
                     s = LinkState::kClosed;
-                else if (hj > hs + kHtol || HeldHigher(m, l))
+                else if (hj > hs + kHtol || HeldHigher(m, l) || BreakerHoldsHigher(m, l))
                     s = LinkState::kOpen;
             } else if (s == LinkState::kOpen) {
                 if (q < -kQtol)
@@ -168,7 +176,8 @@ LinkState ValveRule(const HydraulicModel& m, const LinkRt& l, LinkState s, bool 
                 // Water would pass from above the setting: holding the head before it, unless
                 // the head beyond is above the setting too (also with that head at the setting
                 // itself), or another valve holds the head before it above the setting.
-                s = hj >= hs + kHtol || HeldHigher(m, l) ? LinkState::kOpen : LinkState::kActive;
+                s = hj >= hs + kHtol || HeldHigher(m, l) || BreakerHoldsHigher(m, l) ? LinkState::kOpen
+                                                                                     : LinkState::kActive;
             }
             break;
         case LinkKind::kFcv:
@@ -269,7 +278,8 @@ bool KeepsItsLaw(const HydraulicModel& m, const LinkRt& l) {
             if (s == LinkState::kOpen) return q >= -kQtol && hi >= hs - kHtol;
             if (s == LinkState::kActive)
                 return q >= -kQtol && (l.p * (hi - hj) <= q || q > kQtol) && hj <= hs + kHtol &&
-                       !(hi < hs - kHtol && HeldByAnother(m, l)) && !HeldHigher(m, l);
+                       !(hi < hs - kHtol && HeldByAnother(m, l)) && !HeldHigher(m, l) &&
+                       !BreakerHoldsHigher(m, l);
             return !(hi > hj + kHtol && hi > hs + kHtol);
         default:
             return false;
@@ -326,20 +336,25 @@ bool PassesOnToDemand(const HydraulicModel& m, const std::vector<char>& closed_s
 }
 }  // namespace
 
-double HydraulicSolver::SourcesTop() {
-    // The highest known head, each running pump's lift at no flow on top; none where a junction
-    // feeds water in (its inflow raises the heads around it without a bound).
-    if (!std::isnan(sources_top_)) return sources_top_;
+bool HydraulicSolver::AboveSources(double setting) {
+    // None where a junction feeds water in: its inflow raises the heads around it without a
+    // bound.
     const HydraulicModel& m = *m_;
-    double top = inflows_.empty() ? -HUGE_VAL : HUGE_VAL;
-    for (int n = m.nj; n < m.nn && top < HUGE_VAL; ++n)
-        if (!m.isolated[size_t(n)]) top = std::max(top, m.head[size_t(n)]);
-    for (const int k : checked_) {
-        const LinkRt& l = m.links[size_t(k)];
-        if (l.kind == LinkKind::kPump && l.curve && l.speed > 0)
-            top += l.speed * l.speed * std::max(0.0, EvalCurve(*l.curve, 0).h);
+    if (std::isnan(known_top_)) {
+        known_top_ = inflows_.empty() ? -HUGE_VAL : HUGE_VAL;
+        for (int n = m.nj; n < m.nn && known_top_ < HUGE_VAL; ++n)
+            if (!m.isolated[size_t(n)]) known_top_ = std::max(known_top_, m.head[size_t(n)]);
     }
-    return sources_top_ = top;
+    if (!(setting > known_top_ + kHtol)) return false;
+    if (std::isnan(sources_top_)) {
+        sources_top_ = known_top_;
+        for (const int k : checked_) {
+            const LinkRt& l = m.links[size_t(k)];
+            if (l.kind == LinkKind::kPump && l.curve && l.speed > 0)
+                sources_top_ += l.speed * l.speed * std::max(0.0, EvalCurve(*l.curve, 0).h);
+        }
+    }
+    return setting > sources_top_ + kHtol;
 }
 
 bool HydraulicSolver::BreakerTurnedBack() const {
@@ -482,10 +497,7 @@ bool HydraulicSolver::ValveStatus(std::vector<std::string>* log, bool force) {
     quiet_.clear();         // those that open into a zone that asks nothing
     released_.clear();      // the nodes valves that open from their settings held in it
     // Whether a pressure valve's setting lies beyond the heads the sources can give.
-    auto beyond = [&](const LinkRt& l) {
-        return (l.kind == LinkKind::kPrv || (l.kind == LinkKind::kPsv && !m.Fixed(l.from))) &&
-               l.setting > SourcesTop() + kHtol;
-    };
+    const std::function<bool(const LinkRt&)> beyond = [&](const LinkRt& l) { return AboveSources(l.setting); };
     auto looked_at = [&](const LinkRt& l) {
         if (l.user_closed || l.tank_blocked || l.forced) return false;
         if (m.isolated[size_t(l.from)] || m.isolated[size_t(l.to)]) return false;
@@ -654,7 +666,7 @@ bool HydraulicSolver::ValveStatus(std::vector<std::string>* log, bool force) {
         }
         // An open breaker turned forward asks whether water reaches beyond it another way.
         const bool turned = l.kind == LinkKind::kPbv && s == LinkState::kOpen && l.q > kQtol;
-        const LinkState to = ValveRule(m, l, s, !turned || FedBesides(k), beyond(l));
+        const LinkState to = ValveRule(m, l, s, !turned || FedBesides(k), &beyond);
         if (to != s && Turned(l) && KeepsItsLaw(m, l)) continue;
         // A shut pressure valve starts to regulate one at a time, the one the heads call for
         // most: two set to different heads on one network would, held at once, drive a flow
