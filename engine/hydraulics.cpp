@@ -808,6 +808,7 @@ void HydraulicSolver::BeginSolve(const SolverSettings& st) {
     HydraulicModel& m = *m_;
     ClearFlips();
     for (const int k : turned_) turns_[size_t(k)] = 0;
+    known_top_ = sources_top_ = NAN;
     turned_.clear();
     pdd_before_.swap(pdd_nodes_);
     pdd_nodes_.clear();

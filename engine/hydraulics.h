@@ -610,7 +610,7 @@ private:
     // state check (from zone_base_ + 1 on) and, for each of them, its kZone... flags: whether
     // its links out stay shut, whether it gives water, whether a link out of it was opened
     // already, whether its demands sum above zero, whether a shut link joins it to another
-    // zone cut off.
+    // zone cut off that could pass on the water a link into it brings.
     std::vector<int> zone_mark_;
     std::vector<char> zone_open_;
     int zone_floods_ = 0, zone_base_ = 0;
@@ -661,6 +661,12 @@ private:
     // check that last shut each link, and whether the present check kept a link shut that
     // only a zone's stand-in would open.
     int valve_check_ = 0, link_check_ = 0;
+    // Whether a pressure valve's setting lies above the highest head the sources can give in
+    // the present solve: the highest known head (known_top_) and, where a setting is above
+    // that, every running pump's lift at no flow on top (sources_top_); each found where a
+    // setting first asks, NaN until then.
+    double known_top_ = NAN, sources_top_ = NAN;
+    bool AboveSources(double setting);
     std::vector<int> shut_check_;
     // Each link's state changes in this solve, the forced rounds' too (turned_: those above
     // 0). From kFreeTurns on a valve leaves a state only where that state breaks its law:

@@ -531,26 +531,47 @@ bool HydraulicSolver::FedBesides(int k) {
     // Against the water, from the link's end to a known head.
     constexpr size_t kMostNodes = 128;
     const HydraulicModel& m = *m_;
+    // 1 where the search from `start` reaches a known head (or gives up), 0 where not: the
+    // junctions it met are then in reach_queue_, marked `id`.
+    auto search = [&](int start, int id) {
+        reach_queue_.assign(1, start);
+        reach_mark_[size_t(start)] = id;
+        for (size_t next = 0; next < reach_queue_.size(); ++next) {
+            if (reach_queue_.size() > kMostNodes) return true;
+            const int n = reach_queue_[next];
+            for (int p = m.inc_start[size_t(n)]; p < m.inc_start[size_t(n) + 1]; ++p) {
+                const int j = m.inc_link[size_t(p)];
+                const LinkRt& l = m.links[size_t(j)];
+                if (j == k || closed_seen_[size_t(j)] || (OneWay(l.kind) && l.to != n)) continue;
+                const int o = l.from == n ? l.to : l.from;
+                if (m.Fixed(o)) return true;
+                if (reach_mark_[size_t(o)] == id) continue;
+                reach_mark_[size_t(o)] = id;
+                reach_queue_.push_back(o);
+            }
+        }
+        return false;
+    };
     const int start = m.links[size_t(k)].to;
     if (m.Fixed(start)) return true;
     const int id = NewMarks(1);
-    reach_queue_.assign(1, start);
-    reach_mark_[size_t(start)] = id;
-    for (size_t next = 0; next < reach_queue_.size(); ++next) {
-        if (reach_queue_.size() > kMostNodes) return true;
-        const int n = reach_queue_[next];
+    if (search(start, id)) return true;
+    // Only k brings water to those junctions. Shut, it leaves them dry, which matters where
+    // one of them asks water, or where water passes on from them by a one-way link to a
+    // junction that nothing else feeds; else the water k would carry only passes through.
+    std::vector<int> exits;
+    for (const int n : reach_queue_) {
+        if (m.demand[size_t(n)] != 0) return false;
         for (int p = m.inc_start[size_t(n)]; p < m.inc_start[size_t(n) + 1]; ++p) {
             const int j = m.inc_link[size_t(p)];
             const LinkRt& l = m.links[size_t(j)];
-            if (j == k || closed_seen_[size_t(j)] || (OneWay(l.kind) && l.to != n)) continue;
-            const int o = l.from == n ? l.to : l.from;
-            if (m.Fixed(o)) return true;
-            if (reach_mark_[size_t(o)] == id) continue;
-            reach_mark_[size_t(o)] = id;
-            reach_queue_.push_back(o);
+            if (j == k || closed_seen_[size_t(j)] || !OneWay(l.kind) || l.from != n) continue;
+            if (!m.Fixed(l.to) && reach_mark_[size_t(l.to)] != id) exits.push_back(l.to);
         }
     }
-    return false;
+    for (const int o : exits)
+        if (!search(o, NewMarks(1))) return false;
+    return true;
 }
 
 bool HydraulicSolver::PassesAround(int link) {

@@ -5,6 +5,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -85,14 +86,29 @@ bool HeldByAnother(const HydraulicModel& m, const LinkRt& l) {
     return false;
 }
 
-// Whether another active reducing valve holds the node that reducing valve l holds at a
-// setting above l's: the node stands there, above l's setting, once both are solved, and l
-// passes nothing (held at once, the two drive floods of water between their settings).
+// Whether another active reducing valve holds the node that pressure valve l holds at a
+// setting above l's: the node stands there, above l's setting, once both are solved. A
+// reducing valve l then passes nothing (held at once, the two drive floods of water between
+// their settings); a sustaining valve l has more than its setting before it and stands open
+// (held at once, the node takes one setting only, and neither valve's rule moves it). So
+// does a sustaining valve where a breaker active into its node holds that node above its
+// setting: at the head before the breaker less the breaker's setting, whatever water passes.
 bool HeldHigher(const HydraulicModel& m, const LinkRt& l) {
-    for (int p = m.inc_start[size_t(l.to)]; p < m.inc_start[size_t(l.to) + 1]; ++p) {
+    const int node = l.kind == LinkKind::kPrv ? l.to : l.from;
+    for (int p = m.inc_start[size_t(node)]; p < m.inc_start[size_t(node) + 1]; ++p) {
         const LinkRt& o = m.links[size_t(m.inc_link[size_t(p)])];
-        if (&o != &l && o.state == LinkState::kActive && o.kind == LinkKind::kPrv && o.to == l.to &&
+        if (&o != &l && o.state == LinkState::kActive && o.kind == LinkKind::kPrv && o.to == node &&
             o.setting > l.setting + kHtol)
+            return true;
+    }
+    return false;
+}
+
+bool BreakerHoldsHigher(const HydraulicModel& m, const LinkRt& l) {
+    for (int p = m.inc_start[size_t(l.from)]; p < m.inc_start[size_t(l.from) + 1]; ++p) {
+        const LinkRt& o = m.links[size_t(m.inc_link[size_t(p)])];
+        if (o.kind == LinkKind::kPbv && o.state == LinkState::kActive && o.to == l.from && o.setting > 0 &&
+            m.head[size_t(o.from)] - o.setting > l.setting + kHtol)
             return true;
     }
     return false;
@@ -100,7 +116,13 @@ bool HeldHigher(const HydraulicModel& m, const LinkRt& l) {
 
 // The state a control valve's own rule gives it at the heads and flow it has now, from
 // state s (pressure valves by the usual head comparisons, PBV and FCV by their settings).
-LinkState ValveRule(const HydraulicModel& m, const LinkRt& l, LinkState s, bool fed_besides = true) {
+// A reducing valve set beyond the heads the sources can give (`beyond`, asked only where the
+// answer matters) never holds its setting: it does not start to (it stands open where water
+// passes it, as onto a known head); a sustaining valve so set never has its setting before
+// it, and stays shut.
+LinkState ValveRule(const HydraulicModel& m, const LinkRt& l, LinkState s, bool fed_besides = true,
+                    const std::function<bool(const LinkRt&)>* beyond = nullptr) {
+    auto set_beyond = [&] { return beyond && (*beyond)(l); };
     const double hi = m.head[size_t(l.from)], hj = m.head[size_t(l.to)];
     const double q = l.q, hs = l.setting;
     // With a reservoir or tank at the end it would hold, a pressure valve only opens or shuts
@@ -123,17 +145,19 @@ LinkState ValveRule(const HydraulicModel& m, const LinkRt& l, LinkState s, bool 
             } else if (s == LinkState::kOpen) {
                 if (q < -kQtol)
                     s = LinkState::kClosed;
-                else if (hj > hs + kHtol)
+                else if (hj > hs + kHtol && !set_beyond())
                     s = LinkState::kActive;
             } else if (hi > hj + kHtol && hj < hs - kHtol) {
                 // Water would pass down to below the setting: held there where the head before
                 // it allows, else standing open (also with that head at the setting itself).
-                s = hi >= hs + kHtol ? LinkState::kActive : LinkState::kOpen;
+                s = hi >= hs + kHtol && !set_beyond() ? LinkState::kActive : LinkState::kOpen;
             }
             break;
         case LinkKind::kPsv:
             if (m.Fixed(l.from)) {
                 s = at_fixed_head();
+            } else if ((s != LinkState::kClosed || (hi > hj + kHtol && hi >= hs + kHtol)) && set_beyond()) {
+                s = LinkState::kClosed;
             } else if (s == LinkState::kActive) {
                 // Holding the head before it, it passes on what that node leaves over and keeps
                 // a shut valve's conductance; where that trickle carries more than the valve
@@ -141,7 +165,7 @@ LinkState ValveRule(const HydraulicModel& m, const LinkRt& l, LinkState s, bool 
                 // So it is where another valve holds its node below its setting.
                 if (q < -kQtol || l.p * (hi - hj) > q || (hi < hs - kHtol && HeldByAnother(m, l)))
                     s = LinkState::kClosed;
-                else if (hj > hs + kHtol)
+                else if (hj > hs + kHtol || HeldHigher(m, l) || BreakerHoldsHigher(m, l))
                     s = LinkState::kOpen;
             } else if (s == LinkState::kOpen) {
                 if (q < -kQtol)
@@ -151,8 +175,9 @@ LinkState ValveRule(const HydraulicModel& m, const LinkRt& l, LinkState s, bool 
             } else if (hi > hj + kHtol && hi >= hs + kHtol) {
                 // Water would pass from above the setting: holding the head before it, unless
                 // the head beyond is above the setting too (also with that head at the setting
-                // itself).
-                s = hj >= hs + kHtol ? LinkState::kOpen : LinkState::kActive;
+                // itself), or another valve holds the head before it above the setting.
+                s = hj >= hs + kHtol || HeldHigher(m, l) || BreakerHoldsHigher(m, l) ? LinkState::kOpen
+                                                                                     : LinkState::kActive;
             }
             break;
         case LinkKind::kFcv:
@@ -224,7 +249,10 @@ bool Reversed(const LinkRt& l) {
 // no reverse head; a
 // reducing or sustaining valve passing water forward open short of its setting, active at
 // it with the head on its other side short of it, nothing shut where the head cannot drive
-// water through it below (above) its setting. A reducing (sustaining) valve onto (from) a
+// water through it below (above) its setting. An active sustaining valve that passes water
+// keeps its law though its shut conductance lets by more beside it: the heads beyond run
+// away where a zone there asks more than the valve at its setting lets through, which no
+// state balances. A reducing (sustaining) valve onto (from) a
 // known head follows the heads alone, a flow control its flow alone: their rules hold
 // nothing else.
 bool KeepsItsLaw(const HydraulicModel& m, const LinkRt& l) {
@@ -249,14 +277,85 @@ bool KeepsItsLaw(const HydraulicModel& m, const LinkRt& l) {
         case LinkKind::kPsv:
             if (s == LinkState::kOpen) return q >= -kQtol && hi >= hs - kHtol;
             if (s == LinkState::kActive)
-                return q >= -kQtol && l.p * (hi - hj) <= q && hj <= hs + kHtol &&
-                       !(hi < hs - kHtol && HeldByAnother(m, l));
+                return q >= -kQtol && (l.p * (hi - hj) <= q || q > kQtol) && hj <= hs + kHtol &&
+                       !(hi < hs - kHtol && HeldByAnother(m, l)) && !HeldHigher(m, l) &&
+                       !BreakerHoldsHigher(m, l);
             return !(hi > hj + kHtol && hi > hs + kHtol);
         default:
             return false;
     }
 }
+// The highest head at which the shut link l, open, could bring water from the node at its
+// end `from`, standing at head h, to its other end: none where it is shut for reasons other
+// than its own rule or passes water only the other way, a sustaining valve none from below
+// its setting; a breaker forward breaks its setting, a reducing valve holds no more than its
+// setting, a pump lifts it without a bound.
+double HeadPassedOn(const HydraulicModel& m, const LinkRt& l, int from, double h) {
+    if (l.user_closed || l.tank_blocked || l.forced || m.isolated[size_t(l.from)] || m.isolated[size_t(l.to)])
+        return -HUGE_VAL;
+    if (OneWay(l.kind) && l.from != from) return -HUGE_VAL;
+    switch (l.kind) {
+        case LinkKind::kPbv:
+            return l.from == from && l.setting > 0 ? h - l.setting : h;
+        case LinkKind::kPrv:
+            return std::min(h, l.setting);
+        case LinkKind::kPsv:
+            return h >= l.setting - kHtol ? h : -HUGE_VAL;
+        case LinkKind::kPump:
+            return l.speed > 0 && l.curve ? HUGE_VAL : -HUGE_VAL;
+        default:
+            return h;
+    }
+}
+
+// Whether water brought into the zone cut off around `node` (the junctions zone_mark gives
+// `id`) at no more than head `top` could pass on through shut links and the zones beyond them
+// to a junction cut off that asks water: each junction reached at the highest head the links
+// on the way let through (an open link within a zone taken at no loss).
+bool PassesOnToDemand(const HydraulicModel& m, const std::vector<char>& closed_seen,
+                      const std::vector<int>& zone_mark, int id, int node, double top) {
+    std::vector<double> best(size_t(m.nj), -HUGE_VAL);
+    std::vector<int> todo{node};
+    best[size_t(node)] = top;
+    while (!todo.empty()) {
+        const int n = todo.back();
+        todo.pop_back();
+        for (int p = m.inc_start[size_t(n)]; p < m.inc_start[size_t(n) + 1]; ++p) {
+            const int k = m.inc_link[size_t(p)];
+            const LinkRt& l = m.links[size_t(k)];
+            const int o = l.from == n ? l.to : l.from;
+            if (m.Fixed(o) || !m.cut_off[size_t(o)]) continue;
+            const double h = closed_seen[size_t(k)] ? HeadPassedOn(m, l, n, best[size_t(n)]) : best[size_t(n)];
+            if (h == -HUGE_VAL || !(h > best[size_t(o)] + kHtol)) continue;
+            if (zone_mark[size_t(o)] != id && m.demand[size_t(o)] > 0) return true;
+            best[size_t(o)] = h;
+            todo.push_back(o);
+        }
+    }
+    return false;
+}
 }  // namespace
+
+bool HydraulicSolver::AboveSources(double setting) {
+    // None where a junction feeds water in: its inflow raises the heads around it without a
+    // bound.
+    const HydraulicModel& m = *m_;
+    if (std::isnan(known_top_)) {
+        known_top_ = inflows_.empty() ? -HUGE_VAL : HUGE_VAL;
+        for (int n = m.nj; n < m.nn && known_top_ < HUGE_VAL; ++n)
+            if (!m.isolated[size_t(n)]) known_top_ = std::max(known_top_, m.head[size_t(n)]);
+    }
+    if (!(setting > known_top_ + kHtol)) return false;
+    if (std::isnan(sources_top_)) {
+        sources_top_ = known_top_;
+        for (const int k : checked_) {
+            const LinkRt& l = m.links[size_t(k)];
+            if (l.kind == LinkKind::kPump && l.curve && l.speed > 0)
+                sources_top_ += l.speed * l.speed * std::max(0.0, EvalCurve(*l.curve, 0).h);
+        }
+    }
+    return setting > sources_top_ + kHtol;
+}
 
 bool HydraulicSolver::BreakerTurnedBack() const {
     const HydraulicModel& m = *m_;
@@ -312,9 +411,13 @@ size_t HydraulicSolver::ZoneOf(int node) {
         // water, or when a one-way link into it opens in this check (the zone cut off, nothing
         // holds that one shut): the zone then takes its head from that link, and the links
         // out of it are judged by that head.
+        // It leads on where the water it takes could pass on, through shut links and the zones
+        // beyond them, to a junction cut off that asks water: at no more than the highest head
+        // a link into it gives the water it passes on (a breaker forward less its setting),
+        // which a sustaining valve on the way must exceed.
         const int id = ++zone_floods_;
         bool asks = false, onward = false;
-        double sum = 0;
+        double sum = 0, entry = -HUGE_VAL;
         stack_.clear();
         stack_.push_back(node);
         mark = id;
@@ -328,7 +431,10 @@ size_t HydraulicSolver::ZoneOf(int node) {
                 const LinkRt& l = m.links[size_t(k)];
                 const int o = l.from == n ? l.to : l.from;
                 if (closed_seen_[size_t(k)]) {
-                    asks = asks || Feeds(l, n);
+                    if (Feeds(l, n)) {
+                        asks = true;
+                        entry = std::max(entry, HeadPassedOn(m, l, o, m.head[size_t(o)]));
+                    }
                     onward = onward || (!m.Fixed(o) && m.cut_off[size_t(o)] && zone_mark_[size_t(o)] != id);
                     continue;
                 }
@@ -337,6 +443,7 @@ size_t HydraulicSolver::ZoneOf(int node) {
                 stack_.push_back(o);
             }
         }
+        onward = onward && entry > -HUGE_VAL && PassesOnToDemand(m, closed_seen_, zone_mark_, id, node, entry);
         zone_open_.push_back(char((sum < 0 ? kZoneGives
                                    : asks  ? kZoneShut
                                            : 0) |
@@ -389,6 +496,8 @@ bool HydraulicSolver::ValveStatus(std::vector<std::string>* log, bool force) {
     opening_.clear();       // the other shut valves that open in it
     quiet_.clear();         // those that open into a zone that asks nothing
     released_.clear();      // the nodes valves that open from their settings held in it
+    // Whether a pressure valve's setting lies beyond the heads the sources can give.
+    const std::function<bool(const LinkRt&)> beyond = [&](const LinkRt& l) { return AboveSources(l.setting); };
     auto looked_at = [&](const LinkRt& l) {
         if (l.user_closed || l.tank_blocked || l.forced) return false;
         if (m.isolated[size_t(l.from)] || m.isolated[size_t(l.to)]) return false;
@@ -557,7 +666,7 @@ bool HydraulicSolver::ValveStatus(std::vector<std::string>* log, bool force) {
         }
         // An open breaker turned forward asks whether water reaches beyond it another way.
         const bool turned = l.kind == LinkKind::kPbv && s == LinkState::kOpen && l.q > kQtol;
-        const LinkState to = ValveRule(m, l, s, !turned || FedBesides(k));
+        const LinkState to = ValveRule(m, l, s, !turned || FedBesides(k), &beyond);
         if (to != s && Turned(l) && KeepsItsLaw(m, l)) continue;
         // A shut pressure valve starts to regulate one at a time, the one the heads call for
         // most: two set to different heads on one network would, held at once, drive a flow

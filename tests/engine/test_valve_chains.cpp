@@ -240,13 +240,41 @@ TEST(EngineValveChains, RandomNetworksFullOfBreakersBalanceAndFeedTheirJunctions
 // holds no other back (6, 297; 10, 66: held back for the head of a zone asking nothing, they
 // took turns too); a reducing valve starting to hold a junction that a breaker active into it
 // held lower, the two held at once and the heads of their flood turning every valve near them
-// (2, 265).
+// (2, 265); a breaker into a dead end asking nothing whose only way on is a sustaining valve
+// set above the head the breaker leaves water passing it, opened again each time its rule
+// shut it, the zone taken to lead on to water through that valve (21, 190; 11, 85; 57, 82;
+// 22, 298; 23, 153; 44, 165; 52, 16; 53, 66; 59, 101), and so where the way on passed
+// through zones asking nothing to none that asks (a breaker on into a dead end beside the
+// sustaining valve: 29, 266; 54, 238; breakers on into dead ends alone: 12, 168; 13, 170;
+// 29, 68; 31, 8; 50, 218); a reducing valve and a sustaining valve on from its node, both
+// active, holding that node at once, the lower setting taken and neither rule moved by it
+// (26, 155); a reducing valve set above every source made active again and again on the
+// heads of a trial, holding its node where no water could stand and driving through the
+// loops of open valves and pipes around it a flood of water that Newton's steps take down
+// only by half a trial, to the end of the trials (22, 220; 32, 60; 37, 26; 45, 221; 47, 171;
+// 53, 85); a sustaining valve made active on heads left low beyond it (behind a flow control
+// at its setting), though a breaker active into its node held that node above its setting:
+// the two held it at once (11, 109); a sustaining valve at its setting before a junction
+// asking more than it then passes, shut because its shut conductance let by more than it
+// passed (the heads beyond running away, as where no state balances), and opened again on
+// the heads behind it shut: the step has no balance, told so with the valve active (44, 83);
+// a breaker open into a junction asking nothing, whose water passes on by a sustaining valve
+// to a junction a pipe feeds too, made active on a forward flow though the head across it
+// was short of its setting, nothing else bringing water to its end, and the flood so driven
+// round the loop taken down by half a trial (61, 281; 155, 237).
 TEST(EngineValveChains, NetworksWhereValvesOnceTookTurnsSettle) {
     const auto dir = pelmo::test::MakeTempDir("turnsbreakers");
     int faulty = 0;
     constexpr std::pair<unsigned, int> kDraws[] = {{1, 202}, {2, 185}, {4, 123}, {8, 1},
                                                    {3, 69},  {5, 138}, {2, 235}, {6, 147},
-                                                   {9, 131}, {6, 297}, {10, 66}, {2, 265}};
+                                                   {9, 131}, {6, 297}, {10, 66}, {2, 265},
+                                                   {21, 190}, {11, 85}, {57, 82}, {22, 298},
+                                                   {23, 153}, {44, 165}, {52, 16}, {53, 66},
+                                                   {59, 101}, {29, 266}, {54, 238}, {12, 168},
+                                                   {13, 170}, {29, 68},  {31, 8},   {50, 218},
+                                                   {26, 155}, {22, 220}, {32, 60},  {37, 26},
+                                                   {45, 221}, {47, 171}, {53, 85},  {11, 109},
+                                                   {44, 83},  {61, 281}, {155, 237}};
     for (const auto& [seed, draw] : kDraws) {
         std::mt19937 rng(seed);
         Network net;
