@@ -503,10 +503,9 @@ private:
     HydraulicModel* m_ = nullptr;
     SparseLdl ldl_;
     std::vector<double> diag_, rhs_, qpdd_p_, qpdd_c_;
-    // Junctions held at a head by an active valve, and those heads: made by the first trial
-    // with one.
+    // Junctions held at a head by an active valve (at the valve's setting): made by the
+    // first trial with one.
     std::vector<char> big_;
-    std::vector<double> big_head_;
     std::vector<int> held_;   // links of active pressure valves in this trial
     std::vector<int> leaky_;  // shut links, in this trial
     std::vector<int> fixed_;  // links held at a flow of their own, in this trial

@@ -398,6 +398,11 @@ void QualityModel::Advance(const HydraulicModel& hyd, const std::vector<double>&
     // What only the steps read goes until the next interval where it is large, so that it
     // is not held while the hydraulics solve; small, it stays rather than churn the heap.
     if (steps_.size() * sizeof(double) >= kLetGoBytes) std::vector<double>().swap(steps_);
+    // The plan too, made again by the next interval.
+    if (plan_.capacity() * sizeof(uint32_t) >= kLetGoBytes) {
+        std::vector<uint32_t>().swap(plan_);
+        order_stale_ = true;
+    }
 }
 
 [[gnu::always_inline]] inline double QualityModel::Rate(size_t k, double q, double sc, double cbrt_sc) {
