@@ -545,11 +545,11 @@ private:
     // `failed`, also marked), the trace ended.
     void Traced(SolveOutcome* out, bool failed);
     std::vector<double> dense_;
-    // The valve flows' partial solves: forward half of the heads, a zero work vector, heads
-    // near the held nodes, those nodes, their tree paths, each fed flow's tree paths and
-    // forward half, each valve row's tree paths; the paths for the valves held in paths_held_.
+    // The valve flows' partial solves: forward half of the heads, a zero work vector, the
+    // nodes whose heads they read, their tree paths, each fed flow's tree paths and forward
+    // half, each valve row's tree paths; the paths for the valves held in paths_held_.
     UnsetDoubles forward_;
-    std::vector<double> work_, near_;
+    std::vector<double> work_;
     std::vector<int> need_, need_set_, paths_held_;
     std::vector<std::vector<int>> fed_sets_, row_sets_;
     std::vector<std::vector<double>> fed_values_;

@@ -146,16 +146,17 @@ void HydraulicSolver::SolveHeld(bool forwarded) {
     const size_t nh = held_.size(), nj = size_t(m.nj);
     if (!forwarded) ldl_.Forward(x.data(), forward_.data());
     if (work_.size() != nj) work_.assign(nj, 0.0);  // zero between uses
-    if (near_.size() != nj) near_.assign(nj, 0.0);
     // The tree paths depend only on which valves are held: kept while the same ones are, as
     // they nearly always are from one trial to the next.
     if (held_ != paths_held_) HeldPaths();
-    // Heads at those junctions from a forward half y, into near_ (original numbering,
-    // valid there only); work_ is left zero.
+    // Heads at those junctions from a forward half y, into `near` (original numbering,
+    // valid there only); work_ is left zero. The right side, taken into the forward half
+    // and written whole by the backward half at the end, holds them meanwhile.
+    double* const near = x.data();
     auto heads_near = [&](const double* y) {
         ldl_.BackwardOn(need_set_, y, work_.data());
         for (const int j : need_set_) {
-            near_[size_t(ldl_.OriginalIndex(j))] = work_[size_t(j)];
+            near[ldl_.OriginalIndex(j)] = work_[size_t(j)];
             work_[size_t(j)] = 0.0;
         }
     };
@@ -170,7 +171,7 @@ void HydraulicSolver::SolveHeld(bool forwarded) {
     heads_near(forward_.data());
     for (size_t v = 0; v < nh; ++v) {
         const LinkRt& l = m.links[size_t(held_[v])];
-        dense_[v * (nh + 1) + nh] = HeldFlow(l, near_.data(), false) - l.q;
+        dense_[v * (nh + 1) + nh] = HeldFlow(l, near, false) - l.q;
     }
     if (SolveDense(nh, dense_.data()))
         for (size_t w = 0; w < nh; ++w) {
