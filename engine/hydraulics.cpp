@@ -177,8 +177,9 @@ void HydraulicSolver::Setup(HydraulicModel* model) {
 
 void HydraulicSolver::LetScratchGo() {
     let_go(forward_), let_go(start_head_), let_go(start_supply_);
-    // Made again, zero, by the trial that next needs them: they are zero between uses.
-    let_go(work_), let_go(big_), let_go(reach_mark_);
+    // The held nodes' flags and the searches' marks, the factor's work array and marks:
+    // each made again, cleared, where next wanted.
+    let_go(big_), let_go(reach_mark_);
     ldl_.LetScratchGo();
 }
 

@@ -486,8 +486,8 @@ private:
     std::vector<uint8_t> supply_flips_;
     std::vector<int> supply_flipped_;  // the junctions whose count is above 0
     double HeldFlow(const LinkRt& l, const double* h, bool linear) const;
-    // HeldFlow's linear part as a row over the junctions: each coefficient added into work_
-    // at the junction's factor index.
+    // HeldFlow's linear part as a row over the junctions: each coefficient added into the
+    // factor's work array (ZeroWork) at the junction's factor index.
     void HeldRow(const LinkRt& l);
     // The heads into rhs_ with the flows of the active pressure valves in held_ that agree
     // with them, from the forward half of the heads in forward_ (made here unless
@@ -545,11 +545,11 @@ private:
     // `failed`, also marked), the trace ended.
     void Traced(SolveOutcome* out, bool failed);
     std::vector<double> dense_;
-    // The valve flows' partial solves: forward half of the heads, a zero work vector, the
-    // nodes whose heads they read, their tree paths, each fed flow's tree paths and forward
-    // half, each valve row's tree paths; the paths for the valves held in paths_held_.
+    // The valve flows' partial solves (their zero work array the factor's, ZeroWork):
+    // forward half of the heads, the nodes whose heads they read, their tree paths, each fed
+    // flow's tree paths and forward half, each valve row's tree paths; the paths for the
+    // valves held in paths_held_.
     UnsetDoubles forward_;
-    std::vector<double> work_;
     std::vector<int> need_, need_set_, paths_held_;
     std::vector<std::vector<int>> fed_sets_, row_sets_;
     std::vector<std::vector<double>> fed_values_;

@@ -319,18 +319,17 @@ void SparseLdl::Solve(double* b) const {
 }
 
 bool SparseLdl::Update(int i, int j, double sigma) {
+    ZeroWork();
     const int a = i >= 0 ? iperm_[size_t(i)] : n_, b = j >= 0 ? iperm_[size_t(j)] : n_;
+    if (a < n_) w_[size_t(a)] += 1.0;
+    if (b < n_) w_[size_t(b)] -= 1.0;
     // The entries of w stay on the path from the lower of the two up: every column's rows
-    // are its ancestors. w is the solves' work array, cleared along that path first.
-    // Column by column up that path, D and L take the rank-one change (the classic method
-    // for L D L' with a running weight alpha).
-    double* w = x_.data();
-    for (int c = std::min(a, b); c >= 0 && c < n_; c = parent_[size_t(c)]) w[c] = 0.0;
-    if (a < n_) w[a] += 1.0;
-    if (b < n_) w[b] -= 1.0;
+    // are its ancestors. Column by column up that path, D and L take the rank-one change
+    // (the classic method for L D L' with a running weight alpha).
     const int* lp = lp_.data();
     const int* li = li_.data();
     double* lx = lx_.data();
+    double* w = w_.data();
     double alpha = sigma;
     bool ok = true;
     for (int c = std::min(a, b); c >= 0 && c < n_; c = parent_[size_t(c)]) {

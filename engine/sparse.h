@@ -71,8 +71,17 @@ public:
     void ForwardOn(const std::vector<int>& set, double* y, bool scale = true) const;
     // The solution at the unknowns of `set` into x (factor numbering) from a forward half y.
     void BackwardOn(const std::vector<int>& set, const double* y, double* x) const;
-    // Lets go Paths' marks, which it makes again when next called.
-    void LetScratchGo() { mark_ = std::vector<int>(); }
+    // A work array of Size() values, all zero, lent between Update's calls: its user
+    // leaves it zero again.
+    double* ZeroWork() {
+        if (w_.size() != size_t(n_)) w_.assign(size_t(n_), 0.0);
+        return w_.data();
+    }
+    // Lets go the work array and Paths' marks, made again when next wanted.
+    void LetScratchGo() {
+        w_ = std::vector<double>();
+        mark_ = std::vector<int>();
+    }
     int FactorIndex(int original) const { return iperm_[size_t(original)]; }
     int OriginalIndex(int factor_index) const { return perm_[size_t(factor_index)]; }
 
@@ -122,7 +131,8 @@ private:
     // The rows from the split on (FactorOffValues' second part).
     bool RowByRow(double* y);
     std::vector<double> lx_, d_;  // values of L, diagonal D
-    mutable std::vector<double> x_;  // the solves' work array, Update's too
+    mutable std::vector<double> x_;
+    std::vector<double> w_;  // Update's vector, zero between calls (ZeroWork)
     mutable std::vector<int> mark_;
     mutable int stamp_ = 0;
 };
