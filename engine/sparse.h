@@ -36,6 +36,9 @@ public:
     // factor, the forward half (Forward) of b into y. False when a pivot is not positive
     // (the matrix is not positive definite).
     int OffPosition(int slot) const { return slot_pos_[size_t(slot)]; }
+    // Lets go the slots' positions, for a caller that has taken those it needs: Slots() and
+    // OffPosition() then know none.
+    void ForgetSlots() { slot_pos_ = std::vector<int>(); }
     double* OffValues() { return lx_.data(); }
     // The same storage with every value zero, for a matrix whose slots are summed into it:
     // the next factor then spares clearing the fill.
@@ -80,7 +83,7 @@ public:
     // Lets go the work array and Paths' marks, made again when next wanted.
     void LetScratchGo() {
         w_ = std::vector<double>();
-        mark_ = std::vector<int>();
+        mark_ = std::vector<char>();
     }
     int FactorIndex(int original) const { return iperm_[size_t(original)]; }
     int OriginalIndex(int factor_index) const { return perm_[size_t(factor_index)]; }
@@ -133,8 +136,7 @@ private:
     std::vector<double> lx_, d_;  // values of L, diagonal D
     mutable std::vector<double> x_;
     std::vector<double> w_;  // Update's vector, zero between calls (ZeroWork)
-    mutable std::vector<int> mark_;
-    mutable int stamp_ = 0;
+    mutable std::vector<char> mark_;  // Paths' marks, none set between its calls
 };
 
 }  // namespace qorsim
