@@ -539,12 +539,13 @@ void QualityModel::FlowOrder() {
     const uint8_t* flows = flows_.data();
     std::vector<int> indegree(size_t(nn_), 0);
     standing_.clear();
+    size_t flowing = 0;
     for (size_t k = 0; k < flows_.size(); ++k) {
         const uint8_t f = flows[k];
         if (f & kForward)
-            ++indegree[size_t(links[k].to)];
+            ++indegree[size_t(links[k].to)], ++flowing;
         else if (f & kBackward)
-            ++indegree[size_t(links[k].from)];
+            ++indegree[size_t(links[k].from)], ++flowing;
         else if (f & kHasVolume)
             standing_.push_back(int(k));
     }
@@ -553,7 +554,9 @@ void QualityModel::FlowOrder() {
     constexpr int kTaken = std::numeric_limits<int>::min() / 2;
     std::vector<int> order(static_cast<size_t>(nn_));
     size_t taken = 0;
-    plan_.resize(size_t(nn_) + hyd_->inc_link.size() + 1);  // its most: cut to its size below
+    // A head for each node, each link water runs in twice (at the node it enters and the one
+    // it leaves), the closing head.
+    plan_.resize(size_t(nn_) + 2 * flowing + 1);
     uint32_t* plan = plan_.data();
     planned_ = hyd_->inc_link.size();
     std::vector<uint8_t> listed(size_t(nn_), 0);  // kListed once a node's steps are made
