@@ -110,7 +110,6 @@ void HydraulicSolver::Setup(HydraulicModel* model) {
     if (lanes_) rows_.Build(*m_);
     for (LinkRt& l : m_->links) l.slot = -1;
     for (size_t i = 0; i < who.size(); ++i) m_->links[who[i]].slot = ldl_.OffPosition(slots[i]);
-    ldl_.ForgetSlots();  // each link holds its own
     // The links each slot sums, counted where the pairs were (at least as many as the slots).
     ordered_slots_ = false;
     for (auto& pair : pairs) pair.first = 0;
@@ -174,6 +173,7 @@ void HydraulicSolver::Setup(HydraulicModel* model) {
             }
         }
     }
+    ldl_.ForgetSlots();  // each link holds its own
 }
 
 void HydraulicSolver::LetScratchGo() {

@@ -365,13 +365,16 @@ void SparseLdl::Backward(double* x, double* b) const {
 
 void SparseLdl::Paths(const std::vector<int>& unknowns, std::vector<int>* set) const {
     set->clear();
-    if (mark_.size() != size_t(n_)) mark_.assign(size_t(n_), 0);
+    if (mark_.size() != size_t(n_) || stamp_ == UINT8_MAX) {
+        mark_.assign(size_t(n_), 0);
+        stamp_ = 0;
+    }
+    ++stamp_;
     for (const int u : unknowns)
-        for (int j = iperm_[size_t(u)]; j >= 0 && !mark_[size_t(j)]; j = parent_[size_t(j)]) {
-            mark_[size_t(j)] = 1;
+        for (int j = iperm_[size_t(u)]; j >= 0 && mark_[size_t(j)] != stamp_; j = parent_[size_t(j)]) {
+            mark_[size_t(j)] = stamp_;
             set->push_back(j);
         }
-    for (const int j : *set) mark_[size_t(j)] = 0;  // the marks of the set alone: cleared again
     std::sort(set->begin(), set->end());
 }
 

@@ -83,7 +83,7 @@ public:
     // Lets go the work array and Paths' marks, made again when next wanted.
     void LetScratchGo() {
         w_ = std::vector<double>();
-        mark_ = std::vector<char>();
+        mark_ = std::vector<uint8_t>();
     }
     int FactorIndex(int original) const { return iperm_[size_t(original)]; }
     int OriginalIndex(int factor_index) const { return perm_[size_t(factor_index)]; }
@@ -136,7 +136,9 @@ private:
     std::vector<double> lx_, d_;  // values of L, diagonal D
     mutable std::vector<double> x_;
     std::vector<double> w_;  // Update's vector, zero between calls (ZeroWork)
-    mutable std::vector<char> mark_;  // Paths' marks, none set between its calls
+    // Paths' marks: the calls' numbers, a byte each, cleared when they run out.
+    mutable std::vector<uint8_t> mark_;
+    mutable uint8_t stamp_ = 0;
 };
 
 }  // namespace qorsim
