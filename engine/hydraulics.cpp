@@ -122,7 +122,7 @@ void HydraulicSolver::Setup(HydraulicModel* model) {
     // active pressure valve (most networks have neither).
     let_go(qpdd_p_), let_go(qpdd_c_), let_go(supply_state_), let_go(supply_flips_);
     supply_flipped_.clear();
-    let_go(big_), let_go(big_head_);
+    let_go(big_);
     seen_.assign(size_t(m_->nn), 0);
     zone_mark_.assign(size_t(m_->nj), 0);
     zone_floods_ = zone_base_ = 0;
@@ -173,10 +173,15 @@ void HydraulicSolver::Setup(HydraulicModel* model) {
             }
         }
     }
+    ldl_.ForgetSlots();  // each link holds its own
 }
 
 void HydraulicSolver::LetScratchGo() {
     let_go(forward_), let_go(start_head_), let_go(start_supply_);
+    // The held nodes' flags and the searches' marks, the factor's work array and marks:
+    // each made again, cleared, where next wanted.
+    let_go(big_), let_go(reach_mark_);
+    ldl_.LetScratchGo();
 }
 
 void HydraulicSolver::InitialFlows() {
@@ -445,17 +450,11 @@ void HydraulicSolver::Assemble() {
 void HydraulicSolver::ListLink(int k, const LinkRt& l) {
     if (l.special == 1 || l.special == 2) held_.push_back(k);
     if (l.shut || l.special == 3) (l.shut ? leaky_ : fixed_).push_back(k);
-    if ((l.special == 1 || l.special == 2) && big_.empty()) {
-        big_.assign(size_t(m_->nj), 0);
-        big_head_.assign(size_t(m_->nj), 0);
-    }
-    if (l.special == 1) {
+    if ((l.special == 1 || l.special == 2) && big_.empty()) big_.assign(size_t(m_->nj), 0);
+    if (l.special == 1)
         big_[size_t(l.to)] = 1;
-        big_head_[size_t(l.to)] = l.setting;
-    } else if (l.special == 2) {
+    else if (l.special == 2)
         big_[size_t(l.from)] = 1;
-        big_head_[size_t(l.from)] = l.setting;
-    }
 }
 
 bool HydraulicSolver::OwnSlope(int k, char form) {
@@ -504,12 +503,14 @@ bool HydraulicSolver::SuspectOffSlope() {
 
 void HydraulicSolver::HoldValveNodes() {
     const HydraulicModel& m = *m_;
-    for (const int k : held_) {
-        const LinkRt& l = m.links[size_t(k)];
+    // A node two valves hold stands at the setting of the one listed last: from the last
+    // back, the first valve at each node.
+    for (auto k = held_.rbegin(); k != held_.rend(); ++k) {
+        const LinkRt& l = m.links[size_t(*k)];
         const int n = l.special == 1 ? l.to : l.from;
         if (big_[size_t(n)]) {
             diag_[size_t(n)] += kBig;
-            rhs_[size_t(n)] += kBig * big_head_[size_t(n)];
+            rhs_[size_t(n)] += kBig * l.setting;
             big_[size_t(n)] = 0;  // left clear for the next trial
         }
     }

@@ -486,8 +486,8 @@ private:
     std::vector<uint8_t> supply_flips_;
     std::vector<int> supply_flipped_;  // the junctions whose count is above 0
     double HeldFlow(const LinkRt& l, const double* h, bool linear) const;
-    // HeldFlow's linear part as a row over the junctions: each coefficient added into work_
-    // at the junction's factor index.
+    // HeldFlow's linear part as a row over the junctions: each coefficient added into the
+    // factor's work array (ZeroWork) at the junction's factor index.
     void HeldRow(const LinkRt& l);
     // The heads into rhs_ with the flows of the active pressure valves in held_ that agree
     // with them, from the forward half of the heads in forward_ (made here unless
@@ -503,10 +503,9 @@ private:
     HydraulicModel* m_ = nullptr;
     SparseLdl ldl_;
     std::vector<double> diag_, rhs_, qpdd_p_, qpdd_c_;
-    // Junctions held at a head by an active valve, and those heads: made by the first trial
-    // with one.
+    // Junctions held at a head by an active valve (at the valve's setting): made by the
+    // first trial with one.
     std::vector<char> big_;
-    std::vector<double> big_head_;
     std::vector<int> held_;   // links of active pressure valves in this trial
     std::vector<int> leaky_;  // shut links, in this trial
     std::vector<int> fixed_;  // links held at a flow of their own, in this trial
@@ -546,11 +545,11 @@ private:
     // `failed`, also marked), the trace ended.
     void Traced(SolveOutcome* out, bool failed);
     std::vector<double> dense_;
-    // The valve flows' partial solves: forward half of the heads, a zero work vector, heads
-    // near the held nodes, those nodes, their tree paths, each fed flow's tree paths and
-    // forward half, each valve row's tree paths; the paths for the valves held in paths_held_.
+    // The valve flows' partial solves (their zero work array the factor's, ZeroWork):
+    // forward half of the heads, the nodes whose heads they read, their tree paths, each fed
+    // flow's tree paths and forward half, each valve row's tree paths; the paths for the
+    // valves held in paths_held_.
     UnsetDoubles forward_;
-    std::vector<double> work_, near_;
     std::vector<int> need_, need_set_, paths_held_;
     std::vector<std::vector<int>> fed_sets_, row_sets_;
     std::vector<std::vector<double>> fed_values_;

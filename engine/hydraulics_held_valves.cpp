@@ -76,8 +76,9 @@ void HydraulicSolver::HeldRow(const LinkRt& l) {
     for (int p = m.inc_start[size_t(node)]; p < m.inc_start[size_t(node) + 1]; ++p)
         holders += holds(m.links[size_t(m.inc_link[size_t(p)])]);
     const double sign = (l.special == 1 ? -1.0 : 1.0) / std::max(1, holders);
+    double* const work = ldl_.ZeroWork();
     auto add = [&](int n, double a) {
-        if (!m.Fixed(n)) work_[size_t(ldl_.FactorIndex(n))] += a;
+        if (!m.Fixed(n)) work[ldl_.FactorIndex(n)] += a;
     };
     if (Pdd(node) && !m.cut_off[size_t(node)]) add(node, -sign * qpdd_p_[size_t(node)]);
     for (int p = m.inc_start[size_t(node)]; p < m.inc_start[size_t(node) + 1]; ++p) {
@@ -143,20 +144,22 @@ void HydraulicSolver::SolveHeld(bool forwarded) {
     // the whole backward half runs once, with the valve flows in.
     const HydraulicModel& m = *m_;
     std::vector<double>& x = rhs_;
-    const size_t nh = held_.size(), nj = size_t(m.nj);
+    const size_t nh = held_.size();
     if (!forwarded) ldl_.Forward(x.data(), forward_.data());
-    if (work_.size() != nj) work_.assign(nj, 0.0);  // zero between uses
-    if (near_.size() != nj) near_.assign(nj, 0.0);
+    // The factor's work array, zero between uses.
+    double* const work = ldl_.ZeroWork();
     // The tree paths depend only on which valves are held: kept while the same ones are, as
     // they nearly always are from one trial to the next.
     if (held_ != paths_held_) HeldPaths();
-    // Heads at those junctions from a forward half y, into near_ (original numbering,
-    // valid there only); work_ is left zero.
+    // Heads at those junctions from a forward half y, into `near` (original numbering,
+    // valid there only); the work array is left zero. The right side, taken into the forward half
+    // and written whole by the backward half at the end, holds them meanwhile.
+    double* const near = x.data();
     auto heads_near = [&](const double* y) {
-        ldl_.BackwardOn(need_set_, y, work_.data());
+        ldl_.BackwardOn(need_set_, y, work);
         for (const int j : need_set_) {
-            near_[size_t(ldl_.OriginalIndex(j))] = work_[size_t(j)];
-            work_[size_t(j)] = 0.0;
+            near[ldl_.OriginalIndex(j)] = work[j];
+            work[j] = 0.0;
         }
     };
     if (held_made_ == factor_made_ && held_for_ == held_) {
@@ -170,7 +173,7 @@ void HydraulicSolver::SolveHeld(bool forwarded) {
     heads_near(forward_.data());
     for (size_t v = 0; v < nh; ++v) {
         const LinkRt& l = m.links[size_t(held_[v])];
-        dense_[v * (nh + 1) + nh] = HeldFlow(l, near_.data(), false) - l.q;
+        dense_[v * (nh + 1) + nh] = HeldFlow(l, near, false) - l.q;
     }
     if (SolveDense(nh, dense_.data()))
         for (size_t w = 0; w < nh; ++w) {
@@ -189,17 +192,18 @@ void HydraulicSolver::HeldMatrix() {
     // their tree paths.
     dense_.assign(nh * (nh + 1), 0.0);
     fed_values_.resize(nh);
+    double* const work = ldl_.ZeroWork();
     for (size_t w = 0; w < nh; ++w) {
         const LinkRt& l = m.links[size_t(held_[w])];
         const std::vector<int>& set = fed_sets_[w];
-        if (!m.Fixed(l.from)) work_[size_t(ldl_.FactorIndex(l.from))] -= 1;
-        if (!m.Fixed(l.to)) work_[size_t(ldl_.FactorIndex(l.to))] += 1;
-        ldl_.ForwardOn(set, work_.data());
+        if (!m.Fixed(l.from)) work[ldl_.FactorIndex(l.from)] -= 1;
+        if (!m.Fixed(l.to)) work[ldl_.FactorIndex(l.to)] += 1;
+        ldl_.ForwardOn(set, work);
         std::vector<double>& values = fed_values_[w];
         values.resize(set.size());
         for (size_t i = 0; i < set.size(); ++i) {
-            values[i] = work_[size_t(set[i])];
-            work_[size_t(set[i])] = 0.0;
+            values[i] = work[set[i]];
+            work[set[i]] = 0.0;
         }
     }
     // Valve v's flow is linear in the heads around its node: a row g_v over those
@@ -214,12 +218,12 @@ void HydraulicSolver::HeldMatrix() {
             fed_matrix_[size_t(fed_row_[size_t(fed_sets_[w][i])]) * nh + w] = fed_values_[w][i];
     for (size_t v = 0; v < nh; ++v) {
         HeldRow(m.links[size_t(held_[v])]);
-        ldl_.ForwardOn(row_sets_[v], work_.data(), false);
+        ldl_.ForwardOn(row_sets_[v], work, false);
         double* entries = dense_.data() + v * (nh + 1);
         for (const int j : row_sets_[v]) {
             const int r = fed_row_[size_t(j)];
-            const double g = work_[size_t(j)];
-            work_[size_t(j)] = 0.0;
+            const double g = work[j];
+            work[j] = 0.0;
             if (r < 0 || g == 0) continue;
             const double* fed = fed_matrix_.data() + size_t(r) * nh;
             for (size_t w = 0; w < nh; ++w) entries[w] -= g * fed[w];

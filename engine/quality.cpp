@@ -20,8 +20,10 @@ constexpr double kMinFlow = 1e-7;
 constexpr double kTurbulentRe = 2300;
 constexpr double kStillRe = 1;  // below it the water counts as still for the wall's mass transfer
 constexpr double kTracePercent = 100;
-// From this size an array only the quality steps read is let go between intervals.
-constexpr size_t kLetGoBytes = 64 * 1024;
+size_t& LetGoFrom() {
+    static size_t bytes = 64 * 1024;
+    return bytes;
+}
 
 // Exact step of dC/dt = alpha C + beta over dt: C' = e C + g.
 void StepMap(double alpha, double beta, double dt, double* e, double* g) {
@@ -85,6 +87,16 @@ private:
     double alpha_[2], beta_[2], e_[2], g_[2];  // [0] the limit passed, [1] the bulk acting
 };
 }  // namespace
+
+size_t LetGoBytes() {
+    return LetGoFrom();
+}
+
+// KEEP-UNUSED: the engine's tests compare runs that let every such array go with runs that
+// keep them.
+void SetLetGoBytes(size_t bytes) {
+    LetGoFrom() = bytes;
+}
 
 double QualityBalance::RelativeError() const {
     const double residual = initial + in - out - reacted - stored;
@@ -397,7 +409,12 @@ void QualityModel::Advance(const HydraulicModel& hyd, const std::vector<double>&
     now_ = t1;
     // What only the steps read goes until the next interval where it is large, so that it
     // is not held while the hydraulics solve; small, it stays rather than churn the heap.
-    if (steps_.size() * sizeof(double) >= kLetGoBytes) std::vector<double>().swap(steps_);
+    if (steps_.size() * sizeof(double) >= LetGoBytes()) std::vector<double>().swap(steps_);
+    // The plan too, made again by the next interval.
+    if (plan_.capacity() * sizeof(uint32_t) >= LetGoBytes()) {
+        std::vector<uint32_t>().swap(plan_);
+        order_stale_ = true;
+    }
 }
 
 [[gnu::always_inline]] inline double QualityModel::Rate(size_t k, double q, double sc, double cbrt_sc) {
@@ -522,12 +539,13 @@ void QualityModel::FlowOrder() {
     const uint8_t* flows = flows_.data();
     std::vector<int> indegree(size_t(nn_), 0);
     standing_.clear();
+    size_t flowing = 0;
     for (size_t k = 0; k < flows_.size(); ++k) {
         const uint8_t f = flows[k];
         if (f & kForward)
-            ++indegree[size_t(links[k].to)];
+            ++indegree[size_t(links[k].to)], ++flowing;
         else if (f & kBackward)
-            ++indegree[size_t(links[k].from)];
+            ++indegree[size_t(links[k].from)], ++flowing;
         else if (f & kHasVolume)
             standing_.push_back(int(k));
     }
@@ -536,7 +554,9 @@ void QualityModel::FlowOrder() {
     constexpr int kTaken = std::numeric_limits<int>::min() / 2;
     std::vector<int> order(static_cast<size_t>(nn_));
     size_t taken = 0;
-    plan_.resize(size_t(nn_) + hyd_->inc_link.size() + 1);  // its most: cut to its size below
+    // A head for each node, each link water runs in twice (at the node it enters and the one
+    // it leaves), the closing head.
+    plan_.resize(size_t(nn_) + 2 * flowing + 1);
     uint32_t* plan = plan_.data();
     planned_ = hyd_->inc_link.size();
     std::vector<uint8_t> listed(size_t(nn_), 0);  // kListed once a node's steps are made

@@ -37,6 +37,13 @@ struct QualityBalance {
     double RelativeError() const;
 };
 
+// In a run with water quality, the size (bytes) from which an array that only one stage of a
+// step uses (the solve, the record, the hydraulics file's state, a quality interval) goes when
+// the stage ends, to be made again by the next step: 64 kB. A small network's steps are many
+// and short, and making its arrays again would cost more than their room saves.
+size_t LetGoBytes();
+void SetLetGoBytes(size_t bytes);
+
 class QualityModel {
 public:
     QualityModel(const EngineSettings& settings, Report* report);

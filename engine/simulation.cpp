@@ -112,6 +112,13 @@ void Simulation::SetDemands(int64_t t) {
     demands_until_ = demand_->NextChange(t);
     double* demand = model_.demand.data();
     const int nj = model_.nj;
+    if (LetsGo(size_t(nj) * sizeof(double))) {
+        // The sums are not kept for the record, which makes them again: made in place.
+        demand_->Sum(t, INT_MAX, 0, nj, demand);
+        for (int n = 0; n < nj; ++n) demand[n] /= kSecondsPerHour;
+        solver_.DemandsChanged();
+        return;
+    }
     demand_sum_.resize(size_t(nj));
     const double* sum = demand_sum_.data();
     demand_->Sum(t, INT_MAX, 0, nj, demand_sum_.data());

@@ -227,9 +227,8 @@ private:
     // Whether an array of this many bytes that one stage of a step uses (the solve, the
     // record, the hydraulics file's state) goes when that stage ends, to be made again by the
     // next step: in a run with water quality, whose parcels grow between the solves into the
-    // room it leaves, and from 64 kB on (a small network's steps are many and short, and
-    // making its arrays again would cost more than their room saves).
-    bool LetsGo(size_t bytes) const { return quality_ && bytes >= 64 * 1024; }
+    // room it leaves, and from LetGoBytes() on.
+    bool LetsGo(size_t bytes) const { return quality_ && bytes >= LetGoBytes(); }
     // The records' values that stay through the run (PrepareRecord): the node blocks of
     // ground levels, thresholds and, without a quality model, the quality.
     std::vector<float> record_grounds_, record_thresholds_, record_quality_;

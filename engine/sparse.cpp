@@ -319,7 +319,7 @@ void SparseLdl::Solve(double* b) const {
 }
 
 bool SparseLdl::Update(int i, int j, double sigma) {
-    if (w_.size() != size_t(n_)) w_.assign(size_t(n_), 0.0);
+    ZeroWork();
     const int a = i >= 0 ? iperm_[size_t(i)] : n_, b = j >= 0 ? iperm_[size_t(j)] : n_;
     if (a < n_) w_[size_t(a)] += 1.0;
     if (b < n_) w_[size_t(b)] -= 1.0;
@@ -365,7 +365,7 @@ void SparseLdl::Backward(double* x, double* b) const {
 
 void SparseLdl::Paths(const std::vector<int>& unknowns, std::vector<int>* set) const {
     set->clear();
-    if (mark_.size() != size_t(n_) || stamp_ == INT32_MAX) {
+    if (mark_.size() != size_t(n_) || stamp_ == UINT8_MAX) {
         mark_.assign(size_t(n_), 0);
         stamp_ = 0;
     }

@@ -36,6 +36,9 @@ public:
     // factor, the forward half (Forward) of b into y. False when a pivot is not positive
     // (the matrix is not positive definite).
     int OffPosition(int slot) const { return slot_pos_[size_t(slot)]; }
+    // Lets go the slots' positions, for a caller that has taken those it needs: Slots() and
+    // OffPosition() then know none.
+    void ForgetSlots() { slot_pos_ = std::vector<int>(); }
     double* OffValues() { return lx_.data(); }
     // The same storage with every value zero, for a matrix whose slots are summed into it:
     // the next factor then spares clearing the fill.
@@ -71,6 +74,17 @@ public:
     void ForwardOn(const std::vector<int>& set, double* y, bool scale = true) const;
     // The solution at the unknowns of `set` into x (factor numbering) from a forward half y.
     void BackwardOn(const std::vector<int>& set, const double* y, double* x) const;
+    // A work array of Size() values, all zero, lent between Update's calls: its user
+    // leaves it zero again.
+    double* ZeroWork() {
+        if (w_.size() != size_t(n_)) w_.assign(size_t(n_), 0.0);
+        return w_.data();
+    }
+    // Lets go the work array and Paths' marks, made again when next wanted.
+    void LetScratchGo() {
+        w_ = std::vector<double>();
+        mark_ = std::vector<uint8_t>();
+    }
     int FactorIndex(int original) const { return iperm_[size_t(original)]; }
     int OriginalIndex(int factor_index) const { return perm_[size_t(factor_index)]; }
 
@@ -122,9 +136,10 @@ private:
     bool RowByRow(double* y);
     std::vector<double> lx_, d_;  // values of L, diagonal D
     mutable std::vector<double> x_;
-    std::vector<double> w_;  // Update's vector, zero between calls
-    mutable std::vector<int> mark_;
-    mutable int stamp_ = 0;
+    std::vector<double> w_;  // Update's vector, zero between calls (ZeroWork)
+    // Paths' marks: the calls' numbers, a byte each, cleared when they run out.
+    mutable std::vector<uint8_t> mark_;
+    mutable uint8_t stamp_ = 0;
 };
 
 }  // namespace qorsim

@@ -93,6 +93,31 @@ TEST(EngineSparse, AgreesWithDenseEliminationOnRandomNetworks) {
     EXPECT_FALSE(FactorWith(ldl, 2, diag, off));
 }
 
+// The tree paths of any unknowns are the same however many sets one factor found before
+// (its marks run out and start again): call after call, each set is the one a factor that
+// found none before gives.
+TEST(EngineSparse, PathsAreTheSameCallAfterCall) {
+    std::mt19937 rng(2612);
+    const int n = 300;
+    std::vector<std::pair<int, int>> pairs;
+    for (int i = 1; i < n; ++i) pairs.push_back({i, int(rng() % unsigned(i))});
+    for (int e = 0; e < n / 4; ++e) pairs.push_back({int(rng() % unsigned(n)), int(rng() % unsigned(n))});
+    std::erase_if(pairs, [](const auto& p) { return p.first == p.second; });
+    SparseLdl used;
+    used.Analyze(n, pairs);
+    for (int call = 0; call < 1000; ++call) {
+        std::vector<int> unknowns(1 + rng() % 4);
+        for (int& u : unknowns) u = int(rng() % unsigned(n));
+        SparseLdl fresh;
+        fresh.Analyze(n, pairs);
+        std::vector<int> got, expected;
+        used.Paths(unknowns, &got);
+        fresh.Paths(unknowns, &expected);
+        ASSERT_FALSE(expected.empty());
+        ASSERT_EQ(got, expected) << "call " << call;
+    }
+}
+
 // Patterns whose elimination trees differ in shape (a long chain, a star, a grid, a forest of
 // two parts, a ladder of loops, a small clique): the factor solves each exactly, a tree gets no fill, and a
 // factor made again with other values (the matrix written into the factor's own storage)

@@ -19,10 +19,12 @@
 #endif
 #endif
 
+#include "engine/quality.h"
 #include "engine/results_file.h"
 #include "engine/run.h"
 #include "engine_test_util.h"
 #include "support/test_env.h"
+#include "valve_oracle.h"
 
 namespace qorsim::test {
 namespace {
@@ -480,6 +482,120 @@ TEST(EngineRun, StagesThatLetTheirArraysGoWriteWhatARunThatKeepsThemWrites) {
             EXPECT_EQ(a.compare(at + 4 * 14 * N, 4 * 7 * L, q, at + 4 * 14 * N, 4 * 7 * L), 0) << "record " << k;
         }
     }
+}
+
+// The same over generated networks, each with every kind of link (pressure valves held at
+// their settings, alone and two in a row, breakers, flow-control and throttle valves, check
+// valves, links shut from the start, a pump a rule stops and starts again), a tank that fills
+// and empties so that water turns in the pipes, and one of the analyses (a chemical from its
+// sources with a bulk reaction, the age, a trace), reported every two hydraulic steps: a run
+// that lets every array of a stage go, whatever its size, writes the results and hydraulics
+// files of a run that keeps them all, byte for byte.
+TEST(EngineRun, RunsThatLetEveryStageArrayGoWriteWhatRunsThatKeepThemWrite) {
+    struct Restore {
+        size_t bytes = LetGoBytes();
+        ~Restore() { SetLetGoBytes(bytes); }
+    } restore;
+    std::mt19937 rng(64064);
+    std::uniform_real_distribution<double> u(0, 1);
+    const auto dir = pelmo::test::MakeTempDir("let_go_sweep");
+    const int cases = 60;
+    int valves = 0;
+    for (int i = 0; i < cases; ++i) {
+        SCOPED_TRACE("case " + std::to_string(i));
+        NetBuilder b;
+        b.Formula(i % 2 ? Formula::kHazenWilliams : Formula::kColebrook);
+        const double top = 30 + 50 * u(rng);
+        b.Reservoir("R1", top);
+        const bool two = u(rng) < 0.4;
+        if (two) b.Reservoir("R2", top * (0.6 + 0.3 * u(rng)));
+        int links = 0;
+        auto valve = [&](const std::string& a, const std::string& z) {
+            const std::string name = "V" + std::to_string(links++);
+            const double r = u(rng);
+            ++valves;
+            if (r < 0.3)
+                b.Valve(name, a, z, LinkKind::kPrv, 100, top * (0.3 + 0.5 * u(rng)));
+            else if (r < 0.5)
+                b.Valve(name, a, z, LinkKind::kPsv, 100, top * (0.2 + 0.5 * u(rng)));
+            else if (r < 0.6)
+                b.Valve(name, a, z, LinkKind::kPbv, 100, 1 + 9 * u(rng));
+            else if (r < 0.8)
+                b.Valve(name, a, z, LinkKind::kFcv, 100, 1 + 30 * u(rng));
+            else
+                b.Valve(name, a, z, LinkKind::kTcv, 100, 1 + 50 * u(rng));
+        };
+        auto link = [&](const std::string& a, const std::string& z) {
+            const double r = u(rng);
+            if (r < 0.06) {  // two valves in a row, through a junction of their own
+                const std::string mid = "M" + std::to_string(links);
+                b.Junction(mid, 0);
+                valve(a, mid);
+                valve(mid, z);
+            } else if (r < 0.25) {
+                valve(a, z);
+            } else {
+                const std::string name = "P" + std::to_string(links++);
+                b.Pipe(name, a, z, 50 + 250 * u(rng), 100 + 1900 * u(rng), i % 2 ? 100 : 0.1,
+                       u(rng) < 0.08 ? LinkKind::kCheckValvePipe : LinkKind::kPipe);
+                if (u(rng) < 0.08) b.Close(name);
+            }
+        };
+        const int n = 6 + int(u(rng) * 30);
+        DrawTree(
+            rng, b, {n, two, top * 0.4, 0.8, 0.1, 3}, [&] { return 1 + 30 * u(rng); }, link);
+        const std::string at = "J" + std::to_string(int(u(rng) * n));
+        b.Cylinder("T1", top * 0.3, 2 + 2 * u(rng), 0.5, 6, 4 + 8 * u(rng));
+        b.Pipe("PT", at, "T1", 150, 200, i % 2 ? 100 : 0.1);
+        b.Pump("PU1", "R1", "J" + std::to_string(int(u(rng) * n)), 1).PumpCurve(1, {{0, 300, -0.0004, 0, 40}});
+        b.Rule("LINK PU1 CLOSED AT TIME 4 HOURS").Rule("LINK PU1 OPEN AT TIME 7 HOURS");
+        Network& raw = b.Raw();
+        raw.patterns.step_seconds = 3600;
+        raw.patterns.hour = {{1, {0.3, 1.8, 1.2, 0.1, 1.5, 0.6, 2.0, 0.2, 1.0, 1.4, 0.4, 0.9}}};
+        Network net = b.Build();
+        auto node = [&](const std::string& name) {
+            for (size_t k = 0; k < net.nodes.size(); ++k)
+                if (net.nodes[k].name == name) return int(k);
+            return -1;
+        };
+        net.quality.kind = 1 + i % 3;
+        if (net.quality.kind == 1) {
+            net.quality.global_bulk = i % 6 == 0 ? 0 : -0.5;
+            net.quality.sources = {{node("R1"), 1.0, 0}, {node(at), 2.5, 0}};
+            for (Link& l : net.links) l.bulk = net.quality.global_bulk;
+        } else if (net.quality.kind == 3) {
+            net.quality.trace_node = node(two && i % 2 ? "R2" : "R1");
+        }
+        EngineSettings s = Period(12);
+        s.report_step = 7200;
+        s.quality_step = 300;
+        s.bfile = "NET.OUT";
+        s.hbi_save = "NET.HBI";
+        std::string files[2][2];
+        int status[2] = {-1, -1};
+        for (const bool keep : {true, false}) {
+            SetLetGoBytes(keep ? SIZE_MAX : 0);
+            RunFiles f;
+            f.directory = dir.string();
+            f.project_file = "NET.PRO";
+            f.report_path = (dir / "$").string();
+            f.xy_file = "NET.XY";
+            Report rep;
+            status[keep] = RunEngine(net, s, f, &rep);
+            files[keep][0] = pelmo::test::ReadFileBytes(dir / "NET.OUT");
+            files[keep][1] = pelmo::test::ReadFileBytes(dir / "NET.HBI");
+            std::error_code ec;
+            std::filesystem::remove(dir / "NET.OUT", ec);
+            std::filesystem::remove(dir / "NET.HBI", ec);
+        }
+        ASSERT_EQ(status[0], status[1]);
+        ASSERT_EQ(status[1], kRunOk);
+        ASSERT_FALSE(files[1][0].empty());
+        ASSERT_FALSE(files[1][1].empty());
+        EXPECT_TRUE(files[0][0] == files[1][0]) << "results file";
+        EXPECT_TRUE(files[0][1] == files[1][1]) << "hydraulics file";
+    }
+    EXPECT_GT(valves, cases);
 }
 
 // A hydraulics record holds the heads and flows, the junctions that do not consume their
