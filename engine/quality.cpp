@@ -597,14 +597,13 @@ void QualityModel::FlowOrder() {
     plan_.resize(size_t(nn_) + hyd_->inc_link.size() + 1);  // its most: cut to its size below
     uint32_t* plan = plan_.data();
     planned_ = hyd_->inc_link.size();
-    std::vector<uint8_t> listed(size_t(nn_), 0);  // kListed once a node's steps are made
-    constexpr uint8_t kListed = 1, kSourced = 2;
+    // kListed once a node's steps are made; kGives: a link is drawn ahead of it.
+    std::vector<uint8_t> listed(size_t(nn_), 0);
+    constexpr uint8_t kListed = 1, kSourced = 2, kGives = 4;
     for (const auto& [node, source] : source_at_) listed[size_t(node)] = kSourced;
     const uint32_t react = kind_ == 1 || kind_ == 2 ? kStepReacts : 0u;
-    std::vector<uint32_t> head_at(size_t(nn_), 0);  // each node's head in the plan
-    std::vector<int> givers;                        // the upstream nodes of the links drawn ahead
     ahead_.clear();
-    loop_from_ = 0;
+    loop_from_ = loop_to_ = 0;
     size_t next = 0, scan = 0;
     for (int n = 0; n < nn_; ++n)
         if (indegree[size_t(n)] == 0) order[taken++] = n, indegree[size_t(n)] = kTaken;
@@ -615,7 +614,7 @@ void QualityModel::FlowOrder() {
             indegree[scan] = kTaken;
         }
         const int n = order[next++];
-        head_at[size_t(n)] = uint32_t(plan - plan_.data());
+        const size_t head = size_t(plan - plan_.data());
         *plan++ = uint32_t(n) << kStepShift | kStepHead | (listed[size_t(n)] & kSourced ? kStepSource : 0u);
         // Each link water enters or leaves the node by, those it enters by first; a pipe
         // reacts for a step when the first of its nodes in the order takes it: before water
@@ -638,11 +637,10 @@ void QualityModel::FlowOrder() {
                 if (!(listed[size_t(up == n ? down : up)] & kListed)) step |= react;
             }
             if (up != n) {
-                if (!(listed[size_t(up)] & kListed)) {  // drawn before its upstream node: a loop
-                    if (!(step & kStepParcels)) step |= kStepAhead;
-                    if (ahead_.empty()) loop_from_ = head_at[size_t(n)];
+                if (!(listed[size_t(up)] & kListed)) [[unlikely]] {  // drawn before its upstream node: a loop
+                    if (ahead_.empty()) loop_from_ = head;
                     ahead_.push_back(uint32_t(k));
-                    givers.push_back(up);
+                    listed[size_t(up)] |= kGives;
                 }
                 *plan++ = step;
                 continue;
@@ -655,17 +653,13 @@ void QualityModel::FlowOrder() {
         }
         plan = std::copy(outs, out, plan);
         listed[size_t(n)] |= kListed;
+        // The loops' part of the plan ends with the block of the last node giving water
+        // drawn ahead of it.
+        if (listed[size_t(n)] & kGives) [[unlikely]] loop_to_ = size_t(plan - plan_.data());
     }
     *plan++ = kStepHead;  // the end
     plan_.resize(size_t(plan - plan_.data()));
-    // The loops' part of the plan ends with the block of the last node giving water drawn
-    // ahead of it; the pipes its nodes draw from or fill are kept while it settles.
-    loop_to_ = loop_from_;
-    for (const int up : givers) {
-        size_t end = head_at[size_t(up)] + 1;
-        while (!(plan_[end] & kStepHead)) ++end;
-        loop_to_ = std::max(loop_to_, end);
-    }
+    // The pipes the loops' nodes draw from or fill are kept while they settle.
     loop_pipes_.clear();
     for (size_t i = loop_from_; i < loop_to_; ++i)
         if (!(plan_[i] & kStepHead) && (plan_[i] & kStepParcels)) loop_pipes_.push_back(plan_[i] >> kStepShift);
@@ -803,11 +797,11 @@ template <int Mode>
             m = Pull<Mode>(pipe, vol, &taken);
             // Water the pipe has not got yet comes from the upstream node as it is now.
             if (taken < vol) {  // drawn before its upstream node filled it: a loop
-                m += (vol - taken) * AheadValue(link);
+                m += (vol - taken) * UpstreamValue(link);
                 Owe(link) += float(vol - taken);
             }
         } else {  // it passes at once
-            m = vol * (w & kStepAhead ? AheadValue(link) : UpstreamValue(link));
+            m = vol * UpstreamValue(link);
         }
         *v_in += vol;
         *m_in += m;
@@ -971,41 +965,39 @@ void QualityModel::Walk(const uint32_t* step, const uint32_t* end, int64_t t, do
     }
 }
 
-bool QualityModel::Ahead() const {
+bool QualityModel::Ahead() {
+    // The nodes giving water drawn ahead of them in this step: through a link passing it at
+    // once, or a pipe drawn beyond what it holds (as Pull takes it).
+    givers_.clear();
     for (const uint32_t k : ahead_) {
-        if ((flows_[k] & (kHasVolume | kInstant)) != kHasVolume) return true;  // it passes at once
-        // Drawn beyond what it holds, as Pull takes it.
-        const Parcels& segs = pipes_[k].segs;
-        double held = 0;
-        for (size_t i = 0; i < segs.size() && held < vol_[k]; ++i) held += segs[i].v;
-        if (held < vol_[k]) return true;
+        if ((flows_[k] & (kHasVolume | kInstant)) == kHasVolume) {
+            const Parcels& segs = pipes_[k].segs;
+            double held = 0;
+            for (size_t i = 0; i < segs.size() && held < vol_[k]; ++i) held += segs[i].v;
+            if (!(held < vol_[k])) continue;
+        }
+        const Ends l = EndsOf(k);
+        givers_.push_back(uint32_t(WayOf(k) > 0 ? l.from : l.to));
     }
-    return false;
-}
-
-double QualityModel::AheadValue(size_t link) {
-    if (ahead_next_ < ahead_values_.size()) return ahead_values_[ahead_next_++];
-    // The first walk: the upstream node's value of the last step.
-    const double u = UpstreamValue(link);
-    if (settling_) {
-        ahead_links_.push_back(uint32_t(link));
-        ahead_values_.push_back(u);
-        ++ahead_next_;
-    }
-    return u;
+    std::sort(givers_.begin(), givers_.end());
+    givers_.erase(std::unique(givers_.begin(), givers_.end()), givers_.end());
+    return !givers_.empty();
 }
 
 template <int Mode>
 void QualityModel::WalkLoops(const std::vector<double>& values, int64_t t, double dt, std::vector<double>* misses) {
-    if (!values.empty()) {  // a walk again
+    // Water drawn ahead of a node takes the node's value as it stands (UpstreamValue): the
+    // last step's in the first walk, then the values tried.
+    if (settling_) {
+        joins_.clear();
+    } else {
         RestoreLoops();
-        ahead_values_ = values;
+        for (size_t i = 0; i < givers_.size(); ++i) value_[givers_[i]] = values[i];
     }
-    ahead_next_ = 0;
     join_next_ = 0;
     Walk<Mode | kSettleMode>(plan_.data() + loop_from_, plan_.data() + loop_to_, t, dt);
-    misses->resize(ahead_links_.size());
-    for (size_t i = 0; i < ahead_links_.size(); ++i) (*misses)[i] = UpstreamValue(ahead_links_[i]) - ahead_values_[i];
+    misses->resize(givers_.size());
+    for (size_t i = 0; i < givers_.size(); ++i) (*misses)[i] = value_[givers_[i]] - values[i];
 }
 
 template <int Mode>
@@ -1016,15 +1008,13 @@ void QualityModel::SettleLoops(int64_t t, double dt) {
     // is sought within the values the run can hold; the walk that settles, or else the
     // closest, stays.
     KeepLoops();
+    const size_t n = givers_.size();
+    std::vector<double> u(n), f;
+    for (size_t i = 0; i < n; ++i) u[i] = value_[givers_[i]];
     settling_ = true;
-    ahead_links_.clear();
-    ahead_values_.clear();
-    joins_.clear();
-    std::vector<double> f;
-    WalkLoops<Mode>({}, t, dt, &f);
+    WalkLoops<Mode>(u, t, dt, &f);
     settling_ = false;
-    const size_t n = ahead_links_.size();
-    LoopWalks walks{ahead_values_, f};
+    LoopWalks walks{u, f};
     if (!walks.Settled()) {
         const auto walk = [&](const std::vector<double>& u, std::vector<double>* fu) {
             WalkLoops<Mode>(u, t, dt, fu);
@@ -1036,8 +1026,6 @@ void QualityModel::SettleLoops(int64_t t, double dt) {
             SettleSeveral(walks, walk);
         if (!walks.LastBest()) WalkLoops<Mode>(walks.best, t, dt, &f);
     }
-    ahead_values_.clear();
-    ahead_next_ = 0;
 }
 
 bool QualityModel::LoopWalks::Took(const std::vector<double>& u, const std::vector<double>& f) {

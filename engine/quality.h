@@ -177,10 +177,8 @@ private:
     // it leaves it by, each as the link's index and how the water passes: through the pipe's
     // parcels or at once, and whether the pipe reacts for the step here (the first of its two
     // nodes in the order takes it). A closing head ends the plan. Indexes fill the bits
-    // above kStepShift. A link water passes at once by that is drawn before its upstream node
-    // is planned (a loop of flows) is marked kStepAhead.
+    // above kStepShift.
     static constexpr uint32_t kStepHead = 1, kStepOut = 2, kStepSource = 2, kStepParcels = 4, kStepReacts = 8;
-    static constexpr uint32_t kStepAhead = kStepReacts;  // a link without parcels never reacts
     static constexpr int kStepShift = 4;
     static constexpr size_t kMostPlanned = size_t(1) << (32 - kStepShift);  // nodes and links
 
@@ -236,12 +234,11 @@ private:
     // A loop of flows whose water comes round within a step: the part of the plan from the
     // first node drawing water ahead of its inflow to the last node that gives it, walked
     // again until the values that water was drawn at are those it is given at.
-    bool Ahead() const;
+    bool Ahead();  // makes givers_
     template <int Mode>
     void SettleLoops(int64_t t, double dt);
     template <int Mode>
     void WalkLoops(const std::vector<double>& values, int64_t t, double dt, std::vector<double>* misses);
-    double AheadValue(size_t link);
     // The walks of a loop settling: the first walk's values drawn ahead and misses (f), the
     // closest walk yet, how many walks were taken.
     struct LoopWalks {
@@ -363,11 +360,9 @@ private:
     // flows spans (offsets) and the pipes it reads or fills.
     std::vector<uint32_t> ahead_, loop_pipes_;
     size_t loop_from_ = 0, loop_to_ = 0;
-    // While a loop settles: the values water drawn ahead is taken at in this walk, the links
-    // it is drawn from (in the walk's order), and the state where the loop's part starts.
-    std::vector<double> ahead_values_;
-    std::vector<uint32_t> ahead_links_;
-    size_t ahead_next_ = 0;
+    // In a step: the nodes water is drawn ahead of; while the loops settle, whether this is
+    // the first walk, and the state where the loops' part starts.
+    std::vector<uint32_t> givers_;
     bool settling_ = false;
     // What no value of the run leaves: the sources', the initial and outside water's values,
     // widened where reactions or the clock carry values on. Water drawn ahead is held to it.
