@@ -86,6 +86,29 @@ private:
     double k_, cl_, dt_;
     double alpha_[2], beta_[2], e_[2], g_[2];  // [0] the limit passed, [1] the bulk acting
 };
+
+// The inverse of the n x n matrix a (by rows) into *inv, by Gauss-Jordan elimination with
+// the largest pivot of each column; false when a is singular.
+bool Inverse(std::vector<double> a, size_t n, std::vector<double>* inv) {
+    std::vector<double>& b = *inv;
+    b.assign(n * n, 0.0);
+    for (size_t i = 0; i < n; ++i) b[i * n + i] = 1;
+    for (size_t c = 0; c < n; ++c) {
+        size_t p = c;
+        for (size_t r = c + 1; r < n; ++r)
+            if (std::fabs(a[r * n + c]) > std::fabs(a[p * n + c])) p = r;
+        if (!(std::fabs(a[p * n + c]) > 0)) return false;
+        for (size_t j = 0; j < n; ++j) std::swap(a[c * n + j], a[p * n + j]), std::swap(b[c * n + j], b[p * n + j]);
+        const double pivot = a[c * n + c];
+        for (size_t j = 0; j < n; ++j) a[c * n + j] /= pivot, b[c * n + j] /= pivot;
+        for (size_t r = 0; r < n; ++r) {
+            const double m = a[r * n + c];
+            if (r == c || m == 0) continue;
+            for (size_t j = 0; j < n; ++j) a[r * n + j] -= m * a[c * n + j], b[r * n + j] -= m * b[c * n + j];
+        }
+    }
+    return std::all_of(b.begin(), b.end(), [](double x) { return std::isfinite(x); });
+}
 }  // namespace
 
 size_t LetGoBytes() {
@@ -129,6 +152,7 @@ bool QualityModel::Prepare(const Network& net, const std::vector<char>& storage)
     tol_ = MergeTolerance(net);
     PreparePipes(net);
     PrepareValues(q, net.tanks.size());
+    PrepareBounds(net);
     balance_ = QualityBalance{};
     started_ = false;
     now_ = st_.start;
@@ -284,6 +308,30 @@ void QualityModel::PrepareValues(const Quality& q, size_t nt) {
     }
 }
 
+void QualityModel::PrepareBounds(const Network& net) {
+    // Mixing keeps every value between the least and the highest it is mixed from.
+    double lo = 0, hi = 0;  // outside water is clean, new, untraced
+    for (const Node& n : net.nodes) lo = std::min(lo, n.initial_quality), hi = std::max(hi, n.initial_quality);
+    for (size_t i = 0; i < sources_.size(); ++i) {
+        double least = 1, most = 1;
+        if (pat_[i] >= 0)
+            for (const double m : patterns_[size_t(pat_[i])]) least = std::min(least, m), most = std::max(most, m);
+        for (const double m : {least, most})
+            lo = std::min(lo, sources_[i].concentration * m), hi = std::max(hi, sources_[i].concentration * m);
+    }
+    if (kind_ == 3) hi = std::max(hi, kTracePercent);
+    // A reaction may carry a value towards its limit, beyond it where it grows; age grows.
+    bool grows = kind_ == 2;
+    if (kind_ == 1) {
+        grows = grows || net.quality.global_bulk > 0 || net.quality.global_wall > 0;
+        for (const Link& l : net.links) grows = grows || l.bulk > 0 || l.wall > 0;
+        for (const auto& [node, k] : net.quality.tank_bulk) grows = grows || k > 0;
+        if (has_limit_) lo = std::min(lo, limiting_), hi = std::max(hi, limiting_);
+    }
+    least_value_ = lo;
+    most_value_ = grows ? HUGE_VAL : hi;
+}
+
 double QualityModel::MergeTolerance(const Network& net) const {
     // Water joins a pipe's last parcel when the two differ by less than a tenth of the last
     // digit a result is read to (a hundredth of a mg/l, an hour, a percent): joined water
@@ -339,6 +387,16 @@ size_t QualityModel::Segments() const {
     size_t s = 0;
     for (const Pipe& p : pipes_) s += p.segs.size();
     return s;
+}
+
+std::pair<double, double> QualityModel::PipeRange(size_t k) const {
+    std::pair<double, double> r{1e300, -1e300};
+    const Pipe& p = pipes_[k];
+    for (size_t i = 0; i < p.segs.size(); ++i) {
+        const double v = Actual(p, p.segs[i].s);
+        r = {std::min(r.first, v), std::max(r.second, v)};
+    }
+    return r;
 }
 
 std::string QualityModel::MakeDescription(const Network& net) const {
@@ -559,10 +617,13 @@ void QualityModel::FlowOrder() {
     plan_.resize(size_t(nn_) + 2 * flowing + 1);
     uint32_t* plan = plan_.data();
     planned_ = hyd_->inc_link.size();
-    std::vector<uint8_t> listed(size_t(nn_), 0);  // kListed once a node's steps are made
-    constexpr uint8_t kListed = 1, kSourced = 2;
+    // kListed once a node's steps are made; kGives: a link is drawn ahead of it.
+    std::vector<uint8_t> listed(size_t(nn_), 0);
+    constexpr uint8_t kListed = 1, kSourced = 2, kGives = 4;
     for (const auto& [node, source] : source_at_) listed[size_t(node)] = kSourced;
     const uint32_t react = kind_ == 1 || kind_ == 2 ? kStepReacts : 0u;
+    ahead_.clear();
+    loop_from_ = loop_to_ = 0;
     size_t next = 0, scan = 0;
     for (int n = 0; n < nn_; ++n)
         if (indegree[size_t(n)] == 0) order[taken++] = n, indegree[size_t(n)] = kTaken;
@@ -573,6 +634,7 @@ void QualityModel::FlowOrder() {
             indegree[scan] = kTaken;
         }
         const int n = order[next++];
+        const size_t head = size_t(plan - plan_.data());
         *plan++ = uint32_t(n) << kStepShift | kStepHead | (listed[size_t(n)] & kSourced ? kStepSource : 0u);
         // Each link water enters or leaves the node by, those it enters by first; a pipe
         // reacts for a step when the first of its nodes in the order takes it: before water
@@ -595,6 +657,11 @@ void QualityModel::FlowOrder() {
                 if (!(listed[size_t(up == n ? down : up)] & kListed)) step |= react;
             }
             if (up != n) {
+                if (!(listed[size_t(up)] & kListed)) [[unlikely]] {  // drawn before its upstream node: a loop
+                    if (ahead_.empty()) loop_from_ = head;
+                    ahead_.push_back(uint32_t(k));
+                    listed[size_t(up)] |= kGives;
+                }
                 *plan++ = step;
                 continue;
             }
@@ -606,9 +673,18 @@ void QualityModel::FlowOrder() {
         }
         plan = std::copy(outs, out, plan);
         listed[size_t(n)] |= kListed;
+        // The loops' part of the plan ends with the block of the last node giving water
+        // drawn ahead of it.
+        if (listed[size_t(n)] & kGives) [[unlikely]] loop_to_ = size_t(plan - plan_.data());
     }
     *plan++ = kStepHead;  // the end
     plan_.resize(size_t(plan - plan_.data()));
+    // The pipes the loops' nodes draw from or fill are kept while they settle.
+    loop_pipes_.clear();
+    for (size_t i = loop_from_; i < loop_to_; ++i)
+        if (!(plan_[i] & kStepHead) && (plan_[i] & kStepParcels)) loop_pipes_.push_back(plan_[i] >> kStepShift);
+    std::sort(loop_pipes_.begin(), loop_pipes_.end());
+    loop_pipes_.erase(std::unique(loop_pipes_.begin(), loop_pipes_.end()), loop_pipes_.end());
 }
 
 // The work of every pipe in every step, made in place in the loops that call it.
@@ -691,7 +767,16 @@ template <int Mode>
     const auto actual = [&p](double stored) {
         return Kind == 2 ? stored + p.map : Kind == 3 ? stored : p.map * stored;
     };
-    if (!p.segs.empty() && std::fabs(actual(p.segs.back().s) - value) <= tol_) {
+    bool join = !p.segs.empty() && std::fabs(actual(p.segs.back().s) - value) <= tol_;
+    if constexpr ((Mode & kSettleMode) != 0) {
+        // Joined or not as in the first walk: the values the loop settles on then vary
+        // smoothly with the values water is drawn ahead at.
+        if (settling_)
+            joins_.push_back(join);
+        else if (join_next_ < joins_.size())
+            join = joins_[join_next_++] && !p.segs.empty();
+    }
+    if (join) {
         Seg& last = p.segs.back();
         const double v = double(last.v) + volume;
         const Seg joined{float(v), float((double(last.v) * last.s + volume * s) / v)};
@@ -873,8 +958,19 @@ void QualityModel::Transport(int64_t t, double dt) {
 
 template <int Mode>
 void QualityModel::Move(int64_t t, double dt) {
-    const uint32_t* step = plan_.data();
-    const uint32_t* const end = step + plan_.size() - 1;  // at the closing head
+    const uint32_t* const begin = plan_.data();
+    const uint32_t* const end = begin + plan_.size() - 1;  // at the closing head
+    if (ahead_.empty() || !Ahead()) {
+        Walk<Mode>(begin, end, t, dt);
+        return;
+    }
+    Walk<Mode>(begin, begin + loop_from_, t, dt);
+    SettleLoops<Mode>(t, dt);
+    Walk<Mode>(begin + loop_to_, end, t, dt);
+}
+
+template <int Mode>
+void QualityModel::Walk(const uint32_t* step, const uint32_t* end, int64_t t, double dt) {
     while (step != end) {
         const uint32_t head = *step++;
         const int n = int(head >> kStepShift);
@@ -887,6 +983,235 @@ void QualityModel::Move(int64_t t, double dt) {
         value_[size_t(n)] = value;
         step = Fill<Mode>(outs, value, dt, reacted);
     }
+}
+
+bool QualityModel::Ahead() {
+    // The nodes giving water drawn ahead of them in this step: through a link passing it at
+    // once, or a pipe drawn beyond what it holds (as Pull takes it).
+    givers_.clear();
+    for (const uint32_t k : ahead_) {
+        if ((flows_[k] & (kHasVolume | kInstant)) == kHasVolume) {
+            const Parcels& segs = pipes_[k].segs;
+            double held = 0;
+            for (size_t i = 0; i < segs.size() && held < vol_[k]; ++i) held += segs[i].v;
+            if (!(held < vol_[k])) continue;
+        }
+        const Ends l = EndsOf(k);
+        givers_.push_back(uint32_t(WayOf(k) > 0 ? l.from : l.to));
+    }
+    std::sort(givers_.begin(), givers_.end());
+    givers_.erase(std::unique(givers_.begin(), givers_.end()), givers_.end());
+    return !givers_.empty();
+}
+
+template <int Mode>
+void QualityModel::WalkLoops(const std::vector<double>& values, int64_t t, double dt, std::vector<double>* misses) {
+    // Water drawn ahead of a node takes the node's value as it stands (UpstreamValue): the
+    // last step's in the first walk, then the values tried.
+    if (settling_) {
+        joins_.clear();
+    } else {
+        RestoreLoops();
+        for (size_t i = 0; i < givers_.size(); ++i) value_[givers_[i]] = values[i];
+    }
+    join_next_ = 0;
+    Walk<Mode | kSettleMode>(plan_.data() + loop_from_, plan_.data() + loop_to_, t, dt);
+    misses->resize(givers_.size());
+    for (size_t i = 0; i < givers_.size(); ++i) (*misses)[i] = value_[givers_[i]] - values[i];
+}
+
+template <int Mode>
+void QualityModel::SettleLoops(int64_t t, double dt) {
+    // The values water drawn ahead is taken at, u, give the values its upstream nodes give it
+    // at, w(u): w is affine in pieces (a source raising a node, a reaction meeting its limit
+    // begin another) and grows with u, more slowly, so that f(u) = w(u) - u falls. Its root
+    // is sought within the values the run can hold; the walk that settles, or else the
+    // closest, stays.
+    KeepLoops();
+    const size_t n = givers_.size();
+    std::vector<double> u(n), f;
+    for (size_t i = 0; i < n; ++i) u[i] = value_[givers_[i]];
+    settling_ = true;
+    WalkLoops<Mode>(u, t, dt, &f);
+    settling_ = false;
+    LoopWalks walks{u, f};
+    if (!walks.Settled()) {
+        const auto walk = [&](const std::vector<double>& u, std::vector<double>* fu) {
+            WalkLoops<Mode>(u, t, dt, fu);
+            walks.Took(u, *fu);
+        };
+        if (n == 1)
+            SettleOne(walks, walk);
+        else
+            SettleSeveral(walks, walk);
+        if (!walks.LastBest()) WalkLoops<Mode>(walks.best, t, dt, &f);
+    }
+}
+
+bool QualityModel::LoopWalks::Took(const std::vector<double>& u, const std::vector<double>& f) {
+    ++count;
+    double off = 0, scale = 0;
+    for (size_t i = 0; i < u.size(); ++i) {
+        off = std::max(off, std::fabs(f[i]));
+        scale = std::max({scale, std::fabs(u[i]), std::fabs(u[i] + f[i])});
+    }
+    last_best = off < least;
+    if (last_best) least = off, least_scale = scale, best = u;
+    return Settled();
+}
+
+template <typename WalkFn>
+void QualityModel::SettleOne(LoopWalks& walks, const WalkFn& walk) {
+    // One loop: secant steps from the first walk until walks fall on either side of the
+    // root, then Brent's method between them (secants and inverse quadratics, halving the
+    // span where they would not shrink it enough).
+    std::vector<double> x{walks.best[0]}, fx(1);
+    double a = x[0], fa = walks.first[0], b = a, fb = fa;
+    double h = -1;  // the inverse slope: the first step u + f
+    while (!walks.Done()) {
+        x[0] = std::clamp(a - h * fa, least_value_, most_value_);
+        if (x[0] == a) return;
+        walk(x, &fx);
+        if (walks.Settled()) return;
+        if ((fx[0] > 0) != (fa > 0)) {
+            b = x[0], fb = fx[0];
+            break;
+        }
+        if (fx[0] != fa) h = (x[0] - a) / (fx[0] - fa);
+        a = x[0], fa = fx[0];
+    }
+    if (walks.Done()) return;
+    double c = a, fc = fa, d = b - a, e = d;
+    while (!walks.Done()) {
+        if ((fb > 0) == (fc > 0)) c = a, fc = fa, e = d = b - a;
+        if (std::fabs(fc) < std::fabs(fb)) a = b, b = c, c = a, fa = fb, fb = fc, fc = fa;
+        const double tol = 1e-12 * std::max(walks.least_scale, std::fabs(b)), m = (c - b) / 2;
+        if (std::fabs(m) <= tol) return;
+        if (std::fabs(e) >= tol && std::fabs(fa) > std::fabs(fb)) {
+            const double s = fb / fa;
+            double p, q;
+            if (a == c) {
+                p = 2 * m * s, q = 1 - s;
+            } else {
+                const double qa = fa / fc, r = fb / fc;
+                p = s * (2 * m * qa * (qa - r) - (b - a) * (r - 1));
+                q = (qa - 1) * (r - 1) * (s - 1);
+            }
+            if (p > 0) q = -q;
+            p = std::fabs(p);
+            if (2 * p < std::min(3 * m * q - std::fabs(tol * q), std::fabs(e * q))) {
+                e = d, d = p / q;
+            } else {
+                d = m, e = d;
+            }
+        } else {
+            d = m, e = d;
+        }
+        a = b, fa = fb;
+        b += std::fabs(d) > tol ? d : (m > 0 ? tol : -tol);
+        x[0] = b;
+        walk(x, &fx);
+        fb = fx[0];
+    }
+}
+
+template <typename WalkFn>
+void QualityModel::SettleSeveral(LoopWalks& walks, const WalkFn& walk) {
+    // Several: Newton's method, f's slopes measured by a walk with each unknown moved a
+    // little, so that on one piece the first step lands on the root. While steps more than
+    // halve f, Broyden's update keeps the slopes; else they are measured again where the
+    // step landed (another piece).
+    const size_t n = walks.best.size();
+    constexpr double kNudge = 1e-4;
+    std::vector<double> u = walks.best, f = walks.first, u1(n), f1(n), uj(n), fj(n), slopes(n * n), h(n * n),
+                        step(n), hy(n), sh(n);
+    double base = walks.least;
+    bool measure = true;
+    while (!walks.Done()) {
+        if (measure) {
+            const double nudge = kNudge * std::max(walks.least_scale, base);
+            for (size_t j = 0; j < n && !walks.Done(); ++j) {
+                uj = u;
+                uj[j] += f[j] < 0 ? -nudge : nudge;
+                walk(uj, &fj);
+                for (size_t i = 0; i < n; ++i) slopes[i * n + j] = (fj[i] - f[i]) / (uj[j] - u[j]);
+            }
+            if (walks.Done() || !Inverse(slopes, n, &h)) return;
+            measure = false;
+        }
+        for (size_t i = 0; i < n; ++i) {
+            double s = 0;
+            for (size_t j = 0; j < n; ++j) s -= h[i * n + j] * f[j];
+            u1[i] = std::clamp(u[i] + s, least_value_, most_value_);
+            step[i] = u1[i] - u[i];
+        }
+        walk(u1, &f1);
+        if (walks.Settled()) return;
+        double off = 0;
+        for (const double x : f1) off = std::max(off, std::fabs(x));
+        if (off <= base / 2) {
+            // Broyden's update of the inverse slopes h, so that h (f1 - f) = u1 - u.
+            double d = 0;
+            for (size_t i = 0; i < n; ++i) {
+                hy[i] = sh[i] = 0;
+                for (size_t j = 0; j < n; ++j) {
+                    hy[i] += h[i * n + j] * (f1[j] - f[j]);
+                    sh[i] += step[j] * h[j * n + i];
+                }
+            }
+            for (size_t i = 0; i < n; ++i) d += sh[i] * (f1[i] - f[i]);
+            if (std::fabs(d) > 0) {
+                for (size_t i = 0; i < n; ++i)
+                    for (size_t j = 0; j < n; ++j) h[i * n + j] += (step[i] - hy[i]) * sh[j] / d;
+            } else {
+                measure = true;
+            }
+        } else {
+            measure = true;
+        }
+        base = off;
+        u.swap(u1);
+        f.swap(f1);
+    }
+}
+
+void QualityModel::KeepLoops() {
+    kept_segs_.clear();
+    kept_counts_.clear();
+    kept_.clear();
+    for (const uint32_t k : loop_pipes_) {
+        const Pipe& p = pipes_[k];
+        kept_counts_.push_back(uint32_t(p.segs.size()));
+        for (size_t i = 0; i < p.segs.size(); ++i) kept_segs_.push_back(p.segs[i]);
+        kept_.push_back(p.map);
+        kept_.push_back(p.sum_vs);
+    }
+    for (size_t i = loop_from_; i < loop_to_; ++i)
+        if (plan_[i] & kStepHead) kept_.push_back(value_[plan_[i] >> kStepShift]);
+    kept_.insert(kept_.end(), tank_v_.begin(), tank_v_.end());
+    kept_.insert(kept_.end(), tank_c_.begin(), tank_c_.end());
+    kept_owing_ = owing_;
+    kept_balance_ = balance_;
+}
+
+void QualityModel::RestoreLoops() {
+    const Seg* seg = kept_segs_.data();
+    const double* kept = kept_.data();
+    for (size_t i = 0; i < loop_pipes_.size(); ++i) {
+        Pipe& p = pipes_[loop_pipes_[i]];
+        p.segs.clear();
+        for (uint32_t j = 0; j < kept_counts_[i]; ++j) p.segs.push_back(*seg++, size_t(limit_) + 1);
+        p.map = *kept++;
+        p.sum_vs = *kept++;
+    }
+    for (size_t i = loop_from_; i < loop_to_; ++i)
+        if (plan_[i] & kStepHead) value_[plan_[i] >> kStepShift] = *kept++;
+    for (double& v : tank_v_) v = *kept++;
+    for (double& c : tank_c_) c = *kept++;
+    for (const auto& [k, owed] : owing_) flows_[k] &= uint8_t(~kOwes);
+    owing_ = kept_owing_;
+    for (const auto& [k, owed] : owing_) flows_[k] |= kOwes;
+    balance_ = kept_balance_;
 }
 
 double QualityModel::TankValue(int n, double v_in, double m_in, double src, double v_out, int64_t t) {

@@ -13,6 +13,7 @@
 // a bulk reaction towards a limiting concentration, which stops at the limit, reacts
 // parcel by parcel.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -64,6 +65,9 @@ public:
     int64_t Step() const { return step_; }
     // Segments held in all pipes.
     size_t Segments() const;
+    // The lowest and highest value of the water in link k (the first above the second when
+    // it holds none).
+    std::pair<double, double> PipeRange(size_t k) const;
     // A report line on the analysis and its settings.
     const std::string& Description() const { return description_; }
     // What an external inflow brings in an analysis of `kind` (0 to 3): the initial value
@@ -215,7 +219,9 @@ private:
     // The work of a step for each node and pipe, for the analysis and its reactions as Mode
     // tells (ModeOf): made for each, so that a step asks nothing the run fixes.
     // kOwnMode: each pipe its own map; kOneMapMode: all pipes the one shared map.
-    enum : int { kLimitedMode = 4, kOwnMode = 8, kOneMapMode = 16 };  // with Mode & 3 the kind (1 to 3)
+    // kSettleMode: the walks of a loop settling (SettleLoops), which join water to a pipe's
+    // last parcel as the first of them did.
+    enum : int { kLimitedMode = 4, kOwnMode = 8, kOneMapMode = 16, kSettleMode = 32 };  // with Mode & 3 the kind (1 to 3)
     int ModeOf() const {
         if (kind_ != 1) return kind_;
         return 1 | (has_limit_ ? kLimitedMode : 0) |
@@ -230,6 +236,40 @@ private:
     void Transport(int64_t t, double dt);
     template <int Mode>
     void Move(int64_t t, double dt);
+    template <int Mode>
+    void Walk(const uint32_t* step, const uint32_t* end, int64_t t, double dt);
+    // A loop of flows whose water comes round within a step: the part of the plan from the
+    // first node drawing water ahead of its inflow to the last node that gives it, walked
+    // again until the values that water was drawn at are those it is given at.
+    bool Ahead();  // makes givers_
+    template <int Mode>
+    void SettleLoops(int64_t t, double dt);
+    template <int Mode>
+    void WalkLoops(const std::vector<double>& values, int64_t t, double dt, std::vector<double>* misses);
+    // The walks of a loop settling: the first walk's values drawn ahead and misses (f), the
+    // closest walk yet, how many walks were taken.
+    struct LoopWalks {
+        static constexpr double kSettled = 1e-7;  // of the values: single precision holds 6e-8
+        static constexpr int kMostWalks = 24;
+        LoopWalks(const std::vector<double>& u, const std::vector<double>& f) : first(f), best(u) {
+            Took(u, f);
+            count = 0;
+        }
+        std::vector<double> first, best;
+        double least = HUGE_VAL, least_scale = 0;
+        int count = 0;
+        bool last_best = true;
+        bool Took(const std::vector<double>& u, const std::vector<double>& f);  // true once settled
+        bool Settled() const { return least <= kSettled * least_scale; }
+        bool Done() const { return Settled() || count >= kMostWalks + int(best.size()); }
+        bool LastBest() const { return last_best; }
+    };
+    template <typename WalkFn>
+    void SettleOne(LoopWalks& walks, const WalkFn& walk);
+    template <typename WalkFn>
+    void SettleSeveral(LoopWalks& walks, const WalkFn& walk);
+    void KeepLoops();
+    void RestoreLoops();
     template <int Mode>
     const uint32_t* Draw(const uint32_t* step, double dt, double* v_in, double* m_in);
     template <int Mode>
@@ -258,6 +298,7 @@ private:
     template <int Mode>
     void Push(Pipe& p, double volume, double value);
     double MergeTolerance(const Network& net) const;
+    void PrepareBounds(const Network& net);
     double MixTank(size_t tank, double v_in, double m_in, double v_out);
     void Reduce(Pipe& p);
     void Renormalise(Pipe& p);
@@ -322,6 +363,24 @@ private:
     std::vector<uint32_t> plan_, outs_;  // outs_: a node's outflows while it is planned
     std::vector<int> standing_;
     size_t planned_ = 0;  // the incidence entries of the hydraulic model planned for
+    // The links drawn before their upstream node in the plan, the plan's part that a loop of
+    // flows spans (offsets) and the pipes it reads or fills.
+    std::vector<uint32_t> ahead_, loop_pipes_;
+    size_t loop_from_ = 0, loop_to_ = 0;
+    // In a step: the nodes water is drawn ahead of; while the loops settle, whether this is
+    // the first walk, and the state where the loops' part starts.
+    std::vector<uint32_t> givers_;
+    bool settling_ = false;
+    // What no value of the run leaves: the sources', the initial and outside water's values,
+    // widened where reactions or the clock carry values on. Water drawn ahead is held to it.
+    double least_value_ = -HUGE_VAL, most_value_ = HUGE_VAL;
+    std::vector<char> joins_;  // whether each push of the first walk joined the last parcel
+    size_t join_next_ = 0;
+    std::vector<Seg> kept_segs_;
+    std::vector<uint32_t> kept_counts_;
+    std::vector<double> kept_;  // the pipes' maps and sums, the nodes' values, the tanks
+    std::vector<std::pair<uint32_t, float>> kept_owing_;
+    QualityBalance kept_balance_;
     bool order_stale_ = true;
     std::vector<Seg> scratch_, merged_;
     std::vector<size_t> pick_;

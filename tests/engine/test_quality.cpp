@@ -750,6 +750,165 @@ TEST(Quality, PipesOwingWaterInLoopsOfFlowAreRepaidEachItsOwn) {
     }
 }
 
+// Pumps at J drive water round one or two loops of pipes back to J; R feeds J through a long
+// pipe. Short pipes in a loop pass many times their volume in a quality step, so that J draws
+// from a loop's last pipe before the water filling it has come round; long ones hold their
+// water for several steps.
+struct LoopCase {
+    int loops, pipes;
+    bool long_pipes;     // every other pipe of a loop long
+    int64_t step;        // the quality step (s)
+    double head;         // the pumps' shutoff head (m)
+    int kind;            // 1 chemical, 2 age, 3 trace
+    bool decays;         // a chemical's bulk decay
+    bool booster;        // a chemical's source inside the first loop
+    int64_t min_travel;  // pipes passing water faster pass it at once
+    bool even;           // one value everywhere, constant
+    bool pump_first;     // J numbered after the loops: a loop is entered past its pump
+};
+
+std::string Named(const LoopCase& c) {
+    return std::to_string(c.loops) + " loop(s) of " + std::to_string(c.pipes) + (c.long_pipes ? " mixed" : " short") +
+           " pipes, step " + std::to_string(c.step) + " s, head " + std::to_string(int(c.head)) + ", kind " +
+           std::to_string(c.kind) + (c.decays ? ", decaying" : "") + (c.booster ? ", booster" : "") +
+           ", minimum travel " + std::to_string(c.min_travel) + (c.even ? ", even" : "") +
+           (c.pump_first ? ", J numbered last" : "");
+}
+
+Network PumpedLoops(const LoopCase& c) {
+    NetBuilder b;
+    if (!c.pump_first) b.Junction("J", 0, 20);
+    b.Reservoir("R", 40);
+    b.Pipe("P0", "R", "J", 200, 400, 0.1);
+    for (int i = 0; i < c.loops; ++i) {
+        const std::string l = "L" + std::to_string(i) + "_";
+        b.Pump("PU" + std::to_string(i), "J", l + "1", 1 + i);
+        for (int j = 1; j <= c.pipes; ++j) {
+            b.Junction(l + std::to_string(j), 0, j == 2 ? 3 : 0);
+            const std::string to = j == c.pipes ? "J" : l + std::to_string(j + 1);
+            const double length = c.long_pipes && j % 2 == 0 ? 300.0 : 3.0 + 2 * j + i;
+            b.Pipe("A" + std::to_string(i) + "_" + std::to_string(j), l + std::to_string(j), to, 150, length, 0.1);
+        }
+    }
+    if (c.pump_first) b.Junction("J", 0, 20);
+    b.PumpCurve(1, {{0, 300, -0.0004, 0, c.head}});
+    b.PumpCurve(2, {{0, 300, -0.0004, 0, 0.6 * c.head}});
+    Network net = b.Build();
+    SetQuality(&net, c.kind, c.kind == 3 ? "R" : "");
+    for (size_t n = 0; n < net.nodes.size(); ++n)
+        net.nodes[n].initial_quality = c.even ? (c.kind == 3 ? 100.0 : 0.7) : 0.2 + 0.3 * double(n % 5);
+    net.patterns.step_seconds = 1800;
+    if (c.kind == 1) {
+        net.quality.patterns = {{1, {1.0, 0.2, 1.6, 0.7, 0.05}}};
+        net.quality.sources = {{NodeAt(net, "R"), c.even ? 0.7 : 1.0, c.even ? 0 : 1}};
+        if (c.booster) net.quality.sources.push_back({NodeAt(net, "L0_1"), c.even ? 0.7 : 0.9, 0});
+        if (c.decays) {
+            net.quality.global_bulk = -1.5;
+            for (Link& k : net.links) k.bulk = -1.5;
+        }
+    }
+    return net;
+}
+
+// The laws a run of water quality keeps, judged from its records and its pipes' water alone:
+// with no reaction every value stays between the least and the highest of the sources' and
+// the initial values; a decay never raises water above the highest; an age is never below 0
+// nor older than the oldest water at the start and the time since; where one value is
+// everywhere and constant it stays exactly that value; and a chemical's or a trace's mass
+// is all accounted for by what entered, left, reacted and is stored.
+void ExpectLoopLaws(const LoopCase& c, int* flushed) {
+    const Network net = PumpedLoops(c);
+    EngineSettings s = Period(6, 1800);
+    s.quality_step = c.step;
+    s.minimum_travel = c.min_travel;
+    double lo = 1e300, hi = -1e300;
+    for (const Node& n : net.nodes) lo = std::min(lo, n.initial_quality), hi = std::max(hi, n.initial_quality);
+    for (const QualitySource& q : net.quality.sources) {
+        const double most = q.pattern ? 1.6 : 1, least = q.pattern ? 0.05 : 1;
+        lo = std::min(lo, q.concentration * least), hi = std::max(hi, q.concentration * most);
+    }
+    if (c.kind == 3) lo = std::min(lo, 0.0), hi = std::max(hi, 100.0);
+    const std::string at = Named(c);
+    Report report;
+    Simulation sim(net, s, &report);
+    ASSERT_TRUE(sim.Prepare()) << at;
+    const int nn = int(net.nodes.size()), nl = int(net.links.size());
+    bool passes = false;
+    const auto within = [&](double v, double t, const std::string& what) {
+        const double slack = 1e-6 * std::max(1.0, std::fabs(hi));
+        if (c.kind == 2) {
+            EXPECT_GE(v, -slack) << what << ", " << at;
+            EXPECT_LE(v, hi + t / 3600 + slack) << what << ", " << at;
+        } else if (c.even) {
+            EXPECT_EQ(float(v), float(hi)) << what << ", " << at;
+        } else {
+            EXPECT_GE(v, c.decays ? -slack : lo - slack) << what << ", " << at;
+            EXPECT_LE(v, hi + slack) << what << ", " << at;
+        }
+    };
+    const bool ok = sim.Run([&](int, int64_t t, const std::vector<float>& rec) {
+        for (int n = 0; n < nn; ++n) within(rec[NodeValue(nn, 14, n)], double(t), net.nodes[size_t(n)].name);
+        const QualityModel* q = sim.WaterQuality();
+        for (int k = 0; k < nl; ++k) {
+            const Link& l = net.links[size_t(k)];
+            const auto [least, most] = q->PipeRange(size_t(k));
+            if (least > most) continue;
+            within(least, double(t), l.name);
+            within(most, double(t), l.name);
+            const double volume = kPi / 4 * 0.15 * 0.15 * l.length;
+            if (l.name[0] == 'A' && std::fabs(rec[LinkValue(nn, nl, 2, k)]) / 1000.0 * double(c.step) > volume)
+                passes = true;
+        }
+        return true;
+    });
+    ASSERT_TRUE(ok) << at;
+    *flushed += passes;
+    const QualityBalance& m = sim.WaterQuality()->Balance();
+    if (c.kind == 2) return;
+    const double residual = m.initial + m.in - m.out - m.reacted - m.stored;
+    // Rounding: water's values are held in single precision and a loop's values settle to a
+    // billionth; an unbooked loop loses percents.
+    const double rounding = 1e-5 * (m.initial + m.in);
+    EXPECT_LT(std::fabs(residual), rounding) << at;
+    if (c.decays) {
+        EXPECT_GT(m.reacted, 0.01 * m.out) << at;
+    }
+}
+
+// Over loops of one to five pipes, short or mixed with long ones, quality steps from a minute
+// to the hydraulic step, pump flows, loops entered at their pump or past it, pipes passing
+// water at once, every analysis, a chemical's decay and a source inside a loop, and one
+// value everywhere: the laws above hold in every case.
+TEST(Quality, PumpedLoopsOfShortPipesKeepMassAndRange) {
+    struct Analysis {
+        int kind;
+        bool decays, booster, even;
+    };
+    std::vector<Analysis> analyses;
+    for (const bool even : {false, true}) {
+        for (const bool decays : {false, true})
+            for (const bool booster : {false, true})
+                if (!(even && decays)) analyses.push_back({1, decays, booster, even});
+        if (!even) analyses.push_back({2, false, false, false});  // age grows: it is never even
+        analyses.push_back({3, false, false, even});
+    }
+    int cases = 0, flushed = 0;
+    for (const int loops : {1, 2})
+        for (const int pipes : {1, 2, 3, 5})
+            for (const bool long_pipes : {false, true})
+                for (const int64_t step : {60, 300, 900, 1800})
+                    for (const double head : {8.0, 20.0, 45.0})
+                        for (const int64_t min_travel : {0, 30})
+                            for (const bool pump_first : {false, true})
+                                for (const Analysis& a : analyses) {
+                                    ExpectLoopLaws({loops, pipes, long_pipes, step, head, a.kind, a.decays,
+                                                    a.booster, min_travel, a.even, pump_first},
+                                                   &flushed);
+                                    ++cases;
+                                }
+    EXPECT_GT(flushed, cases / 2);  // most cases pass water through a pipe faster than it holds it
+}
+
 TEST(Quality, QualityStepLongerThanTheHydraulicStepIsCut) {
     Network net = OnePipe(200, 1000);
     SetQuality(&net, 2);
