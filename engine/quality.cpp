@@ -885,28 +885,8 @@ template <int Mode>
 
 void QualityModel::ReactStill(double dt) {
     if (kind_ != 1 && kind_ != 2) return;
-    switch (ModeOf()) {
-        case 1:
-            ReactStandingPipes<1>(dt);
-            break;
-        case 1 | kLimitedMode:
-            ReactStandingPipes<1 | kLimitedMode>(dt);
-            break;
-        case 1 | kOneMapMode:
-            ReactStandingPipes<1 | kOneMapMode>(dt);
-            break;
-        case 1 | kLimitedMode | kOneMapMode:
-            ReactStandingPipes<1 | kLimitedMode | kOneMapMode>(dt);
-            break;
-        case 1 | kOwnMode:
-            ReactStandingPipes<1 | kOwnMode>(dt);
-            break;
-        case 1 | kLimitedMode | kOwnMode:
-            ReactStandingPipes<1 | kLimitedMode | kOwnMode>(dt);
-            break;
-        default:
-            ReactStandingPipes<2>(dt);
-    }
+    // Only a chemical (1) or the age (2) reacts: ModeOf() is never 3 here.
+    WithMode([&](auto mode) { ReactStandingPipes<mode.value>(dt); });
     for (size_t i = 0; i < tank_c_.size(); ++i) {
         if (!storage_[i] || nj_ + int(i) == trace_) continue;
         double c;
@@ -929,31 +909,7 @@ void QualityModel::ReactStandingPipes(double dt) {
 }
 
 void QualityModel::Transport(int64_t t, double dt) {
-    switch (ModeOf()) {
-        case 1:
-            Move<1>(t, dt);
-            break;
-        case 1 | kLimitedMode:
-            Move<1 | kLimitedMode>(t, dt);
-            break;
-        case 1 | kOneMapMode:
-            Move<1 | kOneMapMode>(t, dt);
-            break;
-        case 1 | kLimitedMode | kOneMapMode:
-            Move<1 | kLimitedMode | kOneMapMode>(t, dt);
-            break;
-        case 1 | kOwnMode:
-            Move<1 | kOwnMode>(t, dt);
-            break;
-        case 1 | kLimitedMode | kOwnMode:
-            Move<1 | kLimitedMode | kOwnMode>(t, dt);
-            break;
-        case 2:
-            Move<2>(t, dt);
-            break;
-        default:
-            Move<3>(t, dt);
-    }
+    WithMode([&](auto mode) { Move<mode.value>(t, dt); });
 }
 
 template <int Mode>

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -226,6 +227,28 @@ private:
         if (kind_ != 1) return kind_;
         return 1 | (has_limit_ ? kLimitedMode : 0) |
                (own_maps_ ? kOwnMode : bulks_.size() <= 1 ? kOneMapMode : 0);
+    }
+    // Calls f with ModeOf() as a compile-time constant (std::integral_constant).
+    template <class F>
+    void WithMode(F&& f) const {
+        switch (ModeOf()) {
+            case 1:
+                return f(std::integral_constant<int, 1>{});
+            case 1 | kLimitedMode:
+                return f(std::integral_constant<int, 1 | kLimitedMode>{});
+            case 1 | kOneMapMode:
+                return f(std::integral_constant<int, 1 | kOneMapMode>{});
+            case 1 | kLimitedMode | kOneMapMode:
+                return f(std::integral_constant<int, 1 | kLimitedMode | kOneMapMode>{});
+            case 1 | kOwnMode:
+                return f(std::integral_constant<int, 1 | kOwnMode>{});
+            case 1 | kLimitedMode | kOwnMode:
+                return f(std::integral_constant<int, 1 | kLimitedMode | kOwnMode>{});
+            case 2:
+                return f(std::integral_constant<int, 2>{});
+            default:
+                return f(std::integral_constant<int, 3>{});
+        }
     }
     template <int Mode>
     void ReactPipe(Pipe& p, size_t k, double dt);
