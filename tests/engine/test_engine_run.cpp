@@ -575,13 +575,8 @@ TEST(EngineRun, RunsThatLetEveryStageArrayGoWriteWhatRunsThatKeepThemWrite) {
         int status[2] = {-1, -1};
         for (const bool keep : {true, false}) {
             SetLetGoBytes(keep ? SIZE_MAX : 0);
-            RunFiles f;
-            f.directory = dir.string();
-            f.project_file = "NET.PRO";
-            f.report_path = (dir / "$").string();
-            f.xy_file = "NET.XY";
             Report rep;
-            status[keep] = RunEngine(net, s, f, &rep);
+            status[keep] = RunEngine(net, s, FilesIn(dir), &rep);
             files[keep][0] = pelmo::test::ReadFileBytes(dir / "NET.OUT");
             files[keep][1] = pelmo::test::ReadFileBytes(dir / "NET.HBI");
             std::error_code ec;

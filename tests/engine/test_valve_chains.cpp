@@ -28,6 +28,13 @@ constexpr Kind kValveKinds[] = {{LinkKind::kPbv, "PBV"},
                                 {LinkKind::kFcv, "FCV"},
                                 {LinkKind::kTcv, "TCV"}};
 
+// One step at an accuracy of 0.01, as the chains and the drawn networks are run.
+EngineSettings ChainSettings() {
+    EngineSettings s = Period(0);
+    s.qacc = s.hacc = 0.01;
+    return s;
+}
+
 // The faults of every step of a run, judged from the results file and the network alone: the
 // judge's faults (each valve's law at the written heads and flows, each junction's balance,
 // no shut link that could feed a zone without water), a shut link that carries water, a
@@ -138,8 +145,7 @@ TEST(EngineValveChains, EveryChainOfThreeValveKindsFeedsTheJunctionsBehindIt) {
                 for (const auto& set : sets) {
                     const Kind* last = z < 5 ? &kValveKinds[z] : nullptr;
                     const Network net = Chain(first, middle, last, set, 0, 2.319);
-                    EngineSettings s = Period(0);
-                    s.qacc = s.hacc = 0.01;
+                    const EngineSettings s = ChainSettings();
                     const std::string what = std::string(first.name) + "-" + middle.name + "-" +
                                              (last ? last->name : "none") + " at " + std::to_string(set[0]) +
                                              ", " + std::to_string(set[1]) + ", " + std::to_string(set[2]);
@@ -163,8 +169,7 @@ TEST(EngineValveChains, ChainsFeedTheirJunctionsWhateverTheyAsk) {
                     for (const double m23 : {1.0, 2.9, 3.1, 10.0, 12.0, 25.0}) {
                         const Kind* last = z < 5 ? &kValveKinds[z] : nullptr;
                         const Network net = Chain(first, middle, last, set, j22, m23);
-                        EngineSettings s = Period(0);
-                        s.qacc = s.hacc = 0.01;
+                        const EngineSettings s = ChainSettings();
                         const std::string what = std::string(first.name) + "-" + middle.name + "-" +
                                                  (last ? last->name : "none") + ", J22 asks " +
                                                  std::to_string(j22) + ", M23 asks " + std::to_string(m23);
@@ -208,6 +213,19 @@ Network DrawBreakerNetwork(std::mt19937& rng) {
     return b.Build();
 }
 
+// The network DrawBreakerNetwork gives as its draw-th (from 0) with `seed`, and how a test
+// names it.
+Network DrawnNetwork(unsigned seed, int draw) {
+    std::mt19937 rng(seed);
+    Network net;
+    for (int i = 0; i <= draw; ++i) net = DrawBreakerNetwork(rng);
+    return net;
+}
+std::string DrawnName(unsigned seed, int draw) {
+    return "seed " + std::to_string(seed) + ", draw " + std::to_string(draw);
+}
+
+
 // 300 such networks (a fixed seed): every step balances, every junction the network can feed
 // gets its water, and each valve keeps its law. (One of them, case 7, has no answer: a flow
 // control at 7.44 m3/h is its only source, and 13.3 m3/h is asked behind it where no valve's
@@ -219,8 +237,7 @@ TEST(EngineValveChains, RandomNetworksFullOfBreakersBalanceAndFeedTheirJunctions
     int faulty = 0;
     for (int i = 0; i < cases; ++i) {
         const Network net = DrawBreakerNetwork(rng);
-        EngineSettings s = Period(0);
-        s.qacc = s.hacc = 0.01;
+        const EngineSettings s = ChainSettings();
         ExpectChainSound(net, RunToFile(net, s, dir), s, "case " + std::to_string(i), &faulty);
     }
     EXPECT_EQ(faulty, 0) << "of " << cases;
@@ -276,13 +293,9 @@ TEST(EngineValveChains, NetworksWhereValvesOnceTookTurnsSettle) {
                                                    {45, 221}, {47, 171}, {53, 85},  {11, 109},
                                                    {44, 83},  {61, 281}, {155, 237}};
     for (const auto& [seed, draw] : kDraws) {
-        std::mt19937 rng(seed);
-        Network net;
-        for (int i = 0; i <= draw; ++i) net = DrawBreakerNetwork(rng);
-        EngineSettings s = Period(0);
-        s.qacc = s.hacc = 0.01;
-        ExpectChainSound(net, RunToFile(net, s, dir), s,
-                         "seed " + std::to_string(seed) + ", draw " + std::to_string(draw), &faulty);
+        const Network net = DrawnNetwork(seed, draw);
+        const EngineSettings s = ChainSettings();
+        ExpectChainSound(net, RunToFile(net, s, dir), s, DrawnName(seed, draw), &faulty);
     }
     EXPECT_EQ(faulty, 0);
 }
@@ -311,8 +324,7 @@ TEST(EngineValveChains, PipeFrictionBeforeASustainingValveDecidesWhatItCanFeed) 
         b.Valve("V3", "J1", "J3", LinkKind::kPsv, 150, 70.7559);
         b.Valve("V5", "J4", "J3", LinkKind::kPbv, 150, 17.54);
         const Network net = b.Build();
-        EngineSettings s = Period(0);
-        s.qacc = s.hacc = 0.01;
+        const EngineSettings s = ChainSettings();
         const FileRun r = RunToFile(net, s, dir);
         const std::string what = "J1 asks " + std::to_string(j1);
         ExpectChainSound(net, r, s, what, &faulty);
@@ -340,13 +352,10 @@ TEST(EngineValveChains, NetworksWherePipeFrictionKeepsAJunctionDry) {
     int faulty = 0;
     constexpr std::tuple<unsigned, int, int> kDraws[] = {{1, 153, 2}, {9, 269, 4}, {52, 44, 3}, {36, 83, 4}, {53, 293, 4}, {59, 293, 6}};
     for (const auto& [seed, draw, dry] : kDraws) {
-        std::mt19937 rng(seed);
-        Network net;
-        for (int i = 0; i <= draw; ++i) net = DrawBreakerNetwork(rng);
-        EngineSettings s = Period(0);
-        s.qacc = s.hacc = 0.01;
+        const Network net = DrawnNetwork(seed, draw);
+        const EngineSettings s = ChainSettings();
         const FileRun r = RunToFile(net, s, dir);
-        const std::string what = "seed " + std::to_string(seed) + ", draw " + std::to_string(draw);
+        const std::string what = DrawnName(seed, draw);
         ExpectChainSound(net, r, s, what, &faulty);
         ASSERT_EQ(net.nodes[size_t(dry)].name, "J" + std::to_string(dry)) << what;
         EXPECT_GT(r.out.NodeQ(0, 6, dry + 1), 1.0f) << what << ": it asks water";
@@ -372,8 +381,7 @@ TEST(EngineValveChains, ABreakerBackToAReservoirBoundsTheHeadBeforeASustainingVa
         b.Valve("V2", "R2", "J0", LinkKind::kPbv, 150, 5);
         b.Valve("V6", "J0", "J6", LinkKind::kPsv, 150, setting);
         const Network net = b.Build();
-        EngineSettings s = Period(0);
-        s.qacc = s.hacc = 0.01;
+        const EngineSettings s = ChainSettings();
         const FileRun r = RunToFile(net, s, dir);
         const std::string what = "V6 at " + std::to_string(setting);
         ExpectChainSound(net, r, s, what, &faulty);
@@ -392,13 +400,10 @@ TEST(EngineValveChains, ValvesAloneBetweenTwoReservoirsKeepTheirLaws) {
     int faulty = 0;
     constexpr std::pair<unsigned, int> kDraws[] = {{30, 169}, {34, 253}, {58, 29}};
     for (const auto& [seed, draw] : kDraws) {
-        std::mt19937 rng(seed);
-        Network net;
-        for (int i = 0; i <= draw; ++i) net = DrawBreakerNetwork(rng);
-        EngineSettings s = Period(0);
-        s.qacc = s.hacc = 0.01;
+        const Network net = DrawnNetwork(seed, draw);
+        const EngineSettings s = ChainSettings();
         const FileRun r = RunToFile(net, s, dir);
-        const std::string what = "seed " + std::to_string(seed) + ", draw " + std::to_string(draw);
+        const std::string what = DrawnName(seed, draw);
         ExpectChainSound(net, r, s, what, &faulty);
         float most = 0;
         for (int l = 0; l < int(net.links.size()); ++l) most = std::max(most, std::fabs(r.out.LinkQ(0, 2, l + 1)));

@@ -47,17 +47,22 @@ struct FileRun {
     }
 };
 
-inline FileRun RunToFile(const Network& net, EngineSettings s, const std::filesystem::path& dir) {
-    s.bfile = "NET.OUT";
-    s.status = 1;
+// A run's files in `dir`: the project NET.PRO, its report "$".
+inline RunFiles FilesIn(const std::filesystem::path& dir) {
     RunFiles f;
     f.directory = dir.string();
     f.project_file = "NET.PRO";
     f.report_path = (dir / "$").string();
     f.xy_file = "NET.XY";
+    return f;
+}
+
+inline FileRun RunToFile(const Network& net, EngineSettings s, const std::filesystem::path& dir) {
+    s.bfile = "NET.OUT";
+    s.status = 1;
     Report rep;
     FileRun r;
-    r.status = RunEngine(net, s, f, &rep);
+    r.status = RunEngine(net, s, FilesIn(dir), &rep);
     auto read = [](const std::filesystem::path& p) {
         std::ifstream in(p, std::ios::binary);
         std::ostringstream o;
