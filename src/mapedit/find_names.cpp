@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "model/conversions.h"
+#include "model/fixed_string.h"
 #include "model/model_state.h"
 #include "model/name_index.h"
 #include "platform/shown_text.h"
@@ -52,8 +53,10 @@ void FindNames::Build() {
 
 FindNames::Matches FindNames::Find(std::string_view text, std::size_t max) const {
     Matches m;
-    if (text.empty()) return m;
-    const std::string key = LookUpKey(text);
+    // The text is matched as OK looks the name up: outer blanks dropped, letters upper-cased
+    // as the index keys are.
+    const std::string key = IndexKey(text);
+    if (key.empty()) return m;
     // Cutting each key to the text's length keeps the order, so the keys that begin with
     // the text are one run.
     auto lower = std::lower_bound(
@@ -70,8 +73,11 @@ FindNames::Matches FindNames::Find(std::string_view text, std::size_t max) const
 
 std::string FindMatchesText(std::string_view text, const FindNames::Matches& matches) {
     if (text.empty() || !matches.names.empty()) return "";
-    if (matches.count == 0) return StrFilled(2807, {ShownText(text)});
-    return StrFilled(2806, {std::to_string(matches.count), ShownText(text)});
+    // The name as it was matched; blanks alone are shown between quotes.
+    const std::string_view matched = TrimBlanksView(text);
+    const std::string shown = matched.empty() ? QuotedText(text) : ShownText(matched);
+    if (matches.count == 0) return StrFilled(2807, {shown});
+    return StrFilled(2806, {std::to_string(matches.count), shown});
 }
 
 std::string UnknownNameText(const std::string& text) {

@@ -1,8 +1,9 @@
 #pragma once
 // The names the find dialog offers while a name is typed: every node name and every link
 // name, in ascending order with letter case ignored, taken from the name indexes. The typed
-// text is a beginning matched character for character: quotes, "%", "_", "*" and "#" are
-// characters like any other.
+// text is a beginning matched as OK looks a name up (IndexKey: outer blanks dropped, letter
+// case ignored), then character for character: quotes, "%", "_", "*" and "#" are characters
+// like any other.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -23,8 +24,8 @@ public:
     // Every node and link name of the network as it stands now.
     void Build();
     std::size_t Size() const { return keys_.size(); }
-    // The names that begin with the text (letter case ignored), ascending; empty for an
-    // empty text. Only their number when there are more than `max`: `names` stays empty.
+    // The names that begin with the text (its key), ascending; empty for a text of no key
+    // (empty or blanks alone). Only their number when there are more than `max`: `names` stays empty.
     struct Matches {
         std::size_t count = 0;
         std::vector<std::string> names;

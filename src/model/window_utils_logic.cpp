@@ -149,19 +149,19 @@ int32_t FilterNumericKey(TextBoxState& box, int16_t& keyAscii, bool allowDecimal
 }
 
 void FilterDecimalKey(int16_t& keyAscii) {
-    if (keyAscii == 8 || PassesUnfiltered(keyAscii)) return;
+    if (keyAscii == 8 || keyAscii == 13 || PassesUnfiltered(keyAscii)) return;
     if (!(IsDigit(keyAscii) || keyAscii == '-' || keyAscii == '+' || IsMark(keyAscii) || keyAscii == 'E' ||
           keyAscii == 'e'))
         Refuse(keyAscii);
 }
 
 void FilterDigitKey(int16_t& keyAscii) {
-    if (keyAscii == 8 || PassesUnfiltered(keyAscii)) return;
+    if (keyAscii == 8 || keyAscii == 13 || PassesUnfiltered(keyAscii)) return;
     if (!IsDigit(keyAscii)) Refuse(keyAscii);
 }
 
 void FilterFileNameKey(int16_t& keyAscii) {
-    if (keyAscii == 8 || PassesUnfiltered(keyAscii)) return;
+    if (keyAscii == 8 || keyAscii == 13 || PassesUnfiltered(keyAscii)) return;
     if (IsFileNameForbidden(keyAscii)) Refuse(keyAscii);
 }
 

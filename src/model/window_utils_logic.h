@@ -37,7 +37,7 @@ struct TextBoxState {
 // mode refuses the characters that a file name cannot hold.
 int32_t FilterNumericKey(TextBoxState& box, int16_t& keyAscii, bool allowDecimal, bool allowNegative,
                          bool allowExponent, bool fileNameMode);
-// Single-key filters: a refused key is set to 0 with a beep; backspace always passes.
+// Single-key filters: a refused key is set to 0 with a beep; backspace and Enter always pass.
 // The characters the typed-number reader reads: digits, "-" and "+", "E" and "e", and "." or
 // "," as typed.
 void FilterDecimalKey(int16_t& keyAscii);

@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QTextCursor>
 #include <QTextEdit>
@@ -23,6 +24,7 @@
 
 #include "editors/grid_refusals.h"
 #include "editors/qt/editor_widgets.h"
+#include "editors/qt/element_name_list.h"
 #include "files/project.h"
 #include "mapedit/control_rule_pick.h"
 #include "model/app_objects.h"
@@ -262,6 +264,7 @@ void CtrlSetForm::BuildBuilder() {
                    : NewCombo(fraWizard, "cboItemType1", ComboControl::kDropDownList, {"NODE", "LINK"});
         cboItemName[std::size_t(i)] =
             NewCombo(fraWizard, ("cboItemName" + n).c_str(), ComboControl::kDropDownCombo);
+        nameLists_[std::size_t(i)] = UseElementNameList(*cboItemName[std::size_t(i)]);
         cmdSelect[std::size_t(i)] = new QPushButton("...", fraWizard);
         cmdSelect[std::size_t(i)]->setObjectName(ToQ("cmdSelect" + n));
         cmdSelect[std::size_t(i)]->setAutoDefault(false);
@@ -507,13 +510,8 @@ void CtrlSetForm::cboItemType_Click(int i) {
     shownKind_[std::size_t(i)] = cboItemType[std::size_t(i)]->Text();
     // The setting belongs to the first element, whose kind the condition's does not change.
     const QString setting = cboValue1->currentText();
-    names.Clear();
-    names.SetListIndex(-1);
-    names.setEditText(QString());
-    std::vector<std::string> list;
+    ElementNameList::Kind kind = ElementNameList::Kind::kTanks;
     if (cboItemType[0]->Text() == "TANK") {
-        for (int32_t n = JunctionCount + 1; n <= JunctionCount + TankCount; ++n)
-            list.push_back(CleanString(NodeNames(n), false));
         cboValue1->Clear();
         cboValue1->SetText("0");
         FillList(*cboItemUnits[0], {"mwk"});
@@ -526,12 +524,16 @@ void CtrlSetForm::cboItemType_Click(int i) {
         cboValue1->SetListIndex(0);
         cboIfAt->SetText("IF");
         cboIfAt->setEnabled(true);
-        if (cboItemType[std::size_t(i)]->Text() == "LINK")
-            for (int32_t l = 1; l <= LinkCount; ++l) list.push_back(CleanString(LinkNames(l), false));
-        else
-            for (int32_t n = 1; n <= NodeCount; ++n) list.push_back(CleanString(NodeNames(n), false));
+        kind = cboItemType[std::size_t(i)]->Text() == "LINK" ? ElementNameList::Kind::kLinks
+                                                             : ElementNameList::Kind::kNodes;
     }
-    for (const std::string& name : list) names.AddItem(name);
+    {
+        // The list is read from the network as it is shown; the first name stands chosen.
+        const QSignalBlocker quiet(names);
+        nameLists_[std::size_t(i)]->Show(kind);
+        names.SetListIndex(-1);
+        names.setEditText(QString());
+    }
     names.SetListIndex(0);
     const std::string chosen = std::to_string(i) + shownKind_[std::size_t(i)];
     if (const auto typed = typedForKind_.find(chosen + "/name"); typed != typedForKind_.end())

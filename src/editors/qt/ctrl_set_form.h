@@ -22,6 +22,7 @@ class QTextEdit;
 namespace pelmo {
 
 class ComboControl;
+class ElementNameList;
 class SpreadGrid;
 
 class CtrlSetForm : public QDialog {
@@ -90,6 +91,8 @@ private:
     void NameBuilderBoxes();
     // The kind each element list was filled for, and what was typed for each kind.
     std::array<std::string, 2> shownKind_{};
+    // The element names the two name boxes list.
+    std::array<ElementNameList*, 2> nameLists_{};
     std::map<std::string, QString> typedForKind_;
     void FillRuleGrid();
     void ConnectRuleGrid();

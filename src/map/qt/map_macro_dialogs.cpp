@@ -50,8 +50,17 @@ void InvalidMacroMessage(const std::string& fileName, const std::string& why) {
     MsgBox(text, vbExclamation, Str(200));
 }
 
-// The filter of both dialogs; false when neither a project nor results are loaded.
-bool PrepareDialog(CommonDialog& dlg) {
+// The filter of both dialogs and the title of the command that asks (its menu item's
+// caption); false when neither a project nor results are loaded. The shared dialog keeps
+// what the dialog before it was given: each setting is made here.
+bool PrepareDialog(CommonDialog& dlg, int32_t captionId) {
+    std::string title = Str(captionId);
+    std::erase(title, '&');
+    while (!title.empty() && title.back() == '.') title.pop_back();
+    dlg.DialogTitle = title;
+    dlg.FilterIndex = 1;
+    dlg.Filter.clear();
+    dlg.DefaultExt.clear();
     const int32_t status = AppObject().Status;
     if (status == 1) {
         dlg.Filter = Str(325) + " (*.mci)|*.mci";
@@ -211,7 +220,7 @@ void ReadMacroDialog(MapForm& form) {
     DialogCancelled = false;
     FullRedrawNeeded = false;
     CommonDialog& dlg = ComDlg();
-    PrepareDialog(dlg);
+    PrepareDialog(dlg, 297);
     dlg.Flags = cdlOFNFileMustExist | cdlOFNHideReadOnly;
     if (dlg.ShowOpen() == cdlCancel || dlg.FileName.empty()) {
         DialogCancelled = true;
@@ -252,7 +261,7 @@ void ReadMacroDialog(MapForm& form) {
 void WriteMacroDialog(MapForm& form) {
     DialogCancelled = false;
     CommonDialog& dlg = ComDlg();
-    PrepareDialog(dlg);
+    PrepareDialog(dlg, 298);
     // The question to replace a file comes after the refusal of the project's own files, and
     // says where the file's contents are kept.
     dlg.Flags = cdlOFNCreatePrompt | cdlOFNNoDereferenceLinks;

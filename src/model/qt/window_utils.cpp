@@ -274,7 +274,8 @@ int32_t FilterNumericKey(QLineEdit* box, int16_t& keyAscii, bool allowDecimal, b
 // A refused key only beeps, and a beep unheard leaves the user believing the key went in
 // ("0.25" read as 25): the box says beside itself what it takes.
 void TellRefusedKey(QLineEdit* box, int16_t typed, int16_t after, int32_t textId) {
-    if (typed == 0 || after != 0) return;
+    // Enter and Escape type nothing: the box or its window acts on them, none is refused.
+    if (typed == 0 || typed == 13 || typed == 27 || after != 0) return;
     QToolTip::showText(box->mapToGlobal(QPoint(0, box->height())), ToQ(Str(textId)), box);
 }
 

@@ -57,7 +57,7 @@ frmOptions::frmOptions(QWidget* parent) : QDialog(parent) {
     auto button = [this](const char* name, int32_t id) {
         auto* b = new QPushButton(S(id), this);
         b->setObjectName(name);
-        // Neither Enter nor Escape presses a button of this dialog.
+        // Enter presses no button of this dialog: it is typed into a page's box.
         b->setAutoDefault(false);
         b->setDefault(false);
         return b;
@@ -180,8 +180,8 @@ void frmOptions::cmdOK_Click() {
 }
 
 void frmOptions::keyPressEvent(QKeyEvent* event) {
-    // Escape does not close the dialog, nor Enter press a button.
-    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    // Enter presses no button; Escape cancels, as in every other dialog.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         event->accept();
         return;
     }

@@ -9,8 +9,10 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QToolTip>
 #include <QVBoxLayout>
 
+#include "editors/grid_refusals.h"
 #include "map/qt/map_form.h"
 #include "options/qt/options_form.h"
 #include "options/qt/options_form_parts.h"
@@ -23,6 +25,39 @@
 namespace pelmo {
 
 using namespace option_widgets;
+
+namespace {
+
+// The count of recent files. A spin box drops a key that would make its text no number of
+// its range without a word ("100" shows "10", "1e1" "11"), reads past a blank ("1 0" is 10)
+// and goes back to its value when left with no number: here each is told beside the box,
+// naming it, and a blank is refused as any other key that is no digit.
+class EntriesSpinBox : public QSpinBox {
+public:
+    using QSpinBox::QSpinBox;
+
+protected:
+    QValidator::State validate(QString& text, int& pos) const override {
+        const QValidator::State state =
+            text.contains(' ') ? QValidator::Invalid : QSpinBox::validate(text, pos);
+        if (state == QValidator::Invalid) Tell(text);
+        return state;
+    }
+    void fixup(QString& text) const override {
+        Tell(text);
+        QSpinBox::fixup(text);
+    }
+
+private:
+    void Tell(const QString& typed) const {
+        const std::string caption = PlainCaption(Str(294)) + " (" + PlainCaption(Str(295)) + ")";
+        const std::string why = StrFilled(2915, {std::to_string(minimum()), std::to_string(maximum())});
+        QToolTip::showText(mapToGlobal(QPoint(0, height())), ToQ(BoxRefusalText(caption, FromQ(typed), why)),
+                           const_cast<EntriesSpinBox*>(this));
+    }
+};
+
+}  // namespace
 
 ucOptCommon::ucOptCommon(QWidget* parent) : OptionPage(parent) {
     setObjectName("ucOptCommon");
@@ -41,7 +76,7 @@ ucOptCommon::ucOptCommon(QWidget* parent) : OptionPage(parent) {
     auto* files = new QGridLayout(fraFiles_);
     chkMRUFL = new QCheckBox(fraFiles_);
     chkMRUFL->setObjectName("chkMRUFL");
-    vscMRUFL = new QSpinBox(fraFiles_);
+    vscMRUFL = new EntriesSpinBox(fraFiles_);
     vscMRUFL->setObjectName("vscMRUFL");
     vscMRUFL->setRange(0, 20);
     lblEntries_ = Label(fraFiles_, "lblEntries");

@@ -235,7 +235,8 @@ void SpreadGrid::PutText(int32_t col, int32_t row, const std::string& text, bool
     // again what the window gave, not the rounded text.
     if (user && !held.empty() && given.isValid()) {
         bool givenOk = true;
-        if (FormatForCell(col, row, FromQ(given.toString()), givenOk) == spread_grid::Trimmed(text) && givenOk)
+        if (FormatForCell(col, row, FromQ(given.toString()), givenOk) == spread_grid::Trimmed(text) &&
+            givenOk)
             held = FromQ(given.toString());
     }
     double v = 0;
@@ -348,9 +349,11 @@ bool SpreadGrid::Fits(int32_t col, int32_t row, const std::string& text) const {
             return u < 0x20 || u == 0x7F;
         }))
         return false;
+    // The length first: a text longer than the cell is not read by the window's own check.
+    if (t.type == kCellEdit && text.size() > std::size_t(t.maxLength > 0 ? t.maxLength : kLongestCellText))
+        return false;
     if (CellRefusal && !CellRefusal(col, row, text).empty()) return false;
-    if (t.type == kCellEdit)
-        return text.size() <= std::size_t(t.maxLength > 0 ? t.maxLength : kLongestCellText);
+    if (t.type == kCellEdit) return true;
     if (t.type != kCellFloat && t.type != kCellInteger) return true;
     bool ok = true;
     FormatForCell(col, row, text, ok);

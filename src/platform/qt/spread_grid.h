@@ -19,6 +19,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -243,8 +244,8 @@ private:
     void Reformat(int32_t col, int32_t row);
     void OnCurrentCellChanged(int currentRow, int currentColumn, int previousRow, int previousColumn);
     void UserEdited(int32_t col, int32_t row);
-    // A paste's rows, each cell's text as Windows-1252, or as UTF-8 where `utf8`.
-    PasteOutcome PasteRows(std::vector<std::string> rows, bool utf8);
+    // A paste's block of cells, each cell's text as Windows-1252, or as UTF-8 where `utf8`.
+    PasteOutcome PasteBlock(std::string_view text, bool utf8);
     // A typed text the cell refused, given once the cell's editor has closed.
     struct RefusedEdit {
         int32_t col = 0, row = 0;

@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <algorithm>
 
+#include "platform/clip_block.h"
 #include "platform/clipboard.h"
 #include "platform/qt/qtext.h"
 #include "platform/qt/spread_grid.h"
@@ -14,6 +15,12 @@
 #include "platform/ui_port.h"
 
 namespace pelmo {
+
+namespace {
+// What a message quotes of a refused cell is its beginning (ShownText shows 80 characters):
+// a megabyte pasted into one cell is not converted whole to be quoted.
+constexpr std::size_t kQuotedCellBytes = 400;
+}  // namespace
 
 std::string SpreadGrid::Clip(int32_t col, int32_t row, int32_t col2, int32_t row2) const {
     NormaliseBlock(col, row, col2, row2);
@@ -79,68 +86,88 @@ SpreadGrid::PasteOutcome SpreadGrid::ClipboardPaste() {
 }
 
 SpreadGrid::PasteOutcome SpreadGrid::PasteText(const std::string& text) {
-    return PasteRows(SplitClipRows(text), false);
+    return PasteBlock(text, false);
 }
 
 SpreadGrid::PasteOutcome SpreadGrid::PasteText(const QString& text) {
-    // Tabs and line ends are the same bytes in UTF-8: the blocks split alike.
-    return PasteRows(SplitClipRows(text.toStdString()), true);
+    // Tabs and line ends are the same bytes in UTF-8: the blocks part alike.
+    return PasteBlock(text.toStdString(), true);
 }
 
-SpreadGrid::PasteOutcome SpreadGrid::PasteRows(std::vector<std::string> rows, bool utf8) {
+SpreadGrid::PasteOutcome SpreadGrid::PasteBlock(std::string_view text, bool utf8) {
     PasteOutcome out;
     const int32_t col = std::max(ActiveCol(), 1), row = std::max(ActiveRow(), 1);
-    // Empty lines at the end (a copied block's last line end) are no rows to paste.
-    while (!rows.empty() && spread_grid::Trimmed(rows.back()).empty()) rows.pop_back();
     out.rowLimit = std::max(rowCount(), pasteRowLimit_);
-    const int32_t wanted = row - 1 + int32_t(rows.size());
-    if (wanted > rowCount()) SetMaxRows(std::min(wanted, out.rowLimit));
-    auto refuse = [&out](int32_t c, int32_t r, const std::string& text) {
+    auto refuse = [&out, utf8](int32_t c, int32_t r, std::string_view cell) {
         if (out.cellsRefused++ > 0) return;
         out.firstCol = c;
         out.firstRow = r;
-        out.firstText = text;
+        const std::string text(cell.substr(0, kQuotedCellBytes));
+        if (!utf8) {
+            out.firstText = text;
+        } else {
+            // Quoted with a character the files cannot hold named where it stands, not as a "?".
+            out.firstOutside = FirstOutsideCp1252(text);
+            out.firstText = out.firstOutside.empty() ? Utf8ToCp1252(text) : Utf8ToCp1252Named(text);
+        }
     };
-    for (size_t i = 0; i < rows.size(); ++i) {
-        const int32_t r = row + int32_t(i);
-        if (r > rowCount()) {
-            if (!spread_grid::Trimmed(rows[i]).empty()) ++out.rowsRefused;
+    // A row the paste adds takes its column's format.
+    auto editable = [this](int32_t c, int32_t r) {
+        if (r <= rowCount()) return Editable(c, r);
+        const CellFormat& f = FormatAt(c, r);
+        return f.type.type != kCellStaticText && !(protect_ && f.locked);
+    };
+    // Every cell is checked before the grid grows, and it grows only as far as a row that
+    // takes a cell: rows and cells beyond the grid are only looked at to be counted.
+    struct Taken {
+        int32_t c, r;
+        std::string text;
+    };
+    std::vector<Taken> taken;
+    ClipRowReader rows(text, " \t");
+    std::string_view line;
+    for (int32_t r = row; rows.Next(line); ++r) {
+        if (r > out.rowLimit) {
+            if (!ClipBlank(line, " \t")) ++out.rowsRefused;
             continue;
         }
         ++out.rowsPasted;
-        std::vector<std::string> cells = SplitClipCells(rows[i]);
-        for (size_t j = 0; j < cells.size(); ++j) {
-            const int32_t c = col + int32_t(j);
-            if (utf8) {
-                if (const std::string outside = FirstOutsideCp1252(cells[j]); !outside.empty()) {
-                    if (out.cellsRefused == 0) out.firstOutside = outside;
-                    // Quoted with the character named where it stands, not as a "?".
-                    refuse(c, r, Utf8ToCp1252Named(cells[j]));
-                    continue;
-                }
-                cells[j] = Utf8ToCp1252(cells[j]);
-            }
+        ClipCellReader cells(line);
+        std::string_view piece;
+        for (int32_t c = col; cells.Next(piece); ++c) {
             if (c > columnCount()) {
-                if (!spread_grid::Trimmed(cells[j]).empty()) refuse(c, r, cells[j]);
+                if (!ClipBlank(piece, " \t")) refuse(c, r, piece);
                 continue;
             }
-            if (!Editable(c, r)) {
+            if (utf8 && !FirstOutsideCp1252(std::string(piece)).empty()) {
+                refuse(c, r, piece);
+                continue;
+            }
+            const std::string cell = utf8 ? Utf8ToCp1252(std::string(piece)) : std::string(piece);
+            const std::string now = r <= rowCount() ? Text(c, r) : std::string();
+            if (!editable(c, r)) {
                 // A cell that cannot change keeps its text; a different one is refused.
-                if (spread_grid::Trimmed(cells[j]) != spread_grid::Trimmed(Text(c, r))) {
+                if (spread_grid::Trimmed(cell) != spread_grid::Trimmed(now)) {
                     if (out.cellsRefused == 0) out.firstReadOnly = true;
-                    refuse(c, r, cells[j]);
+                    refuse(c, r, piece);
                 }
                 continue;
             }
-            if (!Fits(c, r, cells[j])) {
-                refuse(c, r, cells[j]);
+            if (!Fits(c, r, cell)) {
+                refuse(c, r, piece);
                 continue;
             }
             // The text the cell shows pasted over it again is no change.
-            if (spread_grid::Trimmed(cells[j]) == spread_grid::Trimmed(Text(c, r))) continue;
-            PutText(c, r, cells[j], true);
-            UserEdited(c, r);
+            if (spread_grid::Trimmed(cell) == spread_grid::Trimmed(now)) continue;
+            taken.push_back({c, r, cell});
         }
+    }
+    int32_t last = rowCount();
+    for (const Taken& t : taken) last = std::max(last, t.r);
+    if (last > rowCount()) SetMaxRows(last);
+    for (const Taken& t : taken) {
+        PutText(t.c, t.r, t.text, true);
+        UserEdited(t.c, t.r);
     }
     if (out.Refused()) {
         if (PasteRefused)

@@ -11,9 +11,11 @@
 
 #include "editors/grid_refusals.h"
 #include "model/fixed_string.h"
+#include "platform/clip_block.h"
 #include "platform/clipboard.h"
 #include "platform/qt/paste_keys.h"
 #include "platform/qt/qtext.h"
+#include "platform/qt/spread_grid.h"
 #include "platform/qt/text_paste.h"
 #include "platform/shown_text.h"
 #include "platform/text1252.h"
@@ -24,6 +26,19 @@
 namespace pelmo {
 
 namespace {
+
+// What a message quotes of a refused cell is its beginning (ShownText shows 80 characters):
+// a megabyte pasted into one cell is not converted whole to be quoted.
+constexpr std::size_t kQuotedCellBytes = 400;
+
+// The characters of a UTF-8 cell when they are more than a cell's editor takes, else 0.
+std::size_t CharactersBeyondEditor(std::string_view cell) {
+    const auto most = std::size_t(SpreadGrid::kLongestCellText);
+    if (cell.size() <= most) return 0;
+    std::size_t chars = 0;
+    for (const char c : cell) chars += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+    return chars > most ? chars : 0;
+}
 
 // A text cell's editor takes no more than its field keeps; its messages name the cell.
 class DataCellDelegate : public QStyledItemDelegate {
@@ -72,47 +87,53 @@ void DataGrid::Paste() {
     // character without a Windows-1252 form, which a cell refuses): its cells as UTF-8.
     const QString system = QGuiApplication::clipboard()->text();
     const bool same = !system.isEmpty() && FromQ(system) == Clipboard().GetText();
-    std::vector<std::string> rows =
-        SplitClipRows(same ? system.toStdString() : Cp1252ToUtf8(Clipboard().GetText()));
-    // Empty lines at the end (a copied block's last line end) are no rows to paste.
-    while (!rows.empty() && TrimBlanks(rows.back()).empty()) rows.pop_back();
+    const std::string text = same ? system.toStdString() : Cp1252ToUtf8(Clipboard().GetText());
     PasteRefusal refusal;
     refusal.rowLimit = table->rowCount();
-    auto refuse = [&refusal](int row, int col, const std::string& text, const std::string& why) {
+    // Only the first refused cell is quoted: a cell is converted for its quote once refused.
+    auto refuse = [&refusal](int row, int col, std::string_view cell, const std::string& why) {
         if (refusal.cellsRefused++ > 0) return;
         refusal.firstRow = row + 1;
         refusal.firstCol = col + 1;
-        refusal.firstText = text;
+        // A character the files cannot hold is named where it stands, not shown as a "?".
+        refusal.firstText = Utf8ToCp1252Named(std::string(cell.substr(0, kQuotedCellBytes)));
         refusal.reason = why;
     };
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        const int row = start.row() + int(i);
+    // Rows beyond the last and cells beyond the last column are only looked at to be counted;
+    // a cell longer than a cell's editor takes is refused unread.
+    ClipRowReader rows(text, " ");
+    std::string_view line;
+    for (int row = start.row(); rows.Next(line); ++row) {
         if (row >= table->rowCount()) {
-            if (!TrimBlanks(rows[i]).empty()) ++refusal.rowsRefused;
+            if (!ClipBlank(line, " ")) ++refusal.rowsRefused;
             continue;
         }
-        const std::vector<std::string> cells = SplitClipCells(rows[i]);
-        for (std::size_t j = 0; j < cells.size(); ++j) {
-            const int col = start.column() + int(j);
-            const std::string text = Utf8ToCp1252(cells[j]);
-            // A refused cell is quoted with a character the files cannot hold named where it
-            // stands, not as a "?".
-            const std::string quoted = Utf8ToCp1252Named(cells[j]);
+        ClipCellReader cells(line);
+        std::string_view cell;
+        for (int col = start.column(); cells.Next(cell); ++col) {
             if (col >= table->columnCount()) {
-                if (!TrimBlanks(text).empty()) refuse(row, col, quoted, NoColumnReason());
+                if (!ClipBlank(cell, " ")) refuse(row, col, cell, NoColumnReason());
+                continue;
+            }
+            if (const std::size_t chars = CharactersBeyondEditor(cell); chars > 0) {
+                refuse(
+                    row, col, cell,
+                    StrFilled(2911, {std::to_string(SpreadGrid::kLongestCellText), std::to_string(chars)}));
                 continue;
             }
             const QModelIndex at = table->index(row, col);
             if (!(table->flags(at) & Qt::ItemIsEditable)) {
                 // A cell that cannot change takes its own text (a name copied along).
+                const std::string own = TrimBlanks(Utf8ToCp1252(std::string(cell)));
                 const std::string shown = FromQ(table->data(at, Qt::DisplayRole).toString());
                 const std::string whole = FromQ(table->data(at, Qt::EditRole).toString());
-                if (TrimBlanks(text) != TrimBlanks(shown) && TrimBlanks(text) != TrimBlanks(whole))
-                    refuse(row, col, quoted, ReadOnlyCellReason());
+                if (own != TrimBlanks(shown) && own != TrimBlanks(whole))
+                    refuse(row, col, cell, ReadOnlyCellReason());
                 continue;
             }
             std::string why;
-            if (!table->WriteText(at, QString::fromStdString(cells[j]), why)) refuse(row, col, quoted, why);
+            if (!table->WriteText(at, QString::fromUtf8(cell.data(), qsizetype(cell.size())), why))
+                refuse(row, col, cell, why);
         }
     }
     if (refusal.rowsRefused > 0 || refusal.cellsRefused > 0)

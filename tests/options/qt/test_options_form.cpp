@@ -489,16 +489,22 @@ TEST_F(OptionsFormTest, ALongValueOfTheSettingsFileIsReadAndWrittenBackWhole) {
     EXPECT_NE(Config().find("=" + path), std::string::npos) << Config();
 }
 
-TEST_F(OptionsFormTest, EscapeAndEnterDoNotCloseTheDialog) {
+// Enter presses no button (it ends what is typed in a page's box); Escape cancels, as in
+// every other dialog: the setting changed on a page is not stored.
+TEST_F(OptionsFormTest, EnterClosesNothingAndEscapeCancels) {
+    const std::string before = Config();
     Options([&](frmOptions& form) {
-        SendKey(&form, Qt::Key_Escape);
+        form.Common->chkLockFiles->click();
         SendKey(&form, Qt::Key_Return);
+        SendKey(&form, Qt::Key_Enter);
         QCoreApplication::processEvents();
         EXPECT_TRUE(form.isVisible());
-        Press(form.cmdCancel);
+        SendKey(&form, Qt::Key_Escape);
+        QCoreApplication::processEvents();
         EXPECT_FALSE(form.isVisible());
+        EXPECT_EQ(form.result(), QDialog::Rejected);
     });
-    EXPECT_EQ(Config().find("[Calculation settings]"), std::string::npos);
+    EXPECT_EQ(Config(), before);
 }
 
 // The language switched with a results table, a graph and a report window open beside the map.

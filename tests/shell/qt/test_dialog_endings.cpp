@@ -74,8 +74,6 @@ struct DialogCase {
     const char* name;
     bool results;
     std::function<void(DialogEndingsTest&, const ModalScript::Answer& ending)> open;
-    // Escape does not close this dialog (its own rule); Cancel and the close box still agree.
-    bool escapeIgnored = false;
 };
 
 void PrintTo(const DialogCase& c, std::ostream* os) {
@@ -241,8 +239,7 @@ const DialogCase kCases[] = {
      [](DialogEndingsTest& t, const ModalScript::Answer& e) {
          ModalScript::Push(e);
          t.Choose("mnuTools", "mnuToolsOptions");
-     },
-     true},
+     }},
     {"PageSetup", false,
      [](DialogEndingsTest& t, const ModalScript::Answer& e) {
          ModalScript::Push(e);
@@ -324,11 +321,7 @@ TEST_P(DialogEndingsTest, EscapeCancelAndTheCloseBoxEndItAlike) {
     const Ending closeBox = Run(c, Way::kCloseBox);
     EXPECT_EQ(closeBox, cancel);
     const Ending escape = Run(c, Way::kEscape);
-    if (c.escapeIgnored) {
-        EXPECT_TRUE(escape.stayedOpen) << escape;
-    } else {
-        EXPECT_EQ(escape, cancel);
-    }
+    EXPECT_EQ(escape, cancel);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryDialog, DialogEndingsTest, testing::ValuesIn(kCases),
