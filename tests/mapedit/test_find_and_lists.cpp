@@ -83,8 +83,11 @@ TEST_F(FindAndListTest, TheMatchListShowsElevenNamesAndHidesTwelve) {
         {"C", 2, {"C9", "cv"}},
         {"sha", 2, {"SHARED", "shared"}},
         {"", 0, {}},
-        // A blank is a character too.
-        {" J1", 0, {}},
+        // Blanks around the name are dropped, as OK drops them; one within it is a character.
+        {" J1", 4, {"J1", "J10", "J11", "J12"}},
+        {"   j12  ", 1, {"J12"}},
+        {"   ", 0, {}},
+        {"J 1", 0, {}},
     };
     for (const Case& c : cases) {
         const FindNames::Matches m = names.Find(c.typed);

@@ -16,12 +16,6 @@
 
 namespace pelmo {
 
-namespace {
-// What a message quotes of a refused cell is its beginning (ShownText shows 80 characters):
-// a megabyte pasted into one cell is not converted whole to be quoted.
-constexpr std::size_t kQuotedCellBytes = 400;
-}  // namespace
-
 std::string SpreadGrid::Clip(int32_t col, int32_t row, int32_t col2, int32_t row2) const {
     NormaliseBlock(col, row, col2, row2);
     std::string text;
@@ -102,7 +96,10 @@ SpreadGrid::PasteOutcome SpreadGrid::PasteBlock(std::string_view text, bool utf8
         if (out.cellsRefused++ > 0) return;
         out.firstCol = c;
         out.firstRow = r;
-        const std::string text(cell.substr(0, kQuotedCellBytes));
+        // A cell longer than any cell takes is quoted by its beginning; its reason is its length.
+        const std::string text(cell.size() > std::size_t(kLongestCellText)
+                                   ? cell.substr(0, std::size_t(spread_grid::kQuotedCellChars))
+                                   : cell);
         if (!utf8) {
             out.firstText = text;
         } else {

@@ -13,6 +13,7 @@
 #include "platform/qt/spread_grid_parts.h"
 #include "platform/qt/text_paste.h"
 #include "platform/qt/units.h"
+#include "platform/shown_text.h"
 #include "platform/text1252.h"
 #include "platform/ui_port.h"
 
@@ -50,11 +51,19 @@ public:
                 });
                 return true;
             }
-            // A character the files cannot hold is refused by the check of every box, naming
-            // the cell.
-            if (!FirstOutsideCp1252(pasted.toStdString()).empty()) return false;
-            const std::string after = FromQ(TextAfterPaste(editor, pasted));
-            if (grid->Fits(col, row, after)) return false;
+            // A text longer than the cell's editor takes is refused before it is converted
+            // and read; a character the files cannot hold is refused by the check of every
+            // box, naming the cell.
+            const qsizetype kept = editor->text().size() - editor->selectedText().size();
+            const bool tooLong = kept + pasted.size() > editor->maxLength();
+            if (!tooLong && !FirstOutsideCp1252(pasted.toStdString()).empty()) return false;
+            // Quoted by its beginning, a character the files cannot hold named, not a "?".
+            const std::string after =
+                tooLong
+                    ? Utf8ToCp1252Named(
+                          TextAfterPaste(editor, pasted.left(spread_grid::kQuotedCellChars)).toStdString())
+                    : FromQ(TextAfterPaste(editor, pasted));
+            if (!tooLong && grid->Fits(col, row, after)) return false;
             // Told once this paste has returned: the message box takes the focus, and the
             // editor (with what called the paste) is let go as it loses it.
             QPointer<SpreadGrid> guarded(grid);

@@ -1,6 +1,7 @@
 #pragma once
-// What the files of the spreadsheet grid share: the trimming of a typed or pasted text, a
-// cell type's alignment, and the delegate that edits and draws the cells.
+// What the files of the spreadsheet grid share: the trimming of a typed or pasted text, how
+// much of a refused one a message quotes, a cell type's alignment, and the delegate that
+// edits and draws the cells.
 #include <QtCore/qnamespace.h>
 
 #include <string>
@@ -18,6 +19,10 @@ namespace spread_grid {
 // a number cell holds, and what the window last gave it.
 inline constexpr int kHeldRole = Qt::UserRole + 1;
 inline constexpr int kGivenRole = Qt::UserRole + 2;
+
+// What a message quotes of a refused text is its beginning (ShownText shows 80 characters):
+// a megabyte pasted into a cell is not converted whole to be quoted.
+inline constexpr int kQuotedCellChars = 400;
 
 // The text without blanks and tabs at either end.
 std::string Trimmed(const std::string& text);

@@ -99,7 +99,7 @@ TEST_F(CtrlSetFormCostTest, OpensAtOnceOnACityNetworkAndOffersEveryName) {
     StartWorkbench();
     ASSERT_TRUE(main_);
     double sampleCpu = 1e9, sampleBytes = 1e12;
-    for (int i = 0; i < 2; ++i) {
+    for (int i = 0; i < 3; ++i) {
         double cpu = 0, bytes = 0;
         OpenMeasured(cpu, bytes);
         sampleCpu = std::min(sampleCpu, cpu);
@@ -155,7 +155,8 @@ TEST_F(CtrlSetFormCostTest, OpensAtOnceOnACityNetworkAndOffersEveryName) {
 
 // Each text far beyond what the rule grid takes by each way, against the refusal of one
 // character there, in the rule column and in the comment column: a megabyte on one line, a
-// megabyte of cells on one line, 10,000 lines longer than a rule (and a comment).
+// megabyte of cells on one line (the first row takes one or two of them), 10,000 lines
+// longer than a rule (and a comment).
 TEST_F(CtrlSetFormCostTest, APasteFarBeyondTheGridIsAnsweredAsQuicklyAsOneCharacter) {
     CopySample("controls-paste-cost");
     StartWorkbench();
@@ -163,7 +164,8 @@ TEST_F(CtrlSetFormCostTest, APasteFarBeyondTheGridIsAnsweredAsQuicklyAsOneCharac
     double cpu = 0, bytes = 0;
     const std::pair<const char*, std::string> kTexts[] = {
         {"a megabyte on one line", std::string(1 << 20, '9')},
-        {"a megabyte of cells", test::RepeatedText(std::string(61, 'x') + "\t", 1 << 14)},
+        {"a megabyte of short cells", test::RepeatedText("150\t", 1 << 18)},
+        {"a megabyte of cells longer than a rule", test::RepeatedText(std::string(61, 'x') + "\t", 1 << 14)},
         {"10,000 lines longer than a rule", test::RepeatedText(std::string(61, 'x') + "\n", 10000)},
     };
     OpenMeasured(cpu, bytes, [&kTexts](CtrlSetForm& form) {
@@ -178,14 +180,15 @@ TEST_F(CtrlSetFormCostTest, APasteFarBeyondTheGridIsAnsweredAsQuicklyAsOneCharac
                     const int32_t rows = grid->MaxRows();
                     const QString q = QString::fromStdString(text);
                     double used = 1e9;
-                    for (int i = 0; i < 2; ++i)
+                    for (int i = 0; i < 3; ++i) {
                         used = std::min(used, test::TimedGridPaste(grid, at, q, onEditor));
-                    // Nothing taken: the grid has not grown.
-                    EXPECT_EQ(grid->MaxRows(), rows) << name << " by " << way;
+                        // No row but the first took a cell: the grid has not grown.
+                        EXPECT_EQ(grid->MaxRows(), rows) << name << " by " << way;
+                        grid->SetMaxRows(rows);
+                    }
                     std::printf("column %d, %s by %s: %.3f s of CPU (one character: %.3f s)\n", col + 1, name,
                                 way, used, one);
                     EXPECT_LT(used, one + 0.05 * test::kBuildSlowdown) << name << " by " << way;
-                    grid->SetMaxRows(rows);
                 }
             }
         }

@@ -123,7 +123,7 @@ TEST_F(FindReturnAgreesTest, TheLiveListSaysWhatReturnFinds) {
     }
     std::string all;
     for (const std::string& f : faults) all += f + "\n";
-    EXPECT_TRUE(faults.empty()) << faults.size() << " of " << texts.size() << " texts:\n" << all;
+    EXPECT_TRUE(faults.empty()) << faults.size() << " faults over " << texts.size() << " texts:\n" << all;
 }
 
 }  // namespace

@@ -2,13 +2,12 @@
 // widget trees: every item of every menu on the sample's project and on its results, the
 // windows a click on the map opens, the project dialog of File > Open and File > Save As)
 // is given eight hostile texts -- a megabyte on one line, 10,000 lines, a NUL, U+0001, a tab,
-// a line end, a letter and cells with characters Windows-1252 lacks -- by each way a text arrives: the paste keys, the context menu's Paste, the
-// middle button and a drop (a grid: its paste keys, and each of those ways on its open cell
-// editor).
-// Each answers within half a second of the program's CPU; the box keeps its text (and says
-// why) or takes exactly what typed keys would; and no message quotes more than 80
-// characters of the text, or a control character of it, and none quotes a character the files
-// cannot hold as a "?" (one that names it, names it by its code).
+// a line end, a letter and cells with characters Windows-1252 lacks -- by each way a text arrives: the paste
+// keys, the context menu's Paste, the middle button and a drop (a grid: its paste keys, and each of those
+// ways on its open cell editor). Each answers within half a second of the program's CPU; the box keeps its
+// text (and says why) or takes exactly what typed keys would; and no message quotes more than 80 characters
+// of the text, or a control character of it, and none quotes a character the files cannot hold as a "?" (one
+// that names it, names it by its code).
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
@@ -37,17 +36,12 @@
 #include "platform/qt/text_paste.h"
 #include "shell/qt/every_window_test.h"
 #include "support/arriving_text.h"
+#include "support/paste_cost.h"
 #include "support/test_env.h"
 #include "tables/qt/data_form.h"
 
 namespace pelmo::test {
 namespace {
-
-double CpuSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
 
 // A hostile text, and the characters a quote of it that ran on would repeat (as a message
 // shows them, "¶" for a line end). A text in UTF-8 holds characters Windows-1252 lacks (each of
@@ -103,8 +97,11 @@ const std::vector<Hostile>& HostileTexts() {
         {"a tab", "7\t8", ""},
         {"a line end", "7\n8", ""},
         {"a Greek letter", "night \xCE\xA9 x", "", true, "night ?", "U+03A9"},
-        {"cells with a Chinese letter and an emoji", "1\t7\xE6\xB0\xB4" "8\n2\t7\xF0\x9F\x98\x80" "8", "", true,
-         "7?8", ""},
+        {"cells with a Chinese letter and an emoji",
+         "1\t7\xE6\xB0\xB4"
+         "8\n2\t7\xF0\x9F\x98\x80"
+         "8",
+         "", true, "7?8", ""},
     };
     return texts;
 }
@@ -222,9 +219,9 @@ protected:
     void Timed(const std::string& where, const Hostile& hostile, const char* way,
                const std::function<void()>& act) {
         messages_.clear();
-        const double start = CpuSeconds();
+        const double start = ProcessCpuSeconds();
         act();
-        const double used = CpuSeconds() - start;
+        const double used = ProcessCpuSeconds() - start;
         if (shownInMenuClick_)
             faults_.push_back(where + ", " + hostile.name + ", " + way +
                               ": a message box shown while the context menu's click was at work");
@@ -349,19 +346,6 @@ protected:
         if (refused && messages_.empty()) Fault(where, hostile, way, "refused cells without a word");
     }
 
-    // The ways a grid is given a text: Ctrl+V on the grid, or each way a box is given one on
-    // the cell's open editor.
-    static const std::vector<std::pair<const char*, std::optional<Arrival>>>& GridWays() {
-        static const std::vector<std::pair<const char*, std::optional<Arrival>>> ways = {
-            {"grid's paste keys", std::nullopt},
-            {"editor's paste keys", Arrival::kPasteKeys},
-            {"editor's context menu", Arrival::kContextMenu},
-            {"editor's middle button", Arrival::kMiddleButton},
-            {"drop on the editor", Arrival::kDrop},
-        };
-        return ways;
-    }
-
     // The text given to a grid one way at a cell, timed; on the cell's editor at its end (keys
     // and the menu) or its start (the mouse). The editor, with its text before; false when the
     // cell has no editor to give it to.
@@ -405,7 +389,7 @@ protected:
                                           std::to_string(col) + " row " + std::to_string(row);
                 ++cells_;
                 for (const Hostile& hostile : HostileTexts())
-                    for (const auto& [way, onEditor] : GridWays())
+                    for (const auto& [way, onEditor] : PasteWaysOfAGrid())
                         SweepCell(where, hostile, way, onEditor, grid, col, row);
             }
     }
@@ -455,7 +439,7 @@ protected:
                 window + "/" + FromQ(grid->objectName()) + " column " + std::to_string(col + 1);
             ++cells_;
             for (const Hostile& hostile : HostileTexts())
-                for (const auto& [way, onEditor] : GridWays()) {
+                for (const auto& [way, onEditor] : PasteWaysOfAGrid()) {
                     const std::vector<std::vector<QString>> before = CellTexts(*grid);
                     QLineEdit* editor = nullptr;
                     QString editorBefore;

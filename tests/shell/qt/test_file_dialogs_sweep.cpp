@@ -45,6 +45,7 @@
 #include "options/qt/options_form.h"
 #include "platform/qt/modal_script.h"
 #include "platform/qt/qtext.h"
+#include "shell/qt/file_dialog_routes.h"
 #include "shell/qt/page_setup_form.h"
 #include "shell/qt/project_form.h"
 #include "shell/qt/project_windows_test.h"
@@ -174,7 +175,8 @@ protected:
         }
         if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
             for (QAbstractButton* b : box->buttons())
-                if (box->buttonRole(b) == QMessageBox::YesRole || box->buttonRole(b) == QMessageBox::AcceptRole)
+                if (box->buttonRole(b) == QMessageBox::YesRole ||
+                    box->buttonRole(b) == QMessageBox::AcceptRole)
                     return b->click();
             box->reject();
         }
@@ -189,17 +191,12 @@ protected:
         }
         if (auto* box = qobject_cast<QMessageBox*>(d)) {
             for (QAbstractButton* b : box->buttons())
-                if (box->buttonRole(b) == QMessageBox::YesRole || box->buttonRole(b) == QMessageBox::AcceptRole)
+                if (box->buttonRole(b) == QMessageBox::YesRole ||
+                    box->buttonRole(b) == QMessageBox::AcceptRole)
                     return b->click();
             return box->reject();
         }
-        if (auto* page = dynamic_cast<PageForm*>(d)) return page->cmdOK_Click();
-        if (qobject_cast<QPrintDialog*>(d)) return d->done(QDialog::Accepted);
-        if (auto* out = dynamic_cast<ProjectOutForm*>(d)) out->cmdChangeDir_Click();
-        if (auto* project = dynamic_cast<ProjectForm*>(d)) project->PrjButtons_Click(0);
-        if (dynamic_cast<frmOptions*>(d))
-            if (auto* browse = d->findChild<QPushButton*>("cmdGetEditor")) browse->click();
-        if (d->isVisible()) d->reject();
+        TowardsFileDialog(d);
     }
 
     void Fault(const std::string& what) { faults_.push_back(where_ + ": " + what); }
@@ -223,8 +220,9 @@ protected:
             dialog.setDirectory(PathToQ(odd_.string()));
             // A folder dialog lists folders only.
             if (dialog.fileMode() == QFileDialog::Directory) Wait(300);
-            for (QAbstractItemView* view : {static_cast<QAbstractItemView*>(dialog.findChild<QListView*>("listView")),
-                                            static_cast<QAbstractItemView*>(dialog.findChild<QTreeView*>("treeView"))}) {
+            for (QAbstractItemView* view :
+                 {static_cast<QAbstractItemView*>(dialog.findChild<QListView*>("listView")),
+                  static_cast<QAbstractItemView*>(dialog.findChild<QTreeView*>("treeView"))}) {
                 if (!view || dialog.fileMode() == QFileDialog::Directory) continue;
                 // Each file with its icon and type, as the details view shows them (the pipe, a
                 // system file, is not listed: none of the program's files is one).
@@ -252,9 +250,10 @@ protected:
         const QString target = folders ? "Old" : "TOWN.BAS";
         for (QFileDialog::ViewMode mode : {QFileDialog::List, QFileDialog::Detail}) {
             dialog.setViewMode(mode);
-            QAbstractItemView* view = mode == QFileDialog::List
-                                          ? static_cast<QAbstractItemView*>(dialog.findChild<QListView*>("listView"))
-                                          : static_cast<QAbstractItemView*>(dialog.findChild<QTreeView*>("treeView"));
+            QAbstractItemView* view =
+                mode == QFileDialog::List
+                    ? static_cast<QAbstractItemView*>(dialog.findChild<QListView*>("listView"))
+                    : static_cast<QAbstractItemView*>(dialog.findChild<QTreeView*>("treeView"));
             ASSERT_TRUE(view);
             auto select = [&] {
                 const QModelIndex row = RowNamed(*view, target);
@@ -290,7 +289,8 @@ protected:
             QApplication::sendEvent(view->viewport(), &enter);
             QDragMoveEvent move(at, Qt::MoveAction | Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
             QApplication::sendEvent(view->viewport(), &move);
-            QDropEvent drop(QPointF(at), Qt::MoveAction | Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QDropEvent drop(QPointF(at), Qt::MoveAction | Qt::CopyAction, &data, Qt::LeftButton,
+                            Qt::NoModifier);
             drop.setDropAction(Qt::MoveAction);
             QApplication::sendEvent(view->viewport(), &drop);
             Wait(100);
@@ -317,8 +317,7 @@ protected:
     void Restore(const FolderBytes& before) {
         for (const auto& e : fs::directory_iterator(dir_)) fs::remove_all(e.path());
         for (const auto& [name, bytes] : before)
-            if (bytes == "<folder>")
-                fs::create_directories(dir_ / name);
+            if (bytes == "<folder>") fs::create_directories(dir_ / name);
         for (const auto& [name, bytes] : before)
             if (bytes != "<folder>") WriteFileBytes(dir_ / name, bytes);
     }

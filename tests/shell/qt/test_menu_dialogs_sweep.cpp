@@ -19,8 +19,6 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
-#include <QPrintDialog>
-#include <QPushButton>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -28,15 +26,12 @@
 #include <vector>
 
 #include "action_sweep.h"
+#include "file_dialog_routes.h"
 #include "model/model_state.h"
-#include "options/qt/options_form.h"
 #include "platform/common_dialog.h"
 #include "platform/qt/modal_script.h"
 #include "platform/qt/qtext.h"
 #include "project_windows_test.h"
-#include "shell/qt/page_setup_form.h"
-#include "shell/qt/project_form.h"
-#include "shell/qt/save_as_form.h"
 #include "support/test_env.h"
 
 namespace pelmo::test {
@@ -191,10 +186,9 @@ TEST_F(MenuDialogsSweepTest, EscapeAndTheCloseBoxEndEveryDialogAsCancel) {
 // The title a dialog before may leave in the shared file dialog.
 constexpr const char* kLeftOver = "Title of the dialog before";
 
-// Takes each dialog on the way to a file dialog as a user does: a print of the map to a PDF
-// file, the project dialog's Browse, the Save As folder's Browse, the Options editor's Browse.
-// The file dialog's title is kept, and it is cancelled.
-void TowardsFileDialogs(QDialog* d, std::vector<std::string>& titles) {
+// Each dialog on the way to a file dialog taken as a user takes it, the title left as the
+// dialog before might leave it before each step; a file dialog's title kept, and it cancelled.
+void TitlesOnTheWay(QDialog* d, std::vector<std::string>& titles) {
     if (auto* files = qobject_cast<QFileDialog*>(d)) {
         titles.push_back(FromQ(files->windowTitle()));
         return files->reject();
@@ -203,33 +197,30 @@ void TowardsFileDialogs(QDialog* d, std::vector<std::string>& titles) {
         if (QAbstractButton* b = box->defaultButton()) return b->click();
         return box->reject();
     }
-    // Before each step the title is left as the dialog before might leave it.
     ComDlg().DialogTitle = kLeftOver;
-    if (auto* page = dynamic_cast<PageForm*>(d)) return page->cmdOK_Click();
-    if (qobject_cast<QPrintDialog*>(d)) return d->done(QDialog::Accepted);
-    if (auto* out = dynamic_cast<ProjectOutForm*>(d)) out->cmdChangeDir_Click();
-    if (auto* project = dynamic_cast<ProjectForm*>(d)) project->PrjButtons_Click(0);
-    if (dynamic_cast<frmOptions*>(d))
-        if (auto* browse = d->findChild<QPushButton*>("cmdGetEditor")) browse->click();
-    if (d->isVisible()) d->reject();
+    TowardsFileDialog(d);
 }
 
 TEST_F(MenuDialogsSweepTest, EveryFileDialogShowsItsOwnTitle) {
     int reached = 0;
     for (const bool results : {false, true}) {
         Begin(results);
-        for (const auto& [menu, item] : MenuItems(*main_)) {
+        std::vector<std::pair<std::string, std::string>> items = MenuItems(*main_);
+        // File > Open once more, naming the project, to reach the project dialog's Browse.
+        items.emplace_back("mnuFile", "mnuFileOpen+");
+        for (const auto& [menu, entry] : items) {
             if (State() != state_) Begin(results);
+            const bool named = entry.back() == '+';
+            const std::string item = named ? entry.substr(0, entry.size() - 1) : entry;
             std::vector<std::string> titles;
             ComDlg().DialogTitle = kLeftOver;
-            ModalScript::SetStandingAnswer([&titles](QDialog* d) { TowardsFileDialogs(d, titles); });
-            // File > Open names the project the dialog takes, to reach the project dialog.
-            if (item == "mnuFileOpen") ModalScript::PushFileName((where_ / "TOWN.PRO").string());
+            ModalScript::SetStandingAnswer([&titles](QDialog* d) { TitlesOnTheWay(d, titles); });
+            if (named) ModalScript::PushFileName((where_ / "TOWN.PRO").string());
             const bool chosen = ChooseItem(menu, item);
             ModalScript::SetStandingAnswer(nullptr);
             Tidy();
             if (!chosen) continue;
-            const std::string where = std::string(results ? "results" : "project") + ", " + item;
+            const std::string where = std::string(results ? "results" : "project") + ", " + entry;
             for (const std::string& title : titles) {
                 ++reached;
                 if (title == kLeftOver || title.empty() || title == "Open" || title == "Save As" ||
@@ -241,9 +232,9 @@ TEST_F(MenuDialogsSweepTest, EveryFileDialogShowsItsOwnTitle) {
     std::string faults;
     for (const std::string& f : faults_) faults += f + "\n";
     EXPECT_TRUE(faults_.empty()) << faults_.size() << " faults:\n" << faults;
-    // File > Open and its Browse, Save As, Print, both workspace items, Report > Open, the
-    // options' editor, on the project and again on the results.
-    EXPECT_GE(reached, 12);
+    // File > Open and its project dialog's Browse, Save As, Print, both workspace items,
+    // Report > Open, the options' editor, on the project and again on the results.
+    EXPECT_GE(reached, 14);
     std::printf("%d file dialogs\n", reached);
 }
 

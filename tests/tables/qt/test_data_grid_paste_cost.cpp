@@ -79,7 +79,7 @@ TEST_F(DataGridPasteCostTest, APasteFarBeyondTheGridIsAnsweredAsQuicklyAsOneChar
         for (const auto& [name, text] : FarBeyondTexts()) {
             const QString q = QString::fromStdString(text);
             double used = 1e9;
-            for (int i = 0; i < 2; ++i) used = std::min(used, TimedGridPaste(w->grdData, at, q, onEditor));
+            for (int i = 0; i < 3; ++i) used = std::min(used, TimedGridPaste(w->grdData, at, q, onEditor));
             std::printf("%s by %s: %.3f s of CPU (one character: %.3f s)\n", name, way, used, one);
             EXPECT_LT(used, one + 0.05 * kBuildSlowdown) << name << " by " << way;
         }
