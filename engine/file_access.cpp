@@ -67,6 +67,12 @@ std::string CannotWrite(const std::string& os, bool replace) {
 int OpenToWrite(const std::string& os, std::string* why) {
     std::string refused = CannotWrite(os, false);
     int fd = -1;
+    // A file with other names (hard links, perhaps outside the folder) is not written into:
+    // its name is given a new file, and the other names keep what they hold.
+    if (struct stat st{}; refused.empty() && ::lstat(os.c_str(), &st) == 0 && st.st_nlink > 1) {
+        refused = CannotWrite(os, true);
+        if (refused.empty() && ::unlink(os.c_str()) != 0) refused = Failure("cannot be written", errno);
+    }
     if (refused.empty()) {
         // Not blocking: a FIFO put there since the check fails the open or is refused below.
         fd = ::open(os.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);

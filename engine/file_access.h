@@ -22,7 +22,9 @@ std::string CannotWrite(const std::string& path, bool replace);
 
 // Opens `path` to be written from its start, made when missing (with the permission bits
 // 0666 less the umask): -1 with the reason in *why when CannotWrite(path, false) refuses it or
-// the open fails. A FIFO or a device put there meanwhile is refused too, never waited on.
+// the open fails. A FIFO or a device put there meanwhile is refused too, never waited on. A
+// file with other names (hard links) is replaced, as CannotWrite(path, true) allows, by a new
+// one: the other names keep the file they have.
 int OpenToWrite(const std::string& path, std::string* why);
 
 // A small file written whole as the run ends (its status file), whose room is taken when it is

@@ -109,9 +109,10 @@ std::string ValueRefusal(EngineIniLine& line, const KeyForm& form) {
         return "";
     }
     if (key == "YEAR") {
-        // 0: the current year, as a file without a year has it.
+        // 0: the current year, as a file without a year has it; ".5" is none (the calculation
+        // dialog tells it as it reads the file).
         if (!Number(w[1], line.number)) return "a year is expected";
-        if (RoundHalfEvenValue(line.number) != 0 && !WithinRunLimit(RunField::kYear, line.number))
+        if (line.number != 0 && !WithinRunLimit(RunField::kYear, line.number))
             return RunLimitWords(RunField::kYear) + " (or 0, the current year) is expected";
     } else if (key == "TRIALS") {
         if (!Number(w[1], line.number)) return "a number is expected";

@@ -301,6 +301,39 @@ std::string UnusableNameFault(const std::string& name, int k, const std::string&
 
 }  // namespace
 
+namespace {
+
+// Tells, or keeps for later, what the project file's lines did not give: the lines it cannot
+// use (faults), the basic-data file named but missing, and each kind of file no line decided.
+void TellWhatLinesLack(const std::string& faults, const std::vector<NamedOnLine>& named,
+                       const std::array<int, kKindCount>& decidedBy, bool titleFirst,
+                       const std::string& basicDataMissing, bool keepMissing) {
+    const clsFiles& files = AppObject().Files();
+    // Named as the other messages of the project file name it, "The project file" without a name.
+    const std::string proName =
+        BareFileName(files.PROfile).empty() ? Str(2409) : ShownFileName(BareFileName(files.PROfile));
+    UntoldFaults told;
+    if (!faults.empty()) told.lines = StrFilled(2447, {proName}) + faults;
+    for (int k = 0; k < kKindCount; ++k) {
+        if (decidedBy[std::size_t(k)] >= 0) continue;
+        std::string note = KindNamedNowhereNote(k, named, titleFirst, proName);
+        if (note.empty()) continue;
+        if (k == kBasKind) {
+            basicDataNote = std::move(note);
+        } else if (k == kXyKind) {
+            coordinatesNote = std::move(note);
+        } else {
+            told.kindNotes.push_back(std::move(note));
+            told.kindLabels.push_back(KindLabel(k));
+        }
+    }
+    const bool basicDataUnnamed = decidedBy[std::size_t(kBasKind)] < 0 && files.BASfile.empty();
+    TellProFileFaults(std::move(told), basicDataMissing, files.XYfile.empty() || basicDataUnnamed,
+                      keepMissing);
+}
+
+}  // namespace
+
 int32_t ReadProFile(const std::vector<std::string>& lines, bool keepMissing) {
     SetStatusText(Str(1829), 0);
     clsFiles& files = AppObject().Files();
@@ -378,28 +411,8 @@ int32_t ReadProFile(const std::vector<std::string>& lines, bool keepMissing) {
     if (titleLine >= 0) layout.roles[std::size_t(titleLine)] = kTitleLine;
     layout.title = ProjectTitle.str();
     Layout() = std::move(layout);
-    // Named as the other messages of the project file name it, "The project file" without a name.
-    const std::string proName =
-        BareFileName(files.PROfile).empty() ? Str(2409) : ShownFileName(BareFileName(files.PROfile));
-    UntoldFaults told;
-    if (!faults.empty()) told.lines = StrFilled(2447, {proName}) + faults;
     const bool titleFirst = !lines.empty() && !lines[0].empty() && lines[0][0] == ';';
-    for (int k = 0; k < kKindCount; ++k) {
-        if (decidedBy[k] >= 0) continue;
-        std::string note = KindNamedNowhereNote(k, named, titleFirst, proName);
-        if (note.empty()) continue;
-        if (k == kBasKind) {
-            basicDataNote = std::move(note);
-        } else if (k == kXyKind) {
-            coordinatesNote = std::move(note);
-        } else {
-            told.kindNotes.push_back(std::move(note));
-            told.kindLabels.push_back(KindLabel(k));
-        }
-    }
-    const bool basicDataUnnamed = decidedBy[kBasKind] < 0 && files.BASfile.empty();
-    TellProFileFaults(std::move(told), basicDataMissing, files.XYfile.empty() || basicDataUnnamed,
-                      keepMissing);
+    TellWhatLinesLack(faults, named, decidedBy, titleFirst, basicDataMissing, keepMissing);
     SetStatusText(Str(1440), 0);
     return 0;
 }

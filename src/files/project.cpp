@@ -631,10 +631,9 @@ std::string OutsideLinkLine(const std::string& path) {
 
 namespace {
 
-// Told once at the open: every file of the project whose link leads out of its folder (the
-// project file, its section files, its settings file and the engine's). They are read as
-// they are; a save asks before it writes through one, and the engine refuses them.
-void TellOutsideLinks() {
+// Every file of the project the open reads or a save or a run writes: the project file, its
+// section files, its settings file and the engine's.
+std::vector<std::string> ProjectFilePaths() {
     const clsFiles& files = AppObject().Files();
     const std::string& folder = files.Path();
     std::vector<std::string> paths = {JoinPath(folder, files.PROfile)};
@@ -645,12 +644,33 @@ void TellOutsideLinks() {
     paths.push_back(ProjectSettingsPath());
     const std::string engineSettings = FindFileNoCase(folder, "QORSIM.INI");
     paths.push_back(engineSettings.empty() ? JoinPath(folder, "QORSIM.INI") : engineSettings);
-    std::string lines;
-    for (const std::string& path : paths)
-        if (const std::string line = OutsideLinkLine(path); lines.find(line) == std::string::npos) lines += line;
-    if (lines.empty()) return;
-    Ui().SetMousePointer(vbDefault);
-    MsgBox(Str(2796) + lines, vbExclamation, DisplayName());
+    return paths;
+}
+
+// Told once at the open: every file of the project whose link leads out of its folder. They
+// are read as they are; a save asks before it writes through one, and the engine refuses
+// them. Then every file with a second name (a hard link, perhaps outside the folder), which
+// a save or a run replaces by a file of its own, the other name keeping what it holds.
+void TellLinkedFiles() {
+    const std::vector<std::string> paths = ProjectFilePaths();
+    std::string lines, named;
+    std::vector<std::string> seen;
+    for (const std::string& path : paths) {
+        const std::string line = OutsideLinkLine(path);
+        if (!line.empty() && lines.find(line) == std::string::npos) lines += line;
+        if (!line.empty() || !HasOtherNames(path) || std::find(seen.begin(), seen.end(), path) != seen.end())
+            continue;
+        seen.push_back(path);
+        named += "\r\n   " + NameOfPath(path);
+    }
+    if (!lines.empty()) {
+        Ui().SetMousePointer(vbDefault);
+        MsgBox(Str(2796) + lines, vbExclamation, DisplayName());
+    }
+    if (!named.empty()) {
+        Ui().SetMousePointer(vbDefault);
+        MsgBox(Str(2586) + named, vbExclamation, DisplayName());
+    }
 }
 
 }  // namespace
@@ -668,7 +688,7 @@ void OpenProject() {
     files.OUTfile.clear();
     files.RPTfile.clear();
     files.ASCfile.clear();
-    TellOutsideLinks();
+    TellLinkedFiles();
     if (!OpenNetworkFiles()) return;
     // The project file's lines it cannot use, kept while it named no coordinates file (one
     // was named since, in the project dialog): the project opens without them.

@@ -179,6 +179,8 @@ void SaveProjectSettings(const ProjectViewSettings& view, bool projectSave) {
         return;
     }
     const std::string path = ProjectSettingsPath();
+    // No regular file (told at the open): it stays as it is.
+    if (FileExists(path) && !IsRegularFile(path)) return;
     KeptSettingsFile& kept = KeptSettings();
     if (kept.path == path) {
         if (SettingWrites(view) == kept.writes) return;
@@ -292,6 +294,13 @@ bool LoadProjectFileSettings(ProjectViewSettings& view) {
     PeriodControl = start.periodControl;
     SkipNullPeriods = start.skipNullPeriods;
     if (!FileExists(path)) return true;
+    // A folder, FIFO, socket or device under the name is never read (nor waited on): told as
+    // a section file in that state is, and left as it is by every save.
+    if (!IsRegularFile(path)) {
+        Ui().SetMousePointer(vbDefault);
+        MsgBox(BareFileName(path) + " " + Str(2470) + "\r\n" + Str(2471), vbExclamation, DisplayName());
+        return true;
+    }
     // A line no key reads is told with its line; a value the file cannot give is told once
     // (naming the file, the line and the key) and the default taken: the rest of the settings
     // are read all the same. Either way a save keeps the file as it stands until what it

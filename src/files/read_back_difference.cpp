@@ -105,7 +105,9 @@ const HeldElement* FirstNotIn(const HeldFamily& of, const HeldFamily& in) {
 std::string MissingReferenceText(const HeldElement& element, const HeldValue& value) {
     const std::string notFound = ": " + Str(kNotFound);
     if (value.form != HeldValue::Form::kText || !value.text.ends_with(notFound)) return {};
-    return ElementText(element, {}) + ", " + FieldText(value) + " " + value.text;
+    // A value of the file as a whole (the trace's source node) has no element before it.
+    const std::string owner = ElementText(element, {});
+    return (owner.empty() ? "" : owner + ", ") + FieldText(value) + " " + value.text;
 }
 
 std::string FirstHoldingDifference(const FileHolding& saved, const FileHolding& read,

@@ -413,8 +413,8 @@ struct PreparedFile {
     std::string named;   // the file's name in the folder (the link itself for a link)
     bool targetExists = false;
     bool viaLink = false;
-    // The file has other names (hard links): its new contents are written into it, so that
-    // every name keeps showing them; `previous` holds what it held, to put back.
+    // The new contents are written into the file (WrittenInPlace); `previous` holds what it
+    // held, to put back.
     bool inPlace = false;
     std::string previous;
     std::string backup;  // "" for none
@@ -496,20 +496,19 @@ void ReportNotRegular(const std::string& name) {
     MsgBox(name + " " + Str(2470) + "\r\n" + Str(2472), vbExclamation, DisplayName());
 }
 
-// The path a symbolic link names, also when that file does not exist yet; "" when the link
-// cannot be read.
+// Where a symbolic link leads, every link of a chain followed, also to a file not there yet;
+// "" when it cannot be followed (a loop).
 std::string LinkTarget(const std::string& link, bool& exists) {
-    const std::string os = OsPath(link);
-    if (char* real = ::realpath(os.c_str(), nullptr)) {
-        const std::string target = FromOsPath(real);
-        ::free(real);
-        exists = true;
-        return target;
-    }
-    exists = false;
-    const std::string named = LinkText(link);
-    if (named.empty()) return "";
-    return named[0] == '/' ? named : JoinPath(FolderOfPath(link), named);
+    exists = FileExists(link);
+    return WhereNameLeads(link);
+}
+
+// Whether the new contents are written into the file where it stands: only into a file a link
+// leads to out of the folder, with the user's leave (nothing of the save's own is made there).
+// A file with other names (hard links, perhaps outside the folder) is replaced by a file of its
+// own as any other is: written in place, every other name would take the new contents.
+bool WrittenInPlace(const PreparedFile& p) {
+    return p.outside;
 }
 
 // Where the contents go, and what is there now; false after a reported failure.
@@ -553,11 +552,8 @@ bool FindTarget(const SectionFileWrite& w, PreparedFile& p, std::string& shown) 
             ReportNotRegular(shown);
             return false;
         }
-        if (exists) {
-            p.mode = int(st.st_mode & 07777);
-            p.inPlace = st.st_nlink > 1;
-        }
-        p.inPlace = p.inPlace || p.outside;
+        if (exists) p.mode = int(st.st_mode & 07777);
+        p.inPlace = WrittenInPlace(p);
     }
     p.targetExists = exists;
     return true;
@@ -939,6 +935,11 @@ bool WriteSectionFileDirect(const std::string& folder, const std::string& fileNa
     if (const std::string outside = LeadsOutsideFolder(path); !outside.empty()) {
         Ui().SetMousePointer(vbDefault);
         MsgBox(StrFilled(2799, {BareFileName(path), outside}), vbExclamation, DisplayName());
+        return false;
+    }
+    // Written in place below: a file with other names gets one of its own first.
+    if (exists && !SeparateFromOtherNames(path)) {
+        ShowErrorMessage(ErrorNumberFromErrno(errno), vbExclamation, reportName);
         return false;
     }
     int err = 0;

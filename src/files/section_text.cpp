@@ -1,6 +1,7 @@
 #include "files/section_text.h"
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 #include "files/file_keywords.h"
@@ -124,12 +125,22 @@ float SectionLineReader::Limited(int32_t i, ValueField field) const {
     return float(StoredValue(field, value));
 }
 
+namespace {
+
+// A number or count with a fraction would be read, and written back, as another.
+double WholeValue(double value) {
+    if (value != std::floor(value)) throw LineRefused(kReasonNotWhole);
+    return value;
+}
+
+}  // namespace
+
 int16_t SectionLineReader::Integer(int32_t i) const {
-    return RoundHalfEvenInt16(Double(i));
+    return RoundHalfEvenInt16(WholeValue(Double(i)));
 }
 
 int32_t SectionLineReader::Long(int32_t i) const {
-    return RoundHalfEven(Double(i));
+    return RoundHalfEven(WholeValue(Double(i)));
 }
 
 PatternRuns CountPatternRuns(const std::vector<std::string>& lines, std::span<const SectionHead> heads,

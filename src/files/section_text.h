@@ -71,6 +71,9 @@ public:
     // (model/value_limits.h) refused with the field's reason (LineRefused); a number not 0
     // that the field keeps only as 0 with kReasonNumberUnderflow.
     float Limited(int32_t i, ValueField field) const;
+    // Word i as a whole number (a number or a count of something): Double's errors, and one
+    // with a fraction refused (kReasonNotWhole), never taken as the whole number it rounds to
+    // (".5" as 0, "1.5" rows as 2).
     int16_t Integer(int32_t i) const;
     int32_t Long(int32_t i) const;
 
@@ -180,6 +183,9 @@ enum : int32_t {
     kReasonDecimalComma = 2521,
     kReasonGlobalMisspelt = 2528,
     kReasonNumberUnderflow = 2529,
+    kReasonTwoWordAnalysis = 2585,
+    kReasonTraceWithoutNode = 2587,
+    kReasonNotWhole = 2588,
 };
 // A comma between two digits with no blank ("1100,5"): a decimal comma as a hand in a comma
 // locale types it. No save writes one, and the files part words at a comma, so the number

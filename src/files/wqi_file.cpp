@@ -182,6 +182,12 @@ int32_t WqiReader::OptionsLine(int32_t count, std::string_view comment, std::str
     // A line the writer cannot write back (another kind's head, three or more words) is no
     // analysis: the file is of another kind.
     if (count > 2 || first.find('[') != std::string_view::npos) return kReasonOtherKind;
+    // Two words are a trace only after TRACE: a chemical with a unit or a number after it
+    // would otherwise be taken for a trace from a node of that name, and saved as one.
+    const bool trace = UCase(first) == "TRACE";
+    if (count == 2 && !trace) return kReasonTwoWordAnalysis;
+    // TRACE alone is no chemical of that name (the quality window takes none so named).
+    if (count == 1 && trace) return kReasonTraceWithoutNode;
     OnceKey(kOptions, "analysis");
     if (count == 1) {
         const std::string word = UCase(first);

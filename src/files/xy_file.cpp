@@ -53,6 +53,32 @@ void ReleaseCoordRecordLines() {
     std::vector<XyLineToTell>().swap(LinesToTell());
 }
 
+namespace {
+
+// A name on two lines with other values would give both nodes of that name one place, and a
+// save would write the later at the earlier's: the first such later line (0 when none). The
+// same values twice name one place, and stand. The index of the records is built.
+int32_t LineOfNamePlacedTwice() {
+    if (!CoordIndexSharesKeys()) return 0;
+    const VArray<int32_t>& order = CoordIndexOrder();
+    const VArray<std::string>& keys = CoordIndexKeys();
+    int32_t worst = 0;
+    for (int32_t k = 2, first = order(1); k <= CoordRecordCount; ++k) {
+        const int32_t r = order(k);
+        if (keys(r) != keys(first)) {
+            first = r;
+            continue;
+        }
+        const CoordRecord &a = CoordRecords(first), &b = CoordRecords(r);
+        if (a.X == b.X && a.Y == b.Y && a.GroundLevel == b.GroundLevel) continue;
+        const int32_t at = RecordLines()[std::size_t(r - 1)];
+        if (worst == 0 || at < worst) worst = at;
+    }
+    return worst;
+}
+
+}  // namespace
+
 bool ReadXYFile() {
     CoordRecordCount = 0;
     CoordRecords.ReDim(1, 0);
@@ -130,26 +156,8 @@ bool ReadXYFile() {
         AssignUpperName(r.NodeName, name);
     }
     BuildCoordIndex();
-    // A name on two lines with other values would give both nodes of that name one place, and
-    // a save would write the later at the earlier's: refused at the later line. The same
-    // values twice name one place, and stand.
-    if (CoordIndexSharesKeys()) {
-        const VArray<int32_t>& order = CoordIndexOrder();
-        const VArray<std::string>& keys = CoordIndexKeys();
-        int32_t worst = 0;  // the first line at fault
-        for (int32_t k = 2, first = order(1); k <= CoordRecordCount; ++k) {
-            const int32_t r = order(k);
-            if (keys(r) != keys(first)) {
-                first = r;
-                continue;
-            }
-            const CoordRecord &a = CoordRecords(first), &b = CoordRecords(r);
-            if (a.X == b.X && a.Y == b.Y && a.GroundLevel == b.GroundLevel) continue;
-            const int32_t at = recordLines[std::size_t(r - 1)];
-            if (worst == 0 || at < worst) worst = at;
-        }
-        if (worst > 0) return failAt(worst, lines[std::size_t(worst - 1)], kReasonDuplicateCoordinates);
-    }
+    if (const int32_t twice = LineOfNamePlacedTwice(); twice > 0)
+        return failAt(twice, lines[std::size_t(twice - 1)], kReasonDuplicateCoordinates);
     SetProgressVisible(false, "");
     SetStatusText(Str(1440), 0);
     return true;

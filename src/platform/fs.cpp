@@ -188,6 +188,18 @@ bool IsRegularFile(const std::string& path) {
     return !path.empty() && ::stat(OsPath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+bool HasOtherNames(const std::string& path) {
+    struct stat st;
+    return !path.empty() && ::stat(OsPath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink > 1;
+}
+
+bool SeparateFromOtherNames(const std::string& path) {
+    if (!HasOtherNames(path)) return true;
+    std::string bytes;
+    // ReplaceFileContents writes a new file beside it that then takes the name.
+    return ReadFileContents(path, bytes) && ReplaceFileContents(path, bytes);
+}
+
 std::string OtherUsersFile(const std::string& path) {
     struct stat st;
     if (path.empty() || ::lstat(OsPath(path).c_str(), &st) != 0 || st.st_uid == ::geteuid()) return "";

@@ -66,6 +66,14 @@ std::string WhereNameLeads(const std::string& path);
 std::string LeadsOutsideFolder(const std::string& path);
 // True for an existing regular file, a symbolic link followed (not a folder, FIFO or device).
 bool IsRegularFile(const std::string& path);
+// True for a regular file (a symbolic link followed) that has other names besides this one
+// (hard links), in its folder or anywhere on its disk: what is written into it in place
+// reaches every one of them.
+bool HasOtherNames(const std::string& path);
+// Gives the file at path a file of its own when it has other names (HasOtherNames): a copy of
+// its bytes and permission bits takes this name, and the other names keep the file they have.
+// True when that is done or there was nothing to do; false with errno set otherwise.
+bool SeparateFromOtherNames(const std::string& path);
 // The user a file there belongs to when that is not this program's user (by name, or by
 // number when the system has no name for it); "" for this user's file or none. Not followed
 // through a symbolic link: the link is the thing that would be replaced or removed.

@@ -110,10 +110,14 @@ struct EngineSweepEntry {
 const std::vector<AwaitedMend>& EngineCasesAwaiting() {
     using C = LineChange;
     static const std::vector<AwaitedMend> mends = {
-        {{{"Town BAS", 1}, {"Town PHF", 1}},
-         {C::kNegated},
+        {{{"Town BAS", 2}, {"Town PHF", 3}},
+         {C::kNegated, C::kPointHalf},
          "a tank's levels out of order or a rising pump curve: the workbench's readers take them (its "
          "editors refuse them); the engine refuses the run at the line"},
+        {{{"Town INI", 1}, {"Every INI", 1}},
+         {C::kPointHalf},
+         "a period that starts after its results do: the calculation dialog refuses it at its OK, not as "
+         "it reads the file; the engine refuses the run at the results' line"},
     };
     return mends;
 }

@@ -3,15 +3,15 @@
 // the line twice, the line twice with another value, a word with a letter lost or added, a
 // line of no meaning before and after it, a stray section head after it, a comment line added
 // after it, a comment or a name one character over its field; a number negated, beyond any
-// Double (too large, or not zero and too small), with a letter in it or after it, or written as `nan` or `0x1A`; a head with a letter
-// in it; the program's byte escape (of "/" and of NUL) and a byte outside Windows-1252 in
-// every word that is no number; a word appended after the line's last; a number written with a
-// decimal comma; and the whole file with a byte-order mark or CR-only ends. Each change
-// says which lines a message about it may name, and what a save must show when the open took
-// it without a word: that the change is held (the saved file differs from the one saved from
-// the file as it was, the changed word or comment is in it) or, for a section head, that it
-// changed nothing. The workbench's sweep (tests/files) and the engine's (tests/engine) read
-// the same cases.
+// Double (too large, or not zero and too small), with a letter in it or after it, or written
+// as `nan`, `0x1A` or `.5`; a head with a letter in it; the program's byte escape (of "/" and
+// of NUL) and a byte outside Windows-1252 in every word that is no number; a word appended
+// after the line's last; a number written with a decimal comma; and the whole file with a
+// byte-order mark or CR-only ends. Each change says which lines a message about it may name,
+// and what a save must show when the open took it without a word: that the change is held
+// (the saved file differs from the one saved from the file as it was, the changed word or
+// comment is in it) or, for a section head, that it changed nothing. The workbench's sweep
+// (tests/files) and the engine's (tests/engine) read the same cases.
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -46,6 +46,7 @@ enum class LineChange {
     kWordAppended,
     kDecimalComma,
     kUnderflow,
+    kPointHalf,
 };
 
 inline const char* ChangeName(LineChange c) {
@@ -100,6 +101,8 @@ inline const char* ChangeName(LineChange c) {
             return "a decimal comma in a number";
         case LineChange::kUnderflow:
             return "a number of 1E-400 or -1E-400";
+        case LineChange::kPointHalf:
+            return "a number written .5";
     }
     return "?";
 }
@@ -412,6 +415,9 @@ private:
         };
         for (const auto& [change, form] : forms)
             Add(change, w, WithWord(k, form), at, Proof(SilentProof::kKept), form);
+        // A fraction without the 0 before its point: read as the half it is, or told at its own
+        // line (a count of rows read as 0 must not be told at the row it then leaves unread).
+        if (value != 0.5) Add(LineChange::kPointHalf, w, WithWord(k, ".5"), at, SilentProof::kDiffers);
         // Not zero, yet read as 0 by a Double: kept as written only by telling it. The sign
         // alternates from word to word (one case a word keeps the sweep's time).
         const std::string tiny = (n_ + w) % 2 == 0 ? "1E-400" : "-1E-400";

@@ -171,6 +171,9 @@ TEST_F(PatFileTest, RunTimeErrorsAreLineErrors) {
     const std::string beyond = "A number of the line is beyond what its field can hold.";
     const std::string words = "The line does not have the number of words its section asks for.";
     const std::string belowOne = "The number at the start of the line must be 1 or more.";
+    const std::string notWhole =
+        "A number of the line that numbers or counts something is no whole number: it would be read as "
+        "another.";
     const std::string step =
         "The time step of the patterns of the line lies outside what the calculation takes. Type a whole "
         "number from 1 to 2147483647.";
@@ -191,6 +194,10 @@ TEST_F(PatFileTest, RunTimeErrorsAreLineErrors) {
         {{"[DAYFACTORS]", "1 1 1 -1E11"}, multiplier},
         {{"[LEAKAGE]", "1 3.4E+38"}, multiplier},
         {{"[CORRECTION]", "1 1E39"}, multiplier},
+        // A number of an entry or a year is whole: "1.5" is not entry 2.
+        {{"[DAYFACTORS]", "1.5 1"}, notWhole},
+        {{"[LEAKAGE]", "2.5 1"}, notWhole},
+        {{"[RELATIVE GROWTH]", "1 1995.5"}, notWhole},
     };
     for (const auto& [lines, reason] : cases) {
         ui_.Clear();
@@ -206,9 +213,9 @@ TEST_F(PatFileTest, RunTimeErrorsAreLineErrors) {
 // whether the section ends after it or another entry's percentages line follows it.
 TEST_F(PatFileTest, YearlessGrowthEntryIsRefusedAtItsYearsLine) {
     const std::vector<std::vector<std::string>> cases = {
-        {"[RELATIVE GROWTH]", "1 1995 2005", "1 1 1", "2 .45 .26 ; no years"},
-        {"[RELATIVE GROWTH]", "1 1995 2005", "1 1 1", "2 .45 .26 ; no years", "[TIMES]"},
-        {"[RELATIVE GROWTH]", "1 1995 2005", "1 1 1", "2 .45 .26 ; no years", "1 1995 2006"},
+        {"[RELATIVE GROWTH]", "1 1995 2005", "1 1 1", "2 0 0 ; no years"},
+        {"[RELATIVE GROWTH]", "1 1995 2005", "1 1 1", "2 0 0 ; no years", "[TIMES]"},
+        {"[RELATIVE GROWTH]", "1 1995 2005", "1 1 1", "2 0 0 ; no years", "1 1995 2006"},
         {"[RELATIVE GROWTH]", "1 1995 2005", "1 1 1", "2 0 ; no years", "1 5 6 ; entry 1 again"},
     };
     for (const auto& lines : cases) {

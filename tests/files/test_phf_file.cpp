@@ -220,8 +220,8 @@ TEST_F(PhfFileTest, RowsAreRecognisedByTheirNumberOfFields) {
 }
 
 TEST_F(PhfFileTest, ARowCountLongerThanItsFieldIsKeptAsTheRowsItReads) {
-    // "1.5" reads as 2 rows (rounded half to even); cut to "1." it would save as 1 row.
-    ASSERT_TRUE(ReadText({"[PUMP CURVE]", "1 QH 1.5 ; two", "1 2 3 4 5", "6 7 8 9 10", "2 QH 0.25 ; none"}))
+    // "002" reads as 2 rows; cut to "00" it would save as none.
+    ASSERT_TRUE(ReadText({"[PUMP CURVE]", "1 QH 002 ; two", "1 2 3 4 5", "6 7 8 9 10", "2 QH 0 ; none"}))
         << ui_.AllPrompts();
     ASSERT_EQ(PumpCurveCount, 2);
     EXPECT_EQ(PumpCurves(1).RowCount.str(), "2 ");
@@ -230,6 +230,27 @@ TEST_F(PhfFileTest, ARowCountLongerThanItsFieldIsKeptAsTheRowsItReads) {
     ASSERT_TRUE(WritePhfFile());
     ASSERT_TRUE(ReadPhfFile()) << ui_.AllPrompts();
     EXPECT_EQ(Library(), read);
+}
+
+// A count or a number with a fraction is no count: read as the whole number it rounds to
+// (".5" rows as none), the rows after it would be told at a line of their own. Refused where
+// it stands.
+TEST_F(PhfFileTest, ACountOrNumberWithAFractionIsRefusedAtItsLine) {
+    const std::string why =
+        "A number of the line that numbers or counts something is no whole number: it would be "
+        "read as another.";
+    for (const std::vector<std::string>& lines :
+         std::vector<std::vector<std::string>>{{"[PUMP CURVE]", "1 QH .5 ; half", "1 2 3 4 5"},
+                                               {"[PUMP CURVE]", "1 QH 1.5 ; two?", "1 2 3 4 5", "6 7 8 9 10"},
+                                               {"[PUMP CURVE]", "1.5 QH 1", "1 2 3 4 5"},
+                                               {"[TDATA]", "2.5 0 10", "2.5 1 20"}}) {
+        SCOPED_TRACE(lines[1]);
+        ui_.Clear();
+        EXPECT_FALSE(ReadText(lines));
+        ASSERT_EQ(ui_.messages.size(), 1u) << ui_.AllPrompts();
+        EXPECT_EQ(ui_.messages[0].prompt,
+                  "Error in line 2 of data file NET.PHF:\r\n" + lines[1] + "\r\n" + why);
+    }
 }
 
 // What a save would not write as it stands is refused at its line: a line of other words where a

@@ -156,13 +156,12 @@ TEST_F(SaveJournalTest, ASaveCutShortAtAnyStepIsCompletedPutBackOrLeftAsChosen) 
     }
 }
 
-// A file with other names (here one outside the project folder) that the save wrote into, cut
-// short: completing or undoing the save replaces the file by one of its own rather than
-// writing into it, so the other name keeps what it held, and the question says so by name.
+// A file with other names (here one outside the project folder), its save cut short before
+// each step: the save replaces such a file by one of its own, and completing or undoing it
+// never writes into the file either, so the other name keeps what it held.
 TEST_F(SaveJournalTest, AFileWithOtherNamesIsReplacedNotWrittenInto) {
     const Layout& layout = Layouts()[1];
     const int32_t steps = SaveCutAt(layout, MakeTempDir("linked-steps"), 0);
-    int32_t replaced = 0;
     for (int32_t cut = 3; cut <= steps; ++cut) {
         for (const int32_t answer : {vbYes, vbNo}) {
             SCOPED_TRACE("cut before step " + std::to_string(cut) + ", answer " + std::to_string(answer));
@@ -171,12 +170,8 @@ TEST_F(SaveJournalTest, AFileWithOtherNamesIsReplacedNotWrittenInto) {
             const auto others = Snapshot(root, "other");
             Mend(root, answer);
             EXPECT_EQ(Snapshot(root, "other"), others) << ui_.AllPrompts();
-            const bool told = ui_.AllPrompts().find(StrFilled(2499, {"A.BAS"})) != std::string::npos ||
-                              ui_.AllPrompts().find(StrFilled(2499, {"A.PRO"})) != std::string::npos;
-            replaced += told;
         }
     }
-    EXPECT_GT(replaced, 0);
 }
 
 // A temporary file that is not whole (the disk lost what the save wrote last) cannot complete

@@ -298,24 +298,34 @@ TEST(SectionIo, ALinkThatLeadsNowhereIsNamedWithWhereItLeads) {
               "a symbolic link to /no/such/folder/A.CON, which is not there");
 }
 
-TEST(SectionIo, AFileWithOtherNamesIsWrittenInPlaceAndEveryNameShowsTheNewContents) {
+// A file with other names (hard links) is replaced by a file of its own, its permission bits
+// kept: the other names keep what it held, as does the backup. So is a file the run writes for
+// itself (written in place otherwise).
+TEST(SectionIo, AFileWithOtherNamesGetsAFileOfItsOwnAndTheOtherNamesKeepTheirs) {
     ScopedRecordingUi ui;
     const fs::path dir = MakeTempDir("linked");
     WriteFileBytes(dir / "A.BAS", "old\r\n");
     fs::permissions(dir / "A.BAS", fs::perms(0640));
     fs::create_hard_link(dir / "A.BAS", dir / "other.BAS");
-    const auto inode = fs::hard_link_count(dir / "A.BAS");
     ASSERT_TRUE(SaveSectionFile(dir.string(), "~TMP.BAS", "A.BAS", "BAS.BAK", "new and longer\r\n"));
-    EXPECT_EQ(ReadFileBytes(dir / "other.BAS"), "new and longer\r\n");
-    EXPECT_TRUE(fs::equivalent(dir / "A.BAS", dir / "other.BAS"));
-    EXPECT_EQ(fs::hard_link_count(dir / "A.BAS"), inode);
+    EXPECT_EQ(ReadFileBytes(dir / "A.BAS"), "new and longer\r\n");
+    EXPECT_EQ(ReadFileBytes(dir / "other.BAS"), "old\r\n");
+    EXPECT_FALSE(fs::equivalent(dir / "A.BAS", dir / "other.BAS"));
+    EXPECT_EQ(fs::hard_link_count(dir / "A.BAS"), 1u);
     EXPECT_EQ(fs::status(dir / "A.BAS").permissions(), fs::perms(0640));
     EXPECT_EQ(ReadFileBytes(dir / "BAS.BAK"), "old\r\n");
-    // Shorter contents are cut to their length.
+    // The backup, a second name of the other's file now, goes at the next save; the other
+    // name stays as it was.
     ASSERT_TRUE(SaveSectionFile(dir.string(), "~TMP.BAS", "A.BAS", "BAS.BAK", "x\r\n"));
-    EXPECT_EQ(ReadFileBytes(dir / "other.BAS"), "x\r\n");
+    EXPECT_EQ(ReadFileBytes(dir / "other.BAS"), "old\r\n");
     EXPECT_EQ(ReadFileBytes(dir / "BAS.BAK"), "new and longer\r\n");
-    EXPECT_TRUE(ui.messages.empty());
+    // The run's own file, written straight.
+    WriteFileBytes(dir / "RUN.INI", "old\r\n");
+    fs::create_hard_link(dir / "RUN.INI", dir / "other.INI");
+    ASSERT_TRUE(WriteSectionFileDirect(dir.string(), "RUN.INI", "RUN.INI", "new\r\n"));
+    EXPECT_EQ(ReadFileBytes(dir / "RUN.INI"), "new\r\n");
+    EXPECT_EQ(ReadFileBytes(dir / "other.INI"), "old\r\n");
+    EXPECT_TRUE(ui.messages.empty()) << ui.AllPrompts();
     // Nothing of the save stays behind.
     for (const fs::directory_entry& e : fs::directory_iterator(dir))
         EXPECT_NE(e.path().filename().string().substr(0, 1), "~") << e.path();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -90,6 +91,12 @@ TEST(SectionText, ReaderSplitsLinesAsSplitLineDoes) {
                 }
                 EXPECT_EQ(in.Double(i), WordToDouble(words(i))) << line << " word " << i;
                 EXPECT_EQ(in.Single(i), WordToSingle(words(i))) << line << " word " << i;
+                // A number or count is whole: one with a fraction is refused, never rounded.
+                if (expected != std::floor(expected)) {
+                    EXPECT_THROW(in.Long(i), LineRefused) << line << " word " << i;
+                    EXPECT_THROW(in.Integer(i), LineRefused) << line << " word " << i;
+                    continue;
+                }
                 EXPECT_EQ(in.Long(i), WordToLong(words(i))) << line << " word " << i;
                 EXPECT_EQ(in.Integer(i), WordToInteger(words(i))) << line << " word " << i;
             }

@@ -8,14 +8,13 @@
 //
 // The names of the folder itself, made symbolic links (StoredLinkSweep): every file the
 // workbench and the engine read or write, linked out of the folder (absolute, relative, to a
-// name not there, to a folder, along a chain, through a link to the folder above) and within
-// it. Every file outside the folder is watched: a link out of it is told at the open, asked
-// about at the save (No writes nothing there; Yes writes the file there and nothing beside
-// it) and refused by the engine; a results file's open tells it and does not read it (the
-// coordinates it cannot open without: the results do not open); a link within it works
-// without a word.
+// name not there, to a folder, along a chain, through a link to the folder above, into a
+// folder beside it whose name begins with its own) and within it. Every file outside the
+// folder is watched: a link out of it is told at the open, asked about at the save (No writes
+// nothing there; Yes writes the file there and nothing beside it) and refused by the engine; a
+// results file's open tells it and does not read it (the coordinates it cannot open without:
+// the results do not open); a link within it works without a word.
 #include <gtest/gtest.h>
-#include <sys/inotify.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -31,6 +30,7 @@
 #include "files/project.h"
 #include "files/project_settings.h"
 #include "files/section_io.h"
+#include "folder_watch.h"
 #include "model/app_objects.h"
 #include "model/model_state.h"
 #include "platform/process.h"
@@ -92,41 +92,11 @@ const std::vector<Form>& Forms() {
         {"UTF-8 read as Windows-1252", [](const Place& p) { return "T\xC3\x89ST." + p.ext; }, false},
         {"a symbolic link to a file outside", [](const Place& p) { return "LINKED." + p.ext; }, false, true},
         {"a hard link to a file outside", [](const Place& p) { return "HARD." + p.ext; }, false, true},
+        {"a symbolic link into a sibling named like the folder",
+         [](const Place& p) { return "SIBLING." + p.ext; }, false, true},
     };
     return forms;
 }
-
-// What the system saw happen in a folder: inotify's events, read as they come.
-class Watch {
-public:
-    explicit Watch(const fs::path& folder) : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
-        if (fd_ >= 0) ::inotify_add_watch(fd_, folder.c_str(), IN_ALL_EVENTS);
-    }
-    ~Watch() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    bool Working() const { return fd_ >= 0; }
-    // The events since the last call: each file's name and what happened to it.
-    std::vector<std::string> Events() {
-        std::vector<std::string> events;
-        alignas(inotify_event) char buffer[1 << 16];
-        for (;;) {
-            const ssize_t n = ::read(fd_, buffer, sizeof buffer);
-            if (n <= 0) return events;
-            for (ssize_t at = 0; at < n;) {
-                const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
-                const bool readOnly =
-                    (e->mask & ~uint32_t(IN_OPEN | IN_ACCESS | IN_CLOSE_NOWRITE | IN_ISDIR)) == 0;
-                events.push_back(std::string(readOnly ? "read " : "CHANGE ") + (e->len ? e->name : ".") +
-                                 " " + std::to_string(e->mask));
-                at += ssize_t(sizeof(inotify_event) + e->len);
-            }
-        }
-    }
-
-private:
-    int fd_;
-};
 
 // A field of a file of the project folder that holds a name.
 struct Field {
@@ -288,6 +258,10 @@ protected:
             WriteFileBytes(root / "victim" / name, kVictimBytes);
         fs::create_symlink("../victim/V." + ext, root / "project" / ("LINKED." + ext));
         fs::create_hard_link(root / "victim" / ("V." + ext), root / "project" / ("HARD." + ext));
+        // A folder beside the project's whose name begins with it is outside it all the same.
+        fs::create_directories(root / "project-old");
+        WriteFileBytes(root / "project-old" / ("V." + ext), kVictimBytes);
+        fs::create_symlink("../project-old/V." + ext, root / "project" / ("SIBLING." + ext));
         return root;
     }
 
@@ -479,6 +453,13 @@ const std::vector<LinkForm>& LinkForms() {
              fs::create_directory_symlink("../victim", root / "project" / n);
          },
          "victim", false},
+        // A folder beside the project's whose name begins with it: outside, however alike.
+        {"out of the folder to a sibling named like it",
+         [](const fs::path& root, const std::string& n) {
+             fs::create_directories(root / "project-old");
+             MoveAndLink(root / "project", n, root / "project-old" / ("V." + n), "../project-old/V." + n);
+         },
+         "project-old/V."},
         {"through a link to the folder above",
          [](const fs::path& root, const std::string& n) {
              fs::create_directory_symlink("..", root / "project" / "up");
@@ -601,9 +582,12 @@ TEST_P(StoredLinkSweep, ALinkOutOfTheFolderIsToldAskedAndRefusedOneWithinWorks) 
         const fs::path dir = root / (form.alias ? "alias" : "project");
         const bool out = !form.outside.empty();
         const std::string leadsTo =
-            (fs::canonical(root) / (form.outside + (form.outside.back() == '.' ? name : ""))).string();
+            out ? (fs::canonical(root) / (form.outside + (form.outside.back() == '.' ? name : ""))).string()
+                : "";
         const auto outside = OutsideProject(root);
-        Watch victim(root / "victim"), above(root);
+        // The folder outside that the link leads into (the victim's, or the sibling's).
+        const fs::path away = root / (out ? fs::path(form.outside).begin()->string() : std::string("victim"));
+        Watch victim(away), above(root);
         ASSERT_TRUE(victim.Working() && above.Working());
 
         const Said said = Run(dir, vbNo);
@@ -689,15 +673,16 @@ TEST_P(StoredLinkSweep, ALinkOutOfTheFolderIsToldAskedAndRefusedOneWithinWorks) 
         // Yes writes the file where its link leads, in place, and nothing beside it there.
         if (!out || !form.there || !file.saved || !said.opened) continue;
         SCOPED_TRACE("answered Yes");
-        const auto victimNames = Snapshot(root / "victim");
-        Watch again(root / "victim");
+        const auto victimNames = Snapshot(away);
+        Watch again(away);
         const Said yes = Run(dir, vbYes, false);
         EXPECT_NE(yes.save.find(Str(2797)), std::string::npos) << yes.save;
         EXPECT_FALSE(yes.modified) << yes.save;
         for (const std::string& event : again.Events())
             EXPECT_TRUE(event.rfind("read ", 0) == 0 || event.find(" V." + name + " ") != std::string::npos)
-                << event << "\n" << yes.save;
-        auto after = Snapshot(root / "victim");
+                << event << "\n"
+                << yes.save;
+        auto after = Snapshot(away);
         EXPECT_EQ(after.size(), victimNames.size()) << yes.save;
         for (const auto& [n, bytes] : victimNames) EXPECT_TRUE(after.count(n)) << n;
         EXPECT_TRUE(fs::is_symlink(root / "project" / name));

@@ -146,7 +146,7 @@ TEST_F(WqiFileTest, AnalysisOptions) {
     EXPECT_EQ(TraceNodeIndex, 3);
     EXPECT_EQ(QualityOptionsComment, "from N12");
     // A trace node that does not exist keeps the index.
-    ASSERT_TRUE(ReadText({"ANY NOWHERE ; any"}));
+    ASSERT_TRUE(ReadText({"trace NOWHERE ; any"}));
     EXPECT_EQ(s.Qualflag, 3);
     EXPECT_EQ(TraceNodeIndex, 3);
     EXPECT_EQ(QualityOptionsComment, "any");
@@ -234,6 +234,13 @@ TEST_F(WqiFileTest, RunTimeErrorsAreLineErrors) {
         {{"[REACTIONS]", "LIMITING POTENTIALL 2"}, "The program does not know this line."},
         {{"[REACTIONS]", "WALL P1 -.2 ; " + std::string(81, 'c')},
          "The comment of the line is longer than the 80 characters its field holds."},
+        // Two words are a trace only after TRACE: a chemical with a unit is no trace from a node
+        // of that name; and TRACE alone names no chemical.
+        {{"[QOPTIONS]", "CHLORINE MG/L ; chlorine decay"},
+         "An analysis line of two words is a trace: TRACE and a node's name. A chemical stands alone on its "
+         "line; a word after it (a unit, a number) would make a trace at the next save."},
+        {{"[QOPTIONS]", "TRACE ; from where?"},
+         "TRACE is followed by the node the trace starts from; without one the line names no analysis."},
         {{"[QOPTIONS]", "CHLORINE", "AGE"},
          "This keyword is on an earlier line of its section already; only one of them would be read."},
         {{"[QUALITY]", "N1 1 2"}, "The line does not have the number of words its section asks for."},

@@ -57,13 +57,16 @@ FolderBytes BytesOf(const fs::path& folder) {
     return bytes;
 }
 
-// The file serial numbers of the folder's regular files.
-std::map<std::string, ino_t> FileNumbers(const fs::path& folder) {
-    std::map<std::string, ino_t> numbers;
+// The file serial number of each of the folder's regular files, with the time it was last
+// written (ns): a file written since, in place or replaced, differs.
+using FileStamp = std::pair<ino_t, long long>;
+std::map<std::string, FileStamp> FileNumbers(const fs::path& folder) {
+    std::map<std::string, FileStamp> numbers;
     for (const auto& e : fs::directory_iterator(folder)) {
         struct stat st;
         if (e.is_regular_file() && ::stat(e.path().c_str(), &st) == 0)
-            numbers[e.path().filename().string()] = st.st_ino;
+            numbers[e.path().filename().string()] = {st.st_ino,
+                                                     st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec};
     }
     return numbers;
 }
@@ -283,13 +286,14 @@ TEST_P(OwnFilesSweepTest, EveryFileOfTheProjectAndItsResultsIsRefusedByName) {
         CalcServices().programFolder = [noEngine] { return noEngine.string(); };
     }
     const FolderBytes before = BytesOf(dir_);
-    const std::map<std::string, ino_t> files = FileNumbers(dir_);
+    const std::map<std::string, FileStamp> files = FileNumbers(dir_);
     // What the command leaves when no name is given: the oracle of every case.
     Run(c.command, "");
     const FolderBytes expected = BytesOf(dir_);
-    // A file the command itself replaces before it asks for a name (the settings the
-    // calculation writes) is another file by then: another name of it made before is not.
-    const std::map<std::string, ino_t> replaced = FileNumbers(dir_);
+    // A file the command itself writes before it asks for a name (the settings the
+    // calculation writes) is another file by then: another name of it made before is not (a
+    // file with a second name is given one of its own before it is written).
+    const std::map<std::string, FileStamp> replaced = FileNumbers(dir_);
     PutBack(dir_, before);
 
     const fs::path elsewhere = MakeTempDir("elsewhere");
@@ -316,7 +320,7 @@ TEST_P(OwnFilesSweepTest, EveryFileOfTheProjectAndItsResultsIsRefusedByName) {
                 ways.push_back(elsewhere / ("link-" + file));
                 break;
             default:
-                // A file the command replaces itself, or one not there: a link to its name.
+                // A file the command writes itself, or one not there: a link to its name.
                 if (sameFile)
                     fs::create_hard_link(dir_ / file, elsewhere / ("same-" + file));
                 else

@@ -146,9 +146,11 @@ TEST_F(ProjectSavingTest, AFolderFifoOrDeviceInPlaceOfASectionFileIsNeitherReadN
         ASSERT_EQ(AppObject().Status, 1);
         ASSERT_FALSE(messages_.empty());
         // A device is reached through a link out of the folder, told first.
-        const std::size_t first = messages_[0].rfind("These files of the project folder lead outside", 0) == 0;
+        const std::size_t first =
+            messages_[0].rfind("These files of the project folder lead outside", 0) == 0;
         ASSERT_GT(messages_.size(), first);
-        EXPECT_EQ(messages_[first].rfind(std::string(c.name) + " is not a regular file", 0), 0u) << Messages();
+        EXPECT_EQ(messages_[first].rfind(std::string(c.name) + " is not a regular file", 0), 0u)
+            << Messages();
 
         // The save finishes, says once that the file stays, and leaves it as it is.
         const std::string bas = test::ReadFileBytes(dir_ / "TOWN.BAS");
@@ -194,7 +196,8 @@ TEST_F(ProjectSavingTest, ASectionFileThatIsALinkIsWrittenThroughAndStaysALink) 
     AnswerMessage(vbYes);
     Choose("mnuFile", "mnuFileSave");
     ASSERT_FALSE(messages_.empty());
-    EXPECT_EQ(messages_[0].rfind("These files lead outside the project folder through a symbolic link:", 0), 0u)
+    EXPECT_EQ(messages_[0].rfind("These files lead outside the project folder through a symbolic link:", 0),
+              0u)
         << Messages();
     EXPECT_FALSE(ProjectModified);
     ASSERT_TRUE(fs::is_symlink(dir_ / "TOWN.PHF"));
@@ -274,7 +277,7 @@ TEST_F(ProjectSavingTest, AFileSizeLimitFailsTheSaveWithItsMessageAndLeavesNoTem
     EXPECT_NE(test::ReadFileBytes(dir_ / "TOWN.BAS").find("a title beyond the limit"), std::string::npos);
 }
 
-TEST_F(ProjectSavingTest, LinksThatLeadNowhereFifosAndHardLinksAreNamedOrWrittenInPlace) {
+TEST_F(ProjectSavingTest, LinksThatLeadNowhereFifosAndHardLinksAreNamedOrGivenAFileOfTheirOwn) {
     // A link that leads nowhere for an optional section file: the open names the file and
     // where it leads; the save keeps it as it is and saves the rest.
     fs::remove(dir_ / "TOWN.CON");
@@ -322,17 +325,17 @@ TEST_F(ProjectSavingTest, LinksThatLeadNowhereFifosAndHardLinksAreNamedOrWritten
     EXPECT_TRUE(ProjectModified);
     fs::remove(dir_ / "BAS.BAK");
 
-    // A section file with a second name: both names show the new contents after the save,
-    // and the backup holds the old ones.
+    // A section file with a second name: the save gives it a file of its own, the other name
+    // keeps what it held, and the backup holds the old contents.
     const fs::path other = test::MakeTempDir("other") / "TOWN-copy.BAS";
     fs::create_hard_link(dir_ / "TOWN.BAS", other);
     const std::string old = test::ReadFileBytes(dir_ / "TOWN.BAS");
     Choose("mnuFile", "mnuFileSave");
     EXPECT_EQ(messages_.size(), 1u) << Messages();
     EXPECT_FALSE(ProjectModified);
-    EXPECT_TRUE(fs::equivalent(dir_ / "TOWN.BAS", other));
-    EXPECT_EQ(fs::hard_link_count(other), 2u);
-    EXPECT_NE(test::ReadFileBytes(other).find("changed again"), std::string::npos);
+    EXPECT_FALSE(fs::equivalent(dir_ / "TOWN.BAS", other));
+    EXPECT_EQ(test::ReadFileBytes(other), old);
+    EXPECT_NE(test::ReadFileBytes(dir_ / "TOWN.BAS").find("changed again"), std::string::npos);
     EXPECT_EQ(test::ReadFileBytes(dir_ / "BAS.BAK"), old);
     EXPECT_TRUE(NamesStartingWith(dir_, "~").empty());
     // Reopened, the project holds what was saved.
