@@ -675,11 +675,13 @@ inline std::vector<std::string> JudgeRecord(const Network& net, const RecordView
     // No water goes round a loop that no pump drives: every other link loses head in the way
     // its water goes (a valve at least its small resistance), so that the heads would have to
     // fall all the way round. A loop of flows beyond the accuracy, pumps left out, is one: each
-    // beyond the flow accuracy and the part of all the flows the solve's relative accuracy
-    // (its flow accuracy's number) leaves them, which a loop of wide pipes at rest takes up.
+    // beyond the part of all the flows the solve's relative accuracy (its flow accuracy's
+    // number) leaves them, which a loop of wide pipes at rest takes up, and beyond three times
+    // the flow accuracy (near no flow a pipe's flow settles by a like part each trial, not by
+    // its square, and the stop leaves it up to about twice the accuracy off).
     double all = 0;
     for (int l = 0; l < nl; ++l) all += std::fabs(rec.link(2, l));
-    if (const std::vector<int> loop = FlowLoop(net, rec, tol.q + qacc * all); !loop.empty()) {
+    if (const std::vector<int> loop = FlowLoop(net, rec, 3 * tol.q + qacc * all); !loop.empty()) {
         std::string names;
         for (const int l : loop) {
             const Link& k = net.links[size_t(l)];
