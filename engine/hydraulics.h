@@ -740,6 +740,11 @@ const char* StateContradiction(const HydraulicModel& m, const LinkRt& l, double 
                                bool into_giving = false, bool into_quiet = false, bool rest_from = false,
                                bool rest_to = false, bool asks_from = false);
 
+// Whether control valve l keeps its law in the state it stands in at the heads and flow it has
+// now: a breaker, a reducing or sustaining valve by its law; a kind its rules alone decide
+// (a flow control, a throttle, a valve at a known head it would hold) always.
+bool ValveKeepsItsLaw(const HydraulicModel& m, const LinkRt& l);
+
 // Whether a link that passes water one way only carries it backwards while it stands open.
 bool Reversed(const LinkRt& l);
 

@@ -75,7 +75,11 @@ void HydraulicSolver::SearchLawfulStates(const SolverSettings& st, SolveOutcome*
                 take(states);
                 SolveOutcome tried = SolveOnce(st);
                 trials += tried.iterations;
-                if (tried.converged) {
+                // A balance in which a searched valve breaks its law is no answer.
+                const bool lawful = std::all_of(valves.begin(), valves.end(), [&](int k) {
+                    return ValveKeepsItsLaw(m, m.links[size_t(k)]);
+                });
+                if (tried.converged && lawful) {
                     found = true;
                     std::vector<std::string> turned;
                     for (size_t i = 0; i < valves.size(); ++i)

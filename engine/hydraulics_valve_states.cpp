@@ -232,6 +232,18 @@ bool IntoZone(const HydraulicModel& m, const LinkRt& l, LinkState* to) {
 }
 }  // namespace
 
+bool ValveKeepsItsLaw(const HydraulicModel& m, const LinkRt& l) {
+    const bool by_rule = l.kind == LinkKind::kFcv || l.kind == LinkKind::kTcv ||
+                         (l.kind == LinkKind::kPbv && !(l.setting > 0)) ||
+                         (l.kind == LinkKind::kPrv && m.Fixed(l.to)) ||
+                         (l.kind == LinkKind::kPsv && m.Fixed(l.from));
+    // A breaker that holds its drop where no water passes holds what a shut one may.
+    const double dh = m.head[size_t(l.from)] - m.head[size_t(l.to)];
+    if (l.kind == LinkKind::kPbv && l.state == LinkState::kActive && std::fabs(l.q) <= kQtol)
+        return dh >= -kHtol && dh <= l.setting + kHtol;
+    return by_rule || KeepsItsLaw(m, l);
+}
+
 bool HydraulicSolver::AboveSources(double setting) {
     // None where a junction feeds water in: its inflow raises the heads around it without a
     // bound.
