@@ -410,7 +410,13 @@ const char* StateContradiction(const HydraulicModel& m, const LinkRt& l, double 
         return back ? "a pressure-breaker valve stays shut before a zone without water" : nullptr;
     }
     const double hi = m.head[size_t(l.from)], hj = cut_to ? hi : m.head[size_t(l.to)], q = l.q;
-    const LinkState s = l.state;
+    // Within water at rest a pressure valve set beyond the heads there holds nothing: it stands
+    // as an open one does.
+    const bool at_rest = rest_from && rest_to && std::fabs(q) <= qtol;
+    const LinkState s =
+        at_rest && l.state == LinkState::kActive && (l.kind == LinkKind::kPrv || l.kind == LinkKind::kPsv)
+            ? LinkState::kOpen
+            : l.state;
     switch (l.kind) {
         case LinkKind::kCheckValvePipe:
             if (s != LinkState::kClosed && q < -qtol) return "a check valve carries reverse flow";

@@ -241,6 +241,13 @@ bool ValveKeepsItsLaw(const HydraulicModel& m, const LinkRt& l) {
     const double dh = m.head[size_t(l.from)] - m.head[size_t(l.to)];
     if (l.kind == LinkKind::kPbv && l.state == LinkState::kActive && std::fabs(l.q) <= kQtol)
         return dh >= -kHtol && dh <= l.setting + kHtol;
+    // A reducing (sustaining) valve held at its setting holds its node there; one open where no
+    // water passes has no head across it.
+    if ((l.kind == LinkKind::kPrv || l.kind == LinkKind::kPsv) && !by_rule) {
+        const double held = m.head[size_t(l.kind == LinkKind::kPrv ? l.to : l.from)];
+        if (l.state == LinkState::kActive && std::fabs(held - l.setting) > kHtol) return false;
+        if (l.state == LinkState::kOpen && std::fabs(l.q) <= kQtol && std::fabs(dh) > kHtol) return false;
+    }
     return by_rule || KeepsItsLaw(m, l);
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine_test_util.h"
@@ -96,6 +97,77 @@ TEST(EngineValveStillChains, ThreeBreakersInSeriesBalanceLawfully) {
                 ExpectLawful(net, r, s, what, &faulty);
                 EXPECT_TRUE(r.Balanced(0)) << what << "\n" << r.report;
             }
+    EXPECT_EQ(faulty, 0);
+}
+
+struct ValveRow {
+    const char* name;
+    LinkKind kind;
+    const char* from;
+    const char* to;
+    double setting;
+};
+
+struct DrawnChain {
+    const char* what;
+    double r1, e;  // R1's head; E's level (a tank 3 m above its ground)
+    std::vector<std::pair<const char*, double>> junctions;  // name, what it asks
+    std::vector<ValveRow> valves;                           // then N0 - P - E
+};
+
+// Chains drawn once that the engine balanced against the laws or could not balance: water
+// at rest behind valves turned away from R1 with a reducing valve set above every head there;
+// sustaining valves side by side and a reducing one before a zone only back flow could reach;
+// reducing valves side by side after a sustaining one turned towards R1.
+TEST(EngineValveStillChains, ZonesAtRestBehindTurnedValvesKeepEveryLaw) {
+    const auto prv = LinkKind::kPrv, psv = LinkKind::kPsv, pbv = LinkKind::kPbv;
+    const DrawnChain chains[] = {
+        {"water at rest behind a reducing valve turned towards R1",
+         69.201,
+         19.470,
+         {{"N1", 0}, {"N2", 0}, {"N3", 0}, {"N0", 0}},
+         {{"L0", prv, "N1", "R1", 46.108},
+          {"L1", prv, "N1", "N2", 70.309},
+          {"L2", pbv, "N2", "N3", 5.444},
+          {"L3", psv, "N3", "N0", 37.449}}},
+        {"sustaining valves side by side, a zone behind a sustaining valve turned back",
+         56.259,
+         29.909,
+         {{"N1", 4.115}, {"N2", 0}, {"N3", 4.406}, {"N4", 0}, {"N0", 0}},
+         {{"L0", psv, "R1", "N1", 31.295},
+          {"L1", psv, "N1", "N2", 58.368},
+          {"L2", psv, "N1", "N2", 27.469},
+          {"L3", prv, "N2", "N3", 49.865},
+          {"L4", psv, "N4", "N3", 28.142},
+          {"L5", psv, "N4", "N0", 44.561}}},
+        {"reducing valves side by side after a sustaining valve turned towards R1",
+         74.453,
+         55.815,
+         {{"N1", 0}, {"N2", 0}, {"N3", 0}, {"N4", 0}, {"N0", 0}},
+         {{"L0", psv, "N1", "R1", 55.555},
+          {"L1", pbv, "N2", "N1", 6.092},
+          {"L2", prv, "N2", "N3", 53.945},
+          {"L3", prv, "N2", "N3", 75.874},
+          {"L4", psv, "N3", "N4", 71.045},
+          {"L5", prv, "N3", "N4", 51.251},
+          {"L6", pbv, "N4", "N0", 2.173}}},
+    };
+    const auto dir = pelmo::test::MakeTempDir("drawnchain");
+    int faulty = 0;
+    for (const DrawnChain& c : chains) {
+        NetBuilder b;
+        b.Formula(Formula::kHazenWilliams)
+            .Reservoir("R1", c.r1)
+            .Cylinder("E", c.e - 3, c.e, c.e - 3, c.e + 5, 8);
+        for (const auto& [name, asks] : c.junctions) b.Junction(name, 0, asks);
+        for (const ValveRow& v : c.valves) b.Valve(v.name, v.from, v.to, v.kind, 150, v.setting);
+        b.Pipe("P", "N0", "E", 150, 500, 120);
+        const Network net = b.Build();
+        const EngineSettings s = Steady();
+        const FileRun r = RunToFile(net, s, dir);
+        ExpectLawful(net, r, s, c.what, &faulty);
+        EXPECT_TRUE(r.Balanced(0)) << c.what << "\n" << r.report;
+    }
     EXPECT_EQ(faulty, 0);
 }
 
