@@ -13,12 +13,6 @@
 namespace qorsim::test {
 namespace {
 
-EngineSettings Steady() {
-    EngineSettings s = Period(0);
-    s.qacc = s.hacc = 0.01;
-    return s;
-}
-
 // R1 (60 m) - P1 - A; the flow control V1 A -> N1 (its setting, local loss k) and `bypass`
 // beside it; N1 - P2 - J, J asking `asks`.
 template <class Bypass>

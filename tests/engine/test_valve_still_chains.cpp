@@ -14,12 +14,6 @@
 namespace qorsim::test {
 namespace {
 
-EngineSettings Steady() {
-    EngineSettings s = Period(0);
-    s.qacc = s.hacc = 0.01;
-    return s;
-}
-
 // R1 (82.147 m) - P1 - A; a reducing valve (68.011 m) beside a sustaining one (69.737 m) A ->
 // N1; a breaker (26.183 m) N1 -> N2; a sustaining valve (46.174 m) N2 -> B; B - P2 - T1 (a
 // tank at 39.98 m). Water passes down the whole chain into T1 (the sustaining valve beside the

@@ -16,6 +16,13 @@
 
 namespace qorsim::test {
 
+// One step at the workbench's accuracy (0.01 m3/h, 0.01 m).
+inline EngineSettings Steady() {
+    EngineSettings s = Period(0);
+    s.qacc = s.hacc = 0.01;
+    return s;
+}
+
 // The run's steps as the results file holds them, from its start every hydraulic step.
 inline int StepsOf(const EngineSettings& s) {
     return int((s.stop - s.start) / s.hydraulic_step) + 1;
