@@ -678,6 +678,12 @@ bool HydraulicSolver::MeasureFixedFlowsFromHere(double most) {
 }
 
 SolveOutcome HydraulicSolver::Solve(const SolverSettings& st) {
+    SolveOutcome out = SolveOnce(st);
+    if (!out.converged && !out.failed && !out.no_balance && !valves_frozen_) SearchLawfulStates(st, &out);
+    return out;
+}
+
+SolveOutcome HydraulicSolver::SolveOnce(const SolverSettings& st) {
     SolveOutcome out;
     BeginSolve(st);
     const int trials = std::max(1, st.trials);
@@ -773,6 +779,7 @@ SolveOutcome HydraulicSolver::Solve(const SolverSettings& st) {
         return out;
     }
     Traced(&out, false);
+    if (!cut_list_.empty()) LawfulZoneHeads();
     TellContradictions(st, &out);
     return out;
 }
@@ -789,12 +796,19 @@ void HydraulicSolver::TellContradictions(const SolverSettings& st, SolveOutcome*
     const HydraulicModel& m = *m_;
     const double htol = std::max(st.hacc, 0.001), qtol = std::max(st.qacc, kQtol);
     NewZoneCheck();
+    // A zone cut off that neither asks nor gives water stands at rest, at the head its links'
+    // laws allow where they can: the links around it are judged at that head.
+    auto at_rest = [&](const LinkRt& l, int n) {
+        return m.CutAt(l, n) && !(zone_open_[ZoneOf(n)] & (kZoneAsks | kZoneGives));
+    };
     for (const int k : stateful_) {
         const LinkRt& l = m.links[size_t(k)];
         const bool cut_to = m.CutAt(l, l.to);
         const char zone = cut_to ? zone_open_[ZoneOf(l.to)] : 0;
-        if (const char* why = StateContradiction(m, l, htol, qtol, zone & kZoneGives,
-                                                 cut_to && !(zone & (kZoneGives | kZoneAsks | kZoneOnward))))
+        if (const char* why = StateContradiction(
+                m, l, htol, qtol, zone & kZoneGives,
+                cut_to && !(zone & (kZoneGives | kZoneAsks | kZoneOnward)), at_rest(l, l.from),
+                at_rest(l, l.to), m.CutAt(l, l.from) && (zone_open_[ZoneOf(l.from)] & kZoneAsks)))
             out->contradictions.push_back(m.link_names[size_t(k)] + ": " + why);
     }
     // Settled with a link its guard held in a state its own rule forbids (its state and the

@@ -266,6 +266,16 @@ public:
     void LetScratchGo();
 
 private:
+    // One solve: the trials and the state checks between them.
+    SolveOutcome SolveOnce(const SolverSettings& st);
+    // Where the state checks ended without an answer that keeps every law (no balance, or
+    // unsettled), the control valves that changed state in the solve take each other state
+    // their law knows, fewest changes first, each set solved with the valves held (the other
+    // links still checked), until one keeps every law: its outcome replaces *out. Small sets on
+    // networks small enough only (kStateSearchWork); where none keeps every law, the states
+    // and *out are as the solve left them, solved again with the valves held.
+    void SearchLawfulStates(const SolverSettings& st, SolveOutcome* out);
+    bool valves_frozen_ = false;  // ValveStatus changes nothing (SearchLawfulStates)
     void Assemble();
     // Assemble's links and sums in the processor's lanes (lanes::Usable): the links' laws link
     // by link, then each junction's sums row by row (rows_), to the same values. False where
@@ -397,6 +407,32 @@ private:
     }
     void ResetSupply();
     bool ValveStatus(std::vector<std::string>* log, bool force = false);
+    // ValveStatus's parts. Whether a check looks at the valve (`force`: held ones too); whether
+    // a valve shut before a zone stays so (the zone asks nothing, leads nowhere, and the valve
+    // has turned a few times); the first valves into and out of each zone (first_into_,
+    // onward_, first_out_), the zones that wait for another's head (waiting_).
+    bool LookedAt(const LinkRt& l, bool force) const;
+    bool StaysShut(const LinkRt& l, char zone) const;
+    void FirstValvesAtZones(bool force);
+    void WaitForHigherZones(bool force);
+    int FirstInto(size_t zone) const;
+    // Whether the head beyond a pressure valve out of a zone cut off leaves it open.
+    bool LetsOutOfZone(const LinkRt& l);
+    // A breaker or pressure valve at a zone cut off, by the zones' rules: true when that
+    // decided its state (or kept it), false when its own rule is to.
+    bool BreakerAtZone(LinkRt& l);
+    bool PressureValveAtZone(std::vector<std::string>* log, LinkRt& l, bool* changed);
+    // What a check found so far: a state changed, the shut pressure valve that starts to
+    // regulate in it (the one the heads call for most), a breaker that starts to break.
+    struct ValveCheck {
+        bool changed = false, breaking = false;
+        int starting = -1;
+        double starting_call = 0;
+    };
+    // The state a valve's own rule gives it taken, or held back for the end of the check.
+    void TakeValveRule(std::vector<std::string>* log, LinkRt& l, LinkState to, ValveCheck* check);
+    // The end of a check: the valves that open or start to regulate, as the check allows.
+    bool TakeOpenings(std::vector<std::string>* log, bool force, ValveCheck check);
     // ValveStatus: the shut valves that open (into a zone that asks nothing: quiet_), and for
     // each zone cut off (ZoneOf) the head the valve that opens into it first gives it, and that
     // valve; the nodes the pressure valves that open from their settings in it held (released_).
@@ -404,7 +440,8 @@ private:
     std::vector<int> released_;
     std::vector<std::pair<double, int>> first_into_;
     std::vector<double> onward_;  // the head the first valve into each zone gives water it passes on
-    std::vector<char> waiting_;   // zones that wait for the head another zone opened gives
+    std::vector<std::pair<double, int>> first_out_;  // the lowest head out of each zone, and its valve
+    std::vector<char> waiting_;                      // zones that wait for the head another zone opened gives
     bool LinkStatus(std::vector<std::string>* log, bool force = false);
     bool TankStatus(std::vector<std::string>* log);
     // Whether a one-way link may open out of the zone cut off around the junction: the zone
@@ -449,6 +486,14 @@ private:
     // each zone of them takes its head from the nodes with water around it, into x. So does
     // each zone that balances by itself, as a whole: its heads differ as its flows ask.
     void StandInHeads(double* x);
+    // The zones of the junctions cut off (joined by open links) in zone_members_ and
+    // zone_start_ (which ends with the count), each junction's reach_mark_ the zone's number
+    // from the one returned on.
+    int FindZones();
+    // The end of a solve: each zone cut off at a head the laws of the links around it allow
+    // where they can, written into the model's heads. The trials keep StandInHeads' (its
+    // mean), on which the state checks were made to settle.
+    void LawfulZoneHeads();
     void ShiftBalancingZones(double* x);
     // Zones cut off from every known head whose inflows and demands balance them by
     // themselves: their junctions, zone by zone (each zone's first at its start in
@@ -611,6 +656,7 @@ private:
     // already, whether its demands sum above zero, whether a shut link joins it to another
     // zone cut off that could pass on the water a link into it brings.
     std::vector<int> zone_mark_;
+    std::vector<double> pass_best_;  // ZoneOf's heads of the junctions its water reaches onward
     std::vector<char> zone_open_;
     int zone_floods_ = 0, zone_base_ = 0;
     // Links that are open pipes (1; 3 for Hazen-Williams, 4 for Darcy-Weisbach, without a
@@ -686,9 +732,25 @@ const char* LinkStateText(const HydraulicModel& m, const LinkRt& l);
 // open with reverse flow, a pressure valve open above its setting, a pump shut that could
 // deliver the head, ...), or null when it does not. Tolerances in m and m3/s. `into_giving`:
 // the link's end lies in a zone cut off that gives water, which no link may open into;
-// `into_quiet`: in one that asks none, before which a valve may stand shut.
+// `into_quiet`: in one that asks none, before which a valve may stand shut. `rest_from`,
+// `rest_to`: that end lies in a zone cut off where water stands at rest, at a head the laws of
+// the links around it allow (HydraulicSolver::LawfulZoneHeads): judged at that head. `asks_from`:
+// the link's start lies in a zone cut off that asks water, which a breaker passes water back to.
 const char* StateContradiction(const HydraulicModel& m, const LinkRt& l, double htol, double qtol,
-                               bool into_giving = false, bool into_quiet = false);
+                               bool into_giving = false, bool into_quiet = false, bool rest_from = false,
+                               bool rest_to = false, bool asks_from = false);
+
+// Whether control valve l keeps its law in the state it stands in at the heads and flow it has
+// now: a breaker, a reducing or sustaining valve by its law; a kind its rules alone decide
+// (a flow control, a throttle, a valve at a known head it would hold) always.
+bool ValveKeepsItsLaw(const HydraulicModel& m, const LinkRt& l);
+
+// Whether a link that passes water one way only carries it backwards while it stands open.
+bool Reversed(const LinkRt& l);
+
+// The highest head at which the shut link l, open, could bring water from the node at its end
+// `from`, standing at head h, to its other end (-HUGE_VAL for none, HUGE_VAL without a bound).
+double HeadPassedOn(const HydraulicModel& m, const LinkRt& l, int from, double h);
 
 // The range of the heads of the network's own sources: from the lowest fixed head to the
 // highest plus every running pump's shut-off head; no junction head lies above it. False

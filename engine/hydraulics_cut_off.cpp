@@ -10,8 +10,59 @@
 #endif
 
 #include "engine/hydraulics.h"
+#include "engine/state_tolerances.h"
 
 namespace qorsim {
+
+namespace {
+// Narrows [*lo, *hi], the heads the junction at end `at` of the shut link l may stand at with
+// the node at its other end at head h, by the law that keeps l shut: below what l would let
+// water fill it to from h (a breaker forward less its setting, a reducing valve no more than
+// its setting, a sustaining valve only from above its setting, a pump lifting its shut-off
+// head), above what it would let water run off to h by (a breaker forward its setting more,
+// a reducing valve only where h is below its setting, a sustaining valve above its setting).
+// A link shut by its status or a tank's limit holds nothing.
+void NarrowByShutLaw(const HydraulicModel& m, const LinkRt& l, int at, double h, double* lo, double* hi) {
+    if (l.user_closed || l.tank_blocked || l.forced || m.isolated[size_t(l.from)] || m.isolated[size_t(l.to)])
+        return;
+    const bool into = l.to == at;  // water would come in forward
+    const double s = l.setting;
+    double fill = -HUGE_VAL, runoff = HUGE_VAL;
+    switch (l.kind) {
+        case LinkKind::kPbv:
+            fill = into && s > 0 ? h - s : h;
+            runoff = into || !(s > 0) ? h : h + s;
+            break;
+        case LinkKind::kPrv:
+            if (into)
+                fill = std::min(h, s);
+            else if (h < s)
+                runoff = h;
+            break;
+        case LinkKind::kPsv:
+            if (into && h >= s) fill = h;
+            if (!into) runoff = std::max(h, s);
+            break;
+        case LinkKind::kCheckValvePipe:
+            (into ? fill : runoff) = h;
+            break;
+        case LinkKind::kPump:
+        case LinkKind::kHydrant: {
+            // The head a pump lifts at no flow, that a hydrant takes (a pump stopped holds
+            // nothing).
+            if (l.kind == LinkKind::kPump && !(l.speed > 0 && l.curve)) return;
+            const double c0 = l.curve ? EvalCurve(*l.curve, 0).h : 0.0;
+            const double lift = l.kind == LinkKind::kPump ? l.speed * l.speed * c0 : -c0;
+            (into ? fill : runoff) = into ? h + lift : h - lift;
+            break;
+        }
+        default:
+            break;
+    }
+    *lo = std::max(*lo, fill);
+    *hi = std::min(*hi, runoff);
+}
+}  // namespace
 
 bool HydraulicSolver::UpdateCutOff(bool every_link) {
     HydraulicModel& m = *m_;
@@ -420,12 +471,7 @@ void HydraulicSolver::ShiftBalancingZones(double* x) {
     }
 }
 
-void HydraulicSolver::StandInHeads(double* x) {
-    if (!balancing_.empty()) ShiftBalancingZones(x);
-    // Each zone of junctions cut off (joined by open links) stands at one head: the mean of
-    // the nodes with water it touches through open links (a valve standing open at no flow
-    // out of it), else through its shut links; a zone that touches only other zones takes
-    // the mean of theirs, once they have one.
+int HydraulicSolver::FindZones() {
     const HydraulicModel& m = *m_;
     const int first = NewMarks(int(cut_list_.size()));
     zone_members_.clear();
@@ -450,8 +496,19 @@ void HydraulicSolver::StandInHeads(double* x) {
             }
         }
     }
-    const size_t zones = zone_start_.size();
     zone_start_.push_back(int(zone_members_.size()));
+    return first;
+}
+
+void HydraulicSolver::StandInHeads(double* x) {
+    if (!balancing_.empty()) ShiftBalancingZones(x);
+    // Each zone of junctions cut off (joined by open links) stands at one head: the mean of
+    // the nodes with water it touches through open links (a valve standing open at no flow
+    // out of it), else through its shut links; a zone that touches only other zones takes
+    // the mean of theirs, once they have one.
+    const HydraulicModel& m = *m_;
+    const int first = FindZones();
+    const size_t zones = zone_start_.size() - 1;
     zone_head_.assign(zones, NAN);
     // The mean head of the nodes around zone z: through open links (open true) or shut ones
     // to nodes with water, or (around_zones) to zones that have a head; NaN without any.
@@ -496,6 +553,74 @@ void HydraulicSolver::StandInHeads(double* x) {
         }
         if (given == 0) break;
         pending -= given;
+    }
+    for (size_t z = 0; z < zones; ++z) {
+        if (std::isnan(zone_head_[z])) continue;  // keeps the head it had
+        for (int i = zone_start_[z]; i < zone_start_[z + 1]; ++i) x[zone_members_[size_t(i)]] = zone_head_[z];
+    }
+}
+
+void HydraulicSolver::LawfulZoneHeads() {
+    // The zones as StandInHeads last found them, each at one head, which the laws of the
+    // links around it allow where they can (from_around).
+    const HydraulicModel& m = *m_;
+    double* x = m_->head.data();
+    const int first = FindZones();
+    const size_t zones = zone_start_.size() - 1;
+    zone_head_.assign(zones, NAN);
+    // The head of a node around a zone: a zone's as given so far (NaN before), any other's as
+    // solved.
+    auto head_of = [&](int o) {
+        if (!m.Fixed(o) && m.cut_off[size_t(o)] == 1)
+            return zone_head_[size_t(reach_mark_[size_t(o)] - first)];
+        return m.Fixed(o) ? m.head[size_t(o)] : x[o];
+    };
+    // Zone z's head from the nodes around it: the mean of those an open link joins it to (a
+    // one-way link out of it, at no flow and no loss); else, by the laws of the shut links to
+    // those with heads, the highest head one of them would fill it to (at rest, as water
+    // passing one last stood), no higher than any of them lets it stand without passing
+    // water on, or where none would fill it their mean within those bounds. NaN without any.
+    auto from_around = [&](size_t z, bool open) {
+        double sum = 0, lo = -HUGE_VAL, hi = HUGE_VAL;
+        int count = 0;
+        for (int i = zone_start_[z]; i < zone_start_[z + 1]; ++i) {
+            const int j = zone_members_[size_t(i)];
+            for (int p = m.inc_start[size_t(j)]; p < m.inc_start[size_t(j) + 1]; ++p) {
+                const int k = m.inc_link[size_t(p)];
+                const LinkRt& l = m.links[size_t(k)];
+                const int o = l.from == j ? l.to : l.from;
+                const bool zone = !m.Fixed(o) && m.cut_off[size_t(o)] == 1;
+                if (open == bool(closed_seen_[size_t(k)]) || (open && zone) ||
+                    (zone && reach_mark_[size_t(o)] == first + int(z)))
+                    continue;
+                const double h = head_of(o);
+                if (std::isnan(h)) continue;
+                sum += h;
+                ++count;
+                if (!open) NarrowByShutLaw(m, l, j, h, &lo, &hi);
+            }
+        }
+        if (count == 0) return double(NAN);
+        return std::min(lo > -HUGE_VAL ? lo : sum / count, hi);
+    };
+    std::vector<char> by_open(zones, 0);
+    for (size_t z = 0; z < zones; ++z) {
+        zone_head_[z] = from_around(z, true);
+        by_open[z] = !std::isnan(zone_head_[z]);
+    }
+    // Zones beside zones take their heads in rounds, each from those given in the rounds
+    // before: a few rounds, and a zone still without one keeps the head it had.
+    const size_t rounds = std::min<size_t>(zones, 8) + 1;
+    for (size_t round = 0; round < rounds; ++round) {
+        bool moved = false;
+        for (size_t z = 0; z < zones; ++z) {
+            if (by_open[z]) continue;
+            const double h = from_around(z, false);
+            if (std::isnan(h) || h == zone_head_[z]) continue;
+            zone_head_[z] = h;
+            moved = true;
+        }
+        if (!moved) break;
     }
     for (size_t z = 0; z < zones; ++z) {
         if (std::isnan(zone_head_[z])) continue;  // keeps the head it had
@@ -558,7 +683,11 @@ bool HydraulicSolver::FedBesides(int k) {
     if (search(start, id)) return true;
     // Only k brings water to those junctions. Shut, it leaves them dry, which matters where
     // one of them asks water, or where water passes on from them by a one-way link to a
-    // junction that nothing else feeds; else the water k would carry only passes through.
+    // junction that nothing else feeds, or to water standing below the head the breaker
+    // would hold there (a tank beyond, which takes it); else the water k would carry only
+    // passes through.
+    const LinkRt& breaker = m.links[size_t(k)];
+    const double beyond = m.head[size_t(breaker.from)] - std::max(0.0, breaker.setting);
     std::vector<int> exits;
     for (const int n : reach_queue_) {
         if (m.demand[size_t(n)] != 0) return false;
@@ -566,7 +695,9 @@ bool HydraulicSolver::FedBesides(int k) {
             const int j = m.inc_link[size_t(p)];
             const LinkRt& l = m.links[size_t(j)];
             if (j == k || closed_seen_[size_t(j)] || !OneWay(l.kind) || l.from != n) continue;
-            if (!m.Fixed(l.to) && reach_mark_[size_t(l.to)] != id) exits.push_back(l.to);
+            if (!m.Fixed(l.to) && reach_mark_[size_t(l.to)] == id) continue;
+            if (HeadPassedOn(m, l, n, beyond) > m.head[size_t(l.to)] + kHtol) return false;
+            if (!m.Fixed(l.to)) exits.push_back(l.to);
         }
     }
     for (const int o : exits)

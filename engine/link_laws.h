@@ -127,6 +127,14 @@ inline void OpenValveLaw(const LinkRt& l, double k, double q, double aq, double*
     *g = 2 * m * aq + kSmallR;
 }
 
+// The flow an open valve of loss coefficient k passes at head dh across it: OpenValveLaw
+// solved for the flow.
+inline double OpenValveFlow(const LinkRt& l, double k, double dh) {
+    const double m = k > 0 ? k / (2 * kGravity * l.area * l.area) : 0.0, a = std::fabs(dh);
+    const double q = m > 0 ? 2 * a / (kSmallR + std::sqrt(kSmallR * kSmallR + 4 * m * a)) : a / kSmallR;
+    return std::copysign(q, dh);
+}
+
 // The law of a link that stands open and holds no value of its own (no forced flow, no
 // junction held at a valve's setting): its head loss h and slope g at flow q. An active
 // pressure-breaker valve's law is its setting's drop.

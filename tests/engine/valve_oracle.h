@@ -161,7 +161,8 @@ inline double FrictionLoss(const Network& net, const Link& k, double q) {
     if (k.kind == LinkKind::kTcv) {
         const double area = M_PI / 4 * (k.diameter / 1000) * (k.diameter / 1000);
         const double v = q / 3600 / area;
-        return 0.95 * (std::max(k.setting, 0.0) + std::max(k.local_loss, 0.0)) * v * std::fabs(v) / (2 * 9.81);
+        return 0.95 * (std::max(k.setting, 0.0) + std::max(k.local_loss, 0.0)) * v * std::fabs(v) /
+               (2 * 9.81);
     }
     if (net.options.formula != Formula::kHazenWilliams || !(k.roughness > 0) || !(k.diameter > 0)) return 0;
     const double r =
@@ -171,15 +172,14 @@ inline double FrictionLoss(const Network& net, const Link& k, double q) {
 }
 
 // The highest heads the junctions of one group joined by open pipes (and throttle valves, a
-// pipe here) can stand at while water reaches them: all of them then take what they ask, `asked` together, brought by their pipes
-// from the known heads they join and by the other links into them, each a source at the head
-// it lets through (`cap`, at most one per junction: the highest), which gives water and takes
-// none. Sources given no less, more water asked or taken out elsewhere only lower the heads
-// (the pipes' law rises with the flow): each source at its cap, the heads the pipes' law
-// gives are the highest. Solved by Newton's method on the pipes' flows and the heads at once,
-// a source that would take water let go, one given back where its junction falls below its
-// cap. A junction with a drain (`drain`, below HUGE_VAL: a known head some link lets water
-// run off to from it, losing no more than that allows, whatever the flow) stands no higher
+// pipe here) can stand at while water reaches them: all of them then take what they ask, `asked` together,
+// brought by their pipes from the known heads they join and by the other links into them, each a source at
+// the head it lets through (`cap`, at most one per junction: the highest), which gives water and takes none.
+// Sources given no less, more water asked or taken out elsewhere only lower the heads (the pipes' law rises
+// with the flow): each source at its cap, the heads the pipes' law gives are the highest. Solved by Newton's
+// method on the pipes' flows and the heads at once, a source that would take water let go, one given back
+// where its junction falls below its cap. A junction with a drain (`drain`, below HUGE_VAL: a known head some
+// link lets water run off to from it, losing no more than that allows, whatever the flow) stands no higher
 // than it: held there while water runs off, let go where it would take water in. False
 // where it does not settle (the heads then stay as bounded before).
 inline bool HighestHeads(const Network& net, const std::vector<int>& group, const std::vector<int>& pipes,
@@ -230,7 +230,8 @@ inline bool HighestHeads(const Network& net, const std::vector<int>& group, cons
                 if (source[size_t(i)] || draining[size_t(i)]) {
                     std::fill(a.begin() + i * gs, a.begin() + (i + 1) * gs, 0.0);
                     a[size_t(i * gs + i)] = 1;
-                    b[size_t(i)] = source[size_t(i)] ? cap[size_t(group[size_t(i)])] : drain[size_t(group[size_t(i)])];
+                    b[size_t(i)] =
+                        source[size_t(i)] ? cap[size_t(group[size_t(i)])] : drain[size_t(group[size_t(i)])];
                 }
             // Gaussian elimination with the largest pivot of each column.
             for (int c = 0; c < gs; ++c) {
@@ -288,7 +289,8 @@ inline bool HighestHeads(const Network& net, const std::vector<int>& group, cons
             for (int i = 0; i < gs; ++i) {
                 const double d = drain[size_t(group[size_t(i)])];
                 if (source[size_t(i)] || !(d < HUGE_VAL)) continue;
-                if ((draining[size_t(i)] && gives[size_t(i)] > 1e-6) || (!draining[size_t(i)] && h[size_t(i)] > d + 1e-6)) {
+                if ((draining[size_t(i)] && gives[size_t(i)] > 1e-6) ||
+                    (!draining[size_t(i)] && h[size_t(i)] > d + 1e-6)) {
                     off = i;
                     break;
                 }
@@ -316,8 +318,10 @@ inline bool HighestHeads(const Network& net, const std::vector<int>& group, cons
 // let through, and each junction drawing besides what it asks all that the groups water
 // reaches only through it ask (every junction the network can feed gets its water: the
 // judge asks no less); again until no bound falls. A junction reached so can be fed at some head; one
-// not reached has no answer that feeds it. User-shut links pass nothing.
-inline std::vector<char> Feedable(const Network& net, const std::vector<double>& asked) {
+// not reached has no answer that feeds it. User-shut links pass nothing. The known heads are the
+// tanks' starting levels, or `known` (by node) where given: a record's, as its tanks stand.
+inline std::vector<char> Feedable(const Network& net, const std::vector<double>& asked,
+                                  const std::vector<double>* known = nullptr) {
     const int nn = int(net.nodes.size()), nj = net.junctions;
     // The pipes' friction, where every junction asks water and the links' laws are those
     // the bound reckons by (a pump's head has no bound).
@@ -352,7 +356,7 @@ inline std::vector<char> Feedable(const Network& net, const std::vector<double>&
         std::fill(top.begin(), top.end(), -HUGE_VAL);
         for (int n = nj; n < nn; ++n)
             for (const Tank& t : net.tanks)
-                if (t.node == n) top[size_t(n)] = t.initial_level;
+                if (t.node == n) top[size_t(n)] = known ? (*known)[size_t(n)] : t.initial_level;
         // Each round can only raise a junction's highest head; a round that raises none ends it.
         for (bool raised = true; raised;) {
             raised = false;
@@ -431,8 +435,10 @@ inline std::vector<char> Feedable(const Network& net, const std::vector<double>&
                     // forward at its drop or back open, a flow control back open, all it takes.
                     if (u < nj || !(k.setting > 0)) continue;
                     if (k.kind == LinkKind::kPbv)
-                        drain[size_t(v)] = std::min(drain[size_t(v)], top[size_t(u)] + (forward ? 0.0 : k.setting));
-                    if (k.kind == LinkKind::kFcv && forward) drain[size_t(v)] = std::min(drain[size_t(v)], top[size_t(u)]);
+                        drain[size_t(v)] =
+                            std::min(drain[size_t(v)], top[size_t(u)] + (forward ? 0.0 : k.setting));
+                    if (k.kind == LinkKind::kFcv && forward)
+                        drain[size_t(v)] = std::min(drain[size_t(v)], top[size_t(u)]);
                 }
             }
             bool any = known;
@@ -449,6 +455,54 @@ inline std::vector<char> Feedable(const Network& net, const std::vector<double>&
     std::vector<char> fed(size_t(nj), 0);
     for (int n = 0; n < nj; ++n) fed[size_t(n)] = top[size_t(n)] > -HUGE_VAL;
     return fed;
+}
+
+// A loop of links, pumps left out, that water passes round all one way by the record's flows
+// beyond `qtol` (m3/h): its links in order; none where the flows make no loop.
+inline std::vector<int> FlowLoop(const Network& net, const RecordView& rec, double qtol) {
+    const int nn = int(net.nodes.size()), nl = int(net.links.size());
+    std::vector<std::vector<std::pair<int, int>>> out(static_cast<size_t>(nn));  // (link, node it leads to)
+    for (int l = 0; l < nl; ++l) {
+        const Link& k = net.links[size_t(l)];
+        const double q = rec.link(2, l);
+        if (k.kind == LinkKind::kPump || !(std::fabs(q) > qtol)) continue;
+        if (q > 0)
+            out[size_t(k.from)].push_back({l, k.to});
+        else
+            out[size_t(k.to)].push_back({l, k.from});
+    }
+    // Depth first: a node met again while it is on the path closes a loop.
+    std::vector<char> mark(size_t(nn), 0);  // 1 on the path, 2 done
+    std::vector<std::pair<int, size_t>> path;
+    std::vector<int> via;
+    for (int s = 0; s < nn; ++s) {
+        if (mark[size_t(s)]) continue;
+        path.assign(1, {s, 0});
+        via.clear();
+        mark[size_t(s)] = 1;
+        while (!path.empty()) {
+            auto& [n, next] = path.back();
+            if (next == out[size_t(n)].size()) {
+                mark[size_t(n)] = 2;
+                path.pop_back();
+                if (!via.empty()) via.pop_back();
+                continue;
+            }
+            const auto [l, o] = out[size_t(n)][next++];
+            if (mark[size_t(o)] == 1) {
+                std::vector<int> loop{l};
+                for (size_t i = path.size(); i-- > 1 && path[i].first != o;)
+                    loop.insert(loop.begin(), via[i - 1]);
+                return loop;
+            }
+            if (mark[size_t(o)] == 0) {
+                mark[size_t(o)] = 1;
+                via.push_back(l);
+                path.push_back({o, 0});
+            }
+        }
+    }
+    return {};
 }
 
 inline std::vector<std::string> JudgeRecord(const Network& net, const RecordView& rec,
@@ -544,13 +598,19 @@ inline std::vector<std::string> JudgeRecord(const Network& net, const RecordView
                                  " m3/h, from " + name(u) + " at " + std::to_string(head(u)) + " m");
         }
     }
-    // Each valve between two nodes with water, by its law at the record's heads and flow.
+    // Each valve between two nodes with heads, by its law at the record's heads and flow: nodes
+    // with water, and junctions of a zone without water that asks none, where water stands
+    // still at a head the links around it allow (a reservoir or tank at either end too).
+    auto still = [&](int n) {
+        return n < nj && !wet[size_t(n)] && !(zone_asks[size_t(zone[size_t(n)])] > tol.q);
+    };
     const double g2 = 2 * 9.81;
     for (int l = 0; l < nl; ++l) {
         const Link& k = net.links[size_t(l)];
-        if (!IsValve(k.kind) || k.closed || !wet[size_t(k.from)] || !wet[size_t(k.to)]) continue;
+        if (!IsValve(k.kind) || k.closed) continue;
+        if (!(wet[size_t(k.from)] || still(k.from)) || !(wet[size_t(k.to)] || still(k.to))) continue;
         const double hi = head(k.from), hj = head(k.to), dh = hi - hj, q = rec.link(2, l), s = k.setting;
-        const bool shut = !open(l), fixed_to = k.to >= nj, fixed_from = k.from >= nj;
+        const bool shut = !open(l);
         // An open valve's own loss, K v2/2g, at the flow shown (m), and the small resistance
         // of its own (1E-4 m per m3/s) that no valve is without: it is lost at every flow a
         // network carries, and it alone bounds the flow where valves, open or breaking, join
@@ -568,20 +628,18 @@ inline std::vector<std::string> JudgeRecord(const Network& net, const RecordView
                 if (shut && dh > tol.h && hj < s - tol.h)
                     why = "shut though the head falls across it below its setting";
                 if (!shut && q < -tol.q) why = "open against its flow";
-                if (!shut && !fixed_to && hj > s + tol.h) why = "open above its setting";
-                if (!shut && !fixed_to && hj < s - tol.h && !fully_open)
-                    why = "below its setting but not fully open";
-                if (!shut && !fixed_to && std::fabs(hj - s) <= tol.h && hi < s - tol.h)
+                if (!shut && hj > s + tol.h) why = "open above its setting";
+                if (!shut && hj < s - tol.h && !fully_open) why = "below its setting but not fully open";
+                if (!shut && std::fabs(hj - s) <= tol.h && hi < s - tol.h)
                     why = "holding its setting above the head before it";
                 break;
             case LinkKind::kPsv:
                 if (shut && dh > tol.h && hi > s + tol.h)
                     why = "shut though the head falls across it above its setting";
                 if (!shut && q < -tol.q) why = "open against its flow";
-                if (!shut && !fixed_from && hi < s - tol.h) why = "open below its setting";
-                if (!shut && !fixed_from && hi > s + tol.h && !fully_open)
-                    why = "above its setting but not fully open";
-                if (!shut && !fixed_from && std::fabs(hi - s) <= tol.h && hj > s + tol.h)
+                if (!shut && hi < s - tol.h) why = "open below its setting";
+                if (!shut && hi > s + tol.h && !fully_open) why = "above its setting but not fully open";
+                if (!shut && std::fabs(hi - s) <= tol.h && hj > s + tol.h)
                     why = "holding its setting below the head beyond it";
                 break;
             case LinkKind::kPbv:
@@ -613,6 +671,24 @@ inline std::vector<std::string> JudgeRecord(const Network& net, const RecordView
             faults.push_back("valve " + k.name + (shut ? " (shut)" : " (open)") + " " + why + ": " +
                              std::to_string(hi) + " m to " + std::to_string(hj) + " m, " + std::to_string(q) +
                              " m3/h, setting " + std::to_string(s));
+    }
+    // No water goes round a loop that no pump drives: every other link loses head in the way
+    // its water goes (a valve at least its small resistance), so that the heads would have to
+    // fall all the way round. A loop of flows beyond the accuracy, pumps left out, is one: each
+    // beyond the part of all the flows the solve's relative accuracy (its flow accuracy's
+    // number) leaves them, which a loop of wide pipes at rest takes up, and beyond three times
+    // the flow accuracy (near no flow a pipe's flow settles by a like part each trial, not by
+    // its square, and the stop leaves it up to about twice the accuracy off).
+    double all = 0;
+    for (int l = 0; l < nl; ++l) all += std::fabs(rec.link(2, l));
+    if (const std::vector<int> loop = FlowLoop(net, rec, 3 * tol.q + qacc * all); !loop.empty()) {
+        std::string names;
+        for (const int l : loop) {
+            const Link& k = net.links[size_t(l)];
+            names += (names.empty() ? "" : ", ") + k.name + " (" + std::to_string(rec.link(2, l)) +
+                     " m3/h, " + std::to_string(head(k.from)) + " m to " + std::to_string(head(k.to)) + " m)";
+        }
+        faults.push_back("water goes round a loop that no pump drives: " + names);
     }
     // A step told balanced balances at every junction as the record gives it; the float each
     // flow is held in adds its rounding, and a shut link the trickle the conductance of 1E-10

@@ -1,0 +1,113 @@
+// A search over the states of the control valves, where the hydraulic solver's state checks
+// end without an answer that keeps every law: valves in a row that each choose by the heads
+// the others give can take turns for ever, or settle where a law breaks.
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/hydraulics.h"
+
+namespace qorsim {
+
+namespace {
+// Sets of at most this many valves are searched, and only while the sets' count times the
+// network's nodes stays within kStateSearchWork: a search is some solves of the network for
+// each set, and it runs only where a solve found no answer.
+constexpr size_t kMostSearched = 6;
+constexpr double kStateSearchWork = 2e6;
+
+// The states a control valve's law knows: a pressure valve holds no reservoir's or tank's
+// head.
+std::vector<LinkState> StatesOf(const HydraulicModel& m, const LinkRt& l) {
+    if (l.kind == LinkKind::kFcv || (l.kind == LinkKind::kPbv && !(l.setting > 0)))
+        return {LinkState::kOpen, LinkState::kActive};
+    if ((l.kind == LinkKind::kPrv && m.Fixed(l.to)) || (l.kind == LinkKind::kPsv && m.Fixed(l.from)))
+        return {LinkState::kOpen, LinkState::kClosed};
+    return {LinkState::kOpen, LinkState::kActive, LinkState::kClosed};
+}
+}  // namespace
+
+void HydraulicSolver::SearchLawfulStates(const SolverSettings& st, SolveOutcome* out) {
+    HydraulicModel& m = *m_;
+    // The valves whose states the solve changed, and the states they ended in.
+    std::vector<int> valves;
+    for (const int k : turned_) {
+        const LinkRt& l = m.links[size_t(k)];
+        if (IsValve(l.kind) && l.kind != LinkKind::kTcv && LookedAt(l, true)) valves.push_back(k);
+    }
+    if (valves.empty() || valves.size() > kMostSearched) return;
+    std::sort(valves.begin(), valves.end());
+    std::vector<LinkState> ended;
+    std::vector<std::vector<LinkState>> choices;
+    double sets = 1;
+    for (const int k : valves) {
+        ended.push_back(m.links[size_t(k)].state);
+        choices.push_back(StatesOf(m, m.links[size_t(k)]));
+        sets *= double(choices.back().size());
+    }
+    if (sets * double(m.nn) > kStateSearchWork) return;
+    auto take = [&](const std::vector<LinkState>& states) {
+        for (size_t i = 0; i < valves.size(); ++i) {
+            LinkRt& l = m.links[size_t(valves[i])];
+            if (l.state == states[i]) continue;
+            l.state = states[i];
+            changed_.push_back(valves[i]);
+            LinkChanged(valves[i]);
+        }
+    };
+    valves_frozen_ = true;
+    const int trials_before = out->iterations;
+    int trials = 0;
+    // Each set of states, by the count of valves it changes from where the solve ended.
+    std::vector<size_t> pick(valves.size(), 0);
+    std::vector<LinkState> states(valves.size());
+    bool found = false;
+    for (size_t changes = 1; changes <= valves.size() && !found; ++changes) {
+        std::fill(pick.begin(), pick.end(), 0);
+        for (bool more = true; more && !found;) {
+            size_t differ = 0;
+            for (size_t i = 0; i < valves.size(); ++i) {
+                states[i] = choices[i][pick[i]];
+                differ += states[i] != ended[i];
+            }
+            if (differ == changes) {
+                take(states);
+                SolveOutcome tried = SolveOnce(st);
+                trials += tried.iterations;
+                // A balance in which a searched valve breaks its law is no answer.
+                const bool lawful = std::all_of(valves.begin(), valves.end(), [&](int k) {
+                    return ValveKeepsItsLaw(m, m.links[size_t(k)]);
+                });
+                if (tried.converged && lawful) {
+                    found = true;
+                    std::vector<std::string> turned;
+                    for (size_t i = 0; i < valves.size(); ++i)
+                        if (states[i] != ended[i])
+                            turned.push_back(m.link_names[size_t(valves[i])] + " held " +
+                                             LinkStateText(m, m.links[size_t(valves[i])]) +
+                                             " (the states the checks took in turn keep no law)");
+                    tried.changes.insert(tried.changes.begin(), out->changes.begin(), out->changes.end());
+                    tried.changes.insert(tried.changes.end(), turned.begin(), turned.end());
+                    *out = std::move(tried);
+                }
+            }
+            size_t i = 0;
+            while (i < pick.size() && ++pick[i] == choices[i].size()) pick[i++] = 0;
+            more = i < pick.size();
+        }
+    }
+    if (!found) {
+        // As the solve left them, solved again with the valves held: the heads and flows those
+        // states give, and its outcome.
+        take(ended);
+        SolveOutcome again = SolveOnce(st);
+        again.changes.insert(again.changes.begin(), out->changes.begin(), out->changes.end());
+        trials += again.iterations;
+        *out = std::move(again);
+    }
+    out->iterations = trials_before + trials;
+    valves_frozen_ = false;
+}
+
+}  // namespace qorsim

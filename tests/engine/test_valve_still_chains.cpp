@@ -1,0 +1,169 @@
+// Chains of pressure valves and breakers, some with a valve beside another, where little or no
+// water passes: the states and heads written keep every valve's law, shut ones included, and a
+// step is told not balanced only where no states keep them all.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine_test_util.h"
+#include "support/test_env.h"
+#include "valve_law_judge.h"
+
+namespace qorsim::test {
+namespace {
+
+// R1 (82.147 m) - P1 - A; a reducing valve (68.011 m) beside a sustaining one (69.737 m) A ->
+// N1; a breaker (26.183 m) N1 -> N2; a sustaining valve (46.174 m) N2 -> B; B - P2 - T1 (a
+// tank at 39.98 m). Water passes down the whole chain into T1 (the sustaining valve beside the
+// reducing one open, the breaker losing its setting), every valve by its law.
+TEST(EngineValveStillChains, ReducingBesideSustainingThenBreakerThenSustainingIntoATankPasses) {
+    NetBuilder b;
+    b.Formula(Formula::kHazenWilliams).Reservoir("R1", 82.147).Cylinder("T1", 30, 39.98, 30, 50, 10);
+    b.Junction("A", 0).Junction("N1", 0).Junction("N2", 0).Junction("B", 0);
+    b.Pipe("P1", "R1", "A", 150, 100, 120);
+    b.Valve("V1", "A", "N1", LinkKind::kPrv, 150, 68.011);
+    b.Valve("V2", "A", "N1", LinkKind::kPsv, 150, 69.737);
+    b.Valve("V3", "N1", "N2", LinkKind::kPbv, 150, 26.183);
+    b.Valve("V4", "N2", "B", LinkKind::kPsv, 150, 46.174);
+    b.Pipe("P2", "B", "T1", 100, 1000, 120);
+    const Network net = b.Build();
+    const EngineSettings s = Steady();
+    const FileRun r = RunToFile(net, s, pelmo::test::MakeTempDir("chain"));
+    int faulty = 0;
+    ExpectLawful(net, r, s, "chain into T1", &faulty);
+    EXPECT_EQ(faulty, 0);
+    EXPECT_TRUE(r.Balanced(0)) << r.report;
+    EXPECT_GT(r.out.LinkQ(0, 2, 4), 1.0f) << "V3 passes water";
+    EXPECT_NEAR(r.out.LinkQ(0, 2, 5), r.out.LinkQ(0, 2, 4), 0.01f) << "V4 passes what V3 does";
+    EXPECT_NEAR(r.out.NodeQ(0, 13, 2) - r.out.NodeQ(0, 13, 3), 26.183f, 0.05f) << "V3 loses its setting";
+    EXPECT_GE(r.out.NodeQ(0, 13, 3), 46.174f - 0.05f) << "V4 open, N2 at or above its setting";
+    EXPECT_NEAR(r.out.LinkQ(0, 2, 6), r.out.LinkQ(0, 2, 4), 0.01f) << "T1 fills with what V3 passes";
+}
+
+// A (46 m) -> breaker (9.412 m) -> N1 (ground 1.68 m, asks nothing) -> sustaining valve (40 m)
+// -> B - P2 - R2 (20 m). Nothing passes; the breaker stands at its setting, so N1 stands at
+// 36.588 m (34.9 m of pressure), below the sustaining valve's setting, which is shut.
+TEST(EngineValveStillChains, BreakerBeforeAShutSustainingValveLeavesItsSettingAcross) {
+    NetBuilder b;
+    b.Formula(Formula::kHazenWilliams).Reservoir("A", 46).Reservoir("R2", 20);
+    b.Junction("N1", 1.68).Junction("B", 0);
+    b.Valve("V1", "A", "N1", LinkKind::kPbv, 150, 9.412);
+    b.Valve("V2", "N1", "B", LinkKind::kPsv, 150, 40);
+    b.Pipe("P2", "B", "R2", 100, 1000, 120);
+    const Network net = b.Build();
+    const EngineSettings s = Steady();
+    const FileRun r = RunToFile(net, s, pelmo::test::MakeTempDir("pbvpsv"));
+    int faulty = 0;
+    ExpectLawful(net, r, s, "breaker then sustaining", &faulty);
+    EXPECT_EQ(faulty, 0);
+    EXPECT_TRUE(r.Balanced(0)) << r.report;
+    EXPECT_EQ(r.out.LinkQ(0, 2, 1), 0.0f);
+    EXPECT_EQ(r.out.LinkQ(0, 2, 2), 0.0f);
+    EXPECT_NEAR(r.out.NodeQ(0, 13, 1), 36.588f, 0.02f) << "N1's head";
+    EXPECT_NEAR(r.out.NodeQ(0, 12, 1), 34.908f, 0.02f) << "N1's pressure";
+}
+
+// Three breakers in series from R1 (60 m) to R2, the drop between them spread over their
+// settings in every way: where the drop exceeds the settings together they all break at
+// their settings and the pipe after them carries the rest; where it does not, some stand open.
+TEST(EngineValveStillChains, ThreeBreakersInSeriesBalanceLawfully) {
+    const double settings[][3] = {{5, 8, 3}, {10, 10, 10}, {0.5, 20, 0.5}, {25, 1, 1}};
+    const auto dir = pelmo::test::MakeTempDir("threepbv");
+    int faulty = 0;
+    for (const auto& set : settings)
+        for (const double low : {10.0, 35.0, 50.0, 59.0})
+            for (const double asks : {0.0, 4.0}) {
+                NetBuilder b;
+                b.Formula(Formula::kHazenWilliams).Reservoir("R1", 60).Reservoir("R2", low);
+                b.Junction("N1", 0).Junction("N2", 0, asks).Junction("N3", 0);
+                b.Valve("V1", "R1", "N1", LinkKind::kPbv, 150, set[0]);
+                b.Valve("V2", "N1", "N2", LinkKind::kPbv, 150, set[1]);
+                b.Valve("V3", "N2", "N3", LinkKind::kPbv, 150, set[2]);
+                b.Pipe("P", "N3", "R2", 150, 500, 120);
+                const Network net = b.Build();
+                const EngineSettings s = Steady();
+                const FileRun r = RunToFile(net, s, dir);
+                const std::string what = "settings " + std::to_string(set[0]) + ", " +
+                                         std::to_string(set[1]) + ", " + std::to_string(set[2]) + ", R2 at " +
+                                         std::to_string(low) + ", N2 asks " + std::to_string(asks);
+                ExpectLawful(net, r, s, what, &faulty);
+                EXPECT_TRUE(r.Balanced(0)) << what << "\n" << r.report;
+            }
+    EXPECT_EQ(faulty, 0);
+}
+
+struct ValveRow {
+    const char* name;
+    LinkKind kind;
+    const char* from;
+    const char* to;
+    double setting;
+};
+
+struct DrawnChain {
+    const char* what;
+    double r1, e;  // R1's head; E's level (a tank 3 m above its ground)
+    std::vector<std::pair<const char*, double>> junctions;  // name, what it asks
+    std::vector<ValveRow> valves;                           // then N0 - P - E
+};
+
+// Chains drawn once that the engine balanced against the laws or could not balance: water
+// at rest behind valves turned away from R1 with a reducing valve set above every head there;
+// sustaining valves side by side and a reducing one before a zone only back flow could reach;
+// reducing valves side by side after a sustaining one turned towards R1.
+TEST(EngineValveStillChains, ZonesAtRestBehindTurnedValvesKeepEveryLaw) {
+    const auto prv = LinkKind::kPrv, psv = LinkKind::kPsv, pbv = LinkKind::kPbv;
+    const DrawnChain chains[] = {
+        {"water at rest behind a reducing valve turned towards R1",
+         69.201,
+         19.470,
+         {{"N1", 0}, {"N2", 0}, {"N3", 0}, {"N0", 0}},
+         {{"L0", prv, "N1", "R1", 46.108},
+          {"L1", prv, "N1", "N2", 70.309},
+          {"L2", pbv, "N2", "N3", 5.444},
+          {"L3", psv, "N3", "N0", 37.449}}},
+        {"sustaining valves side by side, a zone behind a sustaining valve turned back",
+         56.259,
+         29.909,
+         {{"N1", 4.115}, {"N2", 0}, {"N3", 4.406}, {"N4", 0}, {"N0", 0}},
+         {{"L0", psv, "R1", "N1", 31.295},
+          {"L1", psv, "N1", "N2", 58.368},
+          {"L2", psv, "N1", "N2", 27.469},
+          {"L3", prv, "N2", "N3", 49.865},
+          {"L4", psv, "N4", "N3", 28.142},
+          {"L5", psv, "N4", "N0", 44.561}}},
+        {"reducing valves side by side after a sustaining valve turned towards R1",
+         74.453,
+         55.815,
+         {{"N1", 0}, {"N2", 0}, {"N3", 0}, {"N4", 0}, {"N0", 0}},
+         {{"L0", psv, "N1", "R1", 55.555},
+          {"L1", pbv, "N2", "N1", 6.092},
+          {"L2", prv, "N2", "N3", 53.945},
+          {"L3", prv, "N2", "N3", 75.874},
+          {"L4", psv, "N3", "N4", 71.045},
+          {"L5", prv, "N3", "N4", 51.251},
+          {"L6", pbv, "N4", "N0", 2.173}}},
+    };
+    const auto dir = pelmo::test::MakeTempDir("drawnchain");
+    int faulty = 0;
+    for (const DrawnChain& c : chains) {
+        NetBuilder b;
+        b.Formula(Formula::kHazenWilliams)
+            .Reservoir("R1", c.r1)
+            .Cylinder("E", c.e - 3, c.e, c.e - 3, c.e + 5, 8);
+        for (const auto& [name, asks] : c.junctions) b.Junction(name, 0, asks);
+        for (const ValveRow& v : c.valves) b.Valve(v.name, v.from, v.to, v.kind, 150, v.setting);
+        b.Pipe("P", "N0", "E", 150, 500, 120);
+        const Network net = b.Build();
+        const EngineSettings s = Steady();
+        const FileRun r = RunToFile(net, s, dir);
+        ExpectLawful(net, r, s, c.what, &faulty);
+        EXPECT_TRUE(r.Balanced(0)) << c.what << "\n" << r.report;
+    }
+    EXPECT_EQ(faulty, 0);
+}
+
+}  // namespace
+}  // namespace qorsim::test
