@@ -674,9 +674,8 @@ bool Plan(const SectionFileWrite& w, PreparedFile& p, std::vector<std::string>& 
     return ChooseSaveNames(w, p, chosen, project) && NoteJournal(w, p);
 }
 
-// Every file planned: false after a reported failure. A backup's name that holds a file no
-// save of the program's left is the user's: once every file is known to be possible, that
-// file is kept under a free name (KeepUsersFileAt) and the files are planned again without it.
+// Every file planned: false after a reported failure. A file of the user's under a backup's
+// name is kept under a free name (KeepUsersFileAt) once every file is known possible; then again.
 bool PlanAll(const std::vector<SectionFileWrite>& writes, std::vector<PreparedFile>& prepared,
              const std::string& project) {
     for (int round = 0; round < 3; ++round) {
@@ -685,14 +684,11 @@ bool PlanAll(const std::vector<SectionFileWrite>& writes, std::vector<PreparedFi
         for (std::size_t i = 0; i < writes.size(); ++i)
             if (!Plan(writes[i], prepared[i], chosen, project)) return false;
         bool kept = false;
-        for (std::size_t i = 0; i < writes.size(); ++i) {
-            if (!prepared[i].usersBackup) continue;
-            if (!KeepUsersFileAt(prepared[i].backup)) {
-                ReportWriteFailure(BareFileName(prepared[i].backup), WriteFailureReason(errno));
+        for (const PreparedFile& p : prepared)
+            if (p.usersBackup && !(kept = KeepUsersFileAt(p.backup))) {
+                ReportWriteFailure(BareFileName(p.backup), WriteFailureReason(errno));
                 return false;
             }
-            kept = true;
-        }
         if (!kept) return true;
     }
     ReportWriteFailure(writes.front().fileName, WriteFailureReason(EEXIST));

@@ -4,8 +4,8 @@
 
 #include "model/app_objects.h"
 #include "model/conversions.h"
-#include "model/local_cfg.h"
 #include "model/reg_settings.h"
+#include "platform/folders.h"
 #include "platform/profile.h"
 #include "platform/registry.h"
 #include "platform/text1252.h"
@@ -144,8 +144,8 @@ void LoadAddIns() {
 bool SaveAddIns() {
     if (!AddInList) return true;
     // The user's registry file as it was is kept beside it, as the other settings a command
-    // saves as a whole.
-    const profile::BackupScope kept(GetLocalAppDir());
+    // saves as a whole. (A folder that cannot be made is told once, by the write that fails.)
+    const profile::BackupScope kept(UserSettingsDir());
     // Into the user's own settings, never the machine-wide ones: a user who is not the
     // administrator can write them, and a switch changes the program for that user only. A
     // switch that matches the machine-wide default is no switch of the user's: any record of

@@ -615,6 +615,8 @@ std::set<std::string> ReplacedFilesKeptTest::RunJudged(const Command& c, const f
     }
     const Files before = Folders();
     FolderWatch watch({{"project", dir_}, {"chosen", chosen_}, {"settings", settings_}});
+    // Every message is seen, in the commands that answer none of their own too.
+    AnswerAll(nullptr);
     c.run();
     QCoreApplication::processEvents();
     ModalScript::SetStandingAnswer(nullptr);
@@ -633,6 +635,18 @@ std::set<std::string> ReplacedFilesKeptTest::RunJudged(const Command& c, const f
     for (const std::string& key : LostUntold(before, after, asked_))
         ADD_FAILURE() << key << " was replaced, its bytes are nowhere after it, and no question said so\n"
                       << told;
+    // A planted file that left its name is told: a message names it, or its new name.
+    for (const std::string& key : plant) {
+        const auto now = after.find(key);
+        if (!before.count(key) || (now != after.end() && now->second == before.at(key))) continue;
+        for (const auto& [other, bytes] : after) {
+            if (bytes != before.at(key) || before.count(other)) continue;
+            EXPECT_TRUE(told.find(other.substr(other.find('/') + 1)) != std::string::npos ||
+                        told.find(key.substr(key.find('/') + 1)) != std::string::npos)
+                << key << " is now " << other << ", and no message said so\n"
+                << told;
+        }
+    }
     std::set<std::string> written;
     for (const std::string& key : watch.Written())
         if (!before.count(key)) written.insert(key);
