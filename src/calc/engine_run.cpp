@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
@@ -21,6 +22,7 @@
 #include "platform/common_dialog.h"
 #include "platform/end_guard.h"
 #include "platform/fs.h"
+#include "platform/partial_file.h"
 #include "platform/process.h"
 #include "platform/text1252.h"
 #include "platform/ui_port.h"
@@ -221,6 +223,46 @@ private:
     std::vector<Moved> moved_;
 };
 
+// The files a run writes under names of the program's picking: its report ("$") and status
+// file ("$$"), and the names it gives the results' and hydraulics' unfinished and set-aside
+// files. A file of the user's under one of them is kept under a free name before the run
+// touches it; what the engine wrote there is the program's own once it has run.
+// The engine's report begins with its name, its status file with the command it ran and
+// the folder: whoever ran it, such a file is the engine's.
+bool EnginesForm(const std::string& bytes) {
+    const std::size_t line = bytes.find('\n');
+    return bytes.rfind("QORSIM ", 0) == 0 || (bytes.rfind("\"", 0) == 0 && line != std::string::npos &&
+                                              bytes.compare(line + 1, 7, "folder ") == 0);
+}
+
+class RunOwnFiles {
+public:
+    ~RunOwnFiles() {
+        if (ran)
+            for (const std::string& name : {report_.empty() ? std::string("$") : report_, std::string("$$")})
+                NoteOwnFile(ProjectFile(name));
+    }
+    // False, told (the run does not start), when one could not be kept.
+    bool KeepUsersFiles(const std::vector<std::string>& rewritten) {
+        report_ = BareFileName(AppObject().Files().RPTfile);
+        std::vector<std::string> names = {"$", report_, "$$"};
+        for (const std::string& name : rewritten)
+            if (!BareFileName(name).empty())
+                for (const char* ending : {".part", kSetAsideSuffix}) names.push_back(name + ending);
+        for (const std::string& name : names) {
+            const std::string path = ProjectFile(name);
+            if (path.empty() || KeepUsersFileAt(path, EnginesForm)) continue;
+            TellNotStarted(StrFilled(2419, {BareFileName(path), std::strerror(errno)}) + "\r\n" + Str(2564));
+            return false;
+        }
+        return true;
+    }
+    bool ran = false;
+
+private:
+    std::string report_;
+};
+
 // What the engine began and did not finish (".part" files it wrote) goes.
 void RemoveHalfWritten(const std::vector<std::pair<std::string, FileStamp>>& partsBefore) {
     for (const auto& [name, before] : partsBefore)
@@ -275,7 +317,8 @@ std::string EngineSaid() {
     constexpr std::size_t kEngineLineChars = 200;
     for (std::size_t i = 0; i < lines.size() && i < 10; ++i) {
         const std::string& l = lines[i];
-        said += (i ? "\r\n" : "") + (l.size() <= kEngineLineChars ? l : l.substr(0, kEngineLineChars) + "...");
+        said +=
+            (i ? "\r\n" : "") + (l.size() <= kEngineLineChars ? l : l.substr(0, kEngineLineChars) + "...");
     }
     if (lines.size() > 10) said += "\r\n...";
     return said;
@@ -533,7 +576,14 @@ void RunCalculation() {
         return;
     }
     const CalculationMarkRelease mark;
+    const KeptFilesTold told;
     clsFiles& files = AppObject().Files();
+    // The results of before (and hydraulics that this run calculates again) stay until this run
+    // has succeeded.
+    std::vector<std::string> rewritten = {files.OUTfile};
+    if (HydraulicMode != 0) rewritten.push_back(files.HBIfile);
+    RunOwnFiles own;
+    if (!own.KeepUsersFiles(rewritten)) return;
     Ui().SetMousePointer(vbHourglass);
     if (AskSaveSummary() == 1) {
         Ui().SetMousePointer(vbDefault);
@@ -550,10 +600,6 @@ void RunCalculation() {
         TellNotStarted(Str(1660));
         return;
     }
-    // The results of before (and hydraulics that this run calculates again) stay until this run
-    // has succeeded.
-    std::vector<std::string> rewritten = {files.OUTfile};
-    if (HydraulicMode != 0) rewritten.push_back(files.HBIfile);
     // Noted before anything is set aside, gone once everything is back: a program that ends
     // in between leaves the record for the next open of the project to mend from.
     const RunRecord record(rewritten);
@@ -565,6 +611,7 @@ void RunCalculation() {
     for (const std::string& name : {files.OUTfile, files.HBIfile})
         if (!name.empty()) partsBefore.emplace_back(name + ".part", StampOfProjectFile(name + ".part"));
     const int32_t taskId = RunEngine(command);
+    own.ran = taskId != 0;
     SetProgressVisible(false, Str(1449));
     if (taskId != 0 && stopAsked) {
         stopAsked = false;

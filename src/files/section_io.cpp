@@ -420,6 +420,8 @@ struct PreparedFile {
     std::string backup;  // "" for none
     bool backupExists = false;
     bool makeBackup = false;
+    // The backup's name holds a file no save of the program's left (the user's).
+    bool usersBackup = false;
     // The previous contents of a file that stays where it is: its backup to be, or (written
     // in place without a backup) their copy until the file is whole.
     std::string backupCopy;
@@ -578,16 +580,17 @@ bool ChooseSaveNames(const SectionFileWrite& w, PreparedFile& p, std::vector<std
         bool tempExists = false;
         const std::string temp = ExistingOrExact(w.folder, w.tempName, tempExists);
         struct stat st;
-        // A temporary file left behind goes; anything else of that name is the user's and stays.
         if (tempExists && Lstat(temp, st) && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
             ReportNotRegular(BareFileName(temp));
             return false;
         }
-        if (tempExists && ::unlink(OsPath(temp).c_str()) != 0) {
-            ReportWriteFailure(w.fileName, WriteFailureReason(errno));
+        // A file of that name may be the user's: it stays, and the file is written under a free
+        // name of the same form (what a save cut short left goes at the next open).
+        p.temp = tempExists ? FreeNameBeside(JoinPath(w.folder, w.tempName)) : temp;
+        if (p.temp.empty()) {
+            ReportWriteFailure(w.fileName, WriteFailureReason(EEXIST));
             return false;
         }
-        p.temp = temp;
     }
     if (p.Copied() && p.targetExists) {
         // The file stays where it is: the backup is a copy of what it held.
@@ -662,8 +665,30 @@ bool Plan(const SectionFileWrite& w, PreparedFile& p, std::vector<std::string>& 
             }
         }
         p.makeBackup = p.targetExists && !(w.keepBackup && p.backupExists);
+        p.usersBackup = p.makeBackup && p.backupExists && !IsOwnFile(p.backup);
     }
     return ChooseSaveNames(w, p, chosen, project) && NoteJournal(w, p);
+}
+
+// Every file planned: false after a reported failure. A file of the user's under a backup's
+// name is kept under a free name (KeepUsersFileAt) once every file is known possible; then again.
+bool PlanAll(const std::vector<SectionFileWrite>& writes, std::vector<PreparedFile>& prepared,
+             const std::string& project) {
+    for (int round = 0; round < 3; ++round) {
+        std::vector<std::string> chosen;
+        prepared.assign(writes.size(), PreparedFile());
+        for (std::size_t i = 0; i < writes.size(); ++i)
+            if (!Plan(writes[i], prepared[i], chosen, project)) return false;
+        bool kept = false;
+        for (const PreparedFile& p : prepared)
+            if (p.usersBackup && !(kept = KeepUsersFileAt(p.backup))) {
+                ReportWriteFailure(BareFileName(p.backup), WriteFailureReason(errno));
+                return false;
+            }
+        if (!kept) return true;
+    }
+    ReportWriteFailure(writes.front().fileName, WriteFailureReason(EEXIST));
+    return false;
 }
 
 // Written whole before anything is replaced: a write that fails (a full disk, a limit on the
@@ -841,6 +866,7 @@ SectionWriteCapture::~SectionWriteCapture() {
 }
 
 bool SaveSectionFiles(const std::vector<SectionFileWrite>& writes, const std::string& journal) {
+    const KeptFilesTold told;
     StartSaveSteps();
     // Not while a save of this project cut short is unmended, nor over a file that another
     // project's unfinished save still needs.
@@ -861,10 +887,8 @@ bool SaveSectionFiles(const std::vector<SectionFileWrite>& writes, const std::st
         }
     }
     const std::string project = journal.empty() ? std::string() : ProjectOfJournal(NameOfPath(journal));
-    std::vector<PreparedFile> prepared(writes.size());
-    std::vector<std::string> chosen;
-    for (std::size_t i = 0; i < writes.size(); ++i)
-        if (!Plan(writes[i], prepared[i], chosen, project)) return false;
+    std::vector<PreparedFile> prepared;
+    if (!PlanAll(writes, prepared, project)) return false;
     // The journal first: from here on a save cut short is mended at the next open.
     if (!journal.empty() && !WriteJournal(journal, prepared)) return false;
     // What is not in place is not wanted: the temporary files and backup copies go.
@@ -886,7 +910,9 @@ bool SaveSectionFiles(const std::vector<SectionFileWrite>& writes, const std::st
         removeLeftovers();
         return false;
     }
+    std::vector<std::string> backups;
     for (PreparedFile& p : prepared) {
+        if (p.makeBackup) backups.push_back(p.backup);
         for (const std::string* path : {&p.backupStash, &p.targetStash})
             if (!path->empty()) {
                 SaveStep();
@@ -903,6 +929,7 @@ bool SaveSectionFiles(const std::vector<SectionFileWrite>& writes, const std::st
         for (const std::string& folder : {FolderOfPath(p.target), FolderOfPath(p.temp)})
             if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
     for (const std::string& folder : folders) SyncFolder(folder);
+    NoteOwnFiles(backups);
     if (!journal.empty()) {
         SaveStep();
         RemoveSaveJournal(journal);

@@ -131,9 +131,11 @@ std::string NameThenNumber(std::string_view name, std::size_t width, std::string
 std::string RTrim(std::string_view text);
 
 // One section file as a save writes it: contents go to fileName in the folder through a
-// temporary file (tempName, normally "~TMP." plus the extension; with a journal the project's
-// own "~TOWN.BAS.TMP", its extension taken from tempName), the previous file becoming backupName
-// (the kind's one backup, such as "PAT.BAK"; "" for none). Names are bare names; an existing
+// temporary file (tempName, normally "~TMP." plus the extension, or a free name of its form
+// where a file has that name; with a journal the project's own "~TOWN.BAS.TMP", its extension
+// taken from tempName), the previous file becoming backupName (the kind's one backup, such as
+// "PAT.BAK"; "" for none; a file there that no save of the program's left is kept under a
+// free name, KeepUsersFileAt, platform/partial_file.h). Names are bare names; an existing
 // file is found without regard to case and keeps the case it has on disk. A section file
 // that is a symbolic link is written through to the file it names (the link stays; the
 // backup is then a copy of the previous contents).
@@ -191,10 +193,10 @@ private:
 // Writes contents straight to fileName in the folder (an existing file of that name in any
 // case is replaced), without temporary file: for files the program writes for itself (the
 // calculation's settings and expanded files). A file it replaces with other contents is kept
-// first as "NAME.BAK" (BackupFilePath, platform/partial_file.h), so that nothing written
-// there by hand is lost. A failure is reported through ShowErrorMessage with reportName (the
-// backup's name for the backup); false then. A name whose link leads out of the folder is
-// refused, told with where it leads.
+// first as "NAME.BAK" (BackupFilePath, platform/partial_file.h; a file of the user's under
+// that name kept under a free one), so that nothing written there by hand is lost. A failure
+// is reported through ShowErrorMessage with reportName (the backup's name for the backup);
+// false then. A name whose link leads out of the folder is refused, told with where it leads.
 bool WriteSectionFileDirect(const std::string& folder, const std::string& fileName,
                             const std::string& reportName, const std::string& contents);
 

@@ -1,10 +1,19 @@
 #include "platform/partial_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <set>
+#include <utility>
 
+#include "platform/folders.h"
 #include "platform/fs.h"
+#include "platform/text1252.h"
 
 namespace pelmo {
 
@@ -19,6 +28,17 @@ std::string PartialFilePath(const std::string& path) {
     return path.substr(0, name) + kStart + path.substr(name) + kEnding;
 }
 
+std::string FreePartialFilePath(const std::string& path) {
+    const std::string partial = PartialFilePath(path);
+    const std::size_t slash = partial.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : partial.substr(0, slash);
+    struct stat st;
+    if (::lstat(OsPath(partial).c_str(), &st) != 0 &&
+        FindFileNoCase(folder, partial.substr(slash + 1)).empty())
+        return partial;
+    return FreeNameBeside(partial);
+}
+
 bool IsPartialFileName(const std::string& name) {
     const std::string start = kStart, ending = kEnding;
     return name.size() > start.size() + ending.size() && name.compare(0, start.size(), start) == 0 &&
@@ -29,14 +49,19 @@ std::string BackupFilePath(const std::string& path) {
     return path + ".BAK";
 }
 
-bool PutPartialInPlace(const std::string& path) {
-    const std::string target = OsPath(path), partial = OsPath(PartialFilePath(path)),
+bool PutPartialInPlace(const std::string& path, const std::string& partialPath) {
+    const KeptFilesTold told;
+    const std::string target = OsPath(path), partial = OsPath(partialPath),
                       backup = OsPath(BackupFilePath(path));
     struct stat st;
     if (::lstat(partial.c_str(), &st) != 0) return false;
     const bool replaces = ::lstat(target.c_str(), &st) == 0;
+    if (replaces && !KeepUsersFileAt(BackupFilePath(path))) return false;
     if (replaces && std::rename(target.c_str(), backup.c_str()) != 0) return false;
-    if (std::rename(partial.c_str(), target.c_str()) == 0) return true;
+    if (std::rename(partial.c_str(), target.c_str()) == 0) {
+        if (replaces) NoteOwnFile(BackupFilePath(path));
+        return true;
+    }
     if (replaces) std::rename(backup.c_str(), target.c_str());
     return false;
 }
@@ -47,9 +72,223 @@ bool KeepBackupBefore(const std::string& path, const std::string& bytes, bool* k
     std::string before;
     if (!ReadFileContents(path, before)) return false;
     if (before == bytes) return true;
-    if (!ReplaceFileContents(BackupFilePath(path), before)) return false;
+    const KeptFilesTold told;
+    const std::string backup = BackupFilePath(path);
+    if (!KeepUsersFileAt(backup) || !ReplaceFileContents(backup, before)) return false;
+    NoteOwnFile(backup);
     if (kept) *kept = true;
     return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// The record of the files the program wrote under names of its picking.
+
+namespace {
+
+constexpr const char* kRecordHeader = "; Pelmo: files it wrote itself under names of its own picking\n";
+// The oldest notes go beyond this many: a file whose note went is kept as another's would be.
+constexpr std::size_t kRecordNotes = 500;
+
+// The size and an FNV-1a hash of the bytes, as text.
+std::string MarkOfBytes(const std::string& bytes) {
+    std::uint64_t hash = 0xcbf29ce484222325ull;
+    for (const char c : bytes) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 0x100000001b3ull;
+    }
+    char text[48];
+    std::snprintf(text, sizeof text, "%zu:%016llx", bytes.size(), static_cast<unsigned long long>(hash));
+    return text;
+}
+
+// The file's place as the system finds it: its links followed, its folder's too.
+std::string PlaceOf(const std::string& path) {
+    auto real = [](const std::string& p) -> std::string {
+        char* found = ::realpath(OsPath(p).c_str(), nullptr);
+        if (!found) return "";
+        std::string text = FromOsPath(found);
+        ::free(found);
+        return text;
+    };
+    if (std::string file = real(path); !file.empty()) return file;
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const std::string inFolder = real(folder);
+    return inFolder.empty() ? path
+                            : JoinPath(inFolder, path.substr(slash == std::string::npos ? 0 : slash + 1));
+}
+
+std::string RecordPath() {
+    const std::string folder = UserSettingsDir();
+    return folder.empty() ? std::string() : JoinPath(folder, kOwnFilesRecord);
+}
+
+using Notes = std::vector<std::pair<std::string, std::string>>;  // place, mark; the last is newest
+
+// The notes of the record; `usable` false when a file of that name is not the record (the
+// user's own: it is never written then).
+Notes ReadRecord(const std::string& path, bool& usable) {
+    Notes notes;
+    usable = true;
+    std::string text;
+    if (path.empty() || !FileExists(path)) return notes;
+    const std::string header = kRecordHeader;
+    if (!ReadFileContents(path, text) || text.compare(0, header.size(), header) != 0) {
+        usable = false;
+        return notes;
+    }
+    for (std::size_t at = header.size(); at < text.size();) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = text.substr(at, end - at);
+        at = end + 1;
+        const std::size_t tab = line.find('\t');
+        if (tab != std::string::npos) notes.emplace_back(line.substr(tab + 1), line.substr(0, tab));
+    }
+    return notes;
+}
+
+// What this run of the program noted, for a record it cannot keep.
+Notes& SessionNotes() {
+    static Notes notes;
+    return notes;
+}
+
+void Forget(Notes& notes, const std::string& place) {
+    std::erase_if(notes, [&](const auto& note) { return note.first == place; });
+}
+
+struct Pending {
+    std::vector<KeptFile> files;
+    int scopes = 0;
+};
+Pending& PendingKept() {
+    static Pending pending;
+    return pending;
+}
+
+void TellPending() {
+    std::vector<KeptFile> files = std::move(PendingKept().files);
+    PendingKept().files.clear();
+    if (!files.empty() && KeptFilesTeller()) KeptFilesTeller()(files);
+}
+
+// Moves the file to `to` unless a file has that name by then.
+bool MoveNotOver(const std::string& from, const std::string& to) {
+    const std::string a = OsPath(from), b = OsPath(to);
+    if (::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    // A file system without the flag: looked at just before.
+    struct stat st;
+    if (::lstat(b.c_str(), &st) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return std::rename(a.c_str(), b.c_str()) == 0;
+}
+
+}  // namespace
+
+bool IsOwnFile(const std::string& path) {
+    std::string bytes;
+    if (!IsRegularFile(path) || !ReadFileContents(path, bytes)) return false;
+    const std::string place = PlaceOf(path), mark = MarkOfBytes(bytes);
+    bool usable = true;
+    for (const Notes& notes : {SessionNotes(), ReadRecord(RecordPath(), usable)})
+        for (auto it = notes.rbegin(); it != notes.rend(); ++it)
+            if (it->first == place) {
+                if (it->second == mark) return true;
+                break;
+            }
+    return false;
+}
+
+void NoteOwnFile(const std::string& path) {
+    NoteOwnFiles({path});
+}
+
+void NoteOwnFiles(const std::vector<std::string>& paths) {
+    Notes added;
+    for (const std::string& path : paths) {
+        std::string bytes;
+        if (!IsRegularFile(path) || !ReadFileContents(path, bytes)) continue;
+        const std::string place = PlaceOf(path);
+        // A line of the record holds one place.
+        if (std::any_of(place.begin(), place.end(),
+                        [](char c) { return static_cast<unsigned char>(c) < 0x20; }))
+            continue;
+        Forget(SessionNotes(), place);
+        SessionNotes().emplace_back(place, MarkOfBytes(bytes));
+        added.push_back(SessionNotes().back());
+    }
+    const std::string record = RecordPath();
+    if (added.empty() || record.empty()) return;
+    bool usable = true;
+    Notes notes = ReadRecord(record, usable);
+    if (!usable) return;
+    for (const auto& note : added) {
+        Forget(notes, note.first);
+        notes.push_back(note);
+    }
+    if (notes.size() > kRecordNotes) notes.erase(notes.begin(), notes.end() - std::ptrdiff_t(kRecordNotes));
+    std::string text = kRecordHeader;
+    for (const auto& [at, noted] : notes) text += noted + "\t" + at + "\n";
+    const int saved = errno;
+    // Without the record the program knows only this session's files: nothing is lost by it.
+    if (MakeDirectoryPath(UserSettingsDir())) ReplaceFileContents(record, text);
+    errno = saved;
+}
+
+std::string FreeNameBeside(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1);
+    const std::size_t dot = name.rfind('.');
+    const std::string stem = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+    const std::string ext = name.substr(stem.size());
+    std::set<std::string> taken;
+    for (const std::string& entry : FolderEntries(folder)) taken.insert(UCase(entry));
+    for (int n = 1; n <= 1000; ++n) {
+        const std::string free = stem + " (" + std::to_string(n) + ")" + ext;
+        if (!taken.count(UCase(free)))
+            return slash == std::string::npos ? free : path.substr(0, slash + 1) + free;
+    }
+    return "";
+}
+
+bool KeepUsersFileAt(const std::string& path, bool (*programsForm)(const std::string& bytes)) {
+    struct stat st;
+    if (::lstat(OsPath(path).c_str(), &st) != 0) return true;
+    // A folder or device of the name is refused by the write itself.
+    if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) return true;
+    if (IsOwnFile(path)) return true;
+    if (std::string bytes; programsForm && ReadFileContents(path, bytes) && programsForm(bytes)) return true;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const std::string free = FreeNameBeside(path);
+        if (free.empty()) {
+            errno = EEXIST;
+            return false;
+        }
+        if (MoveNotOver(path, free)) {
+            PendingKept().files.push_back({path, free});
+            if (PendingKept().scopes == 0) TellPending();
+            return true;
+        }
+        if (errno != EEXIST) return false;
+    }
+    return false;
+}
+
+std::function<void(const std::vector<KeptFile>&)>& KeptFilesTeller() {
+    static std::function<void(const std::vector<KeptFile>&)> teller;
+    return teller;
+}
+
+KeptFilesTold::KeptFilesTold() : outermost_(PendingKept().scopes++ == 0) {}
+
+KeptFilesTold::~KeptFilesTold() {
+    --PendingKept().scopes;
+    if (outermost_) TellPending();
 }
 
 }  // namespace pelmo

@@ -4,24 +4,76 @@
 // a print cut short never leaves part of a document under that name, nor takes away the file
 // that had it, and what it leaves is known as the program's own by its name. A file it
 // replaces is kept beside it as "NAME.BAK".
+//
+// A name the program picks for a file of its own (a backup "NAME.BAK", the calculation's
+// report "$") may already be the name of a file of the user's. The program notes what it
+// wrote under such a name (the file's place and a mark of its bytes, in a record of the
+// user's settings folder, "OwnFiles.cfg"); before it writes over or removes the file there,
+// one that holds anything else -- the user's own copy, a backup an earlier version or another
+// user's program left -- is kept under a free name beside it ("NAME (1).BAK"), and the user is
+// told which (KeptFilesTeller).
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace pelmo {
 
 // The name a file at path is written under until it is whole.
 std::string PartialFilePath(const std::string& path);
+// The same where no file has that name (in any case), else the first free one of its form
+// (".~NAME (1).part" ...): a file of the user's of that name stays as it is.
+std::string FreePartialFilePath(const std::string& path);
 // True for such a name (a bare name).
 bool IsPartialFileName(const std::string& name);
 // The name the previous file at path is kept under when a file the user named replaces it.
 std::string BackupFilePath(const std::string& path);
-// The whole partial file of path takes its name; a file that had the name becomes its
-// backup (BackupFilePath; an earlier backup goes). False, with the files as they were but
-// the partial file, when it cannot.
-bool PutPartialInPlace(const std::string& path);
-// The file at path kept as its backup (BackupFilePath; an earlier backup goes) before `bytes`
-// replace it: true when there is nothing to keep (no regular file there, or the same bytes)
-// or the copy was made (*kept then true); false when the file cannot be read or its copy not
-// written.
+// The whole partial file of path (`partial`) takes its name; a file that had the name
+// becomes its backup (BackupFilePath; an earlier backup of the program's goes, another file
+// there is kept, KeepUsersFileAt). False, with the files as they were but the partial file,
+// when it cannot.
+bool PutPartialInPlace(const std::string& path, const std::string& partial);
+// The file at path kept as its backup (BackupFilePath; an earlier backup of the program's
+// goes, another file there is kept, KeepUsersFileAt) before `bytes` replace it: true when
+// there is nothing to keep (no regular file there, or the same bytes) or the copy was made
+// (*kept then true); false when the file cannot be read or its copy not written.
 bool KeepBackupBefore(const std::string& path, const std::string& bytes, bool* kept = nullptr);
+
+// The bare name of the record of the files the program wrote under names of its picking.
+inline constexpr const char* kOwnFilesRecord = "OwnFiles.cfg";
+// True when the file at path holds what the program last noted there (NoteOwnFile).
+bool IsOwnFile(const std::string& path);
+// Notes the file at path, as it stands, as written by the program; nothing for no file.
+void NoteOwnFile(const std::string& path);
+// The same for each of the files, the record written once.
+void NoteOwnFiles(const std::vector<std::string>& paths);
+// Before the program writes over or removes the file at path, a name of its own picking:
+// true when nothing is there, the file is the program's (IsOwnFile, or its bytes have the
+// form only the program gives them: `programsForm`, when given), or it was kept under a free
+// name beside it (noted for KeptFilesTeller); false, errno set, when it could not be moved:
+// the caller then leaves it alone.
+bool KeepUsersFileAt(const std::string& path, bool (*programsForm)(const std::string& bytes) = nullptr);
+// A name no file of the folder has (in any case) beside path: "NAME (1).EXT", "NAME (2).EXT"
+// ... ("$ (1)" for a name without extension); "" when none up to a thousand is free.
+std::string FreeNameBeside(const std::string& path);
+
+// A file of the user's kept under a free name: where it was and where it is now (paths).
+struct KeptFile {
+    std::string path, keptAs;
+};
+// Tells the user of files kept so (the words are the shell's to give). Unset: nobody is told,
+// the files are kept all the same.
+std::function<void(const std::vector<KeptFile>&)>& KeptFilesTeller();
+// While one lives, files kept under free names are told together when the outermost ends:
+// one word for each command however many writes it makes.
+class KeptFilesTold {
+public:
+    KeptFilesTold();
+    ~KeptFilesTold();
+    KeptFilesTold(const KeptFilesTold&) = delete;
+    KeptFilesTold& operator=(const KeptFilesTold&) = delete;
+
+private:
+    bool outermost_;
+};
 
 }  // namespace pelmo

@@ -1,6 +1,7 @@
 #include "platform/registry.h"
 
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <string_view>
 #include <unordered_map>
@@ -8,6 +9,7 @@
 #include "platform/folders.h"
 #include "platform/fs.h"
 #include "platform/parsed_file_cache.h"
+#include "platform/profile.h"
 #include "platform/text1252.h"
 
 namespace pelmo::registry {
@@ -20,6 +22,7 @@ struct Key {
 
 struct HiveData {
     std::vector<Key> keys;  // in the order they were made
+    std::string source;     // the file's bytes it was read from: a write keeps their lines
     // Each key's path (upper case) to its place in keys: made once per content (see Parse)
     // and kept up to date by AddKey; a change that removes keys builds it again.
     std::unordered_map<std::string, std::size_t> index;
@@ -41,6 +44,8 @@ struct HiveData {
         index.clear();
         for (std::size_t i = 0; i < keys.size(); ++i) index.try_emplace(UCase(keys[i].path), i);
     }
+    // A key is there with its own line or as the level of one below it.
+    bool Exists(const std::string& path) const { return Find(path) || HasSubKeys(path); }
     bool HasSubKeys(const std::string& path) const {
         std::string prefix = path + "\\";
         for (const Key& key : keys)
@@ -195,24 +200,45 @@ std::optional<Value> ParseValue(const std::string& line) {
     return value;
 }
 
-HiveData Parse(const std::string& bytes) {
-    HiveData data;
-    Key* current = nullptr;
-    // The current key's values by name (upper case), for a name given twice.
-    std::unordered_map<std::string, std::size_t> named;
+// The lines of the file, each with its line end ("" for a last line without one).
+std::vector<std::pair<std::string, std::string>> SplitLines(const std::string& bytes) {
+    std::vector<std::pair<std::string, std::string>> lines;
     std::size_t pos = 0;
     while (pos < bytes.size()) {
         std::size_t nl = bytes.find('\n', pos);
         std::string line = bytes.substr(pos, nl == std::string::npos ? std::string::npos : nl - pos);
         pos = nl == std::string::npos ? bytes.size() : nl + 1;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+        std::string end = nl == std::string::npos ? "" : "\n";
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+            end = "\r" + end;
+        }
+        lines.emplace_back(std::move(line), std::move(end));
+    }
+    return lines;
+}
+
+// The key a line "[...]" opens; nullopt for a damaged one, which is passed over.
+std::optional<std::string> HeaderPath(const std::string& line) {
+    std::size_t close = line.rfind(']');
+    auto path = NormalPath(line.substr(1, close == std::string::npos || close == 0 ? 0 : close - 1));
+    if (!path || close == std::string::npos) return std::nullopt;
+    return path;
+}
+
+HiveData Parse(const std::string& bytes) {
+    HiveData data;
+    data.source = bytes;
+    Key* current = nullptr;
+    // The current key's values by name (upper case), for a name given twice.
+    std::unordered_map<std::string, std::size_t> named;
+    for (const auto& [line, end] : SplitLines(bytes)) {
         if (line.empty() || line[0] == ';') continue;
         if (line[0] == '[') {
-            std::size_t close = line.rfind(']');
-            auto path = NormalPath(line.substr(1, close == std::string::npos || close == 0 ? 0 : close - 1));
+            auto path = HeaderPath(line);
             current = nullptr;
             named.clear();
-            if (!path || close == std::string::npos) continue;  // a damaged line is passed over
+            if (!path) continue;
             current = data.Find(*path);
             if (!current) current = &data.AddKey(*path);
             for (std::size_t i = 0; i < current->values.size(); ++i)
@@ -244,16 +270,127 @@ std::shared_ptr<const HiveData> Load(Hive hive) {
     return empty;
 }
 
+const Value* FindValue(const Key* key, const std::string& name) {
+    if (key)
+        for (const Value& value : key->values)
+            if (EqualsNoCase(value.name, name)) return &value;
+    return nullptr;
+}
+
+// The text of `data` written over the file it was read from: every line of the file that
+// holds no value or key of the hive (a comment, a blank line, a line it cannot read) stays
+// where it stood, each value and key in its place, changed ones written anew, removed ones
+// gone; new values follow their key's last one, new keys end the file.
+class HiveText {
+public:
+    explicit HiveText(const HiveData& data) : data_(data), old_(Parse(data.source)) {}
+    std::string Text();
+
+private:
+    void Put(const std::string& line) {
+        if (!text_.empty() && text_.back() != '\n') text_ += eol_;
+        text_ += line;
+    }
+    void PutWaiting() {
+        for (const std::string& line : waiting_) text_ += line;
+        waiting_.clear();
+    }
+    // The end of a key's lines: its new values after the last of them, when it is its last.
+    void EndKey(const std::string& path, bool last) {
+        const Key* now = last ? data_.Find(path) : nullptr;
+        if (now)
+            for (const Value& value : now->values)
+                if (!FindValue(old_.Find(path), value.name)) Put(FormatValue(value) + eol_);
+        PutWaiting();
+    }
+
+    const HiveData& data_;
+    const HiveData old_;
+    std::string text_, eol_ = "\n";
+    std::vector<std::string> waiting_;  // lines after a key's last value, not yet placed
+};
+
+std::string HiveText::Text() {
+    if (data_.source.empty()) {
+        text_ = "; Pelmo registry hive\n";
+        for (const Key& key : data_.keys) {
+            text_ += "\n[" + key.path + "]\n";
+            for (const Value& value : key.values) text_ += FormatValue(value) + "\n";
+        }
+        return text_;
+    }
+    const auto lines = SplitLines(data_.source);
+    if (!lines.empty() && lines[0].second == "\r\n") eol_ = "\r\n";
+    // Where each key's last header and each value's last line stand: the ones that count.
+    std::unordered_map<std::string, std::size_t> lastHeader;
+    std::map<std::pair<std::string, std::string>, std::size_t> lastValue;
+    std::vector<std::string> keyOf(lines.size()), valueOf(lines.size());
+    std::optional<std::string> current;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string& line = lines[i].first;
+        if (line.empty() || line[0] == ';') continue;
+        if (line[0] == '[') {
+            current = HeaderPath(line);
+            if (current) lastHeader[UCase(*current)] = i;
+            if (current) keyOf[i] = *current;
+        } else if (auto value = current ? ParseValue(line) : std::nullopt) {
+            keyOf[i] = *current;
+            valueOf[i] = value->name;
+            lastValue[{UCase(*current), UCase(value->name)}] = i;
+        }
+    }
+    std::optional<std::string> open;  // the key whose lines are being written
+    std::size_t openAt = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const auto& [line, end] = lines[i];
+        const bool header = !line.empty() && line[0] == '[' && !keyOf[i].empty();
+        if (header || (!line.empty() && line[0] == '[')) {
+            if (open) EndKey(*open, lastHeader[UCase(*open)] == openAt);
+            PutWaiting();
+            open.reset();
+        }
+        if (header) {
+            open = keyOf[i];
+            openAt = i;
+            if (data_.Find(keyOf[i])) Put(line + end);
+            continue;
+        }
+        if (valueOf[i].empty() && keyOf[i].empty()) {
+            if (open)
+                waiting_.push_back(line + end);
+            else
+                Put(line + end);
+            continue;
+        }
+        const Value* now = FindValue(data_.Find(keyOf[i]), valueOf[i]);
+        if (!now) continue;
+        PutWaiting();
+        const Value* was = FindValue(old_.Find(keyOf[i]), valueOf[i]);
+        const bool counts = lastValue[{UCase(keyOf[i]), UCase(valueOf[i])}] == i;
+        Put(counts && !(was && was->type == now->type && was->data == now->data) ? FormatValue(*now) + end
+                                                                                 : line + end);
+    }
+    if (open) EndKey(*open, lastHeader[UCase(*open)] == openAt);
+    PutWaiting();
+    for (const Key& key : data_.keys) {
+        // A level made above a new key is there with it: no line of its own.
+        if (old_.Find(key.path) || (key.values.empty() && data_.HasSubKeys(key.path))) continue;
+        Put(eol_ + "[" + key.path + "]" + eol_);
+        for (const Value& value : key.values) Put(FormatValue(value) + eol_);
+    }
+    return text_;
+}
+
 bool Save(Hive hive, const HiveData& data) {
     std::string file = HiveFile(hive);
     if (file.empty()) return false;
     std::string folder = file.substr(0, file.rfind('/'));
     if (!folder.empty() && !MakeDirectoryPath(folder)) return false;
-    std::string bytes = "; Pelmo registry hive\n";
-    for (const Key& key : data.keys) {
-        bytes += "\n[" + key.path + "]\n";
-        for (const Value& value : key.values) bytes += FormatValue(value) + "\n";
-    }
+    std::string bytes = HiveText(data).Text();
+    // A command that saves the user's settings as a whole keeps the file as it was.
+    if (profile::BackupScope* scope = profile::BackupScope::Active();
+        scope && !scope->KeepBefore(file, bytes))
+        return false;
     return Cache().Write(file, std::move(bytes), Parse);
 }
 
@@ -282,7 +419,7 @@ std::string HiveFile(Hive hive) {
 bool KeyExists(Hive hive, const std::string& keyPath) {
     auto path = NormalPath(keyPath);
     if (!path) return false;
-    return Load(hive)->Find(*path) != nullptr;
+    return Load(hive)->Exists(*path);
 }
 
 // KEEP-UNUSED: tests and the registry fuzz target make and look up keys with it.
@@ -290,7 +427,7 @@ bool CreateKey(Hive hive, const std::string& keyPath) {
     auto path = NormalPath(keyPath);
     if (!path || path->empty()) return false;
     const auto read = Load(hive);
-    if (read->Find(*path)) return true;
+    if (read->Exists(*path)) return true;
     HiveData data = *read;
     MakeKey(data, *path);
     return Save(hive, data);
@@ -350,7 +487,7 @@ bool DeleteSubKey(Hive hive, const std::string& parentPath, const std::string& s
     if (!parent || !sub || sub->empty()) return false;
     std::string path = parent->empty() ? *sub : *parent + "\\" + *sub;
     const auto read = Load(hive);
-    if ((!parent->empty() && !read->Find(*parent)) || !read->Find(path) || read->HasSubKeys(path))
+    if ((!parent->empty() && !read->Exists(*parent)) || !read->Find(path) || read->HasSubKeys(path))
         return false;
     HiveData data = *read;
     for (auto it = data.keys.begin(); it != data.keys.end(); ++it)
@@ -367,7 +504,8 @@ std::optional<std::vector<Value>> Values(Hive hive, const std::string& keyPath) 
     if (!path) return std::nullopt;
     const auto data = Load(hive);
     const Key* key = data->Find(*path);
-    if (!key) return std::nullopt;
+    if (!key)
+        return data->Exists(*path) ? std::optional<std::vector<Value>>(std::vector<Value>{}) : std::nullopt;
     return key->values;
 }
 

@@ -5,6 +5,8 @@
 #include "model/app_objects.h"
 #include "model/conversions.h"
 #include "model/reg_settings.h"
+#include "platform/folders.h"
+#include "platform/profile.h"
 #include "platform/registry.h"
 #include "platform/text1252.h"
 #include "platform/ui_port.h"
@@ -141,6 +143,9 @@ void LoadAddIns() {
 
 bool SaveAddIns() {
     if (!AddInList) return true;
+    // The user's registry file as it was is kept beside it, as the other settings a command
+    // saves as a whole. (A folder that cannot be made is told once, by the write that fails.)
+    const profile::BackupScope kept(UserSettingsDir());
     // Into the user's own settings, never the machine-wide ones: a user who is not the
     // administrator can write them, and a switch changes the program for that user only. A
     // switch that matches the machine-wide default is no switch of the user's: any record of

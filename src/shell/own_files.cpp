@@ -15,6 +15,7 @@
 #include "files/xy_file.h"
 #include "model/app_objects.h"
 #include "model/model_state.h"
+#include "platform/app_info.h"
 #include "platform/fs.h"
 #include "platform/partial_file.h"
 #include "platform/text1252.h"
@@ -212,6 +213,16 @@ bool SaveNamedFiles(const std::vector<NamedFileWrite>& writes) {
         files.push_back(std::move(f));
     }
     return SaveSectionFiles(files);
+}
+
+void InstallKeptFilesTeller() {
+    KeptFilesTeller() = [](const std::vector<KeptFile>& kept) {
+        std::string lines;
+        for (const KeptFile& file : kept)
+            lines += "\r\n   " + StrFilled(2577, {file.path, BareFileName(file.keptAs)});
+        Ui().SetMousePointer(vbDefault);
+        MsgBox(StrFilled(2576, {kProductName}) + lines, vbInformation, AppObject().Name);
+    };
 }
 
 }  // namespace pelmo

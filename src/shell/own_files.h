@@ -43,4 +43,9 @@ struct NamedFileWrite {
 };
 bool SaveNamedFiles(const std::vector<NamedFileWrite>& writes);
 
+// The files of the user's that a command found under names the program writes for itself
+// and kept under free names (KeepUsersFileAt, platform/partial_file.h) are told, each with
+// where it is now: installed as the platform's KeptFilesTeller at start-up.
+void InstallKeptFilesTeller();
+
 }  // namespace pelmo

@@ -16,6 +16,7 @@
 #include "model/run_errors.h"
 #include "platform/app_info.h"
 #include "platform/fs.h"
+#include "platform/partial_file.h"
 #include "platform/shown_text.h"
 #include "platform/text1252.h"
 #include "platform/ui_port.h"
@@ -123,9 +124,14 @@ bool WriteChosenProjectFile(const ProjectDialogEntries& entries) {
             return false;
         }
         const std::string backup = SectionFilePath(files.Path(), ProBackupName(BareFileName(proPath)));
-        if (!previous.empty() && previous != text && !ReplaceFileContents(backup, previous)) {
-            ShowErrorMessage(75, vbExclamation, backup);
-            return false;
+        if (!previous.empty() && previous != text) {
+            // A file of that name that no save of the program's left is the user's: kept.
+            const KeptFilesTold told;
+            if (!KeepUsersFileAt(backup) || !ReplaceFileContents(backup, previous)) {
+                ShowErrorMessage(75, vbExclamation, backup);
+                return false;
+            }
+            NoteOwnFile(backup);
         }
     }
     if (!ReplaceFileContents(proPath, text)) {

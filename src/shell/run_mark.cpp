@@ -5,10 +5,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <sstream>
 
 #include "platform/fs.h"
+#include "platform/partial_file.h"
 #include "platform/process.h"
 #include "resources/string_table.h"
 #include "shell/shell_state.h"
@@ -31,6 +33,11 @@ std::string NowText() {
 std::string MarkText(const RunMarkHolder& h) {
     return "[Calculation running]\r\nProject=" + h.project + "\r\nUser=" + h.user +
            "\r\nStarted=" + h.started + "\r\nSession=" + h.session + "\r\n";
+}
+
+// A mark, or an empty file (a mark that could not say who holds it).
+bool MarksForm(const std::string& bytes) {
+    return bytes.empty() || bytes.rfind("[Calculation running]", 0) == 0;
 }
 
 RunMarkHolder ReadHolder(int fd) {
@@ -112,6 +119,8 @@ std::string RunMark::Take(const std::string& folder, const std::string& project)
     if (Held() && path == path_) return "";
     // A hold of another folder's mark is none of this run's.
     Release();
+    // A file of the user's of the mark's name is kept under a free name: the mark's is made.
+    if (!KeepUsersFileAt(path, MarksForm)) return StrFilled(2419, {BareFileName(path), std::strerror(errno)});
     // A mark let go by a run that ended may be removed under this one's hands: then again.
     for (int attempt = 0; attempt < 8; ++attempt) {
         const int fd = ::open(OsPath(path).c_str(), O_RDWR | O_CREAT | kOpenFlags, 0666);

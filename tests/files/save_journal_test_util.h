@@ -11,6 +11,7 @@
 
 #include "files/save_journal.h"
 #include "files/section_io.h"
+#include "platform/partial_file.h"
 #include "support/test_env.h"
 
 namespace pelmo::test {
@@ -75,6 +76,12 @@ struct Layout {
     std::function<std::vector<SectionFileWrite>(const fs::path& root)> writes;
 };
 
+// A backup an earlier save of the program's made.
+inline void WriteOwnBackup(const fs::path& path, const std::string& bytes) {
+    WriteFileBytes(path, bytes);
+    NoteOwnFile(path.string());
+}
+
 inline SectionFileWrite Write(const fs::path& root, const char* temp, const char* name, const char* backup,
                               const std::string& contents, bool keepBackup = false) {
     SectionFileWrite w{(root / "project").string(), temp, name, backup, contents};
@@ -89,10 +96,10 @@ inline const std::vector<Layout>& Layouts() {
              fs::create_directories(root / "project");
              WriteFileBytes(root / "project/A.PRO", kOldPro);
              WriteFileBytes(root / "project/A.BAS", "old bas\r\n");
-             WriteFileBytes(root / "project/BAS.BAK", "older bas\r\n");
+             WriteOwnBackup(root / "project/BAS.BAK", "older bas\r\n");
              WriteFileBytes(root / "project/A.XY", "old xy\r\n");
              WriteFileBytes(root / "project/A.WQI", "same wqi\r\n");
-             WriteFileBytes(root / "project/WQI.BAK", "older wqi\r\n");
+             WriteOwnBackup(root / "project/WQI.BAK", "older wqi\r\n");
              WriteFileBytes(root / "project/notes.txt", "the user's own\r\n");
          },
          [](const fs::path& root) {
@@ -109,7 +116,7 @@ inline const std::vector<Layout>& Layouts() {
              fs::create_directories(root / "other");
              WriteFileBytes(root / "project/A.BAS", "old bas\r\n");
              fs::create_hard_link(root / "project/A.BAS", root / "other/SAME.BAS");
-             WriteFileBytes(root / "project/BAS.BAK", "older bas\r\n");
+             WriteOwnBackup(root / "project/BAS.BAK", "older bas\r\n");
              WriteFileBytes(root / "project/A.PRO", kOldPro);
              fs::create_hard_link(root / "project/A.PRO", root / "other/SAME.PRO");
          },
@@ -123,17 +130,18 @@ inline const std::vector<Layout>& Layouts() {
              fs::create_directories(root / "real");
              WriteFileBytes(root / "real/REAL.XY", "old xy\r\n");
              fs::create_symlink("../real/REAL.XY", root / "project/A.XY");
-             WriteFileBytes(root / "project/XY.BAK", "older xy\r\n");
+             WriteOwnBackup(root / "project/XY.BAK", "older xy\r\n");
              WriteFileBytes(root / "project/A.STF", "old stf\r\n");
-             WriteFileBytes(root / "project/STF.BAK", "opened stf\r\n");
+             WriteOwnBackup(root / "project/STF.BAK", "opened stf\r\n");
              WriteFileBytes(root / "project/A.PRO", kOldPro);
          },
          [](const fs::path& root) {
              // The user let the save write through the link out of the folder.
              SectionFileWrite linked = Write(root, "~TMP.XY", "A.XY", "XY.BAK", "new xy\r\n");
              linked.throughLink = true;
-             return std::vector<SectionFileWrite>{Write(root, "~TMP.PRO", "A.PRO", "", kNewPro), linked,
-                                                  Write(root, "~TMP.STF", "A.STF", "STF.BAK", "new stf\r\n", true)};
+             return std::vector<SectionFileWrite>{
+                 Write(root, "~TMP.PRO", "A.PRO", "", kNewPro), linked,
+                 Write(root, "~TMP.STF", "A.STF", "STF.BAK", "new stf\r\n", true)};
          }},
     };
     return layouts;

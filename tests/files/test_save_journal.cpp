@@ -428,8 +428,7 @@ TEST_F(SaveJournalTest, AnotherUsersJournalIsLeft) {
     const std::size_t at = bytes.find("session\t") + 8;
     bytes.replace(at, bytes.find('\n', at) - at, "");
     WriteFileBytes(journal, bytes);
-    if (::chown(journal.c_str(), 65534, 65534) != 0)
-        GTEST_SKIP() << "a file cannot be given to another user here (this test needs the administrator)";
+    if (const std::string why = GiveToAnotherUser(journal); !why.empty()) GTEST_SKIP() << why;
     const std::string owner = OtherUsersFile(journal);
     ASSERT_FALSE(owner.empty());
     const auto cut = Snapshot(root);

@@ -6,6 +6,7 @@
 
 #include "files/section_io.h"
 #include "model/app_objects.h"
+#include "platform/partial_file.h"
 #include "platform/recording_ui.h"
 #include "resources/string_table.h"
 #include "support/test_env.h"
@@ -223,7 +224,9 @@ TEST(SectionIo, SaveKeepsOneBackupAndFindsNamesWithoutCase) {
     ScopedRecordingUi ui;
     fs::path dir = MakeTempDir();
     WriteFileBytes(dir / "town.pat", "first\r\n");
+    // The backup an earlier save made.
     WriteFileBytes(dir / "pat.bak", "older\r\n");
+    NoteOwnFile((dir / "pat.bak").string());
     ASSERT_TRUE(SaveSectionFile(dir.string(), "~TMP.PAT", "TOWN.PAT", "PAT.BAK", "second\r\n"));
     EXPECT_EQ(ReadFileBytes(dir / "town.pat"), "second\r\n");  // keeps the case on disk
     EXPECT_EQ(ReadFileBytes(dir / "pat.bak"), "first\r\n");
@@ -235,6 +238,16 @@ TEST(SectionIo, SaveKeepsOneBackupAndFindsNamesWithoutCase) {
     EXPECT_EQ(ReadFileBytes(dir / "NEW.XY"), "a\r\n");
     EXPECT_FALSE(fs::exists(dir / "XY.BAK"));
     EXPECT_TRUE(ui.messages.empty());
+    // The backup written over by the user is theirs: kept under a free name, and a file of the
+    // user's under the temporary name stays as it is.
+    WriteFileBytes(dir / "pat.bak", "my notes\r\n");
+    WriteFileBytes(dir / "~TMP.PAT", "mine too\r\n");
+    ASSERT_TRUE(SaveSectionFile(dir.string(), "~TMP.PAT", "TOWN.PAT", "PAT.BAK", "third\r\n"));
+    EXPECT_EQ(ReadFileBytes(dir / "town.pat"), "third\r\n");
+    EXPECT_EQ(ReadFileBytes(dir / "PAT.BAK"), "second\r\n");
+    EXPECT_EQ(ReadFileBytes(dir / "pat (1).bak"), "my notes\r\n");
+    EXPECT_EQ(ReadFileBytes(dir / "~TMP.PAT"), "mine too\r\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 5);
 }
 
 TEST(SectionIo, FailedSaveLeavesThePreviousFile) {
@@ -358,6 +371,8 @@ TEST(SectionIo, SavingSeveralFilesPutsNoneInPlaceUnlessAllCanBe) {
     const std::string longName = std::string(245, 'K') + ".XY";
     WriteFileBytes(dir / longName, "old xy\r\n");
     WriteFileBytes(dir / "XY.BAK", "kept\r\n");
+    // Backups earlier saves made.
+    for (const char* backup : {"BAS.BAK", "XY.BAK"}) NoteOwnFile((dir / backup).string());
     const std::vector<SectionFileWrite> writes = {
         {dir.string(), "~TMP.BAS", "A.BAS", "BAS.BAK", "new bas\r\n"},
         {dir.string(), "~TMP.XY", longName, "XY.BAK", "new xy\r\n"},

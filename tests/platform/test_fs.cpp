@@ -99,8 +99,10 @@ TEST(Fs, OnlyRegularFilesAreReadAndNoneIsWaitedOn) {
     // A stamp changes with the contents, not with the mode.
     const FileStamp before = StampOf((dir / "file").string());
     EXPECT_TRUE(before.exists);
-    std::filesystem::permissions(dir / "file", std::filesystem::perms(0444));
-    EXPECT_EQ(StampOf((dir / "file").string()), before);
+    for (const auto mode : {std::filesystem::perms(0444), std::filesystem::perms(0644)}) {
+        std::filesystem::permissions(dir / "file", mode);
+        EXPECT_EQ(StampOf((dir / "file").string()), before);
+    }
     WriteFileBytes(dir / "file", "other text");
     EXPECT_NE(StampOf((dir / "file").string()), before);
     EXPECT_FALSE(StampOf((dir / "none").string()).exists);

@@ -145,3 +145,58 @@ TEST_F(Registry, ChangesAreSeenAtOnce) {
     EXPECT_FALSE(KeyExists(Hive::CurrentUser, "Software\\Co\\Key8"));
     EXPECT_TRUE(KeyExists(Hive::CurrentUser, "Software\\Co\\Key7"));
 }
+
+// A hive written by hand keeps every line it holds that is no value or key of the hive (its
+// comments, blank lines, lines it cannot read), its order and its line ends through every
+// change: a value changed where it stands, a new one after its key's last, a value or key
+// removed with its own lines only, a new key at the end.
+TEST_F(Registry, AWriteKeepsTheLinesAndOrderOfAHandWrittenHive) {
+    const std::string file = HiveFile(Hive::CurrentUser);
+    std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+    WriteFileBytes(file,
+                   "; my settings, kept by hand\r\n"
+                   "\r\n"
+                   "[Software\\Co\\AddIns]\r\n"
+                   "; the reliability add-in, switched on for the course\r\n"
+                   "\"Zud\"=sz:\"P10Addin|Supply|1\"\r\n"
+                   "\"Old\"=sz:\"first\"\r\n"
+                   "garbage the reader passes over\r\n"
+                   "\"Old\"=sz:\"second\"\r\n"
+                   "; before the next key\r\n"
+                   "\r\n"
+                   "[Software\\Co\\Gone]\r\n"
+                   "; a note of the key removed\r\n"
+                   "\"x\"=dword:00000001\r\n"
+                   "[Software\\Co\\Last]\r\n"
+                   "@=sz:\"unnamed\"");
+    ASSERT_TRUE(SetString(Hive::CurrentUser, "Software\\Co\\AddIns", "zud", "P10Addin|Supply|0"));
+    ASSERT_TRUE(SetString(Hive::CurrentUser, "Software\\Co\\AddIns", "New", "added"));
+    ASSERT_TRUE(SetString(Hive::CurrentUser, "Software\\Co\\AddIns", "Old", "second"));
+    ASSERT_TRUE(DeleteSubKey(Hive::CurrentUser, "Software\\Co", "Gone"));
+    ASSERT_TRUE(SetString(Hive::CurrentUser, "Software\\Other", "k", "v"));
+    ASSERT_TRUE(SetString(Hive::CurrentUser, "Software\\Co\\Last", "", "again"));
+    EXPECT_EQ(ReadFileBytes(file),
+              "; my settings, kept by hand\r\n"
+              "\r\n"
+              "[Software\\Co\\AddIns]\r\n"
+              "; the reliability add-in, switched on for the course\r\n"
+              "\"Zud\"=sz:\"P10Addin|Supply|0\"\r\n"
+              "\"Old\"=sz:\"first\"\r\n"
+              "garbage the reader passes over\r\n"
+              "\"Old\"=sz:\"second\"\r\n"
+              "\"New\"=sz:\"added\"\r\n"
+              "; before the next key\r\n"
+              "\r\n"
+              "; a note of the key removed\r\n"
+              "[Software\\Co\\Last]\r\n"
+              "@=sz:\"again\"\r\n"
+              "\r\n"
+              "[Software\\Other]\r\n"
+              "\"k\"=sz:\"v\"\r\n");
+    EXPECT_EQ(Names(Hive::CurrentUser, "Software\\Co\\AddIns"),
+              (std::vector<std::string>{"Zud", "Old", "New"}));
+    ASSERT_TRUE(DeleteValue(Hive::CurrentUser, "Software\\Co\\AddIns", "Old"));
+    const std::string after = ReadFileBytes(file);
+    EXPECT_EQ(after.find("\"Old\""), std::string::npos) << after;
+    EXPECT_NE(after.find("garbage the reader passes over\r\n\"New\""), std::string::npos) << after;
+}

@@ -210,15 +210,15 @@ TEST(PartialFile, TakesItsPlaceKeepingTheFileItReplaces) {
     const fs::path dir = MakeTempDir("partial");
     const std::string doc = (dir / "map.pdf").string();
     WriteFileBytes(PartialFilePath(doc), "new");
-    ASSERT_TRUE(PutPartialInPlace(doc));
+    ASSERT_TRUE(PutPartialInPlace(doc, PartialFilePath(doc)));
     EXPECT_EQ(ReadFileBytes(doc), "new");
     EXPECT_FALSE(fs::exists(BackupFilePath(doc)));
     WriteFileBytes(PartialFilePath(doc), "newer");
-    ASSERT_TRUE(PutPartialInPlace(doc));
+    ASSERT_TRUE(PutPartialInPlace(doc, PartialFilePath(doc)));
     EXPECT_EQ(ReadFileBytes(doc), "newer");
     EXPECT_EQ(ReadFileBytes(BackupFilePath(doc)), "new");
     // No partial file: nothing moves.
-    EXPECT_FALSE(PutPartialInPlace(doc));
+    EXPECT_FALSE(PutPartialInPlace(doc, PartialFilePath(doc)));
     EXPECT_EQ(ReadFileBytes(doc), "newer");
     EXPECT_EQ(ReadFileBytes(BackupFilePath(doc)), "new");
 }

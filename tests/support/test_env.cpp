@@ -1,5 +1,6 @@
 #include "test_env.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -60,6 +61,18 @@ std::string ReadFileBytes(const fs::path& path) {
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+std::string GiveToAnotherUser(const fs::path& path) {
+    const uid_t self = ::geteuid();
+    // Two users the system keeps for nobody: whichever the tests do not run as.
+    const uid_t other = self == 65534 ? 65533 : 65534;
+    struct stat st;
+    if (::chown(path.c_str(), other, other) == 0 && ::stat(path.c_str(), &st) == 0 && st.st_uid != self)
+        return "";
+    return "a file cannot be given to another user here: only the administrator can, and the tests run as "
+           "user " +
+           std::to_string(self);
 }
 
 int32_t PdfPageCount(const std::string& pdf) {

@@ -23,6 +23,10 @@ void RunEndHooks();
 // Small file helpers for fixtures.
 std::string ReadFileBytes(const std::filesystem::path& path);
 void WriteFileBytes(const std::filesystem::path& path, const std::string& bytes);
+// Gives the file at path to a user who is not the one the tests run as (only the
+// administrator can give a file away): "" when it did, else why it could not, for the test to
+// skip with (GTEST_SKIP) or to leave that case out saying why.
+std::string GiveToAnotherUser(const std::filesystem::path& path);
 // The pages of a PDF file's bytes.
 int32_t PdfPageCount(const std::string& pdf);
 // The folder of hand-made fixtures, and the folder of large public networks (may be absent).

@@ -269,7 +269,8 @@ QPainter* PrinterPort::BeginDoc() {
             pdfWritten_ = FromOsPath(real);
             ::free(real);
         }
-        printer_->setOutputFileName(ToQ(PartialFilePath(pdfWritten_)));
+        pdfPartial_ = FreePartialFilePath(pdfWritten_);
+        printer_->setOutputFileName(ToQ(pdfPartial_));
     } else {
         printer_->setOutputFileName(QString());
     }
@@ -289,9 +290,8 @@ bool PrinterPort::NewPage() {
 
 bool PrinterPort::FinishPdf(bool ok) {
     if (pdfWritten_.empty()) return ok;
-    const std::string partial = PartialFilePath(pdfWritten_);
-    if (ok) ok = PutPartialInPlace(pdfWritten_);
-    if (!ok) std::remove(OsPath(partial).c_str());
+    if (ok) ok = PutPartialInPlace(pdfWritten_, pdfPartial_);
+    if (!ok) std::remove(OsPath(pdfPartial_).c_str());
     // A printer dialog shows the name asked for, not the partial one.
     printer_->setOutputFileName(ToQ(pdfFile_));
     pdfWritten_.clear();

@@ -108,6 +108,7 @@ private:
     // else goes. False when the document is not there under its name.
     bool FinishPdf(bool ok);
     std::string pdfWritten_;  // the PDF file's path while a document is open ("" for none)
+    std::string pdfPartial_;  // the name it is written under until it is whole
 
     std::unique_ptr<QPrinter> printer_;
     std::unique_ptr<QPainter> painter_;

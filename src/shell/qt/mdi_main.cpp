@@ -165,6 +165,7 @@ void SetMainCaption() {
 }
 
 void InstallShellHooks() {
+    InstallKeptFilesTeller();
     PrinterPort::SetPdfDialogTexts(Str(2970), Str(2971));
     PrinterPort::PdfTargetCheck() = [](const std::string& path, bool chosen) {
         return ConfirmNamedFiles({path}, 2675, chosen);

@@ -1053,9 +1053,12 @@ TEST_F(HydrFormTest, CalculateStartRunsTheEngineOnNet1) {
     if (!fs::exists(net1 / "NET1.PRO")) PELMO_SHARED_MISSING("Net1/NET1.PRO");
     ASSERT_TRUE(fs::exists(fs::path(ProgramFolder()) / "qorsim")) << "qorsim is built beside the tests";
     const fs::path dir = MakeTempDir("net1");
-    for (const char* ext : {"BAS", "PAT", "PHF", "PRO", "STF", "XY"})
-        fs::copy_file(net1 / ("NET1." + std::string(ext)), dir / ("NET1." + std::string(ext)));
-    fs::copy_file(net1 / "QORSIM.INI", dir / "QORSIM.INI");
+    for (const std::string name :
+         {"NET1.BAS", "NET1.PAT", "NET1.PHF", "NET1.PRO", "NET1.STF", "NET1.XY", "QORSIM.INI"}) {
+        fs::copy_file(net1 / name, dir / name);
+        // The shared networks are read-only; a copy is the user's to write.
+        fs::permissions(dir / name, fs::perms::owner_write, fs::perm_options::add);
+    }
     OpenProgram(dir / "NET1.PRO");
     // The dialog takes the period and accuracies from the settings file; OK as it stands.
     ModalScript::Push([](QDialog* d) {

@@ -2,7 +2,6 @@
 // and the real engine: every file the run replaces is named (the hydraulics file as well as
 // the results file, either alone), and what cannot be replaced is refused by name before it.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -40,6 +39,14 @@ protected:
         });
         Choose("mnuCalc", "mnuCalcStandard");
     }
+    enum Stands { kNone, kFile, kProtected, kFolder, kOthers };
+    struct Case {
+        const char* what;
+        Stands out, hbi;
+        std::string told;  // the start of the one message ("" for the question)
+    };
+    // Each case with No and with Yes, judged.
+    void Sweep(const std::vector<Case>& cases);
     bool stayed_ = false;
 };
 
@@ -47,22 +54,27 @@ protected:
 // run replaces, and the protection of one; No leaves them as they were and runs nothing; Yes
 // runs. A folder or another user's file is refused by name with no question.
 TEST_F(RunFilesQuestionTest, EveryFileTheRunReplacesIsNamedInTheQuestion) {
-    enum Stands { kNone, kFile, kProtected, kFolder, kOthers };
-    struct Case {
-        const char* what;
-        Stands out, hbi;
-        std::string told;  // the start of the one message ("" for the question)
-    };
-    const std::string asked = Str(1791) + " ";
-    const Case cases[] = {
+    Sweep({
         {"the hydraulics alone", kNone, kFile, ""},
         {"the hydraulics alone, write-protected", kNone, kProtected, ""},
         {"both", kFile, kFile, ""},
         {"the results alone", kFile, kNone, ""},
         {"the results protected, the hydraulics not", kProtected, kFile, ""},
         {"the hydraulics a folder", kNone, kFolder, "TOWN.HBI " + Str(2470) + "\n" + Str(2279)},
-        {"the hydraulics another user's", kFile, kOthers, "TOWN.HBI "},
-    };
+    });
+}
+
+// Another user's file is refused by name with no question (the file is given away first,
+// which only the administrator can do).
+TEST_F(RunFilesQuestionTest, AnotherUsersFileIsRefusedByName) {
+    const fs::path probe = test::MakeTempDir("owner") / "probe";
+    test::WriteFileBytes(probe, "");
+    if (const std::string why = test::GiveToAnotherUser(probe); !why.empty()) GTEST_SKIP() << why;
+    Sweep({{"the hydraulics another user's", kFile, kOthers, "TOWN.HBI "}});
+}
+
+void RunFilesQuestionTest::Sweep(const std::vector<Case>& cases) {
+    const std::string asked = Str(1791) + " ";
     dir_ = test::CopySample("question");
     StartOn(dir_ / "TOWN.PRO");
     for (const Case& c : cases)
@@ -76,7 +88,7 @@ TEST_F(RunFilesQuestionTest, EveryFileTheRunReplacesIsNamedInTheQuestion) {
                     test::WriteFileBytes(dir_ / name, "of before");
                 if (stands == kProtected) fs::permissions(dir_ / name, fs::perms::owner_read);
                 if (stands == kOthers) {
-                    ASSERT_EQ(chown((dir_ / name).c_str(), 65534, 65534), 0);
+                    ASSERT_EQ(test::GiveToAnotherUser(dir_ / name), "");
                 }
             }
             messages_.clear();

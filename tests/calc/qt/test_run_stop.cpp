@@ -382,9 +382,6 @@ TEST_F(RunStopTest, NoToTheExitQuestionKeepsTheRunAndTheProgram) {
 // no engine starts. (The files are given to another user, which only the administrator can
 // do.)
 TEST_F(RunStopTest, AnotherUsersFileIsNeitherReplacedNorRemoved) {
-    constexpr uid_t kOther = 65534;
-    const passwd* pw = ::getpwuid(kOther);
-    const std::string owner = pw && pw->pw_name ? pw->pw_name : std::to_string(kOther);
     for (const char* name : {"TOWN.OUT", "TOWN.OUT.part"}) {
         SCOPED_TRACE(name);
         messages_.clear();
@@ -393,8 +390,11 @@ TEST_F(RunStopTest, AnotherUsersFileIsNeitherReplacedNorRemoved) {
         if (!fs::exists(path)) test::WriteFileBytes(path, "another user's run");
         const std::string before = test::ReadFileBytes(path),
                           results = test::ReadFileBytes(dir_ / "TOWN.OUT");
-        if (::chown(path.c_str(), kOther, kOther) != 0)
-            GTEST_SKIP() << "a file cannot be given to another user here (this test needs the administrator)";
+        if (const std::string why = test::GiveToAnotherUser(path); !why.empty()) GTEST_SKIP() << why;
+        struct stat given {};
+        ASSERT_EQ(::lstat(path.c_str(), &given), 0);
+        const passwd* pw = ::getpwuid(given.st_uid);
+        const std::string owner = pw && pw->pw_name ? pw->pw_name : std::to_string(given.st_uid);
         main_.reset();
         StartOn(dir_ / "TOWN.PRO");
         bool stayed = false, focused = false;
@@ -423,7 +423,7 @@ TEST_F(RunStopTest, AnotherUsersFileIsNeitherReplacedNorRemoved) {
         EXPECT_TRUE(focused);
         struct stat st {};
         ASSERT_EQ(::lstat(path.c_str(), &st), 0);
-        EXPECT_EQ(st.st_uid, kOther);
+        EXPECT_EQ(st.st_uid, given.st_uid);
         EXPECT_EQ(test::ReadFileBytes(path), before);
         EXPECT_FALSE(fs::exists(dir_ / "TOWN.OUT.previous"));
         // No run replaced the results of before.

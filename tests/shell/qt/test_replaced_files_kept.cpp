@@ -1,13 +1,18 @@
 // Every file a command replaces is kept, or the user was told beforehand that it would be
 // lost. Each command that writes over a file -- the saves, an open that writes a project
 // file, the calculation (its results, its settings, the summary it keeps), prints to a PDF
-// file, the workspace, the options, the legend's presets, the supply reliability's factor --
-// is reached through its menu and its real dialogs, onto files that hold bytes of their own.
-// Judged by the bytes of the folders it writes into (the project's, another the user chose,
-// the user's settings folder) alone: every file's bytes of before are held by some file of
-// those folders after the command, or a question came while the file still held them that
-// named the file and said its contents would be lost.
+// file, the workspace, the options, the legend's presets, the supply reliability's factor,
+// the add-ins -- is reached through its menu and its real dialogs, onto files that hold bytes
+// of their own; and then again with a file of the user's under every name the system saw it
+// write in those folders the first time (its backups, its run files, its settings files, its
+// temporary files). Judged by the bytes of the folders it writes into (the project's, another
+// the user chose, the user's settings folder) alone: every file's bytes of before are held by
+// some file of those folders after the command (or by the same file, every line of it kept in
+// its order), or a question came while the file still held them that named the file and said
+// its contents would be lost.
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <QCheckBox>
 #include <QDialog>
@@ -30,8 +35,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -53,6 +60,7 @@
 #include "platform/qt/printer_port.h"
 #include "platform/qt/qtext.h"
 #include "resources/string_table.h"
+#include "shell/qt/add_ins_form.h"
 #include "shell/qt/project_windows_test.h"
 #include "shell/qt/save_as_form.h"
 #include "shell/qt/summary_form.h"
@@ -81,7 +89,7 @@ bool TellsLoss(const std::string& question, const std::string& name) {
     return loss && text.find(Lower(name)) != std::string::npos;
 }
 
-// A backup is itself the program's kept copy of an earlier file: the next one replaces it.
+// A backup of the sample's own files: none of them comes into a copy of the sample.
 bool IsBackup(const std::string& name) {
     return Lower(name).size() > 4 && Lower(name).compare(name.size() - 4, 4, ".bak") == 0;
 }
@@ -91,15 +99,35 @@ struct Question {
     Files then;  // the folders as the question was shown
 };
 
-// Each file of before (but a backup) whose bytes no file after holds, and of which no question
-// said, while it still held them, that its contents would be lost.
+// True when every line of `was` stands in `now` in its order: the file was written in place
+// and kept all it held.
+bool LinesHeld(const std::string& was, const std::string& now) {
+    std::size_t at = 0;
+    for (std::size_t start = 0; start < was.size();) {
+        const std::size_t end = std::min(was.find('\n', start), was.size());
+        const std::string line = was.substr(start, end - start);
+        bool found = false;
+        for (std::size_t from = at; from <= now.size() && !found;) {
+            const std::size_t stop = std::min(now.find('\n', from), now.size());
+            found = now.compare(from, stop - from, line) == 0;
+            from = stop + 1;
+            if (found) at = from;
+        }
+        if (!found) return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+// Each file of before whose bytes no file after holds (nor the same file, each of its lines
+// kept), and of which no question said, while it still held them, that its contents would be
+// lost.
 std::vector<std::string> LostUntold(const Files& before, const Files& after,
                                     const std::vector<Question>& asked) {
     std::vector<std::string> lost;
     for (const auto& [key, bytes] : before) {
         const std::string name = key.substr(key.find('/') + 1);
-        if (IsBackup(name)) continue;
-        bool held = false;
+        bool held = after.count(key) && LinesHeld(bytes, after.at(key));
         for (const auto& [other, kept] : after) held = held || kept == bytes;
         for (const Question& q : asked) {
             const auto then = q.then.find(key);
@@ -130,6 +158,40 @@ void SecondProject(const fs::path& sample, const fs::path& into,
 std::string OwnBytes(const std::string& name) {
     return "; the user's own " + name + ", kept by nothing else\r\n[Notes]\r\nWritten=by hand\r\n";
 }
+
+// The names the system says were made, written or moved into the folders while one lives
+// ("label/name"), whoever wrote them.
+class FolderWatch {
+public:
+    explicit FolderWatch(const std::vector<std::pair<std::string, fs::path>>& folders)
+        : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        EXPECT_GE(fd_, 0);
+        for (const auto& [label, folder] : folders)
+            if (!folder.empty())
+                labels_[::inotify_add_watch(fd_, folder.c_str(), IN_CREATE | IN_MOVED_TO | IN_CLOSE_WRITE)] =
+                    label;
+    }
+    ~FolderWatch() { ::close(fd_); }
+    FolderWatch(const FolderWatch&) = delete;
+    FolderWatch& operator=(const FolderWatch&) = delete;
+    std::set<std::string> Written() {
+        alignas(inotify_event) char buffer[1 << 16];
+        for (ssize_t n; (n = ::read(fd_, buffer, sizeof buffer)) > 0;)
+            for (char* at = buffer; at < buffer + n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(at);
+                EXPECT_FALSE(event->mask & IN_Q_OVERFLOW) << "the watch lost names";
+                if (event->len > 0 && labels_.count(event->wd))
+                    names_.insert(labels_[event->wd] + "/" + event->name);
+                at += sizeof(inotify_event) + event->len;
+            }
+        return names_;
+    }
+
+private:
+    int fd_;
+    std::map<int, std::string> labels_;
+    std::set<std::string> names_;
+};
 
 class ReplacedFilesKeptTest : public test::ProjectWindowsTest {
 protected:
@@ -265,8 +327,14 @@ protected:
         bool onResults = false;
     };
     std::vector<Command> Commands();
+    // The command run on a fresh copy of the sample, with a file of the user's under each
+    // name of `plant` ("label/name") that is not there yet, and judged; the names the system
+    // saw it write that were not there before.
+    std::set<std::string> RunJudged(const Command& c, const fs::path& calculated,
+                                    const std::set<std::string>& plant);
 
     fs::path settings_, chosen_;
+    fs::path calculated_;  // the sample calculated by the engine
     std::vector<Question> asked_;
     std::vector<std::string> names_;  // the file dialogs' answers, in turn
     std::string results_;             // the results name the calculation dialog is given
@@ -341,7 +409,7 @@ std::vector<ReplacedFilesKeptTest::Command> ReplacedFilesKeptTest::Commands() {
          {"project/QORSIM.INI"}},
         {"Calculate > Start, the summary of before kept onto a file of the user's",
          both(own(chosen_, "KEPT.sum"),
-              [this] { test::WriteFileBytes(dir_ / "$", "The summary of the run before\r\n"); }),
+              [this] { fs::copy_file(calculated_ / "$", dir_ / "$", fs::copy_options::overwrite_existing); }),
          [this] {
              AppObject().Settings().SaveSummary = true;
              names_ = {(chosen_ / "KEPT.sum").string()};
@@ -384,6 +452,28 @@ std::vector<ReplacedFilesKeptTest::Command> ReplacedFilesKeptTest::Commands() {
              Choose("mnuFile", "mnuFileWorkSpaceSave");
          },
          {"chosen/VIEW.mac"}},
+        {"Tools > Add-Ins, an add-in switched, OK",
+         own(settings_, "registry.ini"),
+         [this] {
+             AnswerAll([](QDialog* d) {
+                 auto* form = dynamic_cast<frmAddIns*>(d);
+                 if (!form) return false;
+                 QListWidgetItem* first = form->lstAddIns->item(0);
+                 first->setCheckState(first->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+                 form->cmdOK_Click();
+                 if (form->isVisible()) form->reject();
+                 return true;
+             });
+             Choose("mnuTools", "mnuToolsAddins");
+         },
+         {"settings/registry.ini"}},
+        {"File > Close",
+         nullptr,
+         [this] {
+             AnswerAll(nullptr);
+             Choose("mnuFile", "mnuFileClose");
+         },
+         {}},
         {"Tools > Options, a setting changed, OK",
          own(settings_, "pelmo.cfg"),
          [this] {
@@ -495,10 +585,79 @@ std::vector<ReplacedFilesKeptTest::Command> ReplacedFilesKeptTest::Commands() {
     return commands;
 }
 
+std::set<std::string> ReplacedFilesKeptTest::RunJudged(const Command& c, const fs::path& calculated,
+                                                       const std::set<std::string>& plant) {
+    dir_ = SampleCopy("kept");
+    chosen_ = test::MakeTempDir("chosen");
+    for (const fs::directory_entry& e : fs::directory_iterator(settings_)) fs::remove_all(e.path());
+    messages_.clear();
+    asked_.clear();
+    names_.clear();
+    results_.clear();
+    ModalScript::Clear();
+    AppObject().Settings().SaveSummary = false;
+    if (c.onResults) {
+        for (const char* name : {"TOWN.OUT", "QORSIM.INI"})
+            fs::copy_file(calculated / name, dir_ / name, fs::copy_options::overwrite_existing);
+        StartOn(dir_ / "TOWN.OUT");
+        EXPECT_EQ(AppObject().Status, 2);
+    } else {
+        StartOn(dir_ / "TOWN.PRO");
+        EXPECT_EQ(AppObject().Status, 1) << Messages();
+    }
+    if (c.prepare) c.prepare();
+    const std::map<std::string, fs::path> folders = {
+        {"project", dir_}, {"chosen", chosen_}, {"settings", settings_}};
+    for (const std::string& key : plant) {
+        const fs::path path = folders.at(key.substr(0, key.find('/'))) / key.substr(key.find('/') + 1);
+        if (!fs::exists(fs::symlink_status(path)))
+            test::WriteFileBytes(path, OwnBytes(path.filename().string()));
+    }
+    const Files before = Folders();
+    FolderWatch watch({{"project", dir_}, {"chosen", chosen_}, {"settings", settings_}});
+    // Every message is seen, in the commands that answer none of their own too.
+    AnswerAll(nullptr);
+    c.run();
+    QCoreApplication::processEvents();
+    ModalScript::SetStandingAnswer(nullptr);
+    const Files after = Folders();
+    std::string told;
+    for (const Question& q : asked_) told += q.text + "\n---\n";
+    for (const std::string& key : c.replaces) {
+        if (!before.count(key)) {
+            ADD_FAILURE() << key << " was not there";
+            continue;
+        }
+        EXPECT_NE(after.count(key) ? after.at(key) : "<gone>", before.at(key)) << key << " was not replaced\n"
+                                                                               << told;
+    }
+    EXPECT_TRUE(after != before) << "nothing was written\n" << told;
+    for (const std::string& key : LostUntold(before, after, asked_))
+        ADD_FAILURE() << key << " was replaced, its bytes are nowhere after it, and no question said so\n"
+                      << told;
+    // A planted file that left its name is told: a message names it, or its new name.
+    for (const std::string& key : plant) {
+        const auto now = after.find(key);
+        if (!before.count(key) || (now != after.end() && now->second == before.at(key))) continue;
+        for (const auto& [other, bytes] : after) {
+            if (bytes != before.at(key) || before.count(other)) continue;
+            EXPECT_TRUE(told.find(other.substr(other.find('/') + 1)) != std::string::npos ||
+                        told.find(key.substr(key.find('/') + 1)) != std::string::npos)
+                << key << " is now " << other << ", and no message said so\n"
+                << told;
+        }
+    }
+    std::set<std::string> written;
+    for (const std::string& key : watch.Written())
+        if (!before.count(key)) written.insert(key);
+    main_.reset();
+    return written;
+}
+
 TEST_F(ReplacedFilesKeptTest, EveryCommandKeepsWhatItReplacesOrSaysItIsLost) {
     ASSERT_TRUE(RegSettings().SaveSetting2(kHiveLocalMachine, "AddIns", "Zudazidiziroroziro",
                                            "P10Addin|Supply reliability|1"));
-    const fs::path calculated = test::CalculatedSample("kept-results");
+    const fs::path calculated = calculated_ = test::CalculatedSample("kept-results");
     // The user's settings folder as the sweep found it, put back however it ends: the tests
     // after it start from it.
     struct SettingsPutBack {
@@ -512,46 +671,30 @@ TEST_F(ReplacedFilesKeptTest, EveryCommandKeepsWhatItReplacesOrSaysItIsLost) {
     } putBack{settings_, {}};
     for (const auto& [key, bytes] : Folders())
         if (key.rfind("settings/", 0) == 0) putBack.was[key] = bytes;
+    int planted = 0;
     for (const Command& c : Commands()) {
         SCOPED_TRACE(c.what);
-        dir_ = SampleCopy("kept");
-        chosen_ = test::MakeTempDir("chosen");
-        for (const fs::directory_entry& e : fs::directory_iterator(settings_)) fs::remove_all(e.path());
-        messages_.clear();
-        asked_.clear();
-        names_.clear();
-        results_.clear();
-        ModalScript::Clear();
-        AppObject().Settings().SaveSummary = false;
-        if (c.onResults) {
-            for (const char* name : {"TOWN.OUT", "QORSIM.INI"})
-                fs::copy_file(calculated / name, dir_ / name, fs::copy_options::overwrite_existing);
-            StartOn(dir_ / "TOWN.OUT");
-            ASSERT_EQ(AppObject().Status, 2);
-        } else {
-            StartOn(dir_ / "TOWN.PRO");
-            ASSERT_EQ(AppObject().Status, 1) << Messages();
-        }
-        if (c.prepare) c.prepare();
-        const Files before = Folders();
-        c.run();
-        QCoreApplication::processEvents();
-        ModalScript::SetStandingAnswer(nullptr);
-        const Files after = Folders();
-        std::string told;
-        for (const Question& q : asked_) told += q.text + "\n---\n";
-        for (const std::string& key : c.replaces) {
-            ASSERT_TRUE(before.count(key)) << key;
-            EXPECT_NE(after.count(key) ? after.at(key) : "<gone>", before.at(key))
-                << key << " was not replaced\n"
-                << told;
-        }
-        EXPECT_TRUE(after != before) << "nothing was written\n" << told;
-        for (const std::string& key : LostUntold(before, after, asked_))
-            ADD_FAILURE() << key << " was replaced, its bytes are nowhere after it, and no question said so\n"
-                          << told;
-        main_.reset();
+        // The names it writes each time: a name it picks anew at random on every run (a
+        // temporary file's) is no name a file of the user's can stand under when it is picked.
+        const std::set<std::string> first = RunJudged(c, calculated, {}),
+                                    second = RunJudged(c, calculated, {});
+        std::set<std::string> written;
+        std::set_intersection(first.begin(), first.end(), second.begin(), second.end(),
+                              std::inserter(written, written.end()));
+        // Left out: the name of a whole-file write's temporary file before its six random
+        // characters are chosen, which the test of whether a file can be made there takes
+        // (only where no file has it) and removes again. A file of the user's of that form is
+        // one the open removes as what a write cut short left, and tells afterwards
+        // (shell/leftovers.cpp): not this sweep's to judge.
+        std::erase_if(written, [](const std::string& key) {
+            return key.find("/.~") != std::string::npos && key.size() > 7 &&
+                   key.compare(key.size() - 7, 7, ".XXXXXX") == 0;
+        });
+        SCOPED_TRACE("again, a file of the user's under each name it wrote");
+        RunJudged(c, calculated, written);
+        planted += int(written.size());
     }
+    RecordProperty("planted", planted);
 }
 
 }  // namespace

@@ -1,0 +1,168 @@
+// The names the program picks for files of its own: a file of the user's found under one is
+// kept under a free name and told; a file the program itself noted there is its own to replace.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/folders.h"
+#include "platform/fs.h"
+#include "platform/partial_file.h"
+#include "platform/profile.h"
+#include "support/test_env.h"
+
+using namespace pelmo;
+namespace fs = std::filesystem;
+using test::ReadFileBytes;
+using test::WriteFileBytes;
+
+namespace {
+
+std::map<std::string, std::string> FolderBytes(const fs::path& folder) {
+    std::map<std::string, std::string> bytes;
+    for (const auto& e : fs::directory_iterator(folder))
+        bytes[e.path().filename().string()] = ReadFileBytes(e.path());
+    return bytes;
+}
+
+// Each test starts without the record, and collects what it is told.
+class OwnFilesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fs::remove(JoinPath(UserSettingsDir(), kOwnFilesRecord));
+        dir_ = test::MakeTempDir("own");
+        KeptFilesTeller() = [this](const std::vector<KeptFile>& kept) { told_.push_back(kept); };
+    }
+    void TearDown() override { KeptFilesTeller() = nullptr; }
+    fs::path dir_;
+    std::vector<std::vector<KeptFile>> told_;
+};
+
+TEST_F(OwnFilesTest, FreeNamesKeepTheExtensionAndPassOverEveryNameTaken) {
+    WriteFileBytes(dir_ / "taken (1).bak", "x");
+    const struct {
+        const char* name;
+        const char* free;
+    } cases[] = {
+        {"TOWN.PRO.BAK", "TOWN.PRO (1).BAK"},
+        {"$", "$ (1)"},
+        {"$$", "$$ (1)"},
+        {".hidden", ".hidden (1)"},
+        {"TAKEN.BAK", "TAKEN (2).BAK"},
+        {"a.b.c", "a.b (1).c"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FreeNameBeside((dir_ / c.name).string()), (dir_ / c.free).string()) << c.name;
+}
+
+// A user's file under the backup's name is kept and told once; the program's own backup is
+// then replaced without a word; one the user changed afterwards is the user's again.
+TEST_F(OwnFilesTest, BackupsKeepTheUsersFileAndReplaceOnlyTheirOwn) {
+    const fs::path file = dir_ / "QORSIM.INI", backup = dir_ / "QORSIM.INI.BAK";
+    WriteFileBytes(file, "first");
+    WriteFileBytes(backup, "the user's own copy");
+    bool kept = false;
+    ASSERT_TRUE(KeepBackupBefore(file.string(), "second", &kept));
+    EXPECT_TRUE(kept);
+    WriteFileBytes(file, "second");
+    EXPECT_EQ(FolderBytes(dir_),
+              (std::map<std::string, std::string>{{"QORSIM.INI", "second"},
+                                                  {"QORSIM.INI.BAK", "first"},
+                                                  {"QORSIM.INI (1).BAK", "the user's own copy"}}));
+    ASSERT_EQ(told_.size(), 1u);
+    ASSERT_EQ(told_[0].size(), 1u);
+    EXPECT_EQ(told_[0][0].path, backup.string());
+    EXPECT_EQ(told_[0][0].keptAs, (dir_ / "QORSIM.INI (1).BAK").string());
+    EXPECT_TRUE(IsOwnFile(backup.string()));
+
+    ASSERT_TRUE(KeepBackupBefore(file.string(), "third"));
+    WriteFileBytes(file, "third");
+    EXPECT_EQ(ReadFileBytes(backup), "second");
+    EXPECT_EQ(FolderBytes(dir_).size(), 3u);
+    EXPECT_EQ(told_.size(), 1u);
+
+    WriteFileBytes(backup, "changed by hand");
+    EXPECT_FALSE(IsOwnFile(backup.string()));
+    ASSERT_TRUE(KeepBackupBefore(file.string(), "fourth"));
+    EXPECT_EQ(ReadFileBytes(dir_ / "QORSIM.INI (2).BAK"), "changed by hand");
+    EXPECT_EQ(told_.size(), 2u);
+}
+
+// The record outlives the program's run: another run knows the backups this one wrote; a
+// file of the user's under the record's name is never written, and every file is then the
+// user's.
+TEST_F(OwnFilesTest, TheRecordIsKeptInTheSettingsFolderAndNeverOverAFileOfTheUsers) {
+    const fs::path record = fs::path(UserSettingsDir()) / kOwnFilesRecord;
+    const fs::path file = dir_ / "A.cfg", backup = dir_ / "A.cfg.BAK";
+    WriteFileBytes(file, "1");
+    ASSERT_TRUE(KeepBackupBefore(file.string(), "2"));
+    const std::string text = ReadFileBytes(record);
+    EXPECT_NE(text.find(fs::canonical(backup).string()), std::string::npos) << text;
+
+    WriteFileBytes(record, "my own notes\n");
+    WriteFileBytes(dir_ / "B", "the user's");
+    NoteOwnFile((dir_ / "B").string());
+    EXPECT_EQ(ReadFileBytes(record), "my own notes\n");
+}
+
+// The PDF printer's way into place: the partial name passes over a file of the user's, the
+// file it replaces becomes the backup, the user's file of the backup's name is kept, and a cut
+// print (no partial file) changes nothing.
+TEST_F(OwnFilesTest, APrintKeepsTheUsersFilesUnderItsNames) {
+    const fs::path pdf = dir_ / "MAP.pdf";
+    WriteFileBytes(pdf, "old print");
+    WriteFileBytes(dir_ / "MAP.pdf.BAK", "mine");
+    WriteFileBytes(dir_ / ".~map.PDF.part", "mine too");
+    const std::string partial = FreePartialFilePath(pdf.string());
+    EXPECT_EQ(partial, (dir_ / ".~MAP.pdf (1).part").string());
+    EXPECT_FALSE(PutPartialInPlace(pdf.string(), partial));
+    EXPECT_EQ(FolderBytes(dir_).size(), 3u);
+    EXPECT_TRUE(told_.empty());
+    WriteFileBytes(partial, "new print");
+    ASSERT_TRUE(PutPartialInPlace(pdf.string(), partial));
+    EXPECT_EQ(FolderBytes(dir_), (std::map<std::string, std::string>{{"MAP.pdf", "new print"},
+                                                                     {"MAP.pdf.BAK", "old print"},
+                                                                     {"MAP.pdf (1).BAK", "mine"},
+                                                                     {".~map.PDF.part", "mine too"}}));
+    EXPECT_EQ(told_.size(), 1u);
+}
+
+// One command's writes are told together, once its outermost scope ends.
+TEST_F(OwnFilesTest, FilesKeptWithinAScopeAreToldTogether) {
+    for (const char* name : {"$", "$$"}) WriteFileBytes(dir_ / name, name);
+    {
+        const KeptFilesTold outer;
+        {
+            const KeptFilesTold inner;
+            ASSERT_TRUE(KeepUsersFileAt((dir_ / "$").string()));
+        }
+        ASSERT_TRUE(KeepUsersFileAt((dir_ / "$$").string()));
+        ASSERT_TRUE(KeepUsersFileAt((dir_ / "absent").string()));
+        EXPECT_TRUE(told_.empty());
+    }
+    ASSERT_EQ(told_.size(), 1u);
+    EXPECT_EQ(told_[0].size(), 2u);
+    EXPECT_EQ(FolderBytes(dir_), (std::map<std::string, std::string>{{"$ (1)", "$"}, {"$$ (1)", "$$"}}));
+}
+
+// The settings a command saves as a whole: the backup beside them keeps a file of the user's
+// of that name too.
+TEST_F(OwnFilesTest, ASettingsBackupKeepsTheUsersFileOfItsName) {
+    const std::string folder = UserSettingsDir();
+    fs::create_directories(folder);
+    const fs::path cfg = fs::path(folder) / "own-test.cfg";
+    WriteFileBytes(cfg, "[A]\nk=1\n");
+    WriteFileBytes(fs::path(folder) / "own-test.cfg.BAK", "; my notes\n");
+    {
+        const profile::BackupScope scope(folder);
+        ASSERT_TRUE(profile::WriteString(cfg.string(), "A", "k", "2"));
+    }
+    EXPECT_EQ(ReadFileBytes(fs::path(folder) / "own-test.cfg.BAK"), "[A]\nk=1\n");
+    EXPECT_EQ(ReadFileBytes(fs::path(folder) / "own-test.cfg (1).BAK"), "; my notes\n");
+    for (const char* name : {"own-test.cfg", "own-test.cfg.BAK", "own-test.cfg (1).BAK"})
+        fs::remove(fs::path(folder) / name);
+}
+
+}  // namespace
