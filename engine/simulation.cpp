@@ -163,8 +163,8 @@ bool Simulation::ApplyRule(const Rule& r, bool dry) {
             // Closing a pump that stands closed changes no flow: not an action, no new step.
             if (closed && model_.Closed(l)) {
                 if (!dry && !l.user_closed) {
+                    KeepBeforeRules(r.target);
                     l.user_closed = true;
-                    solver_.LinkChanged(r.target);
                 }
                 return false;
             }
@@ -187,7 +187,7 @@ bool Simulation::ApplyRule(const Rule& r, bool dry) {
     }
     const bool change = closed != l.user_closed || speed != SpeedOf(l) || setting != SettingOf(l);
     if (!change || dry) return change;
-    solver_.LinkChanged(r.target);
+    KeepBeforeRules(r.target);
     const bool reopened = l.user_closed && !closed;
     l.user_closed = closed;
     if (!IsPipe(l.kind)) l.speed = speed, l.setting = setting;
@@ -203,7 +203,7 @@ bool Simulation::ApplyRule(const Rule& r, bool dry) {
 }
 
 bool Simulation::EvaluateConditions(int64_t t, bool before_solve) {
-    bool changed = false;
+    acting_.clear();
     for (const Rule& r : rules_) {
         if (r.kind != RuleKind::kCondition) continue;
         // Before the solve only the levels of tanks and reservoirs are known: the solve
@@ -220,12 +220,43 @@ bool Simulation::EvaluateConditions(int64_t t, bool before_solve) {
             value = model_.Closed(l) ? 0.0 : l.q * kSecondsPerHour;
         }
         const bool holds = r.below ? value < r.threshold + tol : value > r.threshold - tol;
-        if (holds && ApplyRule(r, false)) {
-            changed = true;
-            if (st_.status >= 1) report_->Line("    rule " + std::to_string(r.index) + " acts: " + r.text);
-        }
+        if (holds && ApplyRule(r, false)) acting_.push_back(&r);
     }
     (void)t;
+    return SettleRules();
+}
+
+void Simulation::KeepBeforeRules(int link) {
+    for (const auto& kept : rule_before_)
+        if (kept.first == link) return;
+    rule_before_.emplace_back(link, model_.links[size_t(link)]);
+}
+
+bool Simulation::SettleRules() {
+    // A link the round's rules left holding what it held before it (one shut it, a later one
+    // opened it again; or it stood shut as a pump that cannot deliver the head, and a rule
+    // opened it) stands as the last solve left it, its state and flow too: nothing to solve
+    // again for.
+    unchanged_.clear();
+    for (const auto& [k, before] : rule_before_) {
+        LinkRt& l = model_.links[size_t(k)];
+        if (l.user_closed == before.user_closed && SpeedOf(l) == SpeedOf(before) &&
+            SettingOf(l) == SettingOf(before)) {
+            l = before;
+            unchanged_.push_back(k);
+        } else {
+            solver_.LinkChanged(k);
+        }
+    }
+    rule_before_.clear();
+    bool changed = false;
+    for (const Rule* r : acting_) {
+        if (!r->target_is_tank && std::find(unchanged_.begin(), unchanged_.end(), r->target) != unchanged_.end())
+            continue;
+        changed = true;
+        if (st_.status >= 1) report_->Line("    rule " + std::to_string(r->index) + " acts: " + r->text);
+    }
+    acting_.clear();
     return changed;
 }
 
@@ -759,16 +790,12 @@ bool Simulation::Solve(RecordPieces& records, const StateSink& states) {
     int k = 0;
     if (LetsGo(demand_->CategoryCount() * sizeof(double))) demand_->HoldValues(false);
     auto fire_time_rules = [&](int64_t now) {
-        bool any = false;
+        acting_.clear();
         while (next_time_rule_ < time_rules_.size() && rules_[time_rules_[next_time_rule_]].time <= now) {
             const Rule& r = rules_[time_rules_[next_time_rule_++]];
-            if (ApplyRule(r, false)) {
-                any = true;
-                if (st_.status >= 1)
-                    report_->Line("    rule " + std::to_string(r.index) + " acts: " + r.text);
-            }
+            if (ApplyRule(r, false)) acting_.push_back(&r);
         }
-        return any;
+        return SettleRules();
     };
     fire_time_rules(t);
     HydraulicState hs;

@@ -127,6 +127,15 @@ private:
     // The condition rules that hold act; before_solve: only those on a tank's or reservoir's
     // level. True when any changed something.
     bool EvaluateConditions(int64_t t, bool before_solve);
+    // The end of a round of rules (acting_, in their order): the links they changed told to
+    // the solver, each rule whose act stands written in the report. True when any did.
+    bool SettleRules();
+    // Keeps link `link` as it stands before a rule of the round first changes it; told to the
+    // solver by SettleRules, where the change still stands then.
+    void KeepBeforeRules(int link);
+    std::vector<const Rule*> acting_;                  // the rules of the round that acted
+    std::vector<std::pair<int, LinkRt>> rule_before_;  // the links they act on, as they stood before
+    std::vector<int> unchanged_;                       // of those, the ones the round left as they were
     bool DynamicRules(int64_t t);
     void UpdateTankFlags(int64_t t);
     void AdvanceTanks(int64_t dt);
