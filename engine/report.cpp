@@ -29,9 +29,34 @@ std::string NumberText(double v) {
     return buf;
 }
 
+void Report::Lines::Add(std::string_view line) {
+    text += line;
+    ends.push_back(uint32_t(text.size()));
+}
+
+template <class Take>
+void Report::Lines::Each(Take take) const {
+    size_t begin = 0;
+    for (const uint32_t end : ends) take(std::string_view(text.data() + begin, end - begin)), begin = end;
+}
+
+std::vector<std::string> Report::Lines::Split() const {
+    std::vector<std::string> lines;
+    lines.reserve(ends.size());
+    Each([&](std::string_view line) { lines.emplace_back(line); });
+    return lines;
+}
+
 void Report::Line(const std::string& text) {
-    body_ += text;
-    ends_.push_back(uint32_t(body_.size()));
+    noted_ = text.starts_with("***") || (noted_ && text.starts_with("    "));
+    if (noted_) notes_.Add(text);
+    if (!stream_) {
+        body_.Add(text);
+        return;
+    }
+    // A line after the closing goes before it: the closing is written again at the end.
+    TakeBackClosing();
+    PagedLine(stream_pager_, text, [&](std::string_view piece) { ToStream(piece); });
 }
 
 void Report::Error(const std::string& text) {
@@ -72,53 +97,105 @@ void Report::CountUnlisted() {
 }
 
 std::vector<std::string> Report::Body() const {
-    std::vector<std::string> lines;
-    lines.reserve(ends_.size());
-    size_t begin = 0;
-    for (const uint32_t end : ends_) lines.emplace_back(body_, begin, end - begin), begin = end;
+    std::vector<std::string> lines = body_.Split();
     if (!closing_.empty()) lines.push_back(closing_);
     return lines;
 }
 
+std::vector<std::string> Report::Notes() const {
+    return notes_.Split();
+}
+
+template <class Put>
+void Report::PagedLine(Pager& pager, std::string_view text, Put put) const {
+    if (pager.size >= kLeastPageSize && pager.on_page >= pager.size) {
+        put("\f");
+        ++pager.page;
+        pager.on_page = kPageHeadLines;
+        put((heading_.empty() ? std::string() : heading_.front() + "  ") + "page " +
+            std::to_string(pager.page));
+        put("\r\n");
+        put(std::string(78, '='));
+        put("\r\n");
+    }
+    put(text);
+    put("\r\n");
+    ++pager.on_page;
+}
+
 template <class Put>
 void Report::Emit(int page_size, bool notes_only, Put put) const {
-    int on_page = 0;
-    auto line = [&](const char* text, size_t size) {
-        put(text, size);
-        put("\r\n", 2);
-        ++on_page;
-    };
-    auto paged = [&](const char* text, size_t size) {
-        if (page_size >= kLeastPageSize && on_page >= page_size) {
-            put("\f", 1);
-            on_page = 0;
-            for (const auto& h : heading_) line(h.data(), h.size());
-        }
-        line(text, size);
-    };
-    for (const auto& h : heading_) line(h.data(), h.size());
-    size_t begin = 0;
-    bool noted = false;  // the line before was a note or carried one on
-    for (const uint32_t end : ends_) {
-        const std::string_view text(body_.data() + begin, end - begin);
-        begin = end;
-        if (notes_only) {
-            noted = text.starts_with("***") || (noted && text.starts_with("    "));
-            if (!noted) continue;
-        }
-        paged(text.data(), text.size());
-    }
-    if (!closing_.empty()) paged(closing_.data(), closing_.size());
+    Pager pager{page_size};
+    for (const auto& h : heading_) PagedLine(pager, h, put);
+    (notes_only ? notes_ : body_).Each([&](std::string_view text) { PagedLine(pager, text, put); });
+    if (!closing_.empty()) PagedLine(pager, closing_, put);
 }
 
 std::string Report::Text(int page_size) const {
     std::string out;
-    Emit(page_size, false, [&](const char* text, size_t size) { out.append(text, size); });
+    Emit(page_size, false, [&](std::string_view text) { out += text; });
     return out;
 }
 
+void Report::ToStream(std::string_view text) {
+    if (!stream_failed_ && std::fwrite(text.data(), 1, text.size(), stream_.get()) != text.size())
+        stream_failed_ = true, stream_error_ = errno;
+}
+
+namespace {
+std::string WriteFailure(int error) {
+    return std::string("could not be written (") + (error ? std::strerror(error) : "the write failed") + ")";
+}
+}  // namespace
+
+bool Report::Stream(const std::string& path, int page_size, std::string* why) {
+    const int fd = OpenToWrite(path, why);
+    std::FILE* f = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
+    if (!f) {
+        if (fd >= 0) ::close(fd);
+        return false;
+    }
+    stream_.reset(f);
+    stream_path_ = path;
+    stream_pager_ = Pager{page_size};
+    errno = 0;
+    auto put = [&](std::string_view text) { ToStream(text); };
+    for (const auto& h : heading_) PagedLine(stream_pager_, h, put);
+    body_.Each([&](std::string_view text) { PagedLine(stream_pager_, text, put); });
+    body_ = Lines();
+    return true;
+}
+
+void Report::TakeBackClosing() {
+    if (closing_at_ < 0) return;
+    std::FILE* f = stream_.get();
+    if (!stream_failed_ && (std::fflush(f) != 0 || ::ftruncate(::fileno(f), closing_at_) != 0 ||
+                            std::fseek(f, closing_at_, SEEK_SET) != 0))
+        stream_failed_ = true, stream_error_ = errno;
+    stream_pager_ = closing_pager_;
+    closing_at_ = -1;
+}
+
+// The closing line at the stream's end (where a closing written before stood), flushed.
+bool Report::WriteStreamEnd(std::string* why) {
+    std::FILE* f = stream_.get();
+    TakeBackClosing();
+    if (!stream_failed_ && std::fflush(f) != 0) stream_failed_ = true, stream_error_ = errno;
+    closing_at_ = stream_failed_ ? -1 : std::ftell(f);
+    closing_pager_ = stream_pager_;
+    if (!closing_.empty()) PagedLine(stream_pager_, closing_, [&](std::string_view text) { ToStream(text); });
+    if (!stream_failed_ && std::fflush(f) != 0) stream_failed_ = true, stream_error_ = errno;
+    if (stream_failed_ && why) *why = WriteFailure(stream_error_);
+    return !stream_failed_;
+}
+
 // Written as it is made: a whole copy of a long run's report would be its largest buffer.
-bool Report::Write(const std::string& path, int page_size, std::string* why, bool notes_only) const {
+bool Report::Write(const std::string& path, int page_size, std::string* why, bool notes_only) {
+    if (stream_ && path == stream_path_) {
+        if (!notes_only) return WriteStreamEnd(why);
+        stream_.reset();  // written anew below
+        closing_at_ = -1;
+    }
     const int fd = OpenToWrite(path, why);
     std::FILE* f = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
     if (!f) {
@@ -128,13 +205,11 @@ bool Report::Write(const std::string& path, int page_size, std::string* why, boo
     bool ok = true;
     errno = 0;
     int error = 0;  // the first failure's: fclose may set errno again
-    Emit(page_size, notes_only, [&](const char* text, size_t size) {
-        if (ok && std::fwrite(text, 1, size, f) != size) ok = false, error = errno;
+    Emit(page_size, notes_only, [&](std::string_view text) {
+        if (ok && std::fwrite(text.data(), 1, text.size(), f) != text.size()) ok = false, error = errno;
     });
     if (std::fclose(f) != 0 && ok) ok = false, error = errno;
-    if (!ok && why)
-        *why =
-            std::string("could not be written (") + (error ? std::strerror(error) : "the write failed") + ")";
+    if (!ok && why) *why = WriteFailure(error);
     return ok;
 }
 

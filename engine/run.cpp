@@ -312,6 +312,9 @@ int RunEngine(Network net, const EngineSettings& settings, const RunFiles& files
         rep.Error("cannot write the hydraulics file " + hbi_path + InParentheses(hbi.Failure()));
         return EndRun(rep, files, s.page_size, kRunFailed);
     }
+    // From here on the report goes to its file as it is made: a long run's status lines are
+    // never held whole. Where it cannot be opened now, it is held, and its end tells why.
+    rep.Stream(files.report_path, s.page_size);
     bool ok =
         sim.Run(out, save ? Simulation::StateSink([&](const HydraulicState& st) { return hbi.State(st); })
                           : Simulation::StateSink());
@@ -447,7 +450,7 @@ std::vector<std::vector<std::string>> ReportErrors(const Report& report) {
     const std::string star = "*** ERROR ", on = "    ";
     std::vector<std::vector<std::string>> errors;
     bool in_error = false;
-    for (const std::string& line : report.Body()) {
+    for (const std::string& line : report.Notes()) {
         if (line.compare(0, star.size(), star) == 0) {
             errors.push_back({line.substr(star.size())});
             in_error = true;

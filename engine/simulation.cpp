@@ -251,7 +251,8 @@ bool Simulation::SettleRules() {
     rule_before_.clear();
     bool changed = false;
     for (const Rule* r : acting_) {
-        if (!r->target_is_tank && std::find(unchanged_.begin(), unchanged_.end(), r->target) != unchanged_.end())
+        if (!r->target_is_tank &&
+            std::find(unchanged_.begin(), unchanged_.end(), r->target) != unchanged_.end())
             continue;
         changed = true;
         if (st_.status >= 1) report_->Line("    rule " + std::to_string(r->index) + " acts: " + r->text);

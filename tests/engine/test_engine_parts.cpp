@@ -1126,7 +1126,7 @@ TEST(EngineRules, NumbersBeyondTheirRowsAreRefused) {
         EXPECT_NE(errors[i].find(expected[i]), std::string::npos) << errors[i];
 }
 
-TEST(EngineReport, ErrorsAndWarningsBeginWithStarsAndPagesRepeatTheHeading) {
+TEST(EngineReport, ErrorsAndWarningsBeginWithStarsAndPagesBeginWithTheirHead) {
     Report r;
     r.SetHeading({"HEAD", "===="});
     r.Error("BAS line 3: bad");
@@ -1137,7 +1137,8 @@ TEST(EngineReport, ErrorsAndWarningsBeginWithStarsAndPagesRepeatTheHeading) {
     const std::string text = r.Text(11);
     EXPECT_EQ(text.rfind("HEAD\r\n====\r\n*** ERROR BAS line 3: bad\r\n*** WARNING t=01:01:30: late\r\n", 0),
               0u);
-    EXPECT_NE(text.find("\fHEAD\r\n"), std::string::npos);
+    // Later pages begin with the heading's first line and the page's number.
+    EXPECT_NE(text.find("\fHEAD  page 2\r\n" + std::string(78, '=') + "\r\n"), std::string::npos);
     EXPECT_EQ(ClockText(49 * 3600), "49:00");
     size_t count = 0;
     for (size_t p = text.find("again"); p != std::string::npos; p = text.find("again", p + 1)) ++count;

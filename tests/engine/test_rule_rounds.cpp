@@ -77,8 +77,10 @@ TEST(EngineRuleRounds, TheLastRuleThatHoldsDecidesAndEachMomentIsSolvedOnce) {
         for (const bool shut : {false, true})
             for (int first = 0; first < 4; ++first)
                 for (int second = 0; second < 4; ++second) {
-                    const LevelRule rules[2] = {{first / 2 == 0, first % 2 == 0}, {second / 2 == 0, second % 2 == 0}};
-                    bool last_shut = shut;  // the oracle: rules taken in their order, the last that holds wins
+                    const LevelRule rules[2] = {{first / 2 == 0, first % 2 == 0},
+                                                {second / 2 == 0, second % 2 == 0}};
+                    // The oracle: the rules taken in their order, the last that holds wins.
+                    bool last_shut = shut;
                     for (const LevelRule& r : rules)
                         if (r.holds) last_shut = !r.open;
                     const std::string what = std::string(can_lift ? "pump can lift" : "pump cannot lift") +
