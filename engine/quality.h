@@ -195,7 +195,13 @@ private:
     // start node (else its end node); its map over a quality step or g_ is not the identity;
     // it owes water drawn ahead of its inflow (a loop of flows; owing_).
     enum Flow : uint8_t {
-        kForward = 1, kBackward = 2, kInstant = 4, kHasVolume = 8, kDirBack = 16, kReacts = 32, kOwes = 64
+        kForward = 1,
+        kBackward = 2,
+        kInstant = 4,
+        kHasVolume = 8,
+        kDirBack = 16,
+        kReacts = 32,
+        kOwes = 64
     };
     static constexpr uint8_t kWayBits = kForward | kBackward | kInstant | kHasVolume;
     int DirOf(size_t k) const { return flows_[k] & kDirBack ? -1 : 1; }
@@ -221,12 +227,14 @@ private:
     // tells (ModeOf): made for each, so that a step asks nothing the run fixes.
     // kOwnMode: each pipe its own map; kOneMapMode: all pipes the one shared map.
     // kSettleMode: the walks of a loop settling (SettleLoops), which join water to a pipe's
-    // last parcel as the first of them did.
-    enum : int { kLimitedMode = 4, kOwnMode = 8, kOneMapMode = 16, kSettleMode = 32 };  // with Mode & 3 the kind (1 to 3)
+    // last parcel as the first of them did. With Mode & 3 the kind (1 to 3).
+    enum : int { kLimitedMode = 4, kOwnMode = 8, kOneMapMode = 16, kSettleMode = 32 };
     int ModeOf() const {
         if (kind_ != 1) return kind_;
         return 1 | (has_limit_ ? kLimitedMode : 0) |
-               (own_maps_ ? kOwnMode : bulks_.size() <= 1 ? kOneMapMode : 0);
+               (own_maps_            ? kOwnMode
+                : bulks_.size() <= 1 ? kOneMapMode
+                                     : 0);
     }
     // Calls f with ModeOf() as a compile-time constant (std::integral_constant).
     template <class F>
@@ -315,7 +323,12 @@ private:
         return value_[size_t(WayOf(k) > 0 ? l.from : l.to)];
     }
     double StandingValue(int n) const;
+    // Makes the plan anew where a link's way changed: FlowOrder's parts count each node's
+    // inflows (the pipes water stands in to standing_) and plan one node's block.
     void FlowOrder();
+    struct Planning;
+    size_t CountInflows(int* indegree);
+    uint32_t* PlanNode(int n, Planning& at, uint32_t* plan);
     template <int Mode>
     double Pull(Pipe& p, double volume, double* taken);
     template <int Mode>
@@ -369,7 +382,8 @@ private:
     std::vector<std::vector<double>> patterns_;   // the sources' concentration patterns
     std::vector<int> pat_;                        // per source: index into the patterns, or -1
     std::vector<Pipe> pipes_;                     // per link; links without volume stay empty
-    std::vector<float> volume_;  // per link (m3); 0: a link without volume. Let go after the first fill when unread
+    // Per link (m3); 0: a link without volume. Let go after the first fill when unread.
+    std::vector<float> volume_;
     std::vector<std::pair<uint32_t, float>> owing_;  // (link, volume owed), by link: a few
     // What the steps of an interval read, made by SetInterval, let go after the interval
     // where it is large: per link the water it passes in a quality step (m3), then per
@@ -382,7 +396,7 @@ private:
     std::vector<double> tank_limited_;  // bulk coefficient (per s) towards the limit, or 0
     // The plan of a step (kStepHead) and the pipes with water standing in them: remade when a
     // link's way changes.
-    std::vector<uint8_t> flows_;  // per link: Flow
+    std::vector<uint8_t> flows_;         // per link: Flow
     std::vector<uint32_t> plan_, outs_;  // outs_: a node's outflows while it is planned
     std::vector<int> standing_;
     size_t planned_ = 0;  // the incidence entries of the hydraulic model planned for

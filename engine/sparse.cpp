@@ -27,8 +27,9 @@ namespace {
 // forward half below it updated, and the entries it updates (at the places `update` gives,
 // each two of its rows in turn) too. Returns the next place.
 template <int kM>
-[[gnu::always_inline]] inline const int* EliminateColumn(int m_any, int p, double dj, double yj, const int* li, double* lx,
-                                  double* d, uintptr_t y_off, const int* update) {
+[[gnu::always_inline]] inline const int* EliminateColumn(int m_any, int p, double dj, double yj,
+                                                         const int* li, double* lx, double* d,
+                                                         uintptr_t y_off, const int* update) {
 #if defined(__x86_64__) && defined(__GNUC__)
     if constexpr (kM == 2) {
         // The two entries side by side: each lane's division and products are the scalar ones.
@@ -62,8 +63,8 @@ template <int kM>
 
 // The columns first .. end - 1; false (and *failed the column) at a pivot that is not positive.
 template <int kM>
-[[gnu::always_inline]] inline bool EliminateRun(int first, int end, int m, int p, const int* li, double* lx, double* d, double* y,
-                  const int** update, int* failed) {
+[[gnu::always_inline]] inline bool EliminateRun(int first, int end, int m, int p, const int* li, double* lx,
+                                                double* d, double* y, const int** update, int* failed) {
     const int* at = *update;
     const uintptr_t y_off = reinterpret_cast<uintptr_t>(y) - reinterpret_cast<uintptr_t>(d);
     for (int j = first; j < end; ++j, p += m) {
@@ -81,8 +82,8 @@ template <int kM>
 }
 
 template <int kM>
-[[gnu::always_inline]] inline void ForwardRun(int first, int end, int m_any, int p, const int* li, const double* lx, const double* d,
-                double* x) {
+[[gnu::always_inline]] inline void ForwardRun(int first, int end, int m_any, int p, const int* li,
+                                              const double* lx, const double* d, double* x) {
     const int m = kM > 0 ? kM : m_any;
     for (int j = first; j < end; ++j, p += m) {
         const double xj = x[j];
@@ -93,8 +94,8 @@ template <int kM>
 
 // From the last column of the run down; p is the last column's first entry.
 template <int kM>
-[[gnu::always_inline]] inline void BackwardRun(int first, int end, int m_any, int p, const int* li, const double* lx, const int* perm,
-                 double* x, double* b) {
+[[gnu::always_inline]] inline void BackwardRun(int first, int end, int m_any, int p, const int* li,
+                                               const double* lx, const int* perm, double* x, double* b) {
     const int m = kM > 0 ? kM : m_any;
     for (int j = end - 1; j >= first; --j, p -= m) {
         double xj = x[j];
@@ -208,54 +209,72 @@ template <class RunT>
     int failed = -1;
     for (size_t r = 0; r + 1 < nruns && runs[r].first < split; ++r) {
         const int first = runs[r].first, end = runs[r + 1].first, m = runs[r].entries;
-        const bool ok = ByEntries(m, [&](auto k) __attribute__((always_inline)) {
-            return EliminateRun<decltype(k)::value>(first, end, m, lp[first], li, lx, d, y, &update, &failed);
-        });
+        const bool ok = ByEntries(
+            m, [&](auto k) __attribute__((always_inline)) {
+                return EliminateRun<decltype(k)::value>(first, end, m, lp[first], li, lx, d, y, &update,
+                                                        &failed);
+            });
         if (!ok) return failed;
     }
     return -1;
 }
 template <class RunT>
-[[gnu::always_inline]] inline void ForwardRunsBody(const RunT* runs, size_t nruns, const int* lp, const int* li,
-                                               const double* lx, const double* d, double* x) {
+[[gnu::always_inline]] inline void ForwardRunsBody(const RunT* runs, size_t nruns, const int* lp,
+                                                   const int* li, const double* lx, const double* d,
+                                                   double* x) {
     for (size_t r = 0; r + 1 < nruns; ++r) {
         const int first = runs[r].first, end = runs[r + 1].first, m = runs[r].entries, p = lp[first];
-        ByEntries(m, [&](auto k) __attribute__((always_inline)) { ForwardRun<decltype(k)::value>(first, end, m, p, li, lx, d, x); });
+        ByEntries(
+            m, [&](auto k) __attribute__((always_inline)) {
+                ForwardRun<decltype(k)::value>(first, end, m, p, li, lx, d, x);
+            });
     }
 }
 template <class RunT>
-[[gnu::always_inline]] inline void BackwardRunsBody(const RunT* runs, size_t nruns, const int* lp, const int* li,
-                                                const double* lx, const int* perm, double* x, double* b) {
+[[gnu::always_inline]] inline void BackwardRunsBody(const RunT* runs, size_t nruns, const int* lp,
+                                                    const int* li, const double* lx, const int* perm,
+                                                    double* x, double* b) {
     for (size_t r = nruns == 0 ? 0 : nruns - 1; r-- > 0;) {
         const int first = runs[r].first, end = runs[r + 1].first, m = runs[r].entries, p = lp[end - 1];
-        ByEntries(m, [&](auto k) __attribute__((always_inline)) { BackwardRun<decltype(k)::value>(first, end, m, p, li, lx, perm, x, b); });
+        ByEntries(
+            m, [&](auto k) __attribute__((always_inline)) {
+                BackwardRun<decltype(k)::value>(first, end, m, p, li, lx, perm, x, b);
+            });
     }
 }
 // Each made for AVX where the processor has it (packed::avx): its encoding's third register
 // spares the copies the base set's two-operand forms take. The same operations in the same
 // order (no fused multiply-add), so the same values.
 #if defined(__x86_64__) && defined(__GNUC__)
-#define QORSIM_SPARSE_TWICE(name, params, args)                                     \
-    template <class RunT>                                                           \
-    __attribute__((target("avx"))) auto name##Avx params { return name##Body args; } \
-    template <class RunT>                                                           \
-    auto name##Base params { return name##Body args; }                              \
-    template <class RunT>                                                           \
-    auto name params { return packed::avx ? name##Avx args : name##Base args; }
+#define QORSIM_SPARSE_TWICE(name, body, params, args)          \
+    template <class RunT>                                      \
+    __attribute__((target("avx"))) auto name##Avx params {     \
+        return body args;                                      \
+    }                                                          \
+    template <class RunT>                                      \
+    auto name##Base params {                                   \
+        return body args;                                      \
+    }                                                          \
+    template <class RunT>                                      \
+    auto name params {                                         \
+        return packed::avx ? name##Avx args : name##Base args; \
+    }
 #else
-#define QORSIM_SPARSE_TWICE(name, params, args) \
-    template <class RunT>                       \
-    auto name params { return name##Body args; }
+#define QORSIM_SPARSE_TWICE(name, body, params, args) \
+    template <class RunT>                             \
+    auto name params {                                \
+        return body args;                             \
+    }
 #endif
-QORSIM_SPARSE_TWICE(Columns,
-                    (const RunT* runs, size_t nruns, int split, const int* li, const int* lp, const int* update,
-                     double* lx, double* d, double* y),
+QORSIM_SPARSE_TWICE(Columns, ColumnsBody,
+                    (const RunT* runs, size_t nruns, int split, const int* li, const int* lp,
+                     const int* update, double* lx, double* d, double* y),
                     (runs, nruns, split, li, lp, update, lx, d, y))
-QORSIM_SPARSE_TWICE(ForwardRuns,
+QORSIM_SPARSE_TWICE(ForwardRuns, ForwardRunsBody,
                     (const RunT* runs, size_t nruns, const int* lp, const int* li, const double* lx,
                      const double* d, double* x),
                     (runs, nruns, lp, li, lx, d, x))
-QORSIM_SPARSE_TWICE(BackwardRuns,
+QORSIM_SPARSE_TWICE(BackwardRuns, BackwardRunsBody,
                     (const RunT* runs, size_t nruns, const int* lp, const int* li, const double* lx,
                      const int* perm, double* x, double* b),
                     (runs, nruns, lp, li, lx, perm, x, b))

@@ -19,7 +19,10 @@ another file's class) is not typed: members of one name in several classes, call
 through it, are counted together.
 Overloads share an entry, so one used overload keeps them all; virtual functions are
 reached through their base and are left out (a member is virtual where it or a base's
-member of its name says so), as are constructors, destructors and operators.
+member of its name says so), as are constructors, destructors and operators. An allocator's
+hooks (`construct`, `destroy`, `allocate`, `deallocate` of a class derived from
+std::allocator) are called by the containers through std::allocator_traits: they count as
+used where the product names the class as a container's allocator (`vector<T, Alloc<T>>`).
 
 Prints two lists, "called nowhere" and "called only from tests", one function a line with
 the place it is defined. A function that is meant to stay unused carries the word
@@ -50,6 +53,7 @@ KEEP = "KEEP-UNUSED"
 TEST_SUPPORT = ("src/platform/recording_ui.", "src/platform/qt/modal_script.")
 OUTER = ("pelmo",)  # the product's own namespace, left out of the names shown
 CLASS_KINDS = ("class", "struct", "union")
+ALLOCATOR_HOOKS = {"construct", "destroy", "allocate", "deallocate"}
 
 TOKEN = re.compile(
     r'(?P<comment>//[^\n]*|/\*.*?(?:\*/|\Z))'
@@ -323,6 +327,22 @@ def declared_types(root, path, index, cache):
     return cache[path]
 
 
+def allocator_in_use(root, product, index, entry):
+    """Whether an entry is an allocator's hook whose class the product gives a container as
+    its allocator, so that the standard library calls it."""
+    scope = entry["scope"]
+    if not entry["member"] or entry["name"] not in ALLOCATOR_HOOKS:
+        return False
+    if "std::allocator" not in index.classes.get(scope, ()):
+        return False
+    as_argument = re.compile(r"\b[A-Za-z_][\w:]*\s*<[^;{}<>]*,\s*" + re.escape(scope[-1]) + r"\s*<")
+    for path in product:
+        with open(os.path.join(root, path), encoding="utf-8", errors="replace") as f:
+            if as_argument.search(f.read()):
+                return True
+    return False
+
+
 def census(root):
     product = list(sources(root, PRODUCT))
     tests = list(sources(root, TESTS))
@@ -371,7 +391,7 @@ def census(root):
             elif re.search(r"\b(?:tests?|fixtures?|fuzz|benchmarks?)\b", reason) and not used_tests[key]:
                 kept_called.append(f"{place}: kept for tests, fuzz targets or benchmarks that do not call it")
             continue
-        if used_product[key]:
+        if used_product[key] or allocator_in_use(root, product, index, entry):
             continue
         if not used_tests[key]:
             nowhere.append(place)
