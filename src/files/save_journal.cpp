@@ -488,7 +488,7 @@ std::optional<SaveJournal> ReadSaveJournal(const std::string& path, std::string&
     return std::move(read.journal);
 }
 
-JournalFile ReadJournalFile(const std::string& path) {
+JournalFile ReadJournalFile(const std::string& path, std::string_view asName) {
     JournalFile read;
     std::string& why = read.why;
     const RegularFile file = OpenRegularFile(path, O_RDONLY | O_NOFOLLOW);
@@ -514,8 +514,17 @@ JournalFile ReadJournalFile(const std::string& path) {
     const std::size_t firstEnd = text.find('\n');
     read.namesNothing = firstEnd == std::string::npos && kHead.substr(0, text.size()) == text;
     read.mayNameReplaced = firstEnd != std::string::npos;
-    read.journal = ParseSaveJournal(text, NameOfPath(path), why);
+    read.journal = ParseSaveJournal(text, asName.empty() ? NameOfPath(path) : std::string(asName), why);
     return read;
+}
+
+std::string SetAsideJournalOf(std::string_view name) {
+    constexpr std::string_view kAside = ".ASIDE";
+    const std::size_t at = UpperAscii(name).rfind(std::string(kJournalEnding) + std::string(kAside));
+    if (at == std::string_view::npos || at == 0) return "";
+    const std::string_view number = name.substr(at + kJournalEnding.size() + kAside.size());
+    if (!std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; })) return "";
+    return std::string(name.substr(0, at + kJournalEnding.size()));
 }
 
 std::string FolderOfPath(const std::string& path) {

@@ -102,7 +102,12 @@ struct JournalFile {
     bool namesNothing = false;
     bool mayNameReplaced = false;
 };
-JournalFile ReadJournalFile(const std::string& path);
+// `asName` reads it as the journal of that name (one set aside under another, "TOWN.PRO.SAVING"
+// for "TOWN.PRO.SAVING.ASIDE"); "" as its own.
+JournalFile ReadJournalFile(const std::string& path, std::string_view asName = {});
+// The journal a set-aside journal's name was set aside from ("TOWN.PRO.SAVING" for
+// "TOWN.PRO.SAVING.ASIDE2"); "" for any other name.
+std::string SetAsideJournalOf(std::string_view name);
 
 // The journal of the project file at that path.
 std::string SaveJournalPath(const std::string& projectPath);

@@ -604,8 +604,14 @@ void OtherUsersSave(Folder& dir, const std::string& project, const std::string& 
         Tell(said + "\r\n" + StrFilled(2498, {owner}), vbExclamation);
         return;
     }
+    // What becomes of the new files their save had written: kept, and named to them.
+    std::vector<std::string> fresh;
+    if (read.journal)
+        for (const JournalEntry& e : read.journal->entries)
+            if (!e.temp.empty() && dir.Look(e.temp).exists) fresh.push_back(e.temp);
+    const std::string theirs = fresh.empty() ? "" : " " + StrFilled(2697, {Joined(fresh), owner});
     Ui().SetMousePointer(vbDefault);
-    if (MsgBox(said + "\r\n\r\n" + StrFilled(2497, {dir.AsideName(journalName)}) + "\r\n" + Str(914),
+    if (MsgBox(said + "\r\n\r\n" + StrFilled(2497, {dir.AsideName(journalName)}) + theirs + "\r\n" + Str(914),
                vbYesNo + vbExclamation + vbDefaultButton2, DisplayName()) != vbYes)
         return;
     SetAsideJournal(dir, project, journalName, StrFilled(2502, {owner}), read.mayNameReplaced, false);
@@ -786,10 +792,58 @@ void MendJournalOf(const std::string& projectPath) {
     MendJournal(dir, journal, project, journalName, path, otherHost);
 }
 
+// The new contents a save of this user's had written, once its journal was set aside (by
+// another user's open, or as it could not be acted on): kept under names of their own beside
+// the files they were for, and named, so that no sweep of leftovers takes the only copy of
+// the last edit. Only a temporary file written before the journal was set aside, that no
+// unfinished save still names.
+void KeepSetAsideSave(Folder& dir, const std::string& folder, const std::string& project,
+                      const std::string& asideName, const std::string& journalName,
+                      const std::vector<std::string>& live) {
+    const Found aside = dir.Look(asideName);
+    if (!aside.regular || !aside.mine) return;
+    const JournalFile read = ReadJournalFile(JoinPath(folder, asideName), journalName);
+    if (!read.journal) return;
+    std::string lines;
+    for (const JournalEntry& e : read.journal->entries) {
+        if (e.temp.empty() || std::find(live.begin(), live.end(), e.temp) != live.end()) continue;
+        const Found temp = dir.Look(e.temp);
+        const auto written = [](const struct stat& st) {
+            return std::pair(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
+        };
+        const auto setAside = std::pair(aside.st.st_ctim.tv_sec, aside.st.st_ctim.tv_nsec);
+        if (!temp.regular || !temp.mine || written(temp.st) > setAside) continue;
+        const bool whole = dir.Holds(e.temp, e.fresh);
+        const std::string kept = dir.AsideName(e.target);
+        if (!dir.Move(e.temp, kept, false)) continue;
+        lines += "\r\n   " + StrFilled(whole ? 2695 : 2696, {ShownFileName(kept), ShownFileName(e.target)});
+    }
+    if (lines.empty()) return;
+    dir.Sync();
+    Tell(StrFilled(2694, {project, asideName}) + lines, vbExclamation);
+}
+
+// Every set-aside journal of the project's saves that is this user's.
+void KeepSetAsideSaves(const std::string& projectPath) {
+    const std::string folder = FolderOfPath(projectPath);
+    const std::string journalName = NameOfPath(SaveJournalPath(projectPath));
+    std::vector<std::string> live;
+    for (const std::string& path : FilesNamedBySaveJournals(folder).value_or(std::vector<std::string>()))
+        live.push_back(NameOfPath(path));
+    Folder dir(folder);
+    if (!dir.Opened()) return;
+    for (const std::string& name : FolderEntries(folder)) {
+        const std::string of = SetAsideJournalOf(name);
+        if (!of.empty() && EqualsNoCaseAscii(of, journalName))
+            KeepSetAsideSave(dir, folder, NameOfPath(projectPath), name, of, live);
+    }
+}
+
 }  // namespace
 
 void MendUnfinishedSave(const std::string& projectPath) {
     MendJournalOf(projectPath);
+    KeepSetAsideSaves(projectPath);
     // A save under new names cut short before their project file existed has no project to
     // open it: its journal is this user's to mend at the open of any project of the folder.
     const std::string folder = FolderOfPath(projectPath);

@@ -555,3 +555,108 @@ TEST(SaveCutTold, ASaveEndedBeforeItWroteEveryNewFileSaysSo) {
 }
 
 }  // namespace
+
+namespace {
+
+// A save ended at every step, its journal then set aside (by another user's open answering Yes,
+// or, where this program cannot start a second user, by that rename itself), then the next open
+// of the one who saved and its sweep of leftovers. Judged by the folder's bytes: every new
+// contents the save had written whole is still in the folder, and one that stood only in the
+// save's own files is named to them where it is now; the question that set the journal aside
+// named what becomes of those files.
+void SetAsideSweep(bool twoUsers) {
+    LanguageOffset = 3000;
+    const Kind& kind = twoUsers ? kKinds[4] : kKinds[0];
+    const uid_t saver = twoUsers ? kOther : uid_t(-1);
+    const fs::path whole = Fresh(kind, "kept-whole");
+    const int32_t steps = CutSave(kind, whole, 0);
+    const auto after = ProjectFiles(whole, "TOWN", false);
+    fs::remove_all(whole.parent_path());
+    int32_t onlyInTemp = 0, setAside = 0;
+    for (int32_t cut = 1; cut <= steps; ++cut) {
+        SCOPED_TRACE("ended before step " + std::to_string(cut));
+        const fs::path dir = Fresh(kind, "kept");
+        CutSave(kind, dir, cut);
+        const bool journal = fs::exists(dir / "TOWN.PRO.SAVING");
+        // The new contents that only the save's own files ("~TOWN.BAS.TMP" ...) hold.
+        std::set<std::string> saveOnly;
+        const std::set<std::string> heldAtCut = ContentsHeld(dir);
+        std::vector<std::string> temps;
+        for (const auto& e : fs::directory_iterator(dir))
+            if (e.path().filename().string()[0] == '~') temps.push_back(e.path().filename().string());
+        for (const auto& [name, bytes] : after) {
+            bool elsewhere = false;
+            for (const auto& e : fs::directory_iterator(dir))
+                elsewhere =
+                    elsewhere || (e.path().filename().string()[0] != '~' && ReadFileBytes(e.path()) == bytes);
+            if (heldAtCut.count(bytes) && !elsewhere) saveOnly.insert(bytes);
+        }
+        onlyInTemp += !saveOnly.empty();
+        std::string asked;
+        if (journal && twoUsers) {
+            const Said owner = InChild(
+                [&] {
+                    ScopedRecordingUi ui;
+                    ui.msgBoxAnswers = {vbYes};
+                    MendUnfinishedSave((dir / "TOWN.PRO").string());
+                    for (const RecordingUi::Message& m : ui.messages) Report(m.prompt);
+                },
+                kOwner);
+            asked = Lines(owner);
+            for (const std::string& temp : temps)
+                if (temp.find(".TMP") != std::string::npos) {
+                    EXPECT_NE(asked.find(temp), std::string::npos) << temp << "\n" << asked;
+                }
+        } else if (journal) {
+            fs::rename(dir / "TOWN.PRO.SAVING", dir / "TOWN.PRO.SAVING.ASIDE");
+        }
+        setAside += journal && !fs::exists(dir / "TOWN.PRO.SAVING");
+        const Said open = InChild(
+            [&] {
+                ScopedRecordingUi ui;
+                ui.msgBoxAnswers.assign(20, vbYes);
+                MendUnfinishedSave((dir / "TOWN.PRO").string());
+                const bool opened = OpenProjectFile((dir / "TOWN.PRO").string());
+                Report(opened ? "opened" : "not opened");
+                if (opened) RemoveLeftovers();
+                for (const RecordingUi::Message& m : ui.messages) Report(m.prompt);
+            },
+            saver);
+        std::string told = Lines(open) + "in the folder:";
+        for (const auto& e : fs::directory_iterator(dir)) told += " " + e.path().filename().string();
+        told += "\n" + asked;
+        const std::set<std::string> held = ContentsHeld(dir);
+        for (const auto& [name, bytes] : after) {
+            if (heldAtCut.count(bytes)) {
+                EXPECT_TRUE(held.count(bytes)) << "the new " << name << " is gone\n" << told;
+            }
+            if (!saveOnly.count(bytes)) continue;
+            // Named where it is now.
+            for (const auto& e : fs::directory_iterator(dir))
+                if (ReadFileBytes(e.path()) == bytes) {
+                    EXPECT_NE(Lines(open).find(e.path().filename().string()), std::string::npos)
+                        << name << " kept unnamed\n"
+                        << told;
+                }
+        }
+        fs::remove_all(dir.parent_path());
+    }
+    EXPECT_GT(onlyInTemp, 0);
+    EXPECT_GT(setAside, 0);
+}
+
+TEST(SaveCutSetAside, ASaveSetAsideByAnotherUserKeepsItsNewContents) {
+    if (!fs::is_directory("/dev/shm")) GTEST_SKIP() << "no folder in memory here";
+    if (::geteuid() != 0)
+        GTEST_SKIP()
+            << "another user's open needs a second user, which only the administrator can start here; "
+               "SaveCutSetAside.ASaveSetAsideKeepsItsNewContentsAtItsOwnersOpen stands in for it";
+    SetAsideSweep(true);
+}
+
+TEST(SaveCutSetAside, ASaveSetAsideKeepsItsNewContentsAtItsOwnersOpen) {
+    if (!fs::is_directory("/dev/shm")) GTEST_SKIP() << "no folder in memory here";
+    SetAsideSweep(false);
+}
+
+}  // namespace
