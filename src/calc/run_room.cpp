@@ -121,7 +121,8 @@ RunFilesAtLeast LeastRunFiles(const RunPeriod& p, int32_t nodeCount, int32_t lin
         at.hydraulics = kHydraulicsHeader + kNameBytes * (nodes + links) + at.steps * at.stepBytes;
     const double perStep = p.statusInfo >= 1 ? (p.statusInfo >= 2 ? 2 : 1) : 0;
     at.reportPages = ReportPages(at.steps * perStep + kClosingLines, p.pageSize);
-    at.report = kHeadingBytes + (at.reportPages - 1) * kPageHeadBytes + at.steps * (p.statusInfo >= 1 ? kStatusLineBytes : 0) +
+    at.report = kHeadingBytes + (at.reportPages - 1) * kPageHeadBytes +
+                at.steps * (p.statusInfo >= 1 ? kStatusLineBytes : 0) +
                 at.steps * (p.statusInfo >= 2 ? kFullLineBytes : 0);
     return at;
 }
