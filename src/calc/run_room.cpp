@@ -19,11 +19,14 @@ namespace {
 // volume for each tank (8), and the header a name of 16 for each element after 68 bytes.
 constexpr double kHydraulicsRecordHead = 24, kHydraulicsHeader = 68, kNameBytes = 16;
 
-// The report: a heading of at least 19 lines and 800 bytes, on every page; a status line of
-// at least 32 bytes for each hydraulic step ("00:00  balanced after 2 trials" and its line
-// end), and with the full status a second of at least 55 ("    flow change 0.000000 m3/h,
-// head change 0.000000 m"); the lines that end the run. Pages of fewer than 11 lines are none.
+// The report: a heading of at least 19 lines and 800 bytes, once; each later page begun by a
+// form feed and a head of 2 lines and at least 160 bytes (the heading's first line with the
+// page's number, and a rule); a status line of at least 32 bytes for each hydraulic step
+// ("00:00  balanced after 2 trials" and its line end), and with the full status a second of
+// at least 55 ("    flow change 0.000000 m3/h, head change 0.000000 m"); the lines that end
+// the run. Pages of fewer than 11 lines are none.
 constexpr double kHeadingLines = 19, kHeadingBytes = 800, kStatusLineBytes = 32, kFullLineBytes = 55;
+constexpr double kPageHeadLines = 2, kPageHeadBytes = 160;
 constexpr double kClosingLines = 2, kLeastPageSize = 11;
 
 // A number as the engine's files write it: "." its decimal mark, whatever the user's.
@@ -76,11 +79,12 @@ bool StepAnyway(const RunPeriod& p, double times, double t) {
            t <= p.reportStart + (times - 1) * r;
 }
 
-// Pages of a report of `lines` body lines: each holds what its heading leaves, at least one.
+// Pages of a report of `lines` body lines: the first holds the page's lines of the heading and
+// the body, each later one what its head leaves.
 double ReportPages(double lines, double pageSize) {
     if (pageSize < kLeastPageSize) return 1;
-    if (pageSize <= kHeadingLines) return 1 + lines;
-    return std::max(1.0, std::ceil(lines / (pageSize - kHeadingLines)));
+    const double beyond = std::max(0.0, kHeadingLines + lines - pageSize);
+    return 1 + std::ceil(beyond / (pageSize - kPageHeadLines));
 }
 
 }  // namespace
@@ -117,7 +121,8 @@ RunFilesAtLeast LeastRunFiles(const RunPeriod& p, int32_t nodeCount, int32_t lin
         at.hydraulics = kHydraulicsHeader + kNameBytes * (nodes + links) + at.steps * at.stepBytes;
     const double perStep = p.statusInfo >= 1 ? (p.statusInfo >= 2 ? 2 : 1) : 0;
     at.reportPages = ReportPages(at.steps * perStep + kClosingLines, p.pageSize);
-    at.report = at.reportPages * kHeadingBytes + at.steps * (p.statusInfo >= 1 ? kStatusLineBytes : 0) +
+    at.report = kHeadingBytes + (at.reportPages - 1) * kPageHeadBytes +
+                at.steps * (p.statusInfo >= 1 ? kStatusLineBytes : 0) +
                 at.steps * (p.statusInfo >= 2 ? kFullLineBytes : 0);
     return at;
 }
