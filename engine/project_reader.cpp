@@ -1,7 +1,6 @@
 // The engine's reading of a project: the project file, the engine's settings and each section
 // file, read by the workbench's own readers with their messages kept for the report, then
 // the model turned into the engine's network (model_input.cpp).
-#include "engine/model_input.h"
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -10,6 +9,8 @@
 #include <functional>
 #include <string_view>
 #include <type_traits>
+
+#include "engine/model_input.h"
 #include "engine/words.h"
 #include "files/bas_file.h"
 #include "files/file_paths.h"
@@ -184,8 +185,8 @@ bool ProjectReader::ReadSettings() {
         const std::vector<std::string> lines = pelmo::SplitTextLines(text);
         const std::string line = s.hbi_use_line <= lines.size() ? lines[s.hbi_use_line - 1] : "";
         rep_.Error("QORSIM.INI line " + std::to_string(s.hbi_use_line) + ": the hydraulics file " +
-                   pelmo::ShownText(pelmo::BareFileName(s.hbi_use)) + " does not exist: " +
-                   pelmo::ShownText(line));
+                   pelmo::ShownText(pelmo::BareFileName(s.hbi_use)) +
+                   " does not exist: " + pelmo::ShownText(line));
         return false;
     }
     return true;
@@ -273,6 +274,13 @@ void ReleaseModelArrays() {
 }
 
 bool ProjectReader::Read(const std::string& project_path) {
+    // The section files are read where they lie rather than copied into the run's memory (the
+    // basic data of a large network as much again as the model's arrays at their peak): a run
+    // reads files the workbench saved before it started.
+    struct Mapped {
+        bool before = pelmo::MapSectionFiles(true);
+        ~Mapped() { pelmo::MapSectionFiles(before); }
+    } mapped;
     pelmo::ResetModelState();
     pelmo::ResetAppObject();
     // Section files write numbers with a point whatever the user's settings.
@@ -289,8 +297,8 @@ bool ProjectReader::Read(const std::string& project_path) {
     const bool settings_ok = ReadSettings();
     if (!ReadProjectFile(project_path)) return false;
     bool confined = true;
-    for (const std::string* f : {&files.BASfile, &files.XYfile, &files.PATfile, &files.STFfile, &files.WQIfile,
-                                 &files.PHFfile, &files.CONfile, &files.BRKfile})
+    for (const std::string* f : {&files.BASfile, &files.XYfile, &files.PATfile, &files.STFfile,
+                                 &files.WQIfile, &files.PHFfile, &files.CONfile, &files.BRKfile})
         if (!f->empty()) confined = Confined(pelmo::SectionFilePath(dir_, *f)) && confined;
     if (!files.XYfile.empty())
         confined = Confined(pelmo::SectionFilePath(dir_, pelmo::PxyFileName(files.XYfile))) && confined;
@@ -350,8 +358,8 @@ bool ProjectReader::Read(const std::string& project_path) {
 std::string LinkOutsideText(const std::string& path) {
     const std::string there = pelmo::LeadsOutsideFolder(path);
     if (there.empty()) return "";
-    return pelmo::BareFileName(path) + " leads outside the project folder through a symbolic link, to " + there +
-           ": the run reads no file outside the folder";
+    return pelmo::BareFileName(path) + " leads outside the project folder through a symbolic link, to " +
+           there + ": the run reads no file outside the folder";
 }
 
 bool ReadProject(const std::string& project_path, ProjectInput* input, Report* report) {

@@ -535,49 +535,6 @@ struct QualityModel::Planning {
     }
 };
 
-void QualityModel::FlowOrder() {
-    // The order and the ways depend only on which way water runs in each link and on which
-    // pipes pass it at once: kept while none of these changes.
-    if (!order_stale_) return;
-    order_stale_ = false;
-
-    // Upstream nodes first, so that water entering a pipe in a step is there when its
-    // downstream node draws from it; a loop of flows is entered at its lowest node.
-    Planning at;
-    at.indegree.assign(size_t(nn_), 0);
-    const size_t flowing = CountInflows(at.indegree.data());
-    at.order.resize(size_t(nn_));
-    // A head for each node, each link water runs in twice (at the node it enters and the one
-    // it leaves), the closing head.
-    plan_.resize(size_t(nn_) + 2 * flowing + 1);
-    uint32_t* plan = plan_.data();
-    planned_ = hyd_->inc_link.size();
-    at.listed.assign(size_t(nn_), 0);
-    for (const auto& [node, source] : source_at_) at.listed[size_t(node)] = kSourced;
-    at.react = kind_ == 1 || kind_ == 2 ? kStepReacts : 0u;
-    ahead_.clear();
-    loop_from_ = loop_to_ = 0;
-    size_t next = 0, scan = 0;
-    for (int n = 0; n < nn_; ++n)
-        if (at.indegree[size_t(n)] == 0) at.Take(n);
-    while (next < size_t(nn_)) {
-        if (next == at.taken) {
-            while (at.indegree[scan] < 0) ++scan;
-            at.Take(int(scan));
-        }
-        plan = PlanNode(at.order[next++], at, plan);
-    }
-    *plan++ = kStepHead;  // the end
-    plan_.resize(size_t(plan - plan_.data()));
-    // The pipes the loops' nodes draw from or fill are kept while they settle.
-    loop_pipes_.clear();
-    for (size_t i = loop_from_; i < loop_to_; ++i)
-        if (!(plan_[i] & kStepHead) && (plan_[i] & kStepParcels))
-            loop_pipes_.push_back(plan_[i] >> kStepShift);
-    std::sort(loop_pipes_.begin(), loop_pipes_.end());
-    loop_pipes_.erase(std::unique(loop_pipes_.begin(), loop_pipes_.end()), loop_pipes_.end());
-}
-
 size_t QualityModel::CountInflows(int* indegree) {
     const LinkRt* links = hyd_->links.data();
     const uint8_t* flows = flows_.data();
@@ -595,7 +552,8 @@ size_t QualityModel::CountInflows(int* indegree) {
     return flowing;
 }
 
-uint32_t* QualityModel::PlanNode(int n, Planning& at, uint32_t* plan) {
+// In line in FlowOrder, its only caller: called for every node of each plan.
+[[gnu::always_inline]] inline uint32_t* QualityModel::PlanNode(int n, Planning& at, uint32_t* plan) {
     const int* inc_start = hyd_->inc_start.data();
     const int* inc_link = hyd_->inc_link.data();
     const LinkRt* links = hyd_->links.data();
@@ -642,6 +600,49 @@ uint32_t* QualityModel::PlanNode(int n, Planning& at, uint32_t* plan) {
     if (listed[size_t(n)] & kGives) [[unlikely]]
         loop_to_ = size_t(plan - plan_.data());
     return plan;
+}
+
+void QualityModel::FlowOrder() {
+    // The order and the ways depend only on which way water runs in each link and on which
+    // pipes pass it at once: kept while none of these changes.
+    if (!order_stale_) return;
+    order_stale_ = false;
+
+    // Upstream nodes first, so that water entering a pipe in a step is there when its
+    // downstream node draws from it; a loop of flows is entered at its lowest node.
+    Planning at;
+    at.indegree.assign(size_t(nn_), 0);
+    const size_t flowing = CountInflows(at.indegree.data());
+    at.order.resize(size_t(nn_));
+    // A head for each node, each link water runs in twice (at the node it enters and the one
+    // it leaves), the closing head.
+    plan_.resize(size_t(nn_) + 2 * flowing + 1);
+    uint32_t* plan = plan_.data();
+    planned_ = hyd_->inc_link.size();
+    at.listed.assign(size_t(nn_), 0);
+    for (const auto& [node, source] : source_at_) at.listed[size_t(node)] = kSourced;
+    at.react = kind_ == 1 || kind_ == 2 ? kStepReacts : 0u;
+    ahead_.clear();
+    loop_from_ = loop_to_ = 0;
+    size_t next = 0, scan = 0;
+    for (int n = 0; n < nn_; ++n)
+        if (at.indegree[size_t(n)] == 0) at.Take(n);
+    while (next < size_t(nn_)) {
+        if (next == at.taken) {
+            while (at.indegree[scan] < 0) ++scan;
+            at.Take(int(scan));
+        }
+        plan = PlanNode(at.order[next++], at, plan);
+    }
+    *plan++ = kStepHead;  // the end
+    plan_.resize(size_t(plan - plan_.data()));
+    // The pipes the loops' nodes draw from or fill are kept while they settle.
+    loop_pipes_.clear();
+    for (size_t i = loop_from_; i < loop_to_; ++i)
+        if (!(plan_[i] & kStepHead) && (plan_[i] & kStepParcels))
+            loop_pipes_.push_back(plan_[i] >> kStepShift);
+    std::sort(loop_pipes_.begin(), loop_pipes_.end());
+    loop_pipes_.erase(std::unique(loop_pipes_.begin(), loop_pipes_.end()), loop_pipes_.end());
 }
 
 double QualityModel::StoredMass() const {

@@ -147,6 +147,14 @@ bool ReadSectionLines(const std::string& path, std::vector<std::string>& lines, 
     return true;
 }
 
+namespace {
+bool mapFiles = false;
+}  // namespace
+
+bool MapSectionFiles(bool on) {
+    return std::exchange(mapFiles, on);
+}
+
 bool ReadSectionText(const std::string& path, SectionText& section, int32_t* errNumber, BadLine* bad,
                      bool views) {
     std::vector<std::string_view>& lines = section.lines;
@@ -170,13 +178,17 @@ bool ReadSectionText(const std::string& path, SectionText& section, int32_t* err
             if (!S_ISREG(st.st_mode)) return fail(kErrBadFileMode);
         }
         errno = 0;
-        if (!ReadFileBuffer(path, section.bytes, size)) {
+        section.bytes.reset();
+        section.mapped = MappedFile();
+        if (mapFiles && section.mapped.Map(path)) {
+            size = section.mapped.size();
+        } else if (!ReadFileBuffer(path, section.bytes, size)) {
             const int err = errno;
             // EINVAL: it stopped being a regular file since it was looked at.
             return fail(err == EINVAL ? kErrBadFileMode : err ? ErrorNumberFromErrno(err) : kErrFileNotFound);
         }
     }
-    std::string_view text(section.bytes.get(), size);
+    std::string_view text(section.bytes ? section.bytes.get() : section.mapped.data(), size);
     constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
     if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) text.remove_prefix(kByteOrderMark.size());
     bool zero = false;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "model/run_errors.h"
+#include "platform/fs.h"
 
 namespace pelmo {
 
@@ -47,6 +48,7 @@ bool ReadSectionLines(const std::string& path, std::vector<std::string>& lines, 
 // number of its lines; checked all the same.
 struct SectionText {
     std::unique_ptr<char[]> bytes;
+    MappedFile mapped;  // the file's bytes in place of `bytes`, where files are mapped
     std::vector<std::string_view> lines;
     std::string_view rest;
     int32_t lineCount = 0;
@@ -55,6 +57,10 @@ bool ReadSectionText(const std::string& path, SectionText& text, int32_t* errNum
                      BadLine* bad = nullptr, bool views = true);
 // The first line of rest, which then starts after it: lines end as SplitTextLines has them.
 std::string_view NextSectionLine(std::string_view& rest);
+// Whether ReadSectionText maps the files it reads (MappedFile) rather than copying them into
+// the process's memory: for the engine, whose files nobody writes while it reads them. Gives
+// the choice before.
+bool MapSectionFiles(bool on);
 
 // While one lives, the files it holds stand in for those of its folder: ReadSectionText,
 // ReadSectionLines and SectionFileExists find them there by their bare names, compared

@@ -5,6 +5,7 @@
 #include <limits.h>
 #include <pwd.h>
 #include <stdlib.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -377,6 +378,41 @@ bool ReadFileBuffer(const std::string& path, std::unique_ptr<char[]>& bytes, std
     }
     ::close(fd);
     return true;
+}
+
+MappedFile& MappedFile::operator=(MappedFile&& other) noexcept {
+    if (this != &other) {
+        Unmap();
+        base_ = std::exchange(other.base_, nullptr);
+        size_ = std::exchange(other.size_, 0);
+    }
+    return *this;
+}
+
+void MappedFile::Unmap() {
+    if (size_ > 0) ::munmap(base_, size_);
+    base_ = nullptr;
+    size_ = 0;
+}
+
+bool MappedFile::Map(const std::string& path) {
+    Unmap();
+    if (path.empty()) {
+        errno = ENOENT;
+        return false;
+    }
+    const RegularFile file = OpenRegularFile(path, O_RDONLY);
+    if (file.fd < 0) return false;
+    bool ok = true;
+    if (file.size > 0) {
+        void* base = ::mmap(nullptr, std::size_t(file.size), PROT_READ, MAP_PRIVATE, file.fd, 0);
+        ok = base != MAP_FAILED;
+        if (ok) base_ = base, size_ = std::size_t(file.size);
+    }
+    const int err = errno;
+    ::close(file.fd);
+    errno = err;
+    return ok;
 }
 
 bool ReadFileContents(const std::string& path, std::string& bytes) {

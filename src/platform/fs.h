@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace pelmo {
@@ -95,6 +96,27 @@ bool ReadFileContents(const std::string& path, std::string& bytes);
 // The same into a buffer of the file's own size, read straight into it (no copy, no clearing
 // first); false with errno set when it cannot be read (size is then 0).
 bool ReadFileBuffer(const std::string& path, std::unique_ptr<char[]>& bytes, std::size_t& size);
+// A regular file's bytes mapped for reading: the pages are the file's, which the system keeps
+// in its cache in any case, not a copy in the process's own memory. A file that shrinks
+// while it is mapped stops the process that reads past its new end, so only a process that
+// reads files nobody writes meanwhile maps them (the engine, over a saved project).
+class MappedFile {
+public:
+    MappedFile() = default;
+    ~MappedFile() { Unmap(); }
+    MappedFile(MappedFile&& other) noexcept { *this = std::move(other); }
+    MappedFile& operator=(MappedFile&& other) noexcept;
+    // False with errno set when the file cannot be opened or mapped (then nothing is mapped);
+    // an empty file is mapped as no bytes.
+    bool Map(const std::string& path);
+    const char* data() const { return size_ ? static_cast<const char*>(base_) : ""; }
+    std::size_t size() const { return size_; }
+
+private:
+    void Unmap();
+    void* base_ = nullptr;
+    std::size_t size_ = 0;
+};
 // A file opened with `flags` (open(2)'s; close-on-exec, no controlling terminal and no
 // waiting added: a FIFO never holds the open) only when it is a regular file. fd -1 when it
 // is not: errno set, `notRegular` for a folder, FIFO or device of that name (closed again).

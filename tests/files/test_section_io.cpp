@@ -57,26 +57,29 @@ std::vector<std::string> LinesOneByOne(std::string_view text) {
     return lines;
 }
 
+// The lines of text as a plain reading takes them, byte by byte.
+std::vector<std::string> PlainLines(std::string_view text) {
+    std::vector<std::string> lines;
+    std::string line;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c != '\r' && c != '\n') {
+            line += c;
+            continue;
+        }
+        lines.push_back(line);
+        line.clear();
+        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    }
+    if (!line.empty()) lines.push_back(line);
+    return lines;
+}
+
 // Texts of every mix of line ends, tabs, zero bytes and high bytes, at every place in the
 // 32 bytes the reader sieves at a time, split as a plain byte-by-byte reading splits them,
 // whole and a line at a time.
 TEST(SectionIo, SplitsLikeAPlainReadingAtEveryPlace) {
-    auto plain = [](const std::string& text) {
-        std::vector<std::string> lines;
-        std::string line;
-        for (std::size_t i = 0; i < text.size(); ++i) {
-            const char c = text[i];
-            if (c != '\r' && c != '\n') {
-                line += c;
-                continue;
-            }
-            lines.push_back(line);
-            line.clear();
-            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        }
-        if (!line.empty()) lines.push_back(line);
-        return lines;
-    };
+    const auto plain = PlainLines;
     const char alphabet[] = {'a',    ' ',    '\r',   '\n',   '\t',   '\x0e',
                              '\x0d', '\x8d', '\x8e', '\xff', '\x01', '\x0f'};
     uint32_t state = 12345;
@@ -128,6 +131,76 @@ TEST(SectionIo, ATextReadWithoutViewsHoldsItsLinesAndIsChecked) {
         EXPECT_EQ(line.number, 2);
         EXPECT_TRUE(text.rest.empty());
         EXPECT_EQ(text.lineCount, 0);
+    }
+}
+
+// Whether the process maps the file at path (/proc/self/maps names it).
+bool Mapped(const fs::path& path) {
+    return ReadFileBytes("/proc/self/maps").find(fs::canonical(path).string()) != std::string::npos;
+}
+
+// Read where it lies (as the engine reads), a file gives the lines a plain byte-by-byte
+// reading of its own bytes gives, and is refused as a copy of it is: for texts that end
+// just before, on and after the edge of a page (a step past the end would leave the
+// mapping), with and without views. The mapping goes with the text.
+TEST(SectionIo, AFileReadWhereItLiesReadsAsItsCopy) {
+    struct Restore {
+        bool before = MapSectionFiles(false);
+        ~Restore() { MapSectionFiles(before); }
+    } restore;
+    fs::path dir = MakeTempDir();
+    const fs::path path = dir / "M.BAS";
+    const long page = ::sysconf(_SC_PAGESIZE);
+    std::vector<std::string> texts{"", "a", "\xEF\xBB\xBFx\r\n\r\ny\tz\n", std::string("ab\r\ncd\0e\r\n", 10),
+                                   "ab\r\n" + std::string(kMaxSectionLineLength + 1, 'c') + "\r\n"};
+    for (long size : {page - 1, page, page + 1, 2 * page, 2 * page + 15})
+        for (const std::string end : {"", "\r", "\n", "\r\n"}) {
+            std::string text;
+            for (int i = 0; long(text.size()) < size; ++i) text += "line " + std::to_string(i) + end;
+            text.resize(std::size_t(size));
+            texts.push_back(text);
+        }
+    for (const std::string& text : texts)
+        for (bool views : {true, false}) {
+            WriteFileBytes(path, text);
+            const std::string shown = ::testing::PrintToString(text.substr(0, 40)) + " " +
+                                      std::to_string(text.size()) + (views ? " views" : " rest");
+            auto read = [&](bool map, SectionText& into, BadLine& bad, int32_t& err) {
+                MapSectionFiles(map);
+                return ReadSectionText(path.string(), into, &err, &bad, views);
+            };
+            SectionText copied, mapped;
+            BadLine bad_copied, bad_mapped;
+            int32_t err_copied = -1, err_mapped = -1;
+            const bool ok_copied = read(false, copied, bad_copied, err_copied);
+            const bool ok_mapped = read(true, mapped, bad_mapped, err_mapped);
+            EXPECT_EQ(ok_mapped, ok_copied) << shown;
+            EXPECT_EQ(err_mapped, err_copied) << shown;
+            EXPECT_EQ(bad_mapped.number, bad_copied.number) << shown;
+            EXPECT_EQ(bad_mapped.text, bad_copied.text) << shown;
+            if (!ok_copied) continue;
+            const std::string_view body =
+                std::string_view(text).substr(text.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0);
+            const std::vector<std::string> plain = PlainLines(body);
+            const std::vector<std::string> got =
+                views ? std::vector<std::string>(mapped.lines.begin(), mapped.lines.end())
+                      : LinesOneByOne(mapped.rest);
+            EXPECT_EQ(got, plain) << shown;
+            EXPECT_EQ(mapped.lineCount, int32_t(plain.size())) << shown;
+            EXPECT_EQ(Mapped(path), !text.empty()) << shown;
+            mapped = SectionText();
+            EXPECT_FALSE(Mapped(path)) << shown;
+        }
+    // A file that is not there, and a folder, are refused as when copied.
+    for (const fs::path& other : {dir / "NONE.BAS", dir}) {
+        SectionText text;
+        int32_t err = 0;
+        MapSectionFiles(true);
+        EXPECT_FALSE(ReadSectionText(other.string(), text, &err, nullptr, false));
+        int32_t copied = 0;
+        MapSectionFiles(false);
+        EXPECT_FALSE(ReadSectionText(other.string(), text, &copied, nullptr, false));
+        EXPECT_EQ(err, copied) << other;
     }
 }
 
