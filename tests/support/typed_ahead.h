@@ -45,13 +45,15 @@ public:
         for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
             QWindowSystemInterface::handleKeyEvent<Queued>(to, type, key, mods, text, false, 1);
     }
-    // A left click in the middle of the widget, where it is now.
+    // A left click in the middle of the widget, or at a point of it, where it is now.
     static void Click(QWidget* widget) {
+        ClickAt(widget, QPointF(widget->width() / 2.0, widget->height() / 2.0));
+    }
+    static void ClickAt(QWidget* widget, const QPointF& at) {
         QWindow* window = widget->window()->windowHandle();
         if (!window) return;
-        const QPointF middle(widget->width() / 2.0, widget->height() / 2.0);
-        const QPointF local = widget->mapTo(widget->window(), middle);
-        const QPointF global = widget->mapToGlobal(middle);
+        const QPointF local = widget->mapTo(widget->window(), at);
+        const QPointF global = widget->mapToGlobal(at);
         QWindowSystemInterface::handleMouseEvent<Queued>(window, local, global, Qt::LeftButton,
                                                          Qt::LeftButton, QEvent::MouseButtonPress,
                                                          Qt::NoModifier, Qt::MouseEventNotSynthesized);
