@@ -59,10 +59,13 @@ struct Command {
 struct Burst {
     const char* name;
     std::function<void(TypedAheadSweepTest&)> queue;
+    bool stops = false;  // holds the way to stop a task (Escape), which acts while the task runs
 };
 
 class TypedAheadSweepTest : public ProjectWindowsTest {
 public:
+    const std::chrono::milliseconds kSaveDelay = SaveProgress::Delay();
+    ~TypedAheadSweepTest() override { SaveProgress::Delay() = kSaveDelay; }
     // The folder a case starts in: a copy of the sample, or of the sample calculated.
     void StartIn(const fs::path& from, const std::string& hint, bool results) {
         dir_ = SampleCopy(hint);
@@ -93,6 +96,8 @@ public:
     // queued behind the command (ahead) or given once the command has ended. Each case starts
     // as a new user on a new copy, so that no case's settings reach another.
     FolderBytes RunCase(const Command& command, const Burst* burst, bool ahead, int index) {
+        // A save shows its progress (and lets events run) from its start.
+        SaveProgress::Delay() = std::chrono::milliseconds(0);
         if (index > 0) {
             TearDown();
             SetUp();
@@ -113,6 +118,7 @@ public:
         });
         if (command.before) command.before(*this);
         Settle();
+        untouched_ = Normalised(FolderBytesOf(dir_));
         // The command chosen; the input typed as it begins, or once it has ended.
         TypedAhead::Queue([this, &command, burst, ahead] {
             if (burst && ahead) burst->queue(*this);
@@ -149,6 +155,7 @@ public:
     }
     MDIMain& Main() { return *main_; }
     std::vector<std::string> said_;
+    FolderBytes untouched_;  // the folder as the command found it
     const fs::path& Dir() const { return dir_; }
     void ChooseItem(const char* menu, const char* item) { Choose(menu, item); }
 };
@@ -247,7 +254,8 @@ const std::vector<Burst>& Bursts() {
              Keys({Qt::Key_Left, Qt::Key_Up, Qt::Key_Down, Qt::Key_Right});
          }},
         {"Return", [](TypedAheadSweepTest&) { TypedAhead::Key(Qt::Key_Return, Qt::NoModifier, "\r"); }},
-        {"Escape", [](TypedAheadSweepTest&) { TypedAhead::Key(Qt::Key_Escape, Qt::NoModifier, "\x1b"); }},
+        {"Escape", [](TypedAheadSweepTest&) { TypedAhead::Key(Qt::Key_Escape, Qt::NoModifier, "\x1b"); },
+         true},
         {"Alt+O", [](TypedAheadSweepTest&) { TypedAhead::Key(Qt::Key_O, Qt::AltModifier, "o"); }},
         {"Alt+F4",
          [](TypedAheadSweepTest& t) {
@@ -312,8 +320,9 @@ TEST_P(TypedAheadSweep, InputTypedAheadActsAsOnceTheCommandHasEnded) {
     for (const Burst& burst : Bursts()) {
         const FolderBytes after = RunCase(command, &burst, false, index++);
         const FolderBytes ahead = RunCase(command, &burst, true, index++);
-        // What was typed ahead acted once the command had ended, or was refused.
-        if (ahead == none) continue;
+        // What was typed ahead acted once the command had ended, or was refused; Escape may
+        // have stopped a task, which then leaves every file as it was.
+        if (ahead == none || (burst.stops && ahead == untouched_)) continue;
         EXPECT_EQ(FolderDifference(after, ahead), "")
             << command.name << ", " << burst.name << FirstDifferences(after, ahead);
     }
