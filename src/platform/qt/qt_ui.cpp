@@ -20,6 +20,7 @@
 #include "platform/app_info.h"
 #include "platform/common_dialog.h"
 #include "platform/fs.h"
+#include "platform/qt/busy_input.h"
 #include "platform/qt/modal_script.h"
 #include "platform/qt/printer_port.h"
 #include "platform/qt/qtext.h"
@@ -292,7 +293,11 @@ void QtUi::ShowProgress(bool visible, int32_t percent) {
 }
 
 void QtUi::DoEvents() {
-    QCoreApplication::processEvents();
+    // A progress update repaints and lets a task's Stop act; the user's other input waits.
+    if (TaskFiltersInput())
+        QCoreApplication::processEvents();
+    else
+        RunEventsHoldingInput();
 }
 
 void QtUi::SetMousePointer(int32_t pointer) {

@@ -12,6 +12,7 @@
 
 #include "model/qt/window_utils.h"
 #include "platform/end_guard.h"
+#include "platform/qt/busy_input.h"
 #include "shell/qt/mdi_main.h"
 
 namespace pelmo {
@@ -129,10 +130,12 @@ LongTaskInput::LongTaskInput(LongTaskWays ways) {
     }
     gate = new TaskInputGate(qApp, std::move(ways));
     qApp->installEventFilter(gate);
+    SetTaskFiltersInput(true);
 }
 
 LongTaskInput::~LongTaskInput() {
     delete gate.data();
+    SetTaskFiltersInput(false);
     AtEnd([] {
         if (MDIMain* main = MainWindow()) {
             main->ShowStopButton({});
@@ -170,7 +173,10 @@ bool LongTaskInput::StoppedForExit() {
 }
 
 void LongTaskInput::LetWindowsPaint() {
-    QCoreApplication::processEvents(gate ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
+    if (gate)
+        QCoreApplication::processEvents();
+    else
+        RunEventsHoldingInput();
 }
 
 }  // namespace pelmo

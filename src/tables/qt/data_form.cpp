@@ -20,8 +20,8 @@
 
 #include "editors/grid_refusals.h"
 #include "map/qt/map_form.h"
-#include "model/conversions.h"
 #include "model/app_objects.h"
+#include "model/conversions.h"
 #include "model/model_state.h"
 #include "model/qt/renewal_after_edit.h"
 #include "model/qt/window_utils.h"
@@ -386,6 +386,11 @@ void frmData::FillDataCombo() {
 }
 
 void frmData::cboData_Click() {
+    // A change of the box while a kind is read is shown once that one is.
+    if (loadingKind_) {
+        kindChangedMeanwhile_ = true;
+        return;
+    }
     const int32_t kind = cboData->currentIndex();
     if (kind < 0 || kind > 2) return;
     grdData->EndEdit();
@@ -399,12 +404,21 @@ void frmData::cboData_Click() {
     chkSyncWithMap->setEnabled(true);
     DataRecords& set = sets_[std::size_t(kind)];
     if (!set.records) {
-        set = LoadNetworkRecordset(DataKind(kind), builders_[std::size_t(kind)]);
+        // The reading shows progress, and a window closed meanwhile is not touched after it.
+        const QPointer<frmData> self(this);
+        loadingKind_ = true;
+        kindChangedMeanwhile_ = false;
+        DataRecords loaded = LoadNetworkRecordset(DataKind(kind), builders_[std::size_t(kind)]);
+        if (!self) return;
+        loadingKind_ = false;
+        set = std::move(loaded);
         if (!set.missing.empty()) {
             std::string list;
             for (const std::string& name : set.missing) list += "\r\n" + name;
             MsgBox(Str(2921) + list, vbExclamation, Str(2457));
+            if (!self) return;
         }
+        if (kindChangedMeanwhile_ && cboData->currentIndex() != kind) return cboData_Click();
     }
     kind_ = kind;
     ShowRecordset();

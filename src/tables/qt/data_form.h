@@ -189,6 +189,8 @@ private:
     std::array<std::optional<QString>, 3> typedFilter_;  // the criteria box's text by kind, once left
     bool accepted_ = false;                              // OK pressed: the close writes without asking
     bool forced_ = false;                                // closed because the model goes
+    bool loadingKind_ = false;                           // a kind's data is being read
+    bool kindChangedMeanwhile_ = false;                  // the box changed while it was
 };
 
 // The overview window, null when it is not open.
