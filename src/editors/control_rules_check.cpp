@@ -7,6 +7,7 @@
 #include <optional>
 #include <utility>
 
+#include "files/project.h"
 #include "files/section_io.h"
 #include "files/stf_file.h"
 #include "model/app_objects.h"
@@ -403,14 +404,19 @@ void StoreControlRows(const std::vector<RuleRow>& rows) {
     int32_t count = 0;
     for (const RuleRow& row : rows)
         if (!row.rule.empty()) ++count;
+    std::vector<std::string> before;
+    for (int32_t i = 1; i <= ControlRules.UBound(); ++i) before.push_back(ControlRules(i).RuleText.Trimmed());
     ControlRules.ReDim(0, count);
     int32_t i = 0;
+    std::vector<StoredRule> now;
     for (const RuleRow& row : rows) {
         if (row.rule.empty()) continue;
         ControlRecord& rec = ControlRules(++i);
         rec.RuleText = UCase(RegionalRuleText(row.rule));
         rec.Comment = row.comment;
+        now.push_back({rec.RuleText.Trimmed(), row.origin});
     }
+    ControlRulesStoredInKeptComments(before, now);
 }
 
 }  // namespace pelmo

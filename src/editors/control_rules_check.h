@@ -116,10 +116,11 @@ float LargestRuleTime(const std::vector<std::string>& ruleTexts);
 struct RuleRow {
     std::string rule;
     std::string comment;
+    int32_t origin = 0;  // the number of the rule the row showed when the editor opened; 0 a new row
 };
 // ControlRules() from the editor's rows: rows without rule text are dropped, the rules are
 // kept with the regional decimal symbol (RegionalRuleText), upper-cased into their fields and
-// numbered from 1.
+// numbered from 1. The comment lines kept with the rules follow each by its row's origin.
 void StoreControlRows(const std::vector<RuleRow>& rows);
 
 }  // namespace pelmo

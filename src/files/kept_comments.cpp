@@ -63,10 +63,10 @@ enum class Form {
 // Which lines after a record's own are more of it.
 enum class More {
     kNone,
-    kCountWord2,      // as many as its second word says (a junction's demand lines)
-    kCountWord3,      // as many as its third word says (a curve's rows)
-    kClosablePipes,   // lines of one word (a section's closable pipes)
-    kContourPoints,   // every line but one that opens a contour ("*" and more words)
+    kCountWord2,     // as many as its second word says (a junction's demand lines)
+    kCountWord3,     // as many as its third word says (a curve's rows)
+    kClosablePipes,  // lines of one word (a section's closable pipes)
+    kContourPoints,  // every line but one that opens a contour ("*" and more words)
 };
 // Whose names a rename reaches.
 enum class Scope { kNone, kNetwork, kRules, kQuality };
@@ -93,8 +93,9 @@ constexpr KeyRule kKeyRules[] = {
     {"[COORDINATES]", Form::kWords, 1, More::kNone, "N", Scope::kNetwork},
     {"[POLYLINES]", Form::kWords, 1, More::kNone, "", Scope::kNone},
     {"[LINE]", Form::kLabel, 0, More::kContourPoints, "", Scope::kNone},
-    {"[RELIABILTY]", Form::kWords, 2, More::kClosablePipes, " L", Scope::kNetwork},
-    {"[RELIABILITY]", Form::kWords, 2, More::kClosablePipes, " L", Scope::kNetwork},
+    // (A closable pipe's key is its record's two words and its own name.)
+    {"[RELIABILTY]", Form::kWords, 2, More::kClosablePipes, " LL", Scope::kNetwork},
+    {"[RELIABILITY]", Form::kWords, 2, More::kClosablePipes, " LL", Scope::kNetwork},
     {"[TIMES]", Form::kWords, 1, More::kNone, "", Scope::kNone},
     {"[PATTERNS]", Form::kWords, 1, More::kNone, "", Scope::kNone},
     {"[DAYFACTORS]", Form::kWords, 1, More::kNone, "", Scope::kNone},
@@ -137,7 +138,8 @@ const KeyRule& KeyRuleOf(std::string_view head) {
 }
 
 // The words of a data line before its comment, the first `most` of them.
-void SplitWords(std::string_view text, std::vector<std::string_view>& words, std::size_t most = std::size_t(-1)) {
+void SplitWords(std::string_view text, std::vector<std::string_view>& words,
+                std::size_t most = std::size_t(-1)) {
     words.clear();
     text = text.substr(0, text.find(';'));
     std::size_t at = 0;
@@ -254,16 +256,24 @@ public:
         SplitWords(line, words_, most_);
         if (MoreOfRecord()) {
             const ElementKey& record = keys_[record_];
-            keys_.push_back({record.name, record.occurrence, ++continuation_});
+            if (rule_.more == More::kClosablePipes) {
+                // A closable pipe is found by its name under its record, wherever it stands there.
+                keys_.push_back({record.name + " " + Joined(words_, 0, 1), 0, 0, false, {}});
+                keys_.back().occurrence = index_.Add(int32_t(keys_.size() - 1));
+                return;
+            }
+            keys_.push_back({record.name, record.occurrence, ++continuation_, false, {}});
             return;
         }
-        keys_.push_back({NameOf(line), 0, 0});
+        keys_.push_back({NameOf(line), 0, 0, false, {}});
         keys_.back().occurrence = index_.Add(int32_t(keys_.size() - 1));
         record_ = keys_.size() - 1;
         continuation_ = 0;
         haveRecord_ = true;
         left_ = 0;
-        const std::size_t countWord = rule_.more == More::kCountWord2 ? 1 : rule_.more == More::kCountWord3 ? 2 : 0;
+        const std::size_t countWord = rule_.more == More::kCountWord2   ? 1
+                                      : rule_.more == More::kCountWord3 ? 2
+                                                                        : 0;
         if (countWord > 0 && countWord < words_.size()) {
             int32_t n = 0;
             for (const char c : words_[countWord]) {
@@ -351,8 +361,8 @@ Kind KindOf(std::string_view text) {
 std::string HeadName(std::string_view text) {
     const std::string_view t = Trimmed(text);
     const std::size_t close = t.find(']');
-    return Folded(close == std::string_view::npos ? t.substr(0, t.find_first_of(" \t")) : t.substr(0, close + 1),
-                  true);
+    return Folded(
+        close == std::string_view::npos ? t.substr(0, t.find_first_of(" \t")) : t.substr(0, close + 1), true);
 }
 
 Parsed Parse(const std::vector<std::string_view>& texts) {
@@ -397,9 +407,10 @@ int32_t FindBlock(const Parsed& p, const std::string& head, int32_t headIndex) {
         for (std::size_t k = 0; k < p.blocks.size(); ++k) {
             const Block& b = p.blocks[k];
             const std::string_view other = Stem(b.head);
-            const bool alike = exact ? b.head == head
-                                     : !head.empty() && !b.head.empty() &&
-                                           (other.substr(0, own.size()) == own || own.substr(0, other.size()) == other);
+            const bool alike =
+                exact ? b.head == head
+                      : !head.empty() && !b.head.empty() &&
+                            (other.substr(0, own.size()) == own || own.substr(0, other.size()) == other);
             if (!alike) continue;
             if (index++ == headIndex) return int32_t(k);
             last = int32_t(k);
@@ -413,7 +424,8 @@ int32_t FindBlock(const Parsed& p, const std::string& head, int32_t headIndex) {
 std::string Described(const ElementKey& key, const std::string& head) {
     const std::string name = key.name.empty() ? head : key.name;
     if (key.continuation > 0) return StrFilled(2656, {std::to_string(key.continuation), name});
-    if (key.occurrence > 0 || key.name.empty()) return StrFilled(2656, {std::to_string(key.occurrence + 1), name});
+    if (key.occurrence > 0 || key.name.empty())
+        return StrFilled(2656, {std::to_string(key.occurrence + 1), name});
     return name;
 }
 
@@ -458,7 +470,8 @@ KeptComments CommentLinesKept(const std::vector<std::string>& lines, const std::
         Counts counts;
         for (const Block& b : written.blocks)
             for (std::size_t i = b.first; i < b.end; ++i)
-                if (written.lines[i].kind == Kind::kComment) ++counts[b.head][CommentKey(written.lines[i].text)];
+                if (written.lines[i].kind == Kind::kComment)
+                    ++counts[b.head][CommentKey(written.lines[i].text)];
         for (const auto& [head, comments] : counts)
             for (const auto& [comment, n] : comments) left[head][comment] = std::max(left[head][comment], n);
     }
@@ -491,7 +504,8 @@ KeptComments CommentLinesKept(const std::vector<std::string>& lines, const std::
         if (kept.lines.size() == firstKept) continue;
         // Its elements are known only where a comment is kept.
         KeptSection section{b.head, b.headIndex, {}, {}};
-        for (std::size_t e = 0; e < k; ++e) section.earlierHeads.emplace_back(read.blocks[e].head, read.blocks[e].headIndex);
+        for (std::size_t e = 0; e < k; ++e)
+            section.earlierHeads.emplace_back(read.blocks[e].head, read.blocks[e].headIndex);
         KeyIndex index(section.records);
         BlockKeys(read, b, section.records, index, nullptr);
         kept.sections.push_back(std::move(section));
@@ -506,187 +520,221 @@ KeptComments CommentLinesKept(std::string_view text, const std::vector<std::stri
     return CommentLinesKept(SplitTextLines(text), own);
 }
 
-PlacedComments PlaceKeptComments(const KeptComments& kept, std::string_view written) {
-    PlacedComments placed;
-    if (kept.Empty()) {
-        placed.text = std::string(written);
-        return placed;
-    }
-    // The written text's lines with their ends.
+namespace {
+
+// The written text's lines with their ends, and the line end it uses.
+struct WrittenLines {
     std::vector<std::string_view> texts, ends;
-    texts.reserve(written.size() / 32);
-    ends.reserve(written.size() / 32);
+    std::string_view eol;
+};
+
+WrittenLines SplitWritten(std::string_view written) {
+    WrittenLines w;
+    w.texts.reserve(written.size() / 32);
+    w.ends.reserve(written.size() / 32);
     for (std::size_t at = 0; at < written.size();) {
         // The next line feed, then a carriage return before it (memchr: a byte loop or
         // find_first_of costs several times more on a large file).
         const char* from = written.data() + at;
         const void* lf = std::memchr(from, '\n', written.size() - at);
         std::size_t end = lf ? std::size_t(static_cast<const char*>(lf) - written.data()) : written.size();
-        if (const void* cr = std::memchr(from, '\r', end - at)) end = std::size_t(static_cast<const char*>(cr) - written.data());
+        if (const void* cr = std::memchr(from, '\r', end - at))
+            end = std::size_t(static_cast<const char*>(cr) - written.data());
         std::size_t next = end;
-        if (next < written.size()) next += written[next] == '\r' && next + 1 < written.size() && written[next + 1] == '\n' ? 2 : 1;
-        texts.push_back(written.substr(at, end - at));
-        ends.push_back(written.substr(end, next - end));
+        if (next < written.size())
+            next += written[next] == '\r' && next + 1 < written.size() && written[next + 1] == '\n' ? 2 : 1;
+        w.texts.push_back(written.substr(at, end - at));
+        w.ends.push_back(written.substr(end, next - end));
         at = next;
     }
-    const std::string_view eol = written.find("\r\n") != std::string_view::npos ? "\r\n"
-                                 : written.find('\n') != std::string_view::npos ? "\n"
-                                                                                : "\r\n";
-    const Parsed p = Parse(texts);
+    w.eol = written.find("\r\n") != std::string_view::npos ? "\r\n"
+            : written.find('\n') != std::string_view::npos ? "\n"
+                                                           : "\r\n";
+    return w;
+}
 
-    // The written blocks the comments go to, each with its elements found by key once.
+// The kept comments put back into one written text: first the line each follows there (its
+// anchor; -1 the file's start), found by key once per block, then the text with them and
+// where they stand in it for the next save.
+class Placing {
+public:
+    Placing(const KeptComments& kept, std::string_view written)
+        : kept_(kept),
+          written_(written),
+          lines_(SplitWritten(written)),
+          p_(Parse(lines_.texts)),
+          found_(p_.blocks.size()),
+          keyed_(p_.blocks.size(), false),
+          lineOf_(kept.sections.size()),
+          firstAfter_(lines_.texts.size() + 1, -1),
+          lastAfter_(lines_.texts.size() + 1, -1),
+          nextAfter_(kept.lines.size(), -1) {}
+
+    PlacedComments Place() {
+        FindTargets();
+        for (std::size_t c = 0; c < kept_.lines.size(); ++c) Anchor(c);
+        Emit();
+        return std::move(placed_);
+    }
+
+private:
+    // A written block's elements, found by key.
     struct Found {
         std::vector<ElementKey> keys;
         std::vector<std::size_t> at;  // the line of each key
         KeyIndex index{keys};
     };
-    std::vector<Found> found(p.blocks.size());
-    std::vector<bool> keyed(p.blocks.size(), false);
-    auto keyBlock = [&](int32_t b) {
-        if (b < 0 || keyed[std::size_t(b)]) return;
-        keyed[std::size_t(b)] = true;
-        Found& f = found[std::size_t(b)];
-        BlockKeys(p, p.blocks[std::size_t(b)], f.keys, f.index, &f.at);
-    };
-    // Each kept section's written block, or where its comments go when it is gone: the end of
-    // the nearest section before it that is there (-1: the file's start).
+    // A kept section's written block, or where its comments go when it is gone: the end of the
+    // nearest section before it that is there (-1: the file's start).
     struct Target {
         int32_t block = -1;
         bool gone = false;
     };
-    std::vector<Target> targets(kept.sections.size());
-    for (std::size_t s = 0; s < kept.sections.size(); ++s) {
-        const KeptSection& section = kept.sections[s];
-        Target& t = targets[s];
-        t.block = FindBlock(p, section.head, section.headIndex);
-        if (t.block < 0) {
-            t.gone = true;
-            for (auto e = section.earlierHeads.rbegin(); e != section.earlierHeads.rend() && t.block < 0; ++e)
-                t.block = FindBlock(p, e->first, e->second);
-        }
-        keyBlock(t.block);
+    static constexpr std::ptrdiff_t kUnknown = -2;
+
+    void KeyBlock(int32_t b) {
+        if (b < 0 || keyed_[std::size_t(b)]) return;
+        keyed_[std::size_t(b)] = true;
+        Found& f = found_[std::size_t(b)];
+        BlockKeys(p_, p_.blocks[std::size_t(b)], f.keys, f.index, &f.at);
     }
-    auto lastLineOf = [&](const Block& b) {
+
+    void FindTargets() {
+        targets_.resize(kept_.sections.size());
+        for (std::size_t s = 0; s < kept_.sections.size(); ++s) {
+            const KeptSection& section = kept_.sections[s];
+            Target& t = targets_[s];
+            t.block = FindBlock(p_, section.head, section.headIndex);
+            if (t.block < 0) {
+                t.gone = true;
+                for (auto e = section.earlierHeads.rbegin(); e != section.earlierHeads.rend() && t.block < 0;
+                     ++e)
+                    t.block = FindBlock(p_, e->first, e->second);
+            }
+            KeyBlock(t.block);
+        }
+    }
+
+    std::ptrdiff_t LastLineOf(const Block& b) const {
         std::ptrdiff_t last = std::ptrdiff_t(b.first) - (b.head.empty() ? 1 : 0);
         for (std::size_t i = b.first; i < b.end; ++i)
-            if (p.lines[i].kind != Kind::kBlank) last = std::ptrdiff_t(i);
+            if (p_.lines[i].kind != Kind::kBlank) last = std::ptrdiff_t(i);
         return last;
-    };
+    }
     // Where a block's data begins: after its last line before its first data line that is no blank.
-    auto dataStartOf = [&](const Block& b) {
+    std::ptrdiff_t DataStartOf(const Block& b) const {
         std::ptrdiff_t last = std::ptrdiff_t(b.first) - (b.head.empty() ? 1 : 0);
-        for (std::size_t i = b.first; i < b.end && p.lines[i].kind != Kind::kData; ++i)
-            if (p.lines[i].kind != Kind::kBlank) last = std::ptrdiff_t(i);
+        for (std::size_t i = b.first; i < b.end && p_.lines[i].kind != Kind::kData; ++i)
+            if (p_.lines[i].kind != Kind::kBlank) last = std::ptrdiff_t(i);
         return last;
-    };
-    // Per kept section, the written line of each element read (-1 gone), worked out when asked.
-    std::vector<std::vector<std::ptrdiff_t>> lineOf(kept.sections.size());
-    constexpr std::ptrdiff_t kUnknown = -2;
-    auto writtenLine = [&](std::size_t s, int32_t r) -> std::ptrdiff_t {
-        std::vector<std::ptrdiff_t>& lines = lineOf[s];
-        if (lines.empty()) lines.assign(kept.sections[s].records.size(), kUnknown);
+    }
+
+    // The written line of an element read in kept section s (-1 gone), worked out when asked.
+    std::ptrdiff_t WrittenLine(std::size_t s, int32_t r) {
+        std::vector<std::ptrdiff_t>& lines = lineOf_[s];
+        if (lines.empty()) lines.assign(kept_.sections[s].records.size(), kUnknown);
         std::ptrdiff_t& line = lines[std::size_t(r)];
         if (line == kUnknown) {
-            const Found& f = found[std::size_t(targets[s].block)];
-            const int32_t at = f.index.Find(kept.sections[s].records[std::size_t(r)]);
+            const ElementKey& key = kept_.sections[s].records[std::size_t(r)];
+            const Found& f = found_[std::size_t(targets_[s].block)];
+            const int32_t at = key.removed ? -1 : f.index.Find(key);
             line = at < 0 ? -1 : std::ptrdiff_t(f.at[std::size_t(at)]);
         }
         return line;
-    };
+    }
 
     // The line a moved comment follows now, as a message names it: an element, else the head
     // of the section it stands in ("" at the file's start).
-    auto NowAfter = [&](std::ptrdiff_t line) -> std::string {
+    std::string NowAfter(std::ptrdiff_t line) {
         if (line < 0) return {};
         std::size_t b = 0;
-        while (b + 1 < p.blocks.size() && p.blocks[b + 1].first <= std::size_t(line)) ++b;
-        const Block& block = p.blocks[b];
-        if (p.lines[std::size_t(line)].kind == Kind::kData) {
-            keyBlock(int32_t(b));
-            const Found& f = found[b];
+        while (b + 1 < p_.blocks.size() && p_.blocks[b + 1].first <= std::size_t(line)) ++b;
+        const Block& block = p_.blocks[b];
+        if (p_.lines[std::size_t(line)].kind == Kind::kData) {
+            KeyBlock(int32_t(b));
+            const Found& f = found_[b];
             const auto at = std::lower_bound(f.at.begin(), f.at.end(), std::size_t(line));
             if (at != f.at.end() && *at == std::size_t(line))
                 return Described(f.keys[std::size_t(at - f.at.begin())], block.head);
         }
         return block.head;
-    };
+    }
 
-    // The comments after each line (index 0: before the first), in the order read.
-    std::vector<int32_t> firstAfter(texts.size() + 1, -1), lastAfter(texts.size() + 1, -1),
-        nextAfter(kept.lines.size(), -1);
-    std::vector<std::ptrdiff_t> anchorOf(kept.lines.size());
-    for (std::size_t c = 0; c < kept.lines.size(); ++c) {
-        const KeptComment& comment = kept.lines[c];
+    // After the writer's comment the comment followed, from its element's line.
+    std::ptrdiff_t AfterOwnComment(const KeptComment& comment, const Block& block,
+                                   std::ptrdiff_t anchor) const {
+        int32_t n = 0;
+        for (std::size_t i = std::size_t(anchor + 1); i < block.end && n < comment.afterIndex; ++i) {
+            const Kind kind = p_.lines[i].kind;
+            if (kind == Kind::kData || kind == Kind::kHead) break;
+            if (kind == Kind::kComment && CommentKey(p_.lines[i].text) == comment.after) {
+                anchor = std::ptrdiff_t(i);
+                ++n;
+            }
+        }
+        return anchor;
+    }
+
+    // Where comment c goes, noted in the chain of the comments after that line; told when its
+    // element or section is gone, or an editor changed its element.
+    void Anchor(std::size_t c) {
+        const KeptComment& comment = kept_.lines[c];
         const std::size_t s = std::size_t(comment.section);
-        const KeptSection& section = kept.sections[s];
-        const Target& t = targets[s];
+        const KeptSection& section = kept_.sections[s];
+        const Target& t = targets_[s];
         std::ptrdiff_t anchor = -1;
+        MovedComment told{comment.text, section.head, {}, {}, false};
         bool moved = false;
-        std::string gone;
         if (t.gone) {
-            anchor = t.block >= 0 ? lastLineOf(p.blocks[std::size_t(t.block)]) : -1;
+            anchor = t.block >= 0 ? LastLineOf(p_.blocks[std::size_t(t.block)]) : -1;
             moved = true;
-            gone = section.head;
+            told.gone = section.head;
         } else {
-            const Block& block = p.blocks[std::size_t(t.block)];
+            const Block& block = p_.blocks[std::size_t(t.block)];
             anchor = std::ptrdiff_t(block.first) - (block.head.empty() ? 1 : 0);
             if (comment.record >= 0) {
-                std::ptrdiff_t line = writtenLine(s, comment.record);
+                const ElementKey& record = section.records[std::size_t(comment.record)];
+                std::ptrdiff_t line = WrittenLine(s, comment.record);
                 if (line < 0) {
                     // Its element is gone: at its place, after the nearest before it still written.
                     moved = true;
-                    gone = Described(section.records[std::size_t(comment.record)], section.head);
-                    for (int32_t r = comment.record - 1; r >= 0 && line < 0; --r) line = writtenLine(s, r);
-                    if (line < 0) line = dataStartOf(block);
+                    told.gone = Described(record.removed ? ElementKey{record.name, 0, 0, false, {}} : record,
+                                          section.head);
+                    for (int32_t r = comment.record - 1; r >= 0 && line < 0; --r) line = WrittenLine(s, r);
+                    if (line < 0) line = DataStartOf(block);
+                } else if (!record.was.empty()) {
+                    told = {comment.text, section.head, record.was, Described(record, section.head), true};
                 }
                 anchor = line;
             }
-            if (!comment.after.empty() && !moved) {
-                int32_t n = 0;
-                for (std::size_t i = std::size_t(anchor + 1); i < block.end && n < comment.afterIndex; ++i) {
-                    const Kind kind = p.lines[i].kind;
-                    if (kind == Kind::kData || kind == Kind::kHead) break;
-                    if (kind == Kind::kComment && CommentKey(p.lines[i].text) == comment.after) {
-                        anchor = std::ptrdiff_t(i);
-                        ++n;
-                    }
-                }
-            }
+            if (!comment.after.empty() && !moved) anchor = AfterOwnComment(comment, block, anchor);
         }
-        anchorOf[c] = anchor;
         const std::size_t slot = std::size_t(anchor + 1);
-        if (lastAfter[slot] < 0)
-            firstAfter[slot] = int32_t(c);
+        if (lastAfter_[slot] < 0)
+            firstAfter_[slot] = int32_t(c);
         else
-            nextAfter[std::size_t(lastAfter[slot])] = int32_t(c);
-        lastAfter[slot] = int32_t(c);
-        if (moved) placed.moved.push_back({comment.text, section.head, std::move(gone), NowAfter(anchor)});
+            nextAfter_[std::size_t(lastAfter_[slot])] = int32_t(c);
+        lastAfter_[slot] = int32_t(c);
+        if (moved) told.now = NowAfter(anchor);
+        if (moved || told.changed) placed_.moved.push_back(std::move(told));
     }
 
-    // The text, and where each comment stands in it for the next save: in the block of the
-    // line it follows, after that block's element at or before it and the writer's comment
-    // directly before it.
-    std::string& out = placed.text;
-    out.reserve(written.size() + kept.lines.size() * 48);
-    std::vector<int32_t> blockOfLine;  // the block of each line, filled as the text is put
-    blockOfLine.reserve(texts.size());
-    for (std::size_t b = 0; b < p.blocks.size(); ++b)
-        for (std::size_t i = p.blocks[b].first; i < p.blocks[b].end; ++i) blockOfLine.push_back(int32_t(b));
-    std::vector<int32_t> newSectionOf(p.blocks.size(), -1);
-    auto put = [&](std::ptrdiff_t i) {
-        int32_t c = firstAfter[std::size_t(i + 1)];
+    // The comments after line i (-1: before the first), and where each stands for the next
+    // save: in the block of the line it follows, after that block's element at or before it
+    // and the writer's comment directly before it.
+    void Put(std::ptrdiff_t i) {
+        int32_t c = firstAfter_[std::size_t(i + 1)];
         if (c < 0) return;
-        // The line's block, its element at or before it, and the writer's comment it follows.
-        const int32_t b = i < 0 ? 0 : blockOfLine[std::size_t(i)];
-        const Block& block = p.blocks[std::size_t(b)];
-        keyBlock(b);
-        const Found& f = found[std::size_t(b)];
+        const int32_t b = i < 0 ? 0 : blockOfLine_[std::size_t(i)];
+        const Block& block = p_.blocks[std::size_t(b)];
+        KeyBlock(b);
+        const Found& f = found_[std::size_t(b)];
         int32_t record = -1, afterIndex = 0;
         std::string after;
         for (std::ptrdiff_t j = i; j >= std::ptrdiff_t(block.first) && j >= 0; --j) {
-            const Kind kind = p.lines[std::size_t(j)].kind;
+            const Kind kind = p_.lines[std::size_t(j)].kind;
             if (kind == Kind::kComment) {
-                const std::string key = CommentKey(p.lines[std::size_t(j)].text);
+                const std::string key = CommentKey(p_.lines[std::size_t(j)].text);
                 if (after.empty()) after = key;
                 if (key == after) ++afterIndex;
             }
@@ -696,32 +744,66 @@ PlacedComments PlaceKeptComments(const KeptComments& kept, std::string_view writ
                 break;
             }
         }
-        if (newSectionOf[std::size_t(b)] < 0) {
-            newSectionOf[std::size_t(b)] = int32_t(placed.kept.sections.size());
+        if (newSectionOf_[std::size_t(b)] < 0) {
+            newSectionOf_[std::size_t(b)] = int32_t(placed_.kept.sections.size());
             KeptSection section{block.head, block.headIndex, {}, {}};  // its elements at the end
             for (std::size_t e = 0; e < std::size_t(b); ++e)
-                section.earlierHeads.emplace_back(p.blocks[e].head, p.blocks[e].headIndex);
-            placed.kept.sections.push_back(std::move(section));
+                section.earlierHeads.emplace_back(p_.blocks[e].head, p_.blocks[e].headIndex);
+            placed_.kept.sections.push_back(std::move(section));
         }
-        for (; c >= 0; c = nextAfter[std::size_t(c)]) {
-            out.append(kept.lines[std::size_t(c)].text).append(eol);
-            placed.kept.lines.push_back(
-                {kept.lines[std::size_t(c)].text, newSectionOf[std::size_t(b)], record, after, std::max(afterIndex, 1)});
+        for (; c >= 0; c = nextAfter_[std::size_t(c)]) {
+            placed_.text.append(kept_.lines[std::size_t(c)].text).append(lines_.eol);
+            placed_.kept.lines.push_back({kept_.lines[std::size_t(c)].text, newSectionOf_[std::size_t(b)],
+                                          record, after, std::max(afterIndex, 1)});
         }
-    };
-    put(-1);
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-        out.append(texts[i]);
-        if (ends[i].empty() && firstAfter[i + 1] >= 0) {
-            out.append(eol);
-        } else {
-            out.append(ends[i]);
-        }
-        put(std::ptrdiff_t(i));
     }
-    for (std::size_t b = 0; b < p.blocks.size(); ++b)
-        if (newSectionOf[b] >= 0) placed.kept.sections[std::size_t(newSectionOf[b])].records = std::move(found[b].keys);
-    return placed;
+
+    void Emit() {
+        std::string& out = placed_.text;
+        out.reserve(written_.size() + kept_.lines.size() * 48);
+        blockOfLine_.reserve(lines_.texts.size());
+        for (std::size_t b = 0; b < p_.blocks.size(); ++b)
+            for (std::size_t i = p_.blocks[b].first; i < p_.blocks[b].end; ++i)
+                blockOfLine_.push_back(int32_t(b));
+        newSectionOf_.assign(p_.blocks.size(), -1);
+        Put(-1);
+        for (std::size_t i = 0; i < lines_.texts.size(); ++i) {
+            out.append(lines_.texts[i]);
+            if (lines_.ends[i].empty() && firstAfter_[i + 1] >= 0)
+                out.append(lines_.eol);
+            else
+                out.append(lines_.ends[i]);
+            Put(std::ptrdiff_t(i));
+        }
+        for (std::size_t b = 0; b < p_.blocks.size(); ++b)
+            if (newSectionOf_[b] >= 0)
+                placed_.kept.sections[std::size_t(newSectionOf_[b])].records = std::move(found_[b].keys);
+    }
+
+    const KeptComments& kept_;
+    std::string_view written_;
+    WrittenLines lines_;
+    Parsed p_;
+    std::vector<Found> found_;
+    std::vector<bool> keyed_;
+    std::vector<Target> targets_;
+    std::vector<std::vector<std::ptrdiff_t>> lineOf_;  // per kept section, by element read
+    // The comments after each line (index 0: before the first), in the order read.
+    std::vector<int32_t> firstAfter_, lastAfter_, nextAfter_;
+    std::vector<int32_t> blockOfLine_;   // the block of each written line
+    std::vector<int32_t> newSectionOf_;  // by written block, its section in placed_.kept
+    PlacedComments placed_;
+};
+
+}  // namespace
+
+PlacedComments PlaceKeptComments(const KeptComments& kept, std::string_view written) {
+    if (kept.Empty()) {
+        PlacedComments placed;
+        placed.text = std::string(written);
+        return placed;
+    }
+    return Placing(kept, written).Place();
 }
 
 std::string WithKeptComments(const KeptComments& kept, std::string_view written) {
@@ -737,7 +819,8 @@ void RenameInKeptComments(KeptComments& kept, bool link, std::string_view oldNam
     for (KeptSection& section : kept.sections) {
         const KeyRule& rule = KeyRuleOf(section.head);
         const bool renamed = (rule.scope == Scope::kNetwork && in.network) ||
-                             (rule.scope == Scope::kRules && in.rules) || (rule.scope == Scope::kQuality && in.quality);
+                             (rule.scope == Scope::kRules && in.rules) ||
+                             (rule.scope == Scope::kQuality && in.quality);
         if (!renamed) continue;
         for (ElementKey& key : section.records) {
             if (key.name.find(from) == std::string::npos) continue;
@@ -763,6 +846,44 @@ void RenameInKeptComments(KeptComments& kept, bool link, std::string_view oldNam
                 changed = changed || hit;
             }
             if (changed) key.name = std::move(name);
+        }
+    }
+}
+
+void RulesStoredInKeptComments(KeptComments& kept, std::string_view head,
+                               const std::vector<std::string>& before, const std::vector<StoredRule>& now) {
+    // Each rule as the editor found it, by its text and which of that text it was.
+    std::unordered_map<std::string, std::vector<int32_t>> beforeOf;
+    for (std::size_t i = 0; i < before.size(); ++i) beforeOf[Folded(before[i], true)].push_back(int32_t(i));
+    // Each rule now, by its text and which of that text it is (a new one counts too), and the
+    // rule now each one before became (-1: removed).
+    std::vector<std::string> texts(now.size());
+    std::vector<int32_t> occurrences(now.size()), became(before.size(), -1);
+    std::unordered_map<std::string, int32_t> count;
+    for (std::size_t j = 0; j < now.size(); ++j) {
+        texts[j] = Folded(now[j].text, true);
+        occurrences[j] = count[texts[j]]++;
+        if (now[j].origin >= 1 && std::size_t(now[j].origin) <= before.size())
+            became[std::size_t(now[j].origin - 1)] = int32_t(j);
+    }
+    const std::string wanted = Folded(head, true);
+    for (KeptSection& section : kept.sections) {
+        if (section.head != wanted) continue;
+        std::unordered_map<std::string, int32_t> seen;
+        for (ElementKey& key : section.records) {
+            if (key.removed || key.continuation != 0) continue;
+            const auto rules = beforeOf.find(key.name);
+            const int32_t n = seen[key.name]++;
+            if (rules == beforeOf.end() || n >= int32_t(rules->second.size())) continue;
+            const int32_t j = became[std::size_t(rules->second[std::size_t(n)])];
+            if (j < 0) {
+                key.removed = true;
+                continue;
+            }
+            if (texts[std::size_t(j)] != key.name && key.was.empty()) key.was = key.name;
+            key.name = texts[std::size_t(j)];
+            key.occurrence = occurrences[std::size_t(j)];
+            if (key.was == key.name) key.was.clear();  // changed back
         }
     }
 }

@@ -23,6 +23,9 @@ struct ElementKey {
     std::string name;
     int32_t occurrence = 0;
     int32_t continuation = 0;
+    // Since it was read, an editor removed the element, or changed it from `was` (a rule's text).
+    bool removed = false;
+    std::string was;
 };
 
 // A section of the file that holds kept comments, with the elements of its data lines in the
@@ -54,11 +57,14 @@ struct KeptComments {
 };
 
 // A comment whose line the save no longer writes: where it stood and where it stands now.
+// A comment whose element an editor changed follows it, and is told too: `gone` is the element
+// as it was, `now` as it is.
 struct MovedComment {
     std::string comment;  // the comment line
     std::string head;     // the section it stood in
     std::string gone;     // the element it followed, as a message names it
     std::string now;      // the line it follows now, as a message names it
+    bool changed = false;
 };
 
 // What a save writes with the kept comments put back, and where they stand in it now (the
@@ -107,5 +113,16 @@ struct RenamedIn {
 // A node (link false) or link renamed: the kept comments follow it under its new name.
 void RenameInKeptComments(KeptComments& kept, bool link, std::string_view oldName, std::string_view newName,
                           RenamedIn in);
+
+// The rules of the section `head` as an editor stored them: `before` their texts as it found
+// them; for each rule now its text and the number (from 1) in `before` of the rule it was, 0
+// for a new one. The comments follow each rule by that identity, not by its text: one whose
+// rule went is told at its place, one whose rule was changed follows it and is told so.
+struct StoredRule {
+    std::string text;
+    int32_t origin = 0;
+};
+void RulesStoredInKeptComments(KeptComments& kept, std::string_view head,
+                               const std::vector<std::string>& before, const std::vector<StoredRule>& now);
 
 }  // namespace pelmo

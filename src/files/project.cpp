@@ -325,8 +325,9 @@ namespace project_parts {
 
 // The kind of a file the kind's writer writes (the coordinates writer writes the PXY file too).
 SectionKind WrittenKind(SectionKind kind, const std::string& fileName) {
-    return kind == SectionKind::kXy && EqualsNoCaseAscii(GetFileExtension(fileName), "PXY") ? SectionKind::kPxy
-                                                                                          : kind;
+    return kind == SectionKind::kXy && EqualsNoCaseAscii(GetFileExtension(fileName), "PXY")
+               ? SectionKind::kPxy
+               : kind;
 }
 
 }  // namespace project_parts
@@ -391,6 +392,8 @@ namespace {
 
 // The comment lines of each file as it is now that its writer does not write from the data
 // read, in either language (its comment blocks are in the language of the save that wrote it).
+// The basic-data writer writes no comment line of its own: every one of its file is kept
+// without running it (on a large network it costs as much as the open).
 void NoteKeptComments() {
     const clsFiles& files = AppObject().Files();
     for (const KindFiles& k : kKinds) {
@@ -401,6 +404,10 @@ void NoteKeptComments() {
         if (name.empty() || !ReadSectionLines(SectionFilePath(files.Path(), name), lines) ||
             std::none_of(lines.begin(), lines.end(), [](const std::string& l) { return IsCommentLine(l); }))
             continue;
+        if (k.kind == SectionKind::kBas) {
+            kept = CommentLinesKept(lines, {});
+            continue;
+        }
         // The writers run for their comments only: what they would tell is not for the user.
         struct Silent {
             UserInterface* shown = &Ui();
@@ -637,8 +644,8 @@ std::vector<std::string> ProjectFilePaths() {
     const clsFiles& files = AppObject().Files();
     const std::string& folder = files.Path();
     std::vector<std::string> paths = {JoinPath(folder, files.PROfile)};
-    for (const std::string* f : {&files.BASfile, &files.XYfile, &files.PATfile, &files.STFfile, &files.WQIfile,
-                                 &files.BRKfile, &files.PHFfile, &files.CONfile})
+    for (const std::string* f : {&files.BASfile, &files.XYfile, &files.PATfile, &files.STFfile,
+                                 &files.WQIfile, &files.BRKfile, &files.PHFfile, &files.CONfile})
         if (!f->empty()) paths.push_back(SectionFilePath(folder, *f));
     if (!files.XYfile.empty()) paths.push_back(SectionFilePath(folder, PxyFileName(files.XYfile)));
     paths.push_back(ProjectSettingsPath());

@@ -111,5 +111,9 @@ bool ReportSectionFileNotRead(SectionKind kind);
 // A node (link false) or link renamed, in the files `in` names: the comment lines a hand added
 // after its lines follow it to its new name at the next save.
 void RenameInKeptComments(bool link, const std::string& oldName, const std::string& newName, RenamedIn in);
+// The control rules as the rule editor stored them (files/kept_comments.h): `before` the texts
+// it found, and each rule now with the number of the rule it was.
+void ControlRulesStoredInKeptComments(const std::vector<std::string>& before,
+                                      const std::vector<StoredRule>& now);
 
 }  // namespace pelmo

@@ -1,7 +1,5 @@
 // The save of the project: every file it names written as one save, with the questions
 // about files not read whole, shared with other projects or leading out of the folder.
-#include "files/project.h"
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -10,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <vector>
+
 #include "files/bas_file.h"
 #include "files/bas_problems.h"
 #include "files/brk_file.h"
@@ -22,6 +21,7 @@
 #include "files/pat_file.h"
 #include "files/phf_file.h"
 #include "files/pro_file.h"
+#include "files/project.h"
 #include "files/project_parts.h"
 #include "files/project_settings.h"
 #include "files/read_back.h"
@@ -270,17 +270,21 @@ void NoteSavedFiles(const UnreadAnswers& answers, const std::string& folder) {
 // The kept comments of each file the save wrote stand where it put them; those whose line it
 // no longer writes are told with their new place, once.
 void NoteSavedComments(std::vector<PlannedWrite>& plan) {
-    std::string moved;
+    std::string moved, changed;
     for (PlannedWrite& p : plan) {
         if (p.project || p.drop || p.comments.kept.Empty()) continue;
         State().comments[std::size_t(WrittenKind(p.kind, p.write.fileName))] = std::move(p.comments.kept);
         for (const MovedComment& m : p.comments.moved)
-            moved += "\r\n   " + StrFilled(2654, {p.write.fileName, m.head, TrimBlanks(m.comment), m.gone,
-                                                  m.now.empty() ? Str(2655) : m.now});
+            (m.changed ? changed : moved) +=
+                "\r\n   " +
+                StrFilled(m.changed ? 2699 : 2654, {p.write.fileName, m.head, TrimBlanks(m.comment), m.gone,
+                                                    m.now.empty() ? Str(2655) : m.now});
     }
-    if (moved.empty()) return;
+    if (moved.empty() && changed.empty()) return;
     Ui().SetMousePointer(vbDefault);
-    MsgBox(Str(2653) + moved, vbInformation, DisplayName());
+    const std::string gap = moved.empty() || changed.empty() ? "" : "\r\n\r\n";
+    MsgBox((moved.empty() ? "" : Str(2653) + moved) + gap + (changed.empty() ? "" : Str(2698) + changed),
+           vbInformation, DisplayName());
     Ui().SetMousePointer(vbHourglass);
 }
 
@@ -446,6 +450,11 @@ bool ReportSectionFileNotRead(SectionKind kind) {
 
 void RenameInKeptComments(bool link, const std::string& oldName, const std::string& newName, RenamedIn in) {
     for (KeptComments& kept : State().comments) RenameInKeptComments(kept, link, oldName, newName, in);
+}
+
+void ControlRulesStoredInKeptComments(const std::vector<std::string>& before,
+                                      const std::vector<StoredRule>& now) {
+    for (KeptComments& kept : State().comments) RulesStoredInKeptComments(kept, "[CONTROLS]", before, now);
 }
 
 bool SaveProject() {

@@ -803,7 +803,9 @@ void KeepSetAsideSave(Folder& dir, const std::string& folder, const std::string&
     const Found aside = dir.Look(asideName);
     if (!aside.regular || !aside.mine) return;
     const JournalFile read = ReadJournalFile(JoinPath(folder, asideName), journalName);
-    if (!read.journal) return;
+    // Only a journal whose files are those a save of the project makes names what to keep.
+    bool cleared = false;
+    if (!read.journal || !JournalRefusal(dir, *read.journal, journalName, cleared).empty()) return;
     std::string lines;
     for (const JournalEntry& e : read.journal->entries) {
         if (e.temp.empty() || std::find(live.begin(), live.end(), e.temp) != live.end()) continue;
@@ -823,27 +825,36 @@ void KeepSetAsideSave(Folder& dir, const std::string& folder, const std::string&
     Tell(StrFilled(2694, {project, asideName}) + lines, vbExclamation);
 }
 
-// Every set-aside journal of the project's saves that is this user's.
-void KeepSetAsideSaves(const std::string& projectPath) {
-    const std::string folder = FolderOfPath(projectPath);
+// The set-aside journals of the project's saves in its folder.
+std::vector<std::string> SetAsideJournals(const std::string& projectPath) {
     const std::string journalName = NameOfPath(SaveJournalPath(projectPath));
+    std::vector<std::string> names;
+    for (const std::string& name : FolderEntries(FolderOfPath(projectPath)))
+        if (const std::string of = SetAsideJournalOf(name); !of.empty() && EqualsNoCaseAscii(of, journalName))
+            names.push_back(name);
+    return names;
+}
+
+// The saves of this user's whose journals were set aside before this open (one this open set
+// aside it has told already).
+void KeepSetAsideSaves(const std::string& projectPath, const std::vector<std::string>& asides) {
+    if (asides.empty()) return;
+    const std::string folder = FolderOfPath(projectPath);
     std::vector<std::string> live;
     for (const std::string& path : FilesNamedBySaveJournals(folder).value_or(std::vector<std::string>()))
         live.push_back(NameOfPath(path));
     Folder dir(folder);
     if (!dir.Opened()) return;
-    for (const std::string& name : FolderEntries(folder)) {
-        const std::string of = SetAsideJournalOf(name);
-        if (!of.empty() && EqualsNoCaseAscii(of, journalName))
-            KeepSetAsideSave(dir, folder, NameOfPath(projectPath), name, of, live);
-    }
+    for (const std::string& name : asides)
+        KeepSetAsideSave(dir, folder, NameOfPath(projectPath), name, SetAsideJournalOf(name), live);
 }
 
 }  // namespace
 
 void MendUnfinishedSave(const std::string& projectPath) {
+    const std::vector<std::string> asides = SetAsideJournals(projectPath);
     MendJournalOf(projectPath);
-    KeepSetAsideSaves(projectPath);
+    KeepSetAsideSaves(projectPath, asides);
     // A save under new names cut short before their project file existed has no project to
     // open it: its journal is this user's to mend at the open of any project of the folder.
     const std::string folder = FolderOfPath(projectPath);

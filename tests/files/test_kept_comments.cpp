@@ -5,15 +5,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "calc/engine_settings.h"
+#include "editors/control_rules_check.h"
+#include "files/bas_file.h"
 #include "files/kept_comments.h"
 #include "files/section_test_util.h"
 #include "files/sweep_run.h"
+#include "model/model_state.h"
 #include "model/name_index.h"
 #include "model/network_delete.h"
 
@@ -216,7 +221,8 @@ std::vector<Section> SectionsOf(const std::vector<std::string>& lines) {
         if (sections.empty() || sections.back().head == "[END]") continue;
         Section& s = sections.back();
         const char c = lines[std::size_t(i)][0];
-        if ((c == ' ' || c == '\t') && !s.elements.empty() && s.elements.back().records.back().last == i - 1) {
+        if ((c == ' ' || c == '\t') && !s.elements.empty() &&
+            s.elements.back().records.back().last == i - 1) {
             s.elements.back().records.back().last = i;
             continue;
         }
@@ -266,8 +272,8 @@ std::string WithWord(const std::string& line, int word, const std::string& by) {
 }
 
 enum class Change { kRemoveIt, kRemoveTheOneBefore, kRenameIt, kAddOneBefore };
-constexpr const char* kChangeNames[] = {"remove its element", "remove the element before", "rename its element",
-                                        "add an element before"};
+constexpr const char* kChangeNames[] = {"remove its element", "remove the element before",
+                                        "rename its element", "add an element before"};
 
 // The heads of the sections the sweep met.
 struct SweepCount {
@@ -283,8 +289,8 @@ std::string Joined(const std::vector<Origin>& lines, const std::string& eol) {
 // One case: the comment after line `anchor` of the element `e` of section `s`, and the change.
 void SweepCase(const std::string& file, const std::vector<std::string>& lines, const std::string& eol,
                const Section& s, std::size_t e, int anchor, Change change, SweepCount& count) {
-    const std::string what = file + " " + s.head + " " + s.elements[e].name + " line " + std::to_string(anchor + 1) +
-                             ": " + kChangeNames[int(change)];
+    const std::string what = file + " " + s.head + " " + s.elements[e].name + " line " +
+                             std::to_string(anchor + 1) + ": " + kChangeNames[int(change)];
     const std::string hand = "; a hand's note on " + Trim(lines[std::size_t(anchor)]);
     std::vector<Origin> base;
     for (int i = 0; i < int(lines.size()); ++i) base.push_back({lines[std::size_t(i)], i});
@@ -338,16 +344,22 @@ void SweepCase(const std::string& file, const std::vector<std::string>& lines, c
             const std::vector<std::string> w = Words(lines[std::size_t(r.first)]);
             bool link = false;
             int word = NameWord(s.head, w, link);
-            if (word < 0) word = s.head == "[RELIABILTY]" || (s.head == "[REACTIONS]" && w.size() >= 2 && w[0] != "DIFFUSITY") ? 1 : 0;
+            if (word < 0)
+                word = s.head == "[RELIABILTY]" ||
+                               (s.head == "[REACTIONS]" && w.size() >= 2 && w[0] != "DIFFUSITY")
+                           ? 1
+                           : 0;
             std::vector<Origin> added;
             for (int i = r.first; i <= r.last; ++i) {
                 std::string text = lines[std::size_t(i)];
                 if (i == r.first)
-                    text = s.head == "[TITLE]" || s.head == "[LINE]" ? text + " added"
-                                                                      : WithWord(text, word, "NEW" + w[std::size_t(word)]);
+                    text = s.head == "[TITLE]" || s.head == "[LINE]"
+                               ? text + " added"
+                               : WithWord(text, word, "NEW" + w[std::size_t(word)]);
                 added.push_back({text, -1});
             }
-            const auto at = std::find_if(written.begin(), written.end(), [&](const Origin& l) { return l.origin == r.first; });
+            const auto at = std::find_if(written.begin(), written.end(),
+                                         [&](const Origin& l) { return l.origin == r.first; });
             written.insert(at, added.begin(), added.end());
             break;
         }
@@ -399,21 +411,24 @@ TEST_F(KeptCommentLines, EveryKindOfSectionKeepsItWithItsElement) {
                 for (const std::size_t e : picks) {
                     // After the element's own line, and after its last line (a demand line, a
                     // curve's row, a section's closable pipe, a pattern's last line).
-                    std::set<int> anchors = {s.elements[e].records.front().first, s.elements[e].records.back().last};
+                    std::set<int> anchors = {s.elements[e].records.front().first,
+                                             s.elements[e].records.back().last};
                     for (const int anchor : anchors)
-                        for (const Change change : {Change::kRemoveIt, Change::kRemoveTheOneBefore, Change::kRenameIt,
-                                                    Change::kAddOneBefore})
+                        for (const Change change : {Change::kRemoveIt, Change::kRemoveTheOneBefore,
+                                                    Change::kRenameIt, Change::kAddOneBefore})
                             SweepCase(file, lines, eol, s, e, anchor, change, count);
                 }
             }
         }
     }
     // Every kind of section the writers write was met.
-    for (const char* head : {"[TITLE]", "[CONSUMPTION]", "[TANKS]", "[PIPES]", "[PUMPS]", "[VALVES]", "[COORDINATES]",
-                             "[POLYLINES]", "[LINE]", "[RELIABILTY]", "[TIMES]", "[PATTERNS]", "[DAYFACTORS]",
-                             "[LEAKAGE]", "[CORRECTION]", "[PUMP CURVE]", "[INITIAL]", "[CONTROLS]", "[FLUSH]",
-                             "[PRESSURE DEPENDENCE]", "[OPTIONS]", "[QOPTIONS]", "[QUALITY]", "[REACTIONS]",
-                             "[SOURCES]", "[QPATTERN]"})
+    for (const char* head :
+         {"[TITLE]",      "[CONSUMPTION]", "[TANKS]",      "[PIPES]",     "[PUMPS]",
+          "[VALVES]",     "[COORDINATES]", "[POLYLINES]",  "[LINE]",      "[RELIABILTY]",
+          "[TIMES]",      "[PATTERNS]",    "[DAYFACTORS]", "[LEAKAGE]",   "[CORRECTION]",
+          "[PUMP CURVE]", "[INITIAL]",     "[CONTROLS]",   "[FLUSH]",     "[PRESSURE DEPENDENCE]",
+          "[OPTIONS]",    "[QOPTIONS]",    "[QUALITY]",    "[REACTIONS]", "[SOURCES]",
+          "[QPATTERN]"})
         EXPECT_TRUE(count.heads.count(head)) << head;
 }
 
@@ -480,13 +495,14 @@ TEST_P(KeptCommentPlaces, ItStaysNearWhereItStood) {
 const PlacedCase kPlaces[] = {
     {"after the line it followed, found by its first word where lines came before it",
      "[A]\nX 1\n; hand\nY 2\n", "[A]\nW 0\nX 1\nY 2\n", "[A]\nW 0\nX 1\n; hand\nY 2\n"},
-    {"the line gone: at its place, after the line before it", "[A]\nX 1\nY 2\n; hand\nZ 3\n", "[A]\nX 1\nZ 3\n",
-     "[A]\nX 1\n; hand\nZ 3\n"},
+    {"the line gone: at its place, after the line before it", "[A]\nX 1\nY 2\n; hand\nZ 3\n",
+     "[A]\nX 1\nZ 3\n", "[A]\nX 1\n; hand\nZ 3\n"},
     {"the section gone: after the section before it", "[A]\nX 1\n\n[B]\nY 2\n; hand\n\n[END]\n",
      "[A]\nX 1\n\n[END]\n", "[A]\nX 1\n; hand\n\n[END]\n"},
     {"after the writer's comment it followed", "[A]\n; own\n; hand\nX 1\n", "[A]\n; own\nX 1\n",
      "[A]\n; own\n; hand\nX 1\n"},
-    {"before the first head, in order", "; own\n; one\n; two\n[A]\n", "; own\n[A]\n", "; own\n; one\n; two\n[A]\n"},
+    {"before the first head, in order", "; own\n; one\n; two\n[A]\n", "; own\n[A]\n",
+     "; own\n; one\n; two\n[A]\n"},
     {"a comment the writer writes once, given twice: the second kept", "[A]\n; own\nX 1\n; own\n",
      "[A]\n; own\nX 1\n", "[A]\n; own\nX 1\n; own\n"},
     {"a junction's last demand line gone: after its line before, not after the next junction",
@@ -497,6 +513,360 @@ const PlacedCase kPlaces[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Places, KeptCommentPlaces, ::testing::ValuesIn(kPlaces));
+
+// ---- A comment after a closable pipe of a reliability section follows that pipe by its name:
+// every closable pipe of the saved files, the pipe removed, the one before it removed, renamed
+// as a rename reaches the network's files, moved to its section's end, or one added before it.
+
+enum class PipeChange { kRemoveIt, kRemoveTheOneBefore, kRenameIt, kMoveToEnd, kAddOneBefore };
+constexpr const char* kPipeChangeNames[] = {"remove it", "remove the one before", "rename it",
+                                            "move it to the end", "add one before it"};
+
+// The closable pipes' lines of each section entry: one word, indented, after a SECTION line.
+std::vector<std::vector<int>> ClosablePipes(const std::vector<std::string>& lines) {
+    std::vector<std::vector<int>> sections;
+    bool in = false;
+    for (int i = 0; i < int(lines.size()); ++i) {
+        const std::vector<std::string> w = Words(lines[std::size_t(i)]);
+        const bool indented = !lines[std::size_t(i)].empty() && (lines[std::size_t(i)][0] == ' ');
+        if (w.size() == 2 && w[0] == "SECTION") {
+            sections.emplace_back();
+            in = true;
+        } else if (in && indented && w.size() == 1) {
+            sections.back().push_back(i);
+        } else {
+            in = false;
+        }
+    }
+    std::erase_if(sections, [](const std::vector<int>& s) { return s.empty(); });
+    return sections;
+}
+
+void PipeCase(const std::vector<std::string>& lines, const std::string& eol, const std::vector<int>& pipes,
+              std::size_t p, PipeChange change, int32_t& cases) {
+    const int anchor = pipes[p];
+    const std::string name = Words(lines[std::size_t(anchor)])[0];
+    const std::string what =
+        "pipe " + name + " at line " + std::to_string(anchor + 1) + ": " + kPipeChangeNames[int(change)];
+    const std::string hand = "; a hand's note on " + name;
+    std::vector<Origin> base;
+    for (int i = 0; i < int(lines.size()); ++i) base.push_back({lines[std::size_t(i)], i});
+    std::string read;
+    for (const Origin& l : base) read += l.text + eol + (l.origin == anchor ? hand + eol : "");
+    KeptComments kept = CommentLinesKept(std::string_view(read), {Joined(base, eol)});
+    ASSERT_EQ(kept.lines.size(), 1u) << what;
+    std::vector<Origin> written = base;
+    auto at = [&](int origin) {
+        return std::find_if(written.begin(), written.end(),
+                            [&](const Origin& l) { return l.origin == origin; });
+    };
+    int expected = anchor;
+    bool told = false;
+    switch (change) {
+        case PipeChange::kRemoveIt:
+            written.erase(at(anchor));
+            expected = anchor - 1;  // at its place: after its section's line or the pipe before it
+            told = true;
+            break;
+        case PipeChange::kRemoveTheOneBefore:
+            if (p == 0) return;
+            written.erase(at(pipes[p - 1]));
+            break;
+        case PipeChange::kRenameIt:
+            at(anchor)->text = WithWord(at(anchor)->text, 0, "RN" + name);
+            RenameInKeptComments(kept, true, name, "RN" + name, {true, false, false});
+            break;
+        case PipeChange::kMoveToEnd: {
+            if (p + 1 == pipes.size()) return;
+            const Origin moved = *at(anchor);
+            written.erase(at(anchor));
+            written.insert(at(pipes.back()) + 1, moved);
+            break;
+        }
+        case PipeChange::kAddOneBefore:
+            written.insert(at(anchor), Origin{"  NEW" + name, -1});
+            break;
+    }
+    ++cases;
+    const PlacedComments placed = PlaceKeptComments(kept, Joined(written, eol));
+    std::vector<std::string> out = SplitTextLines(placed.text);
+    const auto it = std::find(out.begin(), out.end(), hand);
+    ASSERT_NE(it, out.end()) << what << "\n" << placed.text;
+    const std::size_t k = std::size_t(it - out.begin());
+    out.erase(it);
+    std::vector<std::string> writtenLines;
+    for (const Origin& l : written) writtenLines.push_back(l.text);
+    ASSERT_EQ(out, writtenLines) << what;
+    EXPECT_EQ(k == 0 ? -1 : written[k - 1].origin, expected) << what << "\n" << placed.text;
+    ASSERT_EQ(placed.moved.size(), told ? 1u : 0u) << what << "\n" << placed.text;
+    if (told) {
+        EXPECT_NE(placed.moved[0].gone.find(name), std::string::npos) << what << ": " << placed.moved[0].gone;
+    }
+}
+
+TEST_F(KeptCommentLines, AClosablePipesCommentFollowsItByName) {
+    SweepSettingsHooks hooks;
+    int32_t cases = 0;
+    // The reliability files as the save writes them, and one whose sections hold more pipes.
+    std::vector<std::string> files;
+    for (const SweepProject& project : {TownProject(), EveryProject()}) {
+        const SweepFolder work;
+        WriteSweepFolder(work.Path(), project);
+        const SweepOutcome saved = OpenAndSaveTwice(work.Path(), project.proFile, ui_);
+        ASSERT_TRUE(saved.open);
+        files.push_back(saved.after.at(SweepFileOfKind(project, "BRK")));
+    }
+    files.push_back(
+        "[RELIABILTY]\r\nPIPE  P01\r\nSECTION  P42\r\n  P10\r\n  P28\r\n  P29\r\nSECTION  P43\r\n"
+        "  P10\r\n  P11\r\n\r\n[END]\r\n");
+    for (const std::string& bytes : files) {
+        const std::string eol = bytes.find("\r\n") != std::string::npos ? "\r\n" : "\n";
+        const std::vector<std::string> lines = SplitTextLines(bytes);
+        for (const std::vector<int>& pipes : ClosablePipes(lines))
+            for (std::size_t p = 0; p < pipes.size(); ++p)
+                for (const PipeChange change :
+                     {PipeChange::kRemoveIt, PipeChange::kRemoveTheOneBefore, PipeChange::kRenameIt,
+                      PipeChange::kMoveToEnd, PipeChange::kAddOneBefore})
+                    PipeCase(lines, eol, pipes, p, change, cases);
+    }
+    EXPECT_GT(cases, 20);
+}
+
+// ---- A rule's notes follow the rule through the rule editor, by which rule it is, not by its
+// text: every rule of the controls section, given an identical twin after it and a note after
+// each, then removed, its twin removed, a copy of it added above it, or a number of it changed,
+// stored as Edit > Controls stores its rows, and saved.
+
+enum class RuleChange { kRemoveIt, kRemoveItsTwin, kCopyAbove, kChangeIt };
+constexpr const char* kRuleChangeNames[] = {"remove it", "remove its twin", "add a copy above it",
+                                            "change it"};
+
+// The rule with its last number changed.
+std::string ChangedRule(const std::string& rule) {
+    const std::vector<std::string> w = Words(rule);
+    for (std::size_t k = w.size(); k-- > 0;)
+        if (!w[k].empty() && w[k][0] >= '0' && w[k][0] <= '9')
+            return WithWord(rule, int(k), w[k] == "9" ? "8" : "9");
+    return rule;
+}
+
+// A rule's words before its comment, one blank between them.
+std::string OneBlank(const std::string& line) {
+    std::string out;
+    for (const std::string& w : Words(line)) out += (out.empty() ? "" : " ") + w;
+    return out;
+}
+
+// Which rule of the controls section the note at line `note` follows, past other comment
+// lines, by its place there from 0 (-1: before the section's first rule), and its text.
+std::pair<int, std::string> RuleBefore(const std::vector<std::string>& lines, std::size_t note) {
+    std::string head, text;
+    int rules = 0;
+    bool found = false;
+    for (std::size_t i = 0; i < note; ++i) {
+        const std::string t = Trim(lines[i]);
+        if (t.empty() || t[0] == ';') continue;
+        if (t[0] == '[') {
+            head = t.substr(0, t.find(']') + 1);
+            found = false;
+            continue;
+        }
+        found = head == "[CONTROLS]";
+        if (found) {
+            ++rules;
+            text = OneBlank(lines[i]);
+        }
+    }
+    return found ? std::pair(rules - 1, text) : std::pair(-1, std::string());
+}
+
+struct RuleCase {
+    std::string what;
+    std::vector<RuleRow> rows;       // as the editor stores them
+    int noteRow = -1, twinRow = -1;  // the row each note must follow (-1: the section's start)
+    bool noteTold = false, noteChanged = false, twinTold = false;
+};
+
+// The row of the rule that was `origin`, else of the nearest rule before it that is still there.
+int RowOf(const std::vector<RuleRow>& rows, int32_t origin) {
+    for (int32_t o = origin; o >= 1; --o)
+        for (std::size_t r = 0; r < rows.size(); ++r)
+            if (rows[r].origin == o) return int(r);
+    return -1;
+}
+
+// The case's rows, and where each note belongs, from the rules read and the change of rule k
+// (from 0; its twin is k + 1).
+RuleCase RuleCaseOf(const std::vector<std::string>& rules, std::size_t k, RuleChange change) {
+    RuleCase c;
+    c.what = "rule " + std::to_string(k + 1) + " \"" + rules[k] + "\": " + kRuleChangeNames[int(change)];
+    for (std::size_t i = 0; i < rules.size(); ++i) c.rows.push_back({rules[i], "", int32_t(i + 1)});
+    switch (change) {
+        case RuleChange::kRemoveIt:
+            c.rows.erase(c.rows.begin() + std::ptrdiff_t(k));
+            c.noteTold = true;
+            break;
+        case RuleChange::kRemoveItsTwin:
+            c.rows.erase(c.rows.begin() + std::ptrdiff_t(k + 1));
+            c.twinTold = true;
+            break;
+        case RuleChange::kCopyAbove:
+            c.rows.insert(c.rows.begin() + std::ptrdiff_t(k), RuleRow{rules[k], "", 0});
+            break;
+        case RuleChange::kChangeIt:
+            c.rows[k].rule = ChangedRule(rules[k]);
+            c.noteTold = c.noteChanged = true;
+            break;
+    }
+    c.noteRow = RowOf(c.rows, int32_t(k + 1));
+    c.twinRow = RowOf(c.rows, int32_t(k + 2));
+    return c;
+}
+
+TEST_F(KeptCommentLines, ARulesNotesFollowItThroughTheRuleEditor) {
+    SweepSettingsHooks hooks;
+    int32_t cases = 0;
+    for (SweepProject project : {TownProject(), EveryProject()}) {
+        const SweepFolder work;
+        WriteSweepFolder(work.Path(), project);
+        const SweepOutcome first = OpenAndSaveTwice(work.Path(), project.proFile, ui_);
+        ASSERT_TRUE(first.open);
+        for (const auto& [name, bytes] : first.after)
+            if (project.files.count(name)) project.files[name] = bytes;
+        const std::string stf = SweepFileOfKind(project, "STF");
+        const std::string eol = project.files.at(stf).find("\r\n") != std::string::npos ? "\r\n" : "\n";
+        const std::vector<std::string> lines = SplitTextLines(project.files.at(stf));
+        std::vector<std::size_t> ruleLines;
+        for (const Section& s : SectionsOf(lines))
+            if (s.head == "[CONTROLS]")
+                for (const Element& e : s.elements) ruleLines.push_back(std::size_t(e.records.front().first));
+        ASSERT_FALSE(ruleLines.empty()) << stf;
+        for (std::size_t k = 0; k < ruleLines.size(); ++k) {
+            // The rule's twin after it, a note after each.
+            std::vector<std::string> read = lines;
+            const std::string rule = read[ruleLines[k]];
+            read.insert(read.begin() + std::ptrdiff_t(ruleLines[k] + 1),
+                        {"; note on it", rule, "; note on its twin"});
+            std::string text;
+            for (const std::string& l : read) text += l + eol;
+            for (const RuleChange change : {RuleChange::kRemoveIt, RuleChange::kRemoveItsTwin,
+                                            RuleChange::kCopyAbove, RuleChange::kChangeIt}) {
+                WriteSweepFolder(work.Path(), project, stf, text);
+                ResetModelState();
+                ClearModel();
+                ui_.Clear();
+                ui_.msgBoxAnswers.assign(40, vbYes);
+                ASSERT_TRUE(OpenProjectFile((work.Path() / project.proFile).string()));
+                std::vector<std::string> rules;
+                for (int32_t i = 1; i <= ControlRules.UBound(); ++i)
+                    rules.push_back(ControlRules(i).RuleText.Trimmed());
+                ASSERT_EQ(rules.size(), ruleLines.size() + 1);
+                const RuleCase c = RuleCaseOf(rules, k, change);
+                SCOPED_TRACE(c.what);
+                ++cases;
+                StoreControlRows(c.rows);
+                const std::size_t before = ui_.messages.size();
+                ASSERT_TRUE(SaveProject());
+                const std::vector<std::string> saved = SplitTextLines(ReadFileBytes(work.Path() / stf));
+                std::string told;
+                for (const std::string& m : Prompts(ui_, before)) told += m + "\n";
+                // The oracle: the saved file's own lines. Each note once, after its rule's line.
+                for (const auto& [note, row] : {std::pair<std::string, int>{"; note on it", c.noteRow},
+                                                {"; note on its twin", c.twinRow}}) {
+                    ASSERT_EQ(std::count(saved.begin(), saved.end(), note), 1) << note;
+                    const std::size_t at =
+                        std::size_t(std::find(saved.begin(), saved.end(), note) - saved.begin());
+                    const std::string rule = row < 0 ? "" : OneBlank(c.rows[std::size_t(row)].rule);
+                    EXPECT_EQ(RuleBefore(saved, at), std::pair(row, rule))
+                        << note << "\n"
+                        << ReadFileBytes(work.Path() / stf);
+                }
+                // Told: the note whose rule went or was changed, as such; no other.
+                EXPECT_EQ(told.find("note on it\"") != std::string::npos, c.noteTold) << told;
+                EXPECT_EQ(told.find("note on its twin\" followed " + OneBlank(rules[k]) +
+                                    ", which is gone") != std::string::npos,
+                          c.twinTold)
+                    << told;
+                if (!c.twinTold) {
+                    EXPECT_EQ(told.find("note on its twin"), std::string::npos) << told;
+                }
+                if (c.noteTold) {
+                    EXPECT_NE(told.find(c.noteChanged ? "which was changed" : "which is gone"),
+                              std::string::npos)
+                        << told;
+                }
+            }
+        }
+    }
+    EXPECT_GT(cases, 40);
+}
+
+// ---- The open keeps the basic-data file's comments without running its writer: that writer
+// writes no comment line of its own, in either language, and an open of a large network with
+// a comment after every other line costs about what a plain open does.
+
+TEST_F(KeptCommentLines, TheBasicDataWriterWritesNoCommentLineOfItsOwn) {
+    SweepSettingsHooks hooks;
+    for (const SweepProject& project : {TownProject(), EveryProject()}) {
+        const SweepFolder work;
+        WriteSweepFolder(work.Path(), project);
+        const SweepOutcome saved = OpenAndSaveTwice(work.Path(), project.proFile, ui_);
+        ASSERT_TRUE(saved.open);
+        for (const std::string& text : TextsInEveryLanguage([](std::string& t) {
+                 t = BasFileText();
+                 return true;
+             })) {
+            ASSERT_FALSE(text.empty());
+            for (const std::string& line : SplitTextLines(text)) EXPECT_FALSE(IsCommentLine(line)) << line;
+        }
+    }
+}
+
+TEST_F(KeptCommentLines, AnOpenWithManyCommentLinesCostsAboutAPlainOpen) {
+    const fs::path from = NetworksDir() / "benchmark25k";
+    if (!fs::exists(from / "BENCHRS.PRO")) GTEST_SKIP() << "the shared network benchmark25k is not here";
+    const SweepFolder plain, commented;
+    for (const auto& e : fs::directory_iterator(from))
+        if (e.is_regular_file() && e.path().extension() != ".gz") {
+            fs::copy_file(e.path(), plain.Path() / e.path().filename());
+            fs::copy_file(e.path(), commented.Path() / e.path().filename());
+        }
+    std::string bas;
+    int32_t notes = 0;
+    int32_t n = 0;
+    for (const std::string& line : SplitTextLines(ReadFileBytes(from / "BENCHRS.BAS"))) {
+        bas += line + "\r\n";
+        if (!line.empty() && line[0] != '[' && line[0] != ';' && ++n % 2 == 0) {
+            bas += "; a hand's note " + std::to_string(n) + "\r\n";
+            ++notes;
+        }
+    }
+    WriteFileBytes(commented.Path() / "BENCHRS.BAS", bas);
+    ASSERT_GT(notes, 20000);
+    // The time this thread works (a busy machine slows the clock on the wall), the best of five.
+    auto cpu = [] {
+        timespec t{};
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+    };
+    auto openTime = [&](const fs::path& dir) {
+        double best = 1e9;
+        for (int i = 0; i < 5; ++i) {
+            ResetModelState();
+            ClearModel();
+            ui_.Clear();
+            ui_.msgBoxAnswers.assign(40, vbYes);
+            const double start = cpu();
+            EXPECT_TRUE(OpenProjectFile((dir / "BENCHRS.PRO").string())) << ui_.AllPrompts();
+            best = std::min(best, cpu() - start);
+        }
+        return best;
+    };
+    const double plainTime = openTime(plain.Path()), commentedTime = openTime(commented.Path());
+    std::printf("open of %d nodes: plain %.3f s, with %d comment lines %.3f s (%.2fx)\n", NodeCount,
+                plainTime, notes, commentedTime, commentedTime / plainTime);
+    EXPECT_LT(commentedTime, 1.5 * plainTime);
+}
 
 }  // namespace
 }  // namespace pelmo::test

@@ -203,6 +203,8 @@ void CtrlSetForm::FillRuleGrid() {
     }
     SetGridColumnBlock(1, texts);
     SetGridColumnBlock(2, comments);
+    rowOrigins_.clear();
+    for (int32_t i = 1; i <= rules; ++i) rowOrigins_.push_back(i);
     grid.SetReDraw(true);
     grid.SetActiveCell(1, 1);
 }
@@ -379,6 +381,7 @@ void CtrlSetForm::AddRow() {
     const int32_t row = std::max(1, grid.ActiveRow());
     grid.SetMaxRows(grid.MaxRows() + 1);
     grid.InsertRow(row);
+    if (std::size_t(row) <= rowOrigins_.size()) rowOrigins_.insert(rowOrigins_.begin() + (row - 1), 0);
     // The new empty row is the active one.
     grid.SetActiveCell(1, row);
     SetRowHeaders();
@@ -399,11 +402,15 @@ void CtrlSetForm::DeleteGridRow() {
     int32_t col, row, col2, row2;
     grid.SelectedBlock(col, row, col2, row2);
     int32_t last = grid.ActiveRow();
+    auto deleteRow = [&](int32_t r) {
+        grid.DeleteRow(r);
+        if (std::size_t(r) <= rowOrigins_.size()) rowOrigins_.erase(rowOrigins_.begin() + (r - 1));
+    };
     if (row2 > row && row >= 1) {
-        for (int32_t r = row2; r >= row; --r) grid.DeleteRow(r);
+        for (int32_t r = row2; r >= row; --r) deleteRow(r);
         last = row;
     } else if (last >= 1) {
-        grid.DeleteRow(last);
+        deleteRow(last);
     }
     SetRowHeaders();
     grid.SetActiveCell(1, std::max(1, last));
@@ -452,7 +459,9 @@ int32_t CtrlSetForm::ValidateAllControls() {
 
 void CtrlSetForm::SaveControlsFromGrid() {
     std::vector<RuleRow> rows;
-    for (int32_t r = 1; r <= Grid1->MaxRows(); ++r) rows.push_back({Grid1->Text(1, r), Grid1->Text(2, r)});
+    for (int32_t r = 1; r <= Grid1->MaxRows(); ++r)
+        rows.push_back({Grid1->Text(1, r), Grid1->Text(2, r),
+                        std::size_t(r) <= rowOrigins_.size() ? rowOrigins_[std::size_t(r - 1)] : 0});
     StoreControlRows(rows);
 }
 

@@ -108,6 +108,9 @@ private:
     bool typing_ = false;     // the last key in the preview was one that types
     bool rendering_ = false;  // the preview is being re-rendered: its change is ours
     bool pickPending_ = false;
+    // By grid row from 1, the number of the rule it showed at the open (0 a new row): the rule's
+    // kept comments follow it through inserted and removed rows.
+    std::vector<int32_t> rowOrigins_;
 };
 
 // Edit > Controls: shows the editor modally over the main window.

@@ -22,6 +22,7 @@
 #include "calc/results_readers.h"
 #include "editor_window_test.h"
 #include "editors/qt/ctrl_set_form.h"
+#include "files/section_io.h"
 #include "engine_results.h"
 #include "mapedit/control_rule_pick.h"
 #include "model/app_objects.h"
@@ -814,4 +815,60 @@ TEST_F(CtrlSetFormTest, ACommentStaysWithItsRuleAndTheCellRefusesWhatTheFilesCan
     ASSERT_EQ(ControlRules.UBound(), 4);
     EXPECT_EQ(ControlRules(4).Comment.Trimmed(), "third");
     EXPECT_EQ(ControlRules(2).Comment.Trimmed(), "first");
+}
+
+// Two identical rules with a note after each, and a note after the next rule: the first twin's
+// row deleted and the next rule's level typed anew, OK, File > Save. Each note stays with its
+// own rule, not with the twin of the same text; the deleted rule's note is told as gone, the
+// changed rule's as changed, the twin's not at all.
+TEST_F(CtrlSetFormTest, ANoteFollowsItsRuleThroughADeletedTwinAndAChangedLevel) {
+    const std::vector<std::string> read = SplitTextLines(test::ReadFileBytes(dir_ / "TOWN.STF"));
+    std::string stf;
+    for (const std::string& line : read) {
+        stf += line + "\r\n";
+        if (line.rfind("LINK PUMP1 CLOSED", 0) == 0)
+            stf += "; note on it\r\n" + line + "\r\n; note on its twin\r\n";
+        if (line.rfind("LINK PUMP1 OPEN", 0) == 0) stf += "; note on the level\r\n";
+    }
+    test::WriteFileBytes(dir_ / "TOWN.STF", stf);
+    StartWorkbench();
+    ASSERT_TRUE(main_);
+    ASSERT_EQ(ControlRules.UBound(), 4);
+    OpenEditor([this](CtrlSetForm& form) {
+        SpreadGrid* grid = form.Grid1;
+        ASSERT_EQ(grid->Text(1, 2), grid->Text(1, 1));
+        ExpectMessage(vbOK);
+        grid->SetActiveCell(1, 1);
+        form.RemoveRow->click();
+        Type(grid, 1, 2, "LINK PUMP1 OPEN IF NODE TOWER BELOW 2");
+        form.OK->click();
+        EXPECT_FALSE(form.isVisible());
+    });
+    messages_.clear();
+    ExpectMessage(vbOK);
+    main_->ApplyMenuState("mnuFile");
+    main_->Item("mnuFileSave")->trigger();
+    EXPECT_FALSE(ProjectModified);
+    const std::vector<std::string> saved = SplitTextLines(test::ReadFileBytes(dir_ / "TOWN.STF"));
+    auto at = [&](const std::string& note) {
+        return std::size_t(std::find(saved.begin(), saved.end(), note) - saved.begin());
+    };
+    ASSERT_LT(at("; note on it"), saved.size() - 1);
+    ASSERT_LT(at("; note on its twin"), saved.size());
+    ASSERT_LT(at("; note on the level"), saved.size());
+    // The deleted rule's note at its place, before the twin; the others after their rules.
+    EXPECT_EQ(saved[at("; note on it") + 1].rfind("LINK PUMP1 CLOSED", 0), 0u);
+    EXPECT_EQ(saved[at("; note on its twin") - 1].rfind("LINK PUMP1 CLOSED", 0), 0u);
+    EXPECT_EQ(saved[at("; note on the level") - 1].rfind("LINK PUMP1 OPEN IF NODE TOWER BELOW  2", 0), 0u);
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_NE(messages_[0].find(
+                  "\"; note on it\" followed LINK PUMP1 CLOSED IF NODE TOWER ABOVE 5.5, which is gone"),
+              std::string::npos)
+        << messages_[0];
+    EXPECT_NE(messages_[0].find(
+                  "\"; note on the level\" followed LINK PUMP1 OPEN IF NODE TOWER BELOW 1.5, which was "
+                  "changed; it now follows LINK PUMP1 OPEN IF NODE TOWER BELOW 2"),
+              std::string::npos)
+        << messages_[0];
+    EXPECT_EQ(messages_[0].find("note on its twin"), std::string::npos) << messages_[0];
 }
