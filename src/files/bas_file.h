@@ -40,5 +40,8 @@ const std::vector<int32_t>& BasTankLinesRead();
 // reported failure, which leaves the previous file in place.
 bool WriteBasFile(const std::string& tempName = "~TMP.BAS");
 std::string BasFileText();
+// Its title section, with which it begins: the only lines of it that may be comment lines (a
+// title line that begins with ";").
+std::string BasTitleText();
 
 }  // namespace pelmo

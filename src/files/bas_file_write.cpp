@@ -29,13 +29,19 @@ std::string Field8(float value) {
 
 }  // namespace
 
-std::string BasFileText() {
+std::string BasTitleText() {
     std::string out;
-    out.reserve(std::size_t(NodeCount + LinkCount) * 80 + 1024);
     AppendLine(out, "[TITLE]");
     for (int32_t i = 1; i <= 8 && i <= TitleLines.UBound(); ++i)
         if (!CleanString(TitleLines(i).str(), false).empty()) AppendLine(out, TitleLines(i).str());
     AppendLine(out, "");
+    return out;
+}
+
+std::string BasFileText() {
+    std::string out;
+    out.reserve(std::size_t(NodeCount + LinkCount) * 80 + 1024);
+    out += BasTitleText();
     AppendLine(out, "[CONSUMPTION]");
     for (int32_t i = 1; i <= JunctionCount; ++i) {
         const int32_t m = std::clamp<int32_t>(NodeDemandCounts(i), 0, 5);

@@ -392,8 +392,9 @@ namespace {
 
 // The comment lines of each file as it is now that its writer does not write from the data
 // read, in either language (its comment blocks are in the language of the save that wrote it).
-// The basic-data writer writes no comment line of its own: every one of its file is kept
-// without running it (on a large network it costs as much as the open).
+// The basic-data writer writes comment lines only in its title (a title line that begins with
+// ";"): its title alone tells them, without running the writer over the network (on a large
+// network that costs as much as the open).
 void NoteKeptComments() {
     const clsFiles& files = AppObject().Files();
     for (const KindFiles& k : kKinds) {
@@ -405,7 +406,7 @@ void NoteKeptComments() {
             std::none_of(lines.begin(), lines.end(), [](const std::string& l) { return IsCommentLine(l); }))
             continue;
         if (k.kind == SectionKind::kBas) {
-            kept = CommentLinesKept(lines, {});
+            kept = CommentLinesKept(lines, {BasTitleText()});
             continue;
         }
         // The writers run for their comments only: what they would tell is not for the user.

@@ -802,10 +802,10 @@ TEST_F(KeptCommentLines, ARulesNotesFollowItThroughTheRuleEditor) {
 }
 
 // ---- The open keeps the basic-data file's comments without running its writer: that writer
-// writes no comment line of its own, in either language, and an open of a large network with
-// a comment after every other line costs about what a plain open does.
+// writes no comment line of its own outside its title, in either language, and an open of a large network
+// with a comment after every other line costs about what a plain open does.
 
-TEST_F(KeptCommentLines, TheBasicDataWriterWritesNoCommentLineOfItsOwn) {
+TEST_F(KeptCommentLines, TheBasicDataWriterWritesNoCommentLineOfItsOwnButInItsTitle) {
     SweepSettingsHooks hooks;
     for (const SweepProject& project : {TownProject(), EveryProject()}) {
         const SweepFolder work;
@@ -816,8 +816,11 @@ TEST_F(KeptCommentLines, TheBasicDataWriterWritesNoCommentLineOfItsOwn) {
                  t = BasFileText();
                  return true;
              })) {
-            ASSERT_FALSE(text.empty());
-            for (const std::string& line : SplitTextLines(text)) EXPECT_FALSE(IsCommentLine(line)) << line;
+            // It begins with its title; no comment line after that.
+            const std::string title = BasTitleText();
+            ASSERT_EQ(text.substr(0, title.size()), title);
+            for (const std::string& line : SplitTextLines(text.substr(title.size())))
+                EXPECT_FALSE(IsCommentLine(line)) << line;
         }
     }
 }

@@ -40,7 +40,9 @@ bool Answering(QObject* watched) {
     return watched == modal->windowHandle();
 }
 
-bool UserInput(QEvent::Type type) {
+}  // namespace
+
+bool UserInputEvent(QEvent::Type type) {
     switch (type) {
         case QEvent::KeyPress:
         case QEvent::KeyRelease:
@@ -66,6 +68,8 @@ bool UserInput(QEvent::Type type) {
     }
 }
 
+namespace {
+
 class InputHold : public QObject {
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -83,7 +87,7 @@ protected:
         if (type == QEvent::Shortcut) return true;
         // A close the command asks for goes on; the user's (the close box, Alt+F4) waits.
         const bool userClose = type == QEvent::Close && (event->spontaneous() || watched->isWindowType());
-        if (!UserInput(type) && !userClose) return false;
+        if (!UserInputEvent(type) && !userClose) return false;
         held.push_back({watched, std::unique_ptr<QEvent>(event->clone()), IsKey(type)});
         return true;
     }

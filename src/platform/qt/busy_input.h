@@ -6,6 +6,7 @@
 // to the widget that has the focus then, as typed keys go, clicks and closes to the window they
 // were aimed at. What was aimed at a window the command closed is dropped with a beep. A
 // message box or dialog the command opens meanwhile takes its own input.
+#include <QEvent>
 #include <cstddef>
 
 namespace pelmo {
@@ -19,6 +20,9 @@ void RunEventsHoldingInput();
 // says so while it runs: the events then run as its own filter lets them.
 void SetTaskFiltersInput(bool filters);
 bool TaskFiltersInput();
+
+// A key, a click, the wheel, a drag or another event of the user's input.
+bool UserInputEvent(QEvent::Type type);
 
 // The input held and not yet given again (tests).
 std::size_t HeldInputCount();

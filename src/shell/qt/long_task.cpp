@@ -46,23 +46,6 @@ protected:
                     return true;
                 }
                 return Held(watched);
-            case QEvent::KeyRelease:
-            case QEvent::MouseButtonPress:
-            case QEvent::MouseButtonRelease:
-            case QEvent::MouseButtonDblClick:
-            case QEvent::MouseMove:
-            case QEvent::Wheel:
-            case QEvent::ContextMenu:
-            case QEvent::DragEnter:
-            case QEvent::DragMove:
-            case QEvent::Drop:
-            case QEvent::TouchBegin:
-            case QEvent::TouchUpdate:
-            case QEvent::TouchEnd:
-            case QEvent::TabletPress:
-            case QEvent::TabletRelease:
-            case QEvent::InputMethod:
-                return Held(watched);
             case QEvent::Close:
                 // The windows stay while the task runs; the main window asks, when the exit
                 // is offered.
@@ -72,7 +55,7 @@ protected:
                 event->ignore();
                 return true;
             default:
-                return false;
+                return UserInputEvent(event->type()) && Held(watched);
         }
     }
 
