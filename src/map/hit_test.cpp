@@ -27,11 +27,11 @@ void Consider(NearestResult& r, int32_t i, double d, const std::string& name) {
     }
 }
 
-// Every link the measure puts within the pick tolerance of the nearest, nearest first (equal
+// Every link the measure puts within `tolerance` of the nearest, nearest first (equal
 // distances in link order): a link a fraction of a pixel farther is drawn at the same place
 // on the screen, and a link of no length hides under the pipes that meet at its point.
 template <class Measure>
-NearestResult LinksAround(Measure&& distanceOf) {
+NearestResult LinksAround(double tolerance, Measure&& distanceOf) {
     struct Candidate {
         double distance;
         int32_t link;
@@ -49,7 +49,7 @@ NearestResult LinksAround(Measure&& distanceOf) {
     r.index = found.front().link;
     r.distance = found.front().distance;
     for (const Candidate& c : found) {
-        if (c.distance > r.distance + kLinkPickTolerance) break;
+        if (c.distance > r.distance + tolerance) break;
         r.choices.push_back(CleanString(LinkNames(c.link), false));
     }
     return r;
@@ -109,7 +109,7 @@ NearestResult NearestLink(const MapView& view, float x, float y, int32_t exclude
     // Pixels from the view's lower left corner.
     auto px = [&](double u) { return (u - shown.xmin) * s.x; };
     auto py = [&](double u) { return (u - shown.ymin) * s.y; };
-    return LinksAround([&](int32_t i) {
+    return LinksAround(kLinkPickTolerance, [&](int32_t i) {
         if (i == excludedLink || !HasEnds(i)) return kNotAPick;
         const int32_t a = LinkNode1(i), b = LinkNode2(i);
         return SegmentDistance(px(x), py(y), px(NodeX(a)), py(NodeY(a)), px(NodeX(b)), py(NodeY(b)));
@@ -118,7 +118,8 @@ NearestResult NearestLink(const MapView& view, float x, float y, int32_t exclude
 
 NearestResult NearestLinkMidpoint(const MapView& view, float x, float y) {
     const PickScale s = PixelScale(view);
-    return LinksAround([&](int32_t i) {
+    // Midpoints tie only at one distance: a link's middle is not where it is drawn.
+    return LinksAround(0, [&](int32_t i) {
         if (!HasEnds(i)) return kNotAPick;
         const int32_t a = LinkNode1(i), b = LinkNode2(i);
         const double dx = ((NodeX(a) + NodeX(b)) / 2 - x) * s.x, dy = ((NodeY(a) + NodeY(b)) / 2 - y) * s.y;

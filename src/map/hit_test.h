@@ -1,10 +1,10 @@
 #pragma once
 // Which node or link a map click means: the nearest qualifying element, however far, by its
 // distance on the screen (pixels: a view's units across and up may take different numbers
-// of pixels). Nodes at exactly the smallest distance, links within the pick tolerance of it
-// (nearest first), are collected for the choice list; the nearest (the first found among
-// equals) is the answer when nobody chooses. Names beginning "$$" never take part, "$" only
-// while auxiliary elements are shown.
+// of pixels). Nodes and link midpoints at exactly the smallest distance, links' segments
+// within the pick tolerance of it (nearest first), are collected for the choice list; the
+// nearest (the first found among equals) is the answer when nobody chooses. Names beginning
+// "$$" never take part, "$" only while auxiliary elements are shown.
 #include <cstdint>
 #include <string>
 #include <vector>
