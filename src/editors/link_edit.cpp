@@ -2,6 +2,8 @@
 
 #include <cfloat>
 #include <cmath>
+#include <map>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
@@ -727,6 +729,87 @@ void RenameLinkInQualityData(const std::string& oldName, const std::string& newN
 // ---------------------------------------------------------------------------------------
 // Commits
 
+namespace {
+
+// Whether a control or flushing rule names the link after LINK.
+bool RulesNameLink(const std::string& name) {
+    if (IsUsedInControls(name, 1)) return true;
+    for (int32_t k = FlushRules.LBound(); k <= FlushRules.UBound(); ++k) {
+        const std::string text(FlushRules(k).RuleText.str());
+        if (RenamedRuleText(text, name, name + "_", 1, true) != RenamedRuleText(text, name, name, 1, true))
+            return true;
+    }
+    return false;
+}
+
+// What a link's diameter and status were before an OK that put its diameter at 1 mm or less
+// or took it from there (the editor closes a link of such a diameter): a diameter put back
+// gives back that status, the file's CLOSED or OPEN included. Kept by the link's name while
+// the link stays as that OK left it (its ends, diameter and status), so that no other link
+// of the name, nor a link changed elsewhere since, takes it.
+struct ShutLink {
+    std::string node1, node2;
+    float diameter = 0;
+    int32_t status = 0;
+    float nowDiameter = 0;
+    int32_t nowStatus = 0;
+};
+std::map<std::string, ShutLink>& ShutLinks() {
+    static std::map<std::string, ShutLink> links;
+    return links;
+}
+
+// The kept state of link i, named `key` before the OK, while it still holds.
+std::optional<ShutLink> ShutLinkOf(int32_t i, const std::string& key) {
+    const auto kept = ShutLinks().find(key);
+    if (kept == ShutLinks().end()) return std::nullopt;
+    const ShutLink& s = kept->second;
+    if (s.node1 != NameKey(LinkNode1Names(i)) || s.node2 != NameKey(LinkNode2Names(i)) ||
+        s.nowDiameter != LinkDiameters(i) || s.nowStatus != LinkStatus(i))
+        return std::nullopt;
+    return s;
+}
+
+struct StatusAfterEdit {
+    int32_t status = 0;
+    std::optional<ShutLink> kept;  // what to keep for the link afterwards
+};
+
+// The status OK gives link i, of type t afterwards, named `key` before the OK. A pump or a
+// link changing its group as LinkStatusAfterOk says; the closed box when it was changed (a
+// diameter typed that shuts the link closes it); else the diameter decides: one of 1 mm or less typed closes
+// the link, one put back gives back the status it had with it, and a diameter kept keeps the status.
+StatusAfterEdit StatusOfEditedLink(int32_t i, const LinkFields& f, int32_t t, const std::string& key,
+                                   bool staying) {
+    if (!staying || IsPumpType(t)) {
+        const int32_t kept = staying && ControlsLoaded && !f.closedShown ? LinkStatus(i) : 0;
+        return {LinkStatusAfterOk(t, f.diameter, f.closedShown, f.closed, kept), std::nullopt};
+    }
+    const float before = LinkDiameters(i), after = Value(f.diameter);
+    // The box changed: as it says, unless a diameter typed with it shuts the link.
+    const bool boxChanged = f.closedShown && f.closed != (LinkStatus(i) == kStatusClosed);
+    if (boxChanged && (after == before || after > 1))
+        return {f.closed ? kStatusClosed : kStatusOpen, std::nullopt};
+    if (boxChanged) return {kStatusClosed, std::nullopt};
+    const std::optional<ShutLink> kept = ShutLinkOf(i, key);
+    if (kept && after == kept->diameter) return {kept->status, std::nullopt};
+    // The status apart from the diameter: the one kept from before a diameter that shut the
+    // link, open for a link that came shut (the basic data close such a pipe).
+    int32_t apart = f.closedShown    ? (f.closed ? kStatusClosed : kStatusOpen)
+                    : ControlsLoaded ? LinkStatus(i)
+                                     : kStatusOpen;
+    if (kept && kept->diameter > 1)
+        apart = kept->status;
+    else if (before <= 1)
+        apart = kStatusOpen;
+    const int32_t status = after > 1 ? apart : after == before ? LinkStatus(i) : kStatusClosed;
+    if (kept || after == before || (before > 1 && after > 1)) return {status, kept};
+    // What a plain OK gives the link at the diameter it had.
+    return {status, ShutLink{{}, {}, before, before > 1 ? apart : LinkStatus(i), 0, 0}};
+}
+
+}  // namespace
+
 LinkCommit StoreNewLink(LinkFields f) {
     const int32_t n = LinkCount;
     if (n < 1) throw std::out_of_range("no link slot prepared");
@@ -792,7 +875,10 @@ LinkCommit StoreModifiedLink(int32_t i, LinkFields f, const LinkQuestion& ask) {
     const bool renameQuality = changed && WqiFileLoaded && LinkUsedInQualityData(oldName) && ask && ask(1200);
 
     if (changed) RenameInNetwork(oldName, newName);
-    if (changed) RenameInKeptComments(true, oldName, newName, {true, renameRules, renameQuality});
+    // The controls file's kept comments follow unless a rule keeps the old name: its
+    // [INITIAL] lines take the new name whatever the rules.
+    const bool rulesKeepOld = changed && ControlsLoaded && !renameRules && RulesNameLink(oldName);
+    if (changed) RenameInKeptComments(true, oldName, newName, {true, !rulesKeepOld, renameQuality});
     // Every use after LINK, also a second one in one rule: none is left naming no link.
     for (int32_t pass = 0; renameRules && pass < 8 && IsUsedInControls(oldName, 1); ++pass)
         RenameInControls(oldName, newName, 1);
@@ -800,15 +886,21 @@ LinkCommit StoreModifiedLink(int32_t i, LinkFields f, const LinkQuestion& ask) {
 
     const LinkGroup to = GroupOfType(t);
     const bool staying = GroupOfLink(i) == to;
-    // A status the controls file gives and the window offers no box for stays; but a CLOSED
-    // that a diameter of 1 mm or less set (a valve shows no box for it) follows the diameter:
-    // a diameter typed afterwards that no longer shuts the link opens it again.
-    int32_t kept = staying && ControlsLoaded && !f.closedShown ? LinkStatus(i) : 0;
-    if (kept == kStatusClosed && !IsPumpType(t) && LinkDiameters(i) <= 1 && Value(f.diameter) > 1) kept = 0;
+    // A status the controls file gives and the window offers no box for stays; a CLOSED that a
+    // diameter of 1 mm or less set (a valve shows no box for it) follows the diameter.
+    StatusAfterEdit status = StatusOfEditedLink(i, f, t, oldName, staying);
     const int32_t p = MoveLinkToGroup(i, to);
     WriteLink(p, f, t, newName);
     WriteReactions(newName, f);
-    LinkStatus(p) = LinkStatusAfterOk(t, f.diameter, f.closedShown, f.closed, kept);
+    LinkStatus(p) = status.status;
+    ShutLinks().erase(oldName);
+    if (status.kept) {
+        ShutLink& kept = ShutLinks()[newName] = *status.kept;
+        kept.node1 = NameKey(LinkNode1Names(p));
+        kept.node2 = NameKey(LinkNode2Names(p));
+        kept.nowDiameter = LinkDiameters(p);
+        kept.nowStatus = LinkStatus(p);
+    }
     FollowMove(HighlightLinkIndex, i, p);
     LinkCommit commit;
     Finish(p, commit);

@@ -1,6 +1,8 @@
 #include "map/hit_test.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "map/map_state.h"
 #include "model/conversions.h"
@@ -10,7 +12,10 @@ namespace pelmo {
 
 namespace {
 
-// The candidate rule shared by the three searches.
+// A distance no search takes.
+constexpr double kNotAPick = 2 * kLinkSearchStart;
+
+// The candidate rule of the node search: every node at exactly the smallest distance.
 void Consider(NearestResult& r, int32_t i, double d, const std::string& name) {
     if (d > r.distance || !PickableName(name)) return;
     if (d < r.distance) {
@@ -20,6 +25,34 @@ void Consider(NearestResult& r, int32_t i, double d, const std::string& name) {
     } else {
         r.choices.push_back(CleanString(name, false));
     }
+}
+
+// Every link the measure puts within `tolerance` of the nearest, nearest first (equal
+// distances in link order): a link a fraction of a pixel farther is drawn at the same place
+// on the screen, and a link of no length hides under the pipes that meet at its point.
+template <class Measure>
+NearestResult LinksAround(double tolerance, Measure&& distanceOf) {
+    struct Candidate {
+        double distance;
+        int32_t link;
+    };
+    std::vector<Candidate> found;
+    for (int32_t i = 1; i <= LinkCount; ++i) {
+        const double d = distanceOf(i);
+        if (d <= kLinkSearchStart && PickableName(LinkNames(i))) found.push_back({d, i});
+    }
+    NearestResult r;
+    r.distance = kLinkSearchStart;
+    if (found.empty()) return r;
+    std::stable_sort(found.begin(), found.end(),
+                     [](const Candidate& a, const Candidate& b) { return a.distance < b.distance; });
+    r.index = found.front().link;
+    r.distance = found.front().distance;
+    for (const Candidate& c : found) {
+        if (c.distance > r.distance + tolerance) break;
+        r.choices.push_back(CleanString(LinkNames(c.link), false));
+    }
+    return r;
 }
 
 bool HasEnds(int32_t link) {
@@ -71,35 +104,27 @@ NearestResult NearestNode(const MapView& view, float x, float y) {
 }
 
 NearestResult NearestLink(const MapView& view, float x, float y, int32_t excludedLink) {
-    NearestResult r;
-    r.distance = kLinkSearchStart;
     const PickScale s = PixelScale(view);
     const MapWindow& shown = view.view;
     // Pixels from the view's lower left corner.
     auto px = [&](double u) { return (u - shown.xmin) * s.x; };
     auto py = [&](double u) { return (u - shown.ymin) * s.y; };
-    for (int32_t i = 1; i <= LinkCount; ++i) {
-        if (i == excludedLink || !HasEnds(i)) continue;
+    return LinksAround(kLinkPickTolerance, [&](int32_t i) {
+        if (i == excludedLink || !HasEnds(i)) return kNotAPick;
         const int32_t a = LinkNode1(i), b = LinkNode2(i);
-        const double d =
-            SegmentDistance(px(x), py(y), px(NodeX(a)), py(NodeY(a)), px(NodeX(b)), py(NodeY(b)));
-        if (d <= r.distance) Consider(r, i, d, LinkNames(i));
-    }
-    return r;
+        return SegmentDistance(px(x), py(y), px(NodeX(a)), py(NodeY(a)), px(NodeX(b)), py(NodeY(b)));
+    });
 }
 
 NearestResult NearestLinkMidpoint(const MapView& view, float x, float y) {
-    NearestResult r;
-    r.distance = kLinkSearchStart;
     const PickScale s = PixelScale(view);
-    for (int32_t i = 1; i <= LinkCount; ++i) {
-        if (!HasEnds(i)) continue;
+    // Midpoints tie only at one distance: a link's middle is not where it is drawn.
+    return LinksAround(0, [&](int32_t i) {
+        if (!HasEnds(i)) return kNotAPick;
         const int32_t a = LinkNode1(i), b = LinkNode2(i);
         const double dx = ((NodeX(a) + NodeX(b)) / 2 - x) * s.x, dy = ((NodeY(a) + NodeY(b)) / 2 - y) * s.y;
-        const double d = std::sqrt(dx * dx + dy * dy);
-        if (d <= r.distance) Consider(r, i, d, LinkNames(i));
-    }
-    return r;
+        return std::sqrt(dx * dx + dy * dy);
+    });
 }
 
 }  // namespace pelmo

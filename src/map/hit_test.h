@@ -1,9 +1,10 @@
 #pragma once
 // Which node or link a map click means: the nearest qualifying element, however far, by its
 // distance on the screen (pixels: a view's units across and up may take different numbers
-// of pixels). Elements at exactly the smallest distance are collected for the choice list;
-// the first one found is the answer when nobody chooses. Names beginning "$$" never take
-// part, "$" only while auxiliary elements are shown.
+// of pixels). Nodes and link midpoints at exactly the smallest distance, links' segments
+// within the pick tolerance of it (nearest first), are collected for the choice list; the
+// nearest (the first found among equals) is the answer when nobody chooses. Names beginning
+// "$$" never take part, "$" only while auxiliary elements are shown.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -15,12 +16,14 @@ namespace pelmo {
 struct NearestResult {
     int32_t index = 0;                 // 0: no element qualifies
     double distance = 0;               // the start value when none qualifies
-    std::vector<std::string> choices;  // cleaned names at the smallest distance
+    std::vector<std::string> choices;  // cleaned names of the elements offered
 };
 
 // Start values of the searches.
 inline constexpr double kNodeSearchStart = 1E20;
 inline constexpr double kLinkSearchStart = 1E8;
+// Pixels beyond the nearest link within which every other link is offered as well.
+inline constexpr double kLinkPickTolerance = 4;
 
 // True when an element of that name may be picked (and is drawn on the map): not "$$...",
 // and "$..." only while the auxiliary elements are shown.

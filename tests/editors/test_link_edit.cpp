@@ -767,6 +767,61 @@ TEST_F(LinkEditTest, TheStatusRuleByTypeDiameterAndTheClosedBox) {
     EXPECT_EQ(LinkStatus(4), kStatusOpen);
 }
 
+// A diameter that shuts a link (1 mm or less), then the diameter it had put back, each with
+// OK: the link ends with the status a plain OK gives it, whatever closed it before (the
+// controls file, the closed box) and through a rename between the two. Every link of each
+// kind x open or closed x with and without a controls file x two shutting texts x renamed
+// or not.
+TEST_F(LinkEditTest, AShuttingDiameterPutBackGivesBackTheStatusAPlainOkGives) {
+    int cases = 0;
+    for (int32_t l = 1; l <= 12; ++l)
+        for (int32_t status : {kStatusOpen, kStatusClosed})
+            for (bool controls : {false, true})
+                for (const char* shut : {"1", "0.5"})
+                    for (bool rename : {false, true}) {
+                        auto start = [&] {
+                            TwelveLinks();
+                            ControlsLoaded = controls;
+                            LinkStatus(l) = status;
+                        };
+                        start();
+                        ASSERT_FALSE(Edit(l, LinkFieldsOf(l)).refusal);
+                        const int32_t plain = LinkStatus(l);
+                        start();
+                        LinkFields f = LinkFieldsOf(l);
+                        const std::string name = f.name, diameter = f.diameter;
+                        f.diameter = shut;
+                        if (rename) f.name = "X" + name;
+                        ASSERT_FALSE(Edit(l, f).refusal);
+                        f = LinkFieldsOf(l);
+                        f.diameter = diameter;
+                        f.name = name;
+                        ASSERT_FALSE(Edit(l, f).refusal);
+                        EXPECT_EQ(LinkStatus(l), plain)
+                            << name << (status == kStatusClosed ? " closed" : " open")
+                            << (controls ? " with" : " without") << " controls, " << shut
+                            << (rename ? " renamed" : "");
+                        ++cases;
+                    }
+    EXPECT_EQ(cases, 12 * 2 * 2 * 2 * 2);
+    // The closed box untouched while shut keeps the status beneath; ticked off, the pipe
+    // opens once the diameter no longer shuts it.
+    TwelveLinks();
+    ControlsLoaded = true;
+    LinkStatus(1) = kStatusClosed;
+    LinkFields f = LinkFieldsOf(1);
+    const std::string diameter = f.diameter;
+    f.diameter = "1";
+    f.closed = false;
+    ASSERT_FALSE(Edit(1, f).refusal);
+    EXPECT_EQ(LinkStatus(1), kStatusClosed);
+    f = LinkFieldsOf(1);
+    EXPECT_TRUE(f.closed);
+    f.diameter = diameter;
+    ASSERT_FALSE(Edit(1, f).refusal);
+    EXPECT_EQ(LinkStatus(1), kStatusOpen);
+}
+
 TEST_F(LinkEditTest, TheNameRuleCutsBlanksAndLengthWithAMessageEach) {
     struct Case {
         const char* typed;

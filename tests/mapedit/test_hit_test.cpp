@@ -2,11 +2,17 @@
 // list, auxiliary names, distances in the picture's pixels, midpoint searches.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "map/hit_test.h"
 #include "map/map_state.h"
 #include "mapedit/mapedit_test_util.h"
+#include "model/conversions.h"
 #include "model/name_index.h"
 
 namespace pelmo {
@@ -147,6 +153,100 @@ TEST_F(HitFixture, MidpointSearchPrefersAShortPipeWhoseMiddleIsNear) {
     EXPECT_FLOAT_EQ(NearestLinkDistance, 1);
     EXPECT_EQ(edit_.FindNearestLinkMidpoint(10, 1, false), 2);
     EXPECT_FLOAT_EQ(NearestLinkDistance, 4);
+}
+
+// A link of every kind, of no length or short, at a point where pipes end or which a pipe
+// passes a fraction of a pixel nearer, clicked around its point: every link drawn within 3
+// pixels of the click is offered (the target among them), the nearest first, nothing farther
+// than the pick tolerance beyond the nearest, and choosing the target gives it. The
+// distances are measured here by sampling each drawn segment, apart from the code's own.
+TEST_F(HitFixture, EveryLinkDrawnAtThePointOfAClickIsOffered) {
+    const int32_t kinds[] = {kLinkPipe,         kLinkCheckValvePipe,
+                             kLinkClosablePipe, kLinkPump,
+                             kLinkHydrant,      kLinkPRV,
+                             kLinkPSV,          kLinkPBV,
+                             kLinkFCV,          kLinkTCV};
+    const double pi = std::acos(-1.0);
+    // How a pipe shares the place: two pipes end at the link's two nodes (a valve between
+    // two pipes), or a pipe passes by, 0.3 pixels nearer to the click than the link.
+    enum Around { kEnding, kPassing };
+    std::vector<std::string> faults;
+    int clicks = 0;
+    for (int32_t kind : kinds)
+        for (double length : {0.0, 0.6, 2.5})
+            for (Around around : {kEnding, kPassing})
+                for (double radius : {0.0, 0.7, 1.6, 2.9})
+                    for (int step = 0; step < 8; ++step) {
+                        const double angle = step * pi / 4 + 0.3;
+                        const double cx = 50 + radius * std::cos(angle), cy = 50 + radius * std::sin(angle);
+                        // The link from (50, 50) to the right; the pipes as `around` says.
+                        test::SetNetwork({"A", "B", "C", "D"}, {},
+                                         {{"IN", kLinkPipe, "C", "A"},
+                                          {"OUT", kLinkPipe, "B", "D"},
+                                          {"LINK", kind, "A", "B"}});
+                        const double xy[4][2] = {{50, 50}, {50 + length, 50}, {20, 35}, {80, 77}};
+                        for (int32_t i = 1; i <= 4; ++i) {
+                            NodeX(i) = xy[i - 1][0];
+                            NodeY(i) = xy[i - 1][1];
+                        }
+                        if (around == kPassing) {
+                            // The pipe C-D moved to pass the click 0.3 pixels nearer than the link.
+                            const double nearer = std::max(0.0, std::hypot(cx - 50, cy - 50) - 0.3);
+                            NodeX(3) = cx - 40;
+                            NodeY(3) = cy - nearer;
+                            NodeX(4) = cx + 40;
+                            NodeY(4) = cy - nearer;
+                            LinkNode1(1) = 3;
+                            LinkNode2(1) = 4;
+                        }
+                        BuildNodeIndex();
+                        BuildLinkIndex();
+                        // Each drawn segment's distance from the click, by 2001 samples.
+                        std::vector<std::pair<double, std::string>> drawn;
+                        for (int32_t l = 1; l <= LinkCount; ++l) {
+                            const int32_t a = LinkNode1(l), b = LinkNode2(l);
+                            double d = 1E9;
+                            for (int k = 0; k <= 2000; ++k) {
+                                const double t = k / 2000.0;
+                                const double x = NodeX(a) + t * (NodeX(b) - NodeX(a));
+                                const double y = NodeY(a) + t * (NodeY(b) - NodeY(a));
+                                d = std::min(d, std::hypot(x - cx, y - cy));
+                            }
+                            drawn.push_back({d, CleanString(LinkNames(l), false)});
+                        }
+                        std::vector<std::string> offered;
+                        MapEditHooksOf().chooseElement = [&](const std::vector<std::string>& names, int32_t) {
+                            offered = names;
+                            return std::string("LINK");
+                        };
+                        const int32_t got = edit_.FindNearestLink(float(cx), float(cy), 0, true);
+                        if (offered.empty()) offered = MapModes().LinkChoices;
+                        ++clicks;
+                        char where[160];
+                        std::snprintf(where, sizeof where,
+                                      "kind %d length %.1f %s, click %.1f px at %.2f rad: ", int(kind),
+                                      length, around == kEnding ? "between pipes" : "pipe passing", radius,
+                                      angle);
+                        double nearest = 1E9;
+                        for (const auto& [d, name] : drawn) nearest = std::min(nearest, d);
+                        std::string list;
+                        for (const std::string& n : offered) list += " " + n;
+                        for (const auto& [d, name] : drawn) {
+                            const bool listed = std::count(offered.begin(), offered.end(), name) == 1;
+                            if (d <= 3 && !listed)
+                                faults.push_back(where + name + " drawn " + std::to_string(d) +
+                                                 " px away is not offered:" + list);
+                            if (listed && d > nearest + kLinkPickTolerance + 0.01)
+                                faults.push_back(where + name + " " + std::to_string(d) +
+                                                 " px away is offered");
+                        }
+                        if (got != 3 && std::count(offered.begin(), offered.end(), "LINK"))
+                            faults.push_back(std::string(where) + "choosing LINK gave link " +
+                                             std::to_string(got));
+                    }
+    std::string all;
+    for (std::size_t i = 0; i < faults.size() && i < 20; ++i) all += faults[i] + "\n";
+    EXPECT_TRUE(faults.empty()) << faults.size() << " faults over " << clicks << " clicks:\n" << all;
 }
 
 }  // namespace

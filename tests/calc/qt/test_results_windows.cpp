@@ -6,9 +6,13 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QScrollBar>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -24,6 +28,7 @@
 #include "platform/qt/modal_script.h"
 #include "platform/qt/qt_ui.h"
 #include "platform/qt/qtext.h"
+#include "shell/main_logic.h"
 #include "shell/project_commands.h"
 #include "shell/qt/mdi_main.h"
 #include "shell/qt/startup_qt.h"
@@ -148,6 +153,60 @@ TEST_F(ResultsWindowsTest, ResultsOpenedAfterACalculationShowTheTimeBarToo) {
     EXPECT_EQ(main_->TimeScroll()->maximum(), 24);
     EXPECT_EQ(Label(), "Time: 00:00 hr");
     EXPECT_EQ(RecentFileCount(), 0);
+}
+
+// A results file opened again after the time bar was moved, by File > Open of the same file
+// or by its recent-files item: the time bar, its label, the step the map reads and shows and
+// a table opened then all show one time.
+TEST_F(ResultsWindowsTest, AResultsFileOpenedAgainShowsOneTimeEverywhere) {
+    const fs::path out = Calculated() / "TOWN.OUT";
+    ASSERT_TRUE(fs::exists(out));
+    main_ = StartWorkbench("");
+    ASSERT_TRUE(main_);
+    for (const char* route : {"File > Open", "the recent-files item"})
+        for (int32_t moved : {5, 24, 0}) {
+            OpenThroughMenu(out);
+            ASSERT_EQ(AppObject().Status, 2);
+            main_->TimeScroll()->setValue(moved);
+            ASSERT_EQ(CurrentStep, moved);
+            if (route[0] == 'F') {
+                OpenThroughMenu(out);
+            } else {
+                emit main_->Menu("mnuFile")->aboutToShow();
+                QAction* recent = nullptr;
+                for (QAction* a : main_->Menu("mnuFile")->actions())
+                    if (a->objectName() == "mnuFileArray1") recent = a;
+                ASSERT_TRUE(recent && recent->isVisible() && recent->isEnabled());
+                recent->trigger();
+            }
+            ASSERT_EQ(AppObject().Status, 2);
+            const std::string where = std::string(route) + " at step " + std::to_string(moved);
+            const int32_t bar = main_->TimeScroll()->value();
+            char hours[8];
+            std::snprintf(hours, sizeof hours, "%02d:00", int(bar));
+            EXPECT_EQ(Label(), std::string("Time: ") + hours + " hr") << where;
+            EXPECT_EQ(CurrentStep, bar) << where;
+            EXPECT_EQ(MapValuesStep, bar) << where;
+            // The map's values are those of that step.
+            VArray<float> heads(1, NodeCount);
+            ReadNodeStepValues(NodeMapParameter, bar, heads);
+            for (int32_t n = 1; n <= NodeCount; ++n)
+                ASSERT_EQ(NodeMapValues(n), heads(n)) << where << " node " << n;
+            VArray<float> flows(1, LinkCount);
+            ReadLinkStepValues(LinkMapParameter, bar, flows);
+            for (int32_t l = 1; l <= LinkCount; ++l)
+                ASSERT_EQ(LinkMapValues(l), flows(l)) << where << " link " << l;
+            // Report > Table shows that time.
+            main_->ApplyMenuState("mnuReport");
+            ASSERT_TRUE(main_->Item("mnuReportTable")->isEnabled());
+            main_->Item("mnuReportTable")->trigger();
+            QWidget* table =
+                main_->MdiArea()->activeSubWindow() ? main_->MdiArea()->activeSubWindow()->widget() : nullptr;
+            ASSERT_TRUE(table) << where;
+            EXPECT_NE(FromQ(table->windowTitle()).find(hours), std::string::npos)
+                << where << ": " << FromQ(table->windowTitle());
+            table->close();
+        }
 }
 
 TEST_F(ResultsWindowsTest, ABadResultsFileIsToldAndNothingIsLeftHalfOpen) {
