@@ -847,11 +847,7 @@ TEST_F(KeptCommentLines, AnOpenWithManyCommentLinesCostsAboutAPlainOpen) {
     WriteFileBytes(commented.Path() / "BENCHRS.BAS", bas);
     ASSERT_GT(notes, 20000);
     // The time this thread works (a busy machine slows the clock on the wall), the best of five.
-    auto cpu = [] {
-        timespec t{};
-        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-        return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-    };
+    auto cpu = [] { return ThreadSeconds(); };
     auto openTime = [&](const fs::path& dir) {
         double best = 1e9;
         for (int i = 0; i < 5; ++i) {

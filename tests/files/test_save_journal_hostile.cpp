@@ -129,9 +129,10 @@ protected:
         const auto outside = Outside(root);
         ui_.messages.clear();
         ui_.msgBoxAnswers = {vbYes, vbYes};
-        const auto start = std::chrono::steady_clock::now();
+        // The thread's own time, so that a busy machine does not fail a quick mend.
+        const double start = ThreadSeconds();
         MendUnfinishedSave((root / "project/A.PRO").string());
-        mendSeconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        mendSeconds_ = ThreadSeconds() - start;
         ui_.msgBoxAnswers.clear();
         EXPECT_EQ(Outside(root), outside) << what << "\n" << ui_.AllPrompts();
         EXPECT_EQ(fs::read_symlink(root / "project/LINKED.BAS"), "../outside/LINKED.BAS") << what;

@@ -48,6 +48,9 @@ inline constexpr double kBuildSlowdown = 4;
 #else
 inline constexpr double kBuildSlowdown = 1;
 #endif
+// The processor time this thread has used, in seconds: a bound on it holds on a busy
+// machine, where the clock on the wall runs on while the thread waits for its turn.
+double ThreadSeconds();
 // Whether the shared networks must be there: when PELMO_REQUIRE_SHARED=1 (CI, where they
 // always lie beside the clone) or when their folder is present. A network, file or case a
 // test needs that is missing then fails the test instead of skipping it.
