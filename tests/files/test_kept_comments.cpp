@@ -827,12 +827,14 @@ TEST_F(KeptCommentLines, TheBasicDataWriterWritesNoCommentLineOfItsOwnButInItsTi
 
 TEST_F(KeptCommentLines, AnOpenWithManyCommentLinesCostsAboutAPlainOpen) {
     const fs::path from = NetworksDir() / "benchmark25k";
-    if (!fs::exists(from / "BENCHRS.PRO")) GTEST_SKIP() << "the shared network benchmark25k is not here";
+    if (!fs::exists(from / "BENCHRS.PRO")) PELMO_SHARED_MISSING("the network benchmark25k");
     const SweepFolder plain, commented;
+    // Copied by their bytes: a copy of the file would keep the shared folder's read-only mode.
     for (const auto& e : fs::directory_iterator(from))
         if (e.is_regular_file() && e.path().extension() != ".gz") {
-            fs::copy_file(e.path(), plain.Path() / e.path().filename());
-            fs::copy_file(e.path(), commented.Path() / e.path().filename());
+            const std::string bytes = ReadFileBytes(e.path());
+            WriteFileBytes(plain.Path() / e.path().filename(), bytes);
+            WriteFileBytes(commented.Path() / e.path().filename(), bytes);
         }
     std::string bas;
     int32_t notes = 0;
