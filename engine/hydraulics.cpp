@@ -679,7 +679,7 @@ bool HydraulicSolver::MeasureFixedFlowsFromHere(double most) {
 
 SolveOutcome HydraulicSolver::Solve(const SolverSettings& st) {
     SolveOutcome out = SolveOnce(st);
-    if (!out.converged && !out.failed && !out.no_balance && !valves_frozen_) SearchLawfulStates(st, &out);
+    if (!out.converged && !out.failed && !valves_frozen_) SearchLawfulStates(st, &out);
     return out;
 }
 

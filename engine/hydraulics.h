@@ -266,11 +266,12 @@ private:
     // One solve: the trials and the state checks between them.
     SolveOutcome SolveOnce(const SolverSettings& st);
     // Where the state checks ended without an answer that keeps every law (no balance, or
-    // unsettled), the control valves that changed state in the solve take each other state
-    // their law knows, fewest changes first, each set solved with the valves held (the other
-    // links still checked), until one keeps every law: its outcome replaces *out. Small sets on
-    // networks small enough only (kStateSearchWork); where none keeps every law, the states
-    // and *out are as the solve left them, solved again with the valves held.
+    // unsettled), the control valves (all of them where they are few, else those that changed
+    // state in the solve) take each other state their law knows, fewest changes first, each
+    // set solved with the valves held (the other links still checked), until one keeps every
+    // law: its outcome replaces *out. Small sets on networks small enough only
+    // (kStateSearchWork); where none keeps every law, the states and *out are as the solve
+    // left them, solved again (with the valves held, but for a solve that found no balance).
     void SearchLawfulStates(const SolverSettings& st, SolveOutcome* out);
     bool valves_frozen_ = false;  // ValveStatus changes nothing (SearchLawfulStates)
     void Assemble();

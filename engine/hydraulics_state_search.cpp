@@ -14,7 +14,7 @@ namespace {
 // Sets of at most this many valves are searched, and only while the sets' count times the
 // network's nodes stays within kStateSearchWork: a search is some solves of the network for
 // each set, and it runs only where a solve found no answer.
-constexpr size_t kMostSearched = 6;
+constexpr size_t kMostSearched = 8;
 constexpr double kStateSearchWork = 2e6;
 
 // The states a control valve's law knows: a pressure valve holds no reservoir's or tank's
@@ -30,12 +30,20 @@ std::vector<LinkState> StatesOf(const HydraulicModel& m, const LinkRt& l) {
 
 void HydraulicSolver::SearchLawfulStates(const SolverSettings& st, SolveOutcome* out) {
     HydraulicModel& m = *m_;
-    // The valves whose states the solve changed, and the states they ended in.
+    // The network's control valves where they are few, else those whose states the solve
+    // changed (a valve the checks never turned may be the one whose state breaks a law: one
+    // that held its node all along while the water it held has no way in), and the states
+    // they ended in.
     std::vector<int> valves;
-    for (const int k : turned_) {
-        const LinkRt& l = m.links[size_t(k)];
-        if (IsValve(l.kind) && l.kind != LinkKind::kTcv && LookedAt(l, true)) valves.push_back(k);
-    }
+    auto searched = [&](const std::vector<int>& from) {
+        valves.clear();
+        for (const int k : from)
+            if (IsValve(m.links[size_t(k)].kind) && m.links[size_t(k)].kind != LinkKind::kTcv &&
+                LookedAt(m.links[size_t(k)], true))
+                valves.push_back(k);
+    };
+    searched(valves_);
+    if (valves.size() > kMostSearched) searched(turned_);
     if (valves.empty() || valves.size() > kMostSearched) return;
     std::sort(valves.begin(), valves.end());
     std::vector<LinkState> ended;
@@ -98,9 +106,11 @@ void HydraulicSolver::SearchLawfulStates(const SolverSettings& st, SolveOutcome*
         }
     }
     if (!found) {
-        // As the solve left them, solved again with the valves held: the heads and flows those
-        // states give, and its outcome.
+        // As the solve left them, solved again: the heads and flows those states give, and its
+        // outcome; with the valves held, but where the solve found no balance, by the checks
+        // again (held, the heads would run where no balance lets them).
         take(ended);
+        valves_frozen_ = !out->no_balance;
         SolveOutcome again = SolveOnce(st);
         again.changes.insert(again.changes.begin(), out->changes.begin(), out->changes.end());
         trials += again.iterations;

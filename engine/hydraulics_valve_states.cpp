@@ -233,12 +233,23 @@ bool IntoZone(const HydraulicModel& m, const LinkRt& l, LinkState* to) {
 }  // namespace
 
 bool ValveKeepsItsLaw(const HydraulicModel& m, const LinkRt& l) {
-    const bool by_rule = l.kind == LinkKind::kFcv || l.kind == LinkKind::kTcv ||
-                         (l.kind == LinkKind::kPbv && !(l.setting > 0)) ||
+    const bool by_rule = l.kind == LinkKind::kTcv || (l.kind == LinkKind::kPbv && !(l.setting > 0)) ||
                          (l.kind == LinkKind::kPrv && m.Fixed(l.to)) ||
                          (l.kind == LinkKind::kPsv && m.Fixed(l.from));
-    // A breaker that holds its drop where no water passes holds what a shut one may.
+    // Open within water cut off from every known head, a valve passes nothing and holds
+    // nothing: the heads there are stand-ins that its law does not read. (Active there, it
+    // would hold what no water made; shut, it still keeps the zones on its sides apart.)
+    if (m.CutOff(l.from) && m.CutOff(l.to) && m.cut_off[size_t(l.from)] == 1 &&
+        m.cut_off[size_t(l.to)] == 1 && l.state != LinkState::kClosed)
+        return l.state == LinkState::kOpen;
     const double dh = m.head[size_t(l.from)] - m.head[size_t(l.to)];
+    // A flow control held at its setting has the head across it to pass that much open (else
+    // the water it holds goes round a loop no head drives); open, it passes no more.
+    if (l.kind == LinkKind::kFcv)
+        return l.state == LinkState::kActive
+                   ? l.q >= -kQtol && link_laws::OpenValveFlow(l, l.m_local, dh) >= l.setting - kQtol
+                   : l.q <= l.setting + kQtol;
+    // A breaker that holds its drop where no water passes holds what a shut one may.
     if (l.kind == LinkKind::kPbv && l.state == LinkState::kActive && std::fabs(l.q) <= kQtol)
         return dh >= -kHtol && dh <= l.setting + kHtol;
     // A reducing (sustaining) valve held at its setting holds its node there; one open where no

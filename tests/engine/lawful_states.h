@@ -22,6 +22,7 @@ struct LawfulSearch {
     bool judged = false;
     bool exists = false;
     int states_tried = 0;
+    std::vector<uint8_t> states;  // where some exist: the first found, link by link (lawful::kOpen..)
 };
 
 namespace lawful {
@@ -397,6 +398,7 @@ inline LawfulSearch FindLawfulStates(const Network& net, const std::vector<doubl
         if (!still_active && SolveStates(net, state, known, asked, joined, &head, &flow) &&
             StatesHold(net, state, head, flow) && ZonesHold(net, state, asked, zone, zones, head)) {
             out.exists = true;
+            out.states = state;
             return out;
         }
         int l = 0;

@@ -3,6 +3,8 @@
 // step is told not balanced only where no states keep them all.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -163,6 +165,59 @@ TEST(EngineValveStillChains, ZonesAtRestBehindTurnedValvesKeepEveryLaw) {
         EXPECT_TRUE(r.Balanced(0)) << c.what << "\n" << r.report;
     }
     EXPECT_EQ(faulty, 0);
+}
+
+// A chain drawn at random: R1 (50 to 90 m), two to five junctions asking nothing or a little,
+// between each two one valve or two side by side (pressure valves set around R1's head,
+// breakers of up to 30 m, now and then a flow control or a throttle), a fifth of them turned
+// towards R1; the last junction N0 on by a pipe to the tank E (a level from 20 m to R1's
+// head). At most seven valves, so that every combination of their states can be tried.
+Network DrawStillChain(std::mt19937& rng) {
+    std::uniform_real_distribution<double> u(0, 1);
+    const double top = 50 + 40 * u(rng), e = 20 + (top - 20) * u(rng);
+    NetBuilder b;
+    b.Formula(Formula::kHazenWilliams).Reservoir("R1", top).Cylinder("E", e - 3, e, e - 3, e + 5, 8);
+    const int n = 2 + int(u(rng) * 4);
+    std::vector<std::string> at{"R1"};
+    for (int i = 1; i < n; ++i) at.push_back("N" + std::to_string(i));
+    at.push_back("N0");
+    for (size_t i = 1; i < at.size(); ++i) b.Junction(at[i], 0, u(rng) < 0.7 ? 0 : 5 * u(rng));
+    int valves = 0;
+    for (size_t i = 1; i < at.size(); ++i) {
+        const int side = valves + 2 <= 7 - int(at.size() - 1 - i) && u(rng) < 0.25 ? 2 : 1;
+        for (int v = 0; v < side; ++v) {
+            const double r = u(rng), w = u(rng);
+            const LinkKind kind = r < 0.3    ? LinkKind::kPrv
+                                  : r < 0.6  ? LinkKind::kPsv
+                                  : r < 0.9  ? LinkKind::kPbv
+                                  : r < 0.95 ? LinkKind::kFcv
+                                             : LinkKind::kTcv;
+            const double setting = kind == LinkKind::kPrv || kind == LinkKind::kPsv ? top - 45 + 50 * w
+                                   : kind == LinkKind::kPbv                         ? 0.5 + 29.5 * w
+                                   : kind == LinkKind::kFcv                         ? 0.5 + 20 * w
+                                                                                    : 0.1 * std::pow(1e4, w);
+            const bool turned = u(rng) < 0.2;
+            const std::string name = "L" + std::to_string(valves++);
+            b.Valve(name, turned ? at[i] : at[i - 1], turned ? at[i - 1] : at[i], kind, 150, setting);
+        }
+    }
+    b.Pipe("P", "N0", "E", 150, 500, 120);
+    return b.Build();
+}
+
+// 400 chains so drawn (a fixed seed), many with little or no water passing: every step keeps
+// every law, and is told not balanced only where no states of the valves keep them all.
+TEST(EngineValveStillChains, DrawnChainsKeepEveryLawAndBalanceWhereTheyCan) {
+    std::mt19937 rng(1043);
+    const auto dir = pelmo::test::MakeTempDir("drawnstill");
+    const int cases = 400;
+    int faulty = 0;
+    for (int i = 0; i < cases; ++i) {
+        const Network net = DrawStillChain(rng);
+        const EngineSettings s = Steady();
+        ExpectLawful(net, RunToFile(net, s, dir), s, "chain " + std::to_string(i), &faulty);
+    }
+    EXPECT_EQ(faulty, 0) << "of " << cases;
 }
 
 }  // namespace

@@ -51,8 +51,15 @@ inline void ExpectLawful(const Network& net, const FileRun& r, const EngineSetti
                                  " goes dry though the network can feed it");
         if (!r.Balanced(t)) {
             const LawfulSearch lawful = FindLawfulStates(net, known, asked);
-            if (lawful.judged && lawful.exists)
-                faults.push_back(at + "told not balanced, though states that keep every law exist");
+            if (lawful.judged && lawful.exists) {
+                std::string states;
+                for (size_t l = 0; l < lawful.states.size(); ++l)
+                    states += " " + net.links[l].name +
+                              (lawful.states[l] == lawful::kOpen     ? " open"
+                               : lawful.states[l] == lawful::kActive ? " active"
+                                                                     : " shut");
+                faults.push_back(at + "told not balanced, though states that keep every law exist:" + states);
+            }
         }
     }
     for (const std::string& f : faults) ADD_FAILURE() << what << ": " << f;
