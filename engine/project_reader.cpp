@@ -20,6 +20,7 @@
 #include "files/pro_file.h"
 #include "files/rule_form.h"
 #include "files/section_io.h"
+#include "files/section_text.h"
 #include "files/stf_file.h"
 #include "files/wqi_file.h"
 #include "files/xy_file.h"
@@ -101,6 +102,7 @@ private:
     bool Step(const std::string& file, F reader,
               const std::function<std::string(const std::string&)>& about = nullptr) {
         ui_.messages.clear();
+        pelmo::TakeCutMappedFiles();
         bool ok = false;
         std::string failure;
         try {
@@ -109,11 +111,27 @@ private:
             failure = e.what();
             ok = false;
         }
+        if (CutFilesTold()) return false;
         for (const HeadlessUi::Message& m : ui_.messages)
             Put(about ? about(m.text) : file, WhatThenWhere(MessageLines(m.text, m.question)), !ok);
         if (!ok && !failure.empty()) Put(file, MessageLines(failure, false), true);
         if (!ok && ui_.messages.empty() && failure.empty()) Put(file, {"the file could not be read"}, true);
         return ok;
+    }
+    // A file shortened by another program while a reader had it mapped read as zeros from
+    // there: whatever the reader made of them, the file is told as one that cannot be read,
+    // and nothing read in that step is used.
+    bool CutFilesTold() {
+        const std::vector<std::string> cut = pelmo::TakeCutMappedFiles();
+        for (const std::string& path : cut) {
+            const std::string name = pelmo::BareFileName(path);
+            Put(name,
+                MessageLines(pelmo::Str(pelmo::kReasonUnreadable) + " " + name + "\r\n" +
+                                 pelmo::ReadFailureText(path, pelmo::kErrDeviceIO),
+                             false),
+                true);
+        }
+        return !cut.empty();
     }
     void Put(const std::string& file, const std::vector<std::string>& lines, bool error) {
         const std::string first = file + ": " + lines[0];

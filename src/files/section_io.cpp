@@ -144,7 +144,11 @@ bool ReadSectionLines(const std::string& path, std::vector<std::string>& lines, 
     SectionText text;
     if (!ReadSectionText(path, text, errNumber, bad)) return false;
     lines.assign(text.lines.begin(), text.lines.end());
-    return true;
+    // Shortened while its lines were taken: what they hold is no text of the file.
+    if (!text.mapped.Cut()) return true;
+    lines.clear();
+    if (errNumber) *errNumber = kErrDeviceIO;
+    return false;
 }
 
 namespace {
@@ -207,6 +211,9 @@ bool ReadSectionText(const std::string& path, SectionText& section, int32_t* err
         // The line at fault is looked for in the views, made for the rare failure alone.
         if ((zero || longest > kMaxSectionLineLength) && bad) SplitLineViews(text, lines, zero, longest);
     }
+    // A file shortened under its mapping read as zeros from there: a file that cannot be read,
+    // not one with a bad line.
+    if (section.mapped.Cut()) return section.rest = {}, section.lineCount = 0, fail(kErrDeviceIO);
     if ((zero || longest > kMaxSectionLineLength) && bad) {
         // The first line at fault (the one the error number tells of), for the message; the
         // failure is rare, so it is looked for afresh.

@@ -4,15 +4,18 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <pwd.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <utility>
 
 #include "platform/text1252.h"
@@ -380,19 +383,120 @@ bool ReadFileBuffer(const std::string& path, std::unique_ptr<char[]>& bytes, std
     return true;
 }
 
+namespace {
+// The live mappings, as the bus-error handler sees them: fixed slots of atomics, read
+// without a lock or an allocation. A slot is live while its base is not 0.
+struct MapSlot {
+    std::atomic<std::uintptr_t> base{0};
+    std::atomic<std::size_t> length{0};  // whole pages
+    std::atomic<bool> cut{false};
+};
+static_assert(std::atomic<std::uintptr_t>::is_always_lock_free &&
+              std::atomic<std::size_t>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
+constexpr int kMapSlots = 64;
+MapSlot mapSlots[kMapSlots];
+
+// What the slots' owners share (never the handler): which slots are taken, how many, the
+// handler that was there before the first, and the cut files not yet taken.
+struct MapRegistry {
+    std::mutex lock;
+    bool taken[kMapSlots] = {};
+    int live = 0;
+    struct sigaction before {};
+    std::vector<std::string> cutFiles;
+};
+MapRegistry& Registry() {
+    static MapRegistry registry;
+    return registry;
+}
+
+// A page past the end of a shortened file: zeros over its whole mapping, and the reading goes
+// on. Anything else (a fault elsewhere, a signal sent) ends the program as it would have.
+void OnBusError(int, siginfo_t* info, void*) {
+    const int savedErrno = errno;
+    if (info != nullptr && info->si_code > 0) {
+        const auto at = reinterpret_cast<std::uintptr_t>(info->si_addr);
+        for (MapSlot& slot : mapSlots) {
+            const std::uintptr_t base = slot.base.load();
+            const std::size_t length = slot.length.load();
+            if (base == 0 || at - base >= length) continue;
+            if (::mmap(reinterpret_cast<void*>(base), length, PROT_READ,
+                       MAP_FIXED | MAP_PRIVATE | MAP_ANONYMOUS, -1, 0) == MAP_FAILED)
+                break;
+            slot.cut.store(true);
+            errno = savedErrno;
+            return;
+        }
+    }
+    ::signal(SIGBUS, SIG_DFL);
+    ::raise(SIGBUS);
+}
+
+// A slot for the mapping, the handler in place with the first; -1 when every slot is taken.
+int TakeMapSlot(void* base, std::size_t size) {
+    MapRegistry& r = Registry();
+    const std::lock_guard<std::mutex> hold(r.lock);
+    int slot = 0;
+    while (slot < kMapSlots && r.taken[slot]) ++slot;
+    if (slot == kMapSlots) return -1;
+    if (r.live++ == 0) {
+        struct sigaction action {};
+        action.sa_sigaction = OnBusError;
+        action.sa_flags = SA_SIGINFO;
+        sigemptyset(&action.sa_mask);
+        ::sigaction(SIGBUS, &action, &r.before);
+    }
+    r.taken[slot] = true;
+    const std::size_t page = std::size_t(::sysconf(_SC_PAGESIZE));
+    mapSlots[slot].cut.store(false);
+    mapSlots[slot].length.store((size + page - 1) / page * page);
+    mapSlots[slot].base.store(reinterpret_cast<std::uintptr_t>(base));
+    return slot;
+}
+
+// The slot given back (a cut file kept for TakeCutMappedFiles), the handler before back with
+// the last.
+void GiveMapSlot(int slot, std::string& path, bool cut) {
+    MapRegistry& r = Registry();
+    const std::lock_guard<std::mutex> hold(r.lock);
+    mapSlots[slot].base.store(0);
+    mapSlots[slot].length.store(0);
+    mapSlots[slot].cut.store(false);
+    if (cut) r.cutFiles.push_back(std::move(path));
+    r.taken[slot] = false;
+    if (--r.live == 0) ::sigaction(SIGBUS, &r.before, nullptr);
+}
+}  // namespace
+
 MappedFile& MappedFile::operator=(MappedFile&& other) noexcept {
     if (this != &other) {
         Unmap();
         base_ = std::exchange(other.base_, nullptr);
         size_ = std::exchange(other.size_, 0);
+        slot_ = std::exchange(other.slot_, -1);
+        fd_ = std::exchange(other.fd_, -1);
+        path_ = std::move(other.path_);
     }
     return *this;
 }
 
+bool MappedFile::Cut() const {
+    if (slot_ < 0) return false;
+    if (mapSlots[slot_].cut.load()) return true;
+    // Shortened within its last page, the file faults nowhere but reads as zeros past its end.
+    struct stat st {};
+    return ::fstat(fd_, &st) == 0 && std::uint64_t(st.st_size) < size_;
+}
+
 void MappedFile::Unmap() {
+    if (slot_ >= 0) GiveMapSlot(slot_, path_, Cut());
     if (size_ > 0) ::munmap(base_, size_);
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
     base_ = nullptr;
     size_ = 0;
+    slot_ = -1;
+    path_.clear();
 }
 
 bool MappedFile::Map(const std::string& path) {
@@ -407,12 +511,34 @@ bool MappedFile::Map(const std::string& path) {
     if (file.size > 0) {
         void* base = ::mmap(nullptr, std::size_t(file.size), PROT_READ, MAP_PRIVATE, file.fd, 0);
         ok = base != MAP_FAILED;
-        if (ok) base_ = base, size_ = std::size_t(file.size);
+        if (ok) {
+            slot_ = TakeMapSlot(base, std::size_t(file.size));
+            // Unguarded, a mapping could stop the process: too many at once are not made.
+            if (slot_ < 0) {
+                ::munmap(base, std::size_t(file.size));
+                errno = EMFILE;
+                ok = false;
+            }
+        }
+        if (ok) base_ = base, size_ = std::size_t(file.size), path_ = path, fd_ = file.fd;
     }
     const int err = errno;
-    ::close(file.fd);
+    // Kept open while mapped, to see whether the file shrank.
+    if (fd_ < 0) ::close(file.fd);
+    if (ok && MappedFileHook()) MappedFileHook()(path);
     errno = err;
     return ok;
+}
+
+std::vector<std::string> TakeCutMappedFiles() {
+    MapRegistry& r = Registry();
+    const std::lock_guard<std::mutex> hold(r.lock);
+    return std::exchange(r.cutFiles, {});
+}
+
+std::function<void(const std::string& path)>& MappedFileHook() {
+    static std::function<void(const std::string&)> hook;
+    return hook;
 }
 
 bool ReadFileContents(const std::string& path, std::string& bytes) {

@@ -97,26 +97,42 @@ bool ReadFileContents(const std::string& path, std::string& bytes);
 // first); false with errno set when it cannot be read (size is then 0).
 bool ReadFileBuffer(const std::string& path, std::unique_ptr<char[]>& bytes, std::size_t& size);
 // A regular file's bytes mapped for reading: the pages are the file's, which the system keeps
-// in its cache in any case, not a copy in the process's own memory. A file that shrinks
-// while it is mapped stops the process that reads past its new end, so only a process that
-// reads files nobody writes meanwhile maps them (the engine, over a saved project).
+// in its cache in any case, not a copy in the process's own memory. A file that another
+// program shortens while it is mapped would stop the process at the first page read past its
+// new end (SIGBUS): while any file is mapped, a handler of that signal lays zero pages over
+// the whole mapping instead and marks it cut (Cut), so the reading goes on over zeros and
+// its reader tells the file as unreadable. A fault outside every mapping still ends the
+// process as before; the handler that was there before comes back once no file is mapped.
 class MappedFile {
 public:
     MappedFile() = default;
     ~MappedFile() { Unmap(); }
     MappedFile(MappedFile&& other) noexcept { *this = std::move(other); }
     MappedFile& operator=(MappedFile&& other) noexcept;
-    // False with errno set when the file cannot be opened or mapped (then nothing is mapped);
-    // an empty file is mapped as no bytes.
+    // False with errno set when the file cannot be opened or mapped (then nothing is mapped;
+    // EMFILE when too many files are mapped at once); an empty file is mapped as no bytes.
     bool Map(const std::string& path);
     const char* data() const { return size_ ? static_cast<const char*>(base_) : ""; }
     std::size_t size() const { return size_; }
+    // True once the file shrank under the mapping (its pages past the new end read as zeros):
+    // what was read from it is no text of the file.
+    bool Cut() const;
 
 private:
     void Unmap();
     void* base_ = nullptr;
     std::size_t size_ = 0;
+    int slot_ = -1;
+    int fd_ = -1;
+    std::string path_;
 };
+// The paths of the mapped files found cut (MappedFile::Cut) whose mappings have gone since the
+// last call, taken: a reader of mapped text tells these files as unreadable, whatever it made
+// of their zeros.
+std::vector<std::string> TakeCutMappedFiles();
+// Called, when set, with the path of each file just mapped, before any of its bytes is read:
+// tests shorten the file there.
+std::function<void(const std::string& path)>& MappedFileHook();
 // A file opened with `flags` (open(2)'s; close-on-exec, no controlling terminal and no
 // waiting added: a FIFO never holds the open) only when it is a regular file. fd -1 when it
 // is not: errno set, `notRegular` for a folder, FIFO or device of that name (closed again).

@@ -2,15 +2,18 @@
 // through the same readers, so a level it cannot calculate with, a name given twice or a file
 // with a zero byte ends the run with the line named, never with a result of infinities.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "calc/results_engine_util.h"
 #include "engine/model_input.h"
 #include "engine/report.h"
 #include "engine/run.h"
+#include "platform/fs.h"
 #include "support/test_env.h"
 
 namespace fs = std::filesystem;
@@ -139,6 +142,52 @@ TEST(ProjectRefusals, TheRunStopsAtTheLineTheWorkbenchTells) {
         for (const std::string& part : c.expected) EXPECT_NE(report.find(part), std::string::npos) << part << "\n" << report;
         EXPECT_FALSE(fs::exists(dir / "TOWN.OUT"));
     }
+}
+
+}  // namespace
+}  // namespace qorsim
+
+namespace qorsim {
+namespace {
+
+// A section file that another program shortens while the engine reads it where it lies (to
+// nothing, within its first page, on a page's edge, within its last page): the run lives and
+// stops, telling that file as one that cannot be read, never a line of the zeros past its new
+// end, nor go on without it (the polylines file, which the workbench's reader leaves out when
+// it cannot be read). Each file is padded to several pages so that its reader meets pages
+// past the end.
+TEST(ProjectRefusals, AFileShortenedWhileTheEngineReadsItIsToldUnreadable) {
+    const std::size_t page = std::size_t(::sysconf(_SC_PAGESIZE));
+    std::string padding;
+    while (padding.size() < 3 * page) padding += "\r\n; padding line of comment text to fill pages";
+    const std::pair<const char*, const char*> files[] = {{"TOWN.BAS", "[CONSUMPTION]"},
+                                                         {"TOWN.XY", "[COORDINATES]"},
+                                                         {"TOWN.PXY", "[POLYLINES]"},
+                                                         {"TOWN.PAT", "[TIMES]"}};
+    for (const auto& [file, head] : files)
+        for (const std::size_t cutTo : {std::size_t(0), page / 2, page, 3 * page}) {
+            SCOPED_TRACE(std::string(file) + " cut to " + std::to_string(cutTo));
+            const fs::path dir = pelmo::test::CopySample("mapcut");
+            ASSERT_FALSE(dir.empty());
+            Replace(dir, file, head, head + padding);
+            const std::string name = file;
+            pelmo::MappedFileHook() = [&](const std::string& path) {
+                if (pelmo::BareFileName(path) == name) {
+                    ASSERT_EQ(::truncate(path.c_str(), off_t(cutTo)), 0);
+                }
+            };
+            ProjectInput in;
+            Report report;
+            const bool read = ReadProject((dir / "TOWN.PRO").string(), &in, &report);
+            pelmo::MappedFileHook() = nullptr;
+            const std::string all = Joined(report);
+            EXPECT_FALSE(read) << all;
+            EXPECT_NE(all.find("*** ERROR " + name + ": "), std::string::npos) << all;
+            EXPECT_NE(all.find("cannot be read"), std::string::npos) << all;
+            EXPECT_NE(all.find("Device I/O error"), std::string::npos) << all;
+            EXPECT_EQ(all.find("zero byte"), std::string::npos) << all;
+            EXPECT_EQ(all.find("Error in line"), std::string::npos) << all;
+        }
 }
 
 }  // namespace
