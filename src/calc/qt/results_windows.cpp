@@ -16,6 +16,7 @@
 #include "files/project.h"
 #include "files/section_io.h"
 #include "map/map_state.h"
+#include "map/qt/map_form.h"
 #include "model/app_objects.h"
 #include "model/model_state.h"
 #include "platform/fs.h"
@@ -165,6 +166,9 @@ void ShowResultsTimeBar() {
     if (ProjectDialogs().showToolbars) ProjectDialogs().showToolbars();
     SetCurrentStep(0);
     ReadStepValues(0);
+    // A map drawn before the bar came back to its start is drawn again at that time.
+    if (MapForm* map = TheMapForm(); map && map->DrawnStep >= 0 && map->DrawnStep != MapValuesStep)
+        map->DrawMap();
 }
 
 void InstallResultsWindows() {

@@ -157,6 +157,10 @@ void MapForm::Form_Load() {
         main->SetTimeBar(TimeScrollMaximum(), app.Status == 2 && SimulationDuration > 0);
         if (main->lblCoordinates()) main->lblCoordinates()->show();
     }
+    // The step the bar shows now (its start) before any values are read: results opened
+    // again after a move of the bar would otherwise be read and drawn at the old step.
+    SetCurrentStep(main ? main->TimeScroll()->value() : 0);
+    DrawnStep = -1;
     SetTxtParams();
     EnsureMapTables();
     if (app.Status == 2) {
@@ -188,7 +192,6 @@ void MapForm::Form_Load() {
     NodeInfoFlags.ReDim(1, NodeCount);
     FillLinkParamValues();
     if (app.Status == 1) SimulationDuration = 0;
-    SetCurrentStep(main ? main->TimeScroll()->value() : 0);
     FullRedrawNeeded = true;
     LegendBoxes[0]->setVisible(LegendChecked(0) && NodeMapParameter != 0);
     LegendBoxes[1]->setVisible(LegendChecked(1) && LinkMapParameter != 0);

@@ -5,6 +5,8 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QCoreApplication>
+#include <QImage>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -196,6 +198,24 @@ TEST_F(ResultsWindowsTest, AResultsFileOpenedAgainShowsOneTimeEverywhere) {
             ReadLinkStepValues(LinkMapParameter, bar, flows);
             for (int32_t l = 1; l <= LinkCount; ++l)
                 ASSERT_EQ(LinkMapValues(l), flows(l)) << where << " link " << l;
+            // The map's drawn picture: its caption names the bar's time, and its colours are
+            // those the time bar draws for that step when it is moved away and back.
+            QCoreApplication::processEvents();
+            MapForm* map = TheMapForm();
+            ASSERT_TRUE(map) << where;
+            EXPECT_EQ(map->DrawnStep, bar) << where;
+            EXPECT_NE(FromQ(map->windowTitle()).find(Label()), std::string::npos)
+                << where << ": " << FromQ(map->windowTitle());
+            const QImage shown = map->Imap.copy();
+            const int32_t away = bar == 5 ? 0 : 5;
+            main_->TimeScroll()->setValue(away);
+            ASSERT_EQ(map->DrawnStep, away) << where;
+            const QImage atAway = map->Imap.copy();
+            main_->TimeScroll()->setValue(bar);
+            ASSERT_EQ(map->DrawnStep, bar) << where;
+            // The flows of the two steps colour the links differently, else nothing is judged.
+            ASSERT_FALSE(atAway == map->Imap) << where;
+            EXPECT_TRUE(shown == map->Imap) << where << ": the picture is not that of the bar's time";
             // Report > Table shows that time.
             main_->ApplyMenuState("mnuReport");
             ASSERT_TRUE(main_->Item("mnuReportTable")->isEnabled());
