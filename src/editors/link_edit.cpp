@@ -875,8 +875,8 @@ LinkCommit StoreModifiedLink(int32_t i, LinkFields f, const LinkQuestion& ask) {
     const bool renameQuality = changed && WqiFileLoaded && LinkUsedInQualityData(oldName) && ask && ask(1200);
 
     if (changed) RenameInNetwork(oldName, newName);
-    // The controls file's kept comments follow unless a rule keeps the old name: its
-    // [INITIAL] lines take the new name whatever the rules.
+    // The rules' kept comments follow unless a rule keeps the old name; those of the start
+    // states ([INITIAL]) follow with the network, as their lines do.
     const bool rulesKeepOld = changed && ControlsLoaded && !renameRules && RulesNameLink(oldName);
     if (changed) RenameInKeptComments(true, oldName, newName, {true, !rulesKeepOld, renameQuality});
     // Every use after LINK, also a second one in one rule: none is left naming no link.

@@ -105,7 +105,8 @@ constexpr KeyRule kKeyRules[] = {
     {"[PUMP CURVE]", Form::kWords, 1, More::kCountWord3, "", Scope::kNone},
     {"[HYDRANT CURVE]", Form::kWords, 1, More::kCountWord3, "", Scope::kNone},
     {"[TDATA]", Form::kWords, 1, More::kNone, "", Scope::kNone},
-    {"[INITIAL]", Form::kWords, 1, More::kNone, "L", Scope::kRules},
+    // The links' start states are renamed with the network, whatever the rules keep.
+    {"[INITIAL]", Form::kWords, 1, More::kNone, "L", Scope::kNetwork},
     {"[CONTROLS]", Form::kWhole, 0, More::kNone, "", Scope::kRules},
     {"[FLUSH]", Form::kWhole, 0, More::kNone, "", Scope::kRules},
     {"[PRESSURE DEPENDENCE]", Form::kWords, 1, More::kNone, "N", Scope::kNetwork},

@@ -103,8 +103,8 @@ PlacedComments PlaceKeptComments(const KeptComments& kept, std::string_view writ
 std::string WithKeptComments(const KeptComments& kept, std::string_view written);
 
 // Which of the files' names an element's rename reached: those of the network's files (the
-// basic data, coordinates, reliability and pressure lines), of the control rules, of the
-// water-quality data.
+// basic data, coordinates, reliability and pressure lines, the links' start states), of the
+// control rules, of the water-quality data.
 struct RenamedIn {
     bool network = true;
     bool rules = false;

@@ -207,13 +207,14 @@ std::string LineAfter(const std::string& text, const std::string& start) {
 // question answered Yes or No: each comment of the controls file stays after the line of
 // its element, under the new name in [INITIAL] whatever the rules, in [CONTROLS] as the
 // answer left the rule; the save tells of no comment whose element is gone. Links with a
-// closed start only, with a rule only, a valve and a pipe.
+// closed start only, with a rule only, with both (a pump), a valve and a pipe.
 TEST_F(LinkFormPutBackTest, ARenamedLinksControlsCommentsFollowIt) {
     struct Case {
         const char* link;
         QMessageBox::StandardButton answer;
     } cases[] = {{"P23", QMessageBox::Yes}, {"PRV1", QMessageBox::Yes}, {"P28", QMessageBox::Yes},
-                 {"P12", QMessageBox::Yes}, {"P12", QMessageBox::No},   {"PUMP1", QMessageBox::Yes}};
+                 {"P12", QMessageBox::Yes}, {"P12", QMessageBox::No},   {"PUMP1", QMessageBox::Yes},
+                 {"PUMP1", QMessageBox::No}};
     for (const Case& c : cases) {
         const fs::path dir = Fixture(c.link);
         std::string stf = ReadFileBytes(dir / "TOWN.STF");
@@ -222,6 +223,7 @@ TEST_F(LinkFormPutBackTest, ARenamedLinksControlsCommentsFollowIt) {
                            std::string(line) + "\r\n; about " +
                                std::string(line).substr(0, std::string(line).find(' ')) + "\r\n");
         stf = Replaced(stf, "; morning\r\n", "; morning\r\n; about the rule of P12\r\n");
+        stf = Replaced(stf, "; empty\r\n", "; empty\r\n; about the rules of PUMP1\r\n");
         WriteFileBytes(dir / "TOWN.STF", stf);
         StartOnFolder(dir);
         answer_ = c.answer;
@@ -241,10 +243,13 @@ TEST_F(LinkFormPutBackTest, ARenamedLinksControlsCommentsFollowIt) {
             const std::string now = link == std::string(c.link) ? renamed : link;
             EXPECT_EQ(LineAfter(saved, now + "  CLOSED"), std::string("; about ") + link) << where;
         }
-        const bool ruleRenamed = c.link == std::string("P12") && c.answer == QMessageBox::Yes;
-        EXPECT_EQ(LineAfter(saved, ruleRenamed ? "LINK P12X OPEN" : "LINK P12 OPEN"),
-                  "; about the rule of P12")
-            << where;
+        // A rule's comment stays after it, under the name the answer left it.
+        for (const std::string rule : {"P12", "PUMP1"}) {
+            const bool renamedThere = c.link == rule && c.answer == QMessageBox::Yes;
+            EXPECT_EQ(LineAfter(saved, "LINK " + rule + (renamedThere ? "X" : "") + " OPEN"),
+                      (rule == "P12" ? "; about the rule of " : "; about the rules of ") + rule)
+                << where;
+        }
         for (const std::string& text : said_) ADD_FAILURE() << where << ": the save said \"" << text << "\"";
         answer_ = QMessageBox::NoButton;
     }
