@@ -479,9 +479,19 @@ TEST(EngineRun, StagesThatLetTheirArraysGoWriteWhatARunThatKeepsThemWrites) {
         for (size_t k = 0; k < records; ++k) {
             const size_t at = first + 4 * values * k;
             EXPECT_EQ(a.compare(at, 4 * 13 * N, q, at, 4 * 13 * N), 0) << "record " << k;
-            EXPECT_EQ(a.compare(at + 4 * 14 * N, 4 * 7 * L, q, at + 4 * 14 * N, 4 * 7 * L), 0) << "record " << k;
+            EXPECT_EQ(a.compare(at + 4 * 14 * N, 4 * 7 * L, q, at + 4 * 14 * N, 4 * 7 * L), 0)
+                << "record " << k;
         }
     }
+}
+
+// A results file without the minute its run began, which its title carries: two runs of one
+// network a minute apart write the same file but for it.
+std::string WithoutRunMinute(std::string out) {
+    const std::string head = std::string(kEngineName) + " " + kEngineVersion + "  ";
+    if (const size_t at = out.find(head); at != std::string::npos)
+        out.replace(at + head.size(), 16, 16, '#');  // "YYYY-MM-DD HH:MM"
+    return out;
 }
 
 // The same over generated networks, each with every kind of link (pressure valves held at
@@ -547,7 +557,8 @@ TEST(EngineRun, RunsThatLetEveryStageArrayGoWriteWhatRunsThatKeepThemWrite) {
         const std::string at = "J" + std::to_string(int(u(rng) * n));
         b.Cylinder("T1", top * 0.3, 2 + 2 * u(rng), 0.5, 6, 4 + 8 * u(rng));
         b.Pipe("PT", at, "T1", 150, 200, i % 2 ? 100 : 0.1);
-        b.Pump("PU1", "R1", "J" + std::to_string(int(u(rng) * n)), 1).PumpCurve(1, {{0, 300, -0.0004, 0, 40}});
+        b.Pump("PU1", "R1", "J" + std::to_string(int(u(rng) * n)), 1)
+            .PumpCurve(1, {{0, 300, -0.0004, 0, 40}});
         b.Rule("LINK PU1 CLOSED AT TIME 4 HOURS").Rule("LINK PU1 OPEN AT TIME 7 HOURS");
         Network& raw = b.Raw();
         raw.patterns.step_seconds = 3600;
@@ -577,7 +588,7 @@ TEST(EngineRun, RunsThatLetEveryStageArrayGoWriteWhatRunsThatKeepThemWrite) {
             SetLetGoBytes(keep ? SIZE_MAX : 0);
             Report rep;
             status[keep] = RunEngine(net, s, FilesIn(dir), &rep);
-            files[keep][0] = pelmo::test::ReadFileBytes(dir / "NET.OUT");
+            files[keep][0] = WithoutRunMinute(pelmo::test::ReadFileBytes(dir / "NET.OUT"));
             files[keep][1] = pelmo::test::ReadFileBytes(dir / "NET.HBI");
             std::error_code ec;
             std::filesystem::remove(dir / "NET.OUT", ec);

@@ -236,7 +236,9 @@ TEST(EngineReportStream, ALongRunsReportGrowsWithItsPagesAndItsMemoryStaysFlat) 
         EXPECT_LT(double(long_run.report.size()) / double(short_run.report.size()),
                   1.1 * double(long_lines) / double(short_lines));
         EXPECT_GT(long_run.report.size(), 2'000'000u);
-        EXPECT_LT(long_run.peak_kb - short_run.peak_kb, 512)
+        // A sanitized engine holds freed memory in quarantine for a while: its bound is wider,
+        // still well below what a report kept whole holds.
+        EXPECT_LT(double(long_run.peak_kb - short_run.peak_kb), 512 * pelmo::test::kBuildSlowdown)
             << "peak " << short_run.peak_kb << " kB for 50 h, " << long_run.peak_kb << " kB for 400 h";
     }
 }
