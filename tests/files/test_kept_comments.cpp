@@ -826,6 +826,10 @@ TEST_F(KeptCommentLines, TheBasicDataWriterWritesNoCommentLineOfItsOwnButInItsTi
 }
 
 TEST_F(KeptCommentLines, AnOpenWithManyCommentLinesCostsAboutAPlainOpen) {
+#if defined(PELMO_TEST_SANITIZED)
+    GTEST_SKIP()
+        << "the sanitizers slow reading and writing unequally: the cost is judged in the optimised build";
+#endif
     const fs::path from = NetworksDir() / "benchmark25k";
     if (!fs::exists(from / "BENCHRS.PRO")) PELMO_SHARED_MISSING("the network benchmark25k");
     const SweepFolder plain, commented;
