@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -37,6 +38,7 @@ inline std::size_t HeldInputCount() {
 }
 }  // namespace pelmo
 #endif
+#include "shell/qt/add_ins_form.h"
 #include "shell/qt/project_windows_test.h"
 #include "support/typed_ahead.h"
 #include "tables/qt/data_form.h"
@@ -118,7 +120,7 @@ public:
         });
         if (command.before) command.before(*this);
         Settle();
-        untouched_ = Normalised(FolderBytesOf(dir_));
+        untouched_ = Seen();
         // The command chosen; the input typed as it begins, or once it has ended.
         TypedAhead::Queue([this, &command, burst, ahead] {
             if (burst && ahead) burst->queue(*this);
@@ -136,9 +138,23 @@ public:
         EXPECT_EQ(HeldInputCount(), 0u) << command.name;
         ModalScript::Clear();
         Shell().askSaveChanges = [](bool) { return int32_t(vbNo); };
+        FolderBytes seen = Seen();
         main_.reset();
         Settle();
-        return Normalised(FolderBytesOf(dir_));
+        seen.merge(Normalised(FolderBytesOf(dir_)));
+        return seen;
+    }
+    // What the case leaves: the folder's files, and what a command that writes none leaves
+    // in the program (what is open, the reliability's percentages and whether they stand).
+    FolderBytes Seen() const {
+        std::string state = "status " + std::to_string(AppObject().Status) +
+                            (ReliabilityCalculated ? ", calculated" : ", not calculated");
+        if (!NodeSuppliedPercent.Empty())
+            for (int32_t j = NodeSuppliedPercent.LBound(); j <= NodeSuppliedPercent.UBound(); ++j)
+                state += " " + std::to_string(NodeSuppliedPercent(j));
+        FolderBytes seen = Normalised(FolderBytesOf(dir_));
+        seen["<reliability>"] = state;
+        return seen;
     }
     // The folder's own path written as <dir>; the engine's report without its run time.
     FolderBytes Normalised(FolderBytes bytes) const {
@@ -223,6 +239,21 @@ const std::vector<Command>& Commands() {
              t.ChooseItem("mnuFile", "mnuFileOpen");
          },
          [](TypedAheadSweepTest& t) { t.ChooseItem("mnuReport", "mnuReportTable"); }},
+        {"Reliability > Calculate on the results",
+         [](TypedAheadSweepTest& t) {
+             // Tools > Add-Ins, the reliability add-in switched on, OK; then the results opened.
+             ModalScript::Push([](QDialog* d) {
+                 auto* dialog = dynamic_cast<frmAddIns*>(d);
+                 if (!dialog || dialog->lstAddIns->count() < 1) return d->reject();
+                 dialog->lstAddIns->item(0)->setCheckState(Qt::Checked);
+                 dialog->cmdOK_Click();
+             });
+             t.ChooseItem("mnuTools", "mnuToolsAddins");
+             ModalScript::PushFileName((t.Dir() / "TOWN.OUT").string());
+             t.ChooseItem("mnuFile", "mnuFileOpen");
+             DefaultPressureThreshold = 10;  // the calculation's minimum pressure
+         },
+         [](TypedAheadSweepTest& t) { t.ChooseItem("mnuReliability", "mnuReliabilityCalc"); }},
         {"Find (Ctrl+F) of a name", nullptr,
          [](TypedAheadSweepTest&) {
              ModalScript::Push([](QDialog* d) {
