@@ -165,6 +165,12 @@ public:
         // The results file holds the folder's path in fields of fixed width: their padding goes.
         if (auto results = bytes.find("TOWN.OUT"); results != bytes.end())
             results->second = std::regex_replace(results->second, std::regex("  +"), " ");
+        // The minute a run began, in the results' title and the report's head: two runs of a
+        // case may fall either side of a minute's turn.
+        static const std::regex minute("[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}");
+        for (const char* name : {"TOWN.OUT", "$$"})
+            if (auto file = bytes.find(name); file != bytes.end())
+                file->second = std::regex_replace(file->second, minute, "<minute>");
         if (auto report = bytes.find("$$"); report != bytes.end())
             report->second = std::regex_replace(report->second, std::regex("[0-9.e+-]+ s"), "<time> s");
         return bytes;
