@@ -40,7 +40,8 @@ void NarrowByShutLaw(const HydraulicModel& m, const LinkRt& l, int at, double h,
                 runoff = h;
             break;
         case LinkKind::kPsv:
-            if (into && h >= s) fill = h;
+            // At its setting it passes nothing: a zone held there fills none beyond.
+            if (into && h > s + kHtol) fill = h;
             if (!into) runoff = std::max(h, s);
             break;
         case LinkKind::kCheckValvePipe:
@@ -562,26 +563,18 @@ void HydraulicSolver::StandInHeads(double* x) {
 
 void HydraulicSolver::LawfulZoneHeads() {
     // The zones as StandInHeads last found them, each at one head, which the laws of the
-    // links around it allow where they can (from_around).
+    // links around it allow where they can.
     const HydraulicModel& m = *m_;
     double* x = m_->head.data();
     const int first = FindZones();
     const size_t zones = zone_start_.size() - 1;
     zone_head_.assign(zones, NAN);
-    // The head of a node around a zone: a zone's as given so far (NaN before), any other's as
-    // solved.
-    auto head_of = [&](int o) {
-        if (!m.Fixed(o) && m.cut_off[size_t(o)] == 1)
-            return zone_head_[size_t(reach_mark_[size_t(o)] - first)];
-        return m.Fixed(o) ? m.head[size_t(o)] : x[o];
-    };
-    // Zone z's head from the nodes around it: the mean of those an open link joins it to (a
-    // one-way link out of it, at no flow and no loss); else, by the laws of the shut links to
-    // those with heads, the highest head one of them would fill it to (at rest, as water
-    // passing one last stood), no higher than any of them lets it stand without passing
-    // water on, or where none would fill it their mean within those bounds. NaN without any.
-    auto from_around = [&](size_t z, bool open) {
-        double sum = 0, lo = -HUGE_VAL, hi = HUGE_VAL;
+    // The mean head of the nodes around zone z that an open link joins it to (open: a one-way
+    // link out of it, at no flow and no loss), or of those a shut link joins it to, whose
+    // laws then narrow [*lo, *hi]; a zone around it at `value` (NaN: none yet), any other
+    // node as solved. NaN without any.
+    auto around = [&](size_t z, bool open, const std::vector<double>& value, double* lo, double* hi) {
+        double sum = 0;
         int count = 0;
         for (int i = zone_start_[z]; i < zone_start_[z + 1]; ++i) {
             const int j = zone_members_[size_t(i)];
@@ -593,34 +586,63 @@ void HydraulicSolver::LawfulZoneHeads() {
                 if (open == bool(closed_seen_[size_t(k)]) || (open && zone) ||
                     (zone && reach_mark_[size_t(o)] == first + int(z)))
                     continue;
-                const double h = head_of(o);
+                const double h = zone ? value[size_t(reach_mark_[size_t(o)] - first)]
+                                      : (m.Fixed(o) ? m.head[size_t(o)] : x[o]);
                 if (std::isnan(h)) continue;
-                sum += h;
-                ++count;
-                if (!open) NarrowByShutLaw(m, l, j, h, &lo, &hi);
+                sum += std::isinf(h) ? 0 : h;
+                count += !std::isinf(h);
+                if (!open) NarrowByShutLaw(m, l, j, h, lo, hi);
             }
         }
-        if (count == 0) return double(NAN);
-        return std::min(lo > -HUGE_VAL ? lo : sum / count, hi);
+        return count > 0 ? sum / count : double(NAN);
     };
+    // A zone an open link joins to nodes with water stands at their mean.
     std::vector<char> by_open(zones, 0);
     for (size_t z = 0; z < zones; ++z) {
-        zone_head_[z] = from_around(z, true);
+        double lo = -HUGE_VAL, hi = HUGE_VAL;
+        zone_head_[z] = around(z, true, zone_head_, &lo, &hi);
         by_open[z] = !std::isnan(zone_head_[z]);
     }
-    // Zones beside zones take their heads in rounds, each from those given in the rounds
-    // before: a few rounds, and a zone still without one keeps the head it had.
-    const size_t rounds = std::min<size_t>(zones, 8) + 1;
-    for (size_t round = 0; round < rounds; ++round) {
-        bool moved = false;
+    // The others stand still between the heads their shut links bound them to: no lower than
+    // any of those links fills them to (at rest, as water passing one last stood), no higher
+    // than any lets them stand without passing water on. A zone beside a zone bounds it by
+    // what that one may stand at: water that runs off into a zone at rest fills it as well
+    // (back through a breaker, on through a sustaining valve). The highest heads first, from
+    // none, lowered round after round; then the lowest, each zone at the highest head a link
+    // fills it to, raised round after round, which keeps every zone within its highest. A zone
+    // no link fills takes the mean of the heads around it within its highest, and may fill
+    // others in turn. A loop of zones that lifts its own water (a pump) moves a bounded
+    // number of rounds.
+    const size_t most = 2 * zones + 4;
+    std::vector<double> top(zones, HUGE_VAL);
+    for (size_t z = 0; z < zones; ++z)
+        if (by_open[z]) top[z] = zone_head_[z];
+    for (size_t round = 0, fell = 1; round < most && fell; ++round) {
+        fell = 0;
         for (size_t z = 0; z < zones; ++z) {
-            if (by_open[z]) continue;
-            const double h = from_around(z, false);
-            if (std::isnan(h) || h == zone_head_[z]) continue;
-            zone_head_[z] = h;
-            moved = true;
+            double lo = -HUGE_VAL, hi = HUGE_VAL;
+            if (by_open[z] || std::isnan(around(z, false, top, &lo, &hi)) || !(hi < top[z] - 1e-9)) continue;
+            top[z] = hi, fell = 1;
         }
-        if (!moved) break;
+    }
+    for (size_t pass = 0; pass < most; ++pass) {
+        for (size_t round = 0, rose = 1; round < most && rose; ++round) {
+            rose = 0;
+            for (size_t z = 0; z < zones; ++z) {
+                double lo = -HUGE_VAL, hi = HUGE_VAL;
+                if (by_open[z] || std::isnan(around(z, false, zone_head_, &lo, &hi)) || !(lo > -HUGE_VAL))
+                    continue;
+                if (!(lo <= zone_head_[z] + 1e-9)) zone_head_[z] = lo, rose = 1;
+            }
+        }
+        bool given = false;
+        for (size_t z = 0; z < zones && !given; ++z) {
+            double lo = -HUGE_VAL, hi = HUGE_VAL;
+            const double mean =
+                by_open[z] || !std::isnan(zone_head_[z]) ? NAN : around(z, false, zone_head_, &lo, &hi);
+            if (!std::isnan(mean)) zone_head_[z] = std::min(mean, top[z]), given = true;
+        }
+        if (!given) break;
     }
     for (size_t z = 0; z < zones; ++z) {
         if (std::isnan(zone_head_[z])) continue;  // keeps the head it had

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <utility>
@@ -111,6 +112,28 @@ struct DrawnChain {
     std::vector<ValveRow> valves;                           // then N0 - P - E
 };
 
+// Each chain built (R1, the valves, N0 - P - E) and run one step: every law kept, and balanced.
+template <size_t N>
+void ExpectChainsLawfulAndBalanced(const DrawnChain (&chains)[N], const char* dir_name) {
+    const auto dir = pelmo::test::MakeTempDir(dir_name);
+    int faulty = 0;
+    for (const DrawnChain& c : chains) {
+        NetBuilder b;
+        b.Formula(Formula::kHazenWilliams)
+            .Reservoir("R1", c.r1)
+            .Cylinder("E", c.e - 3, c.e, c.e - 3, c.e + 5, 8);
+        for (const auto& [name, asks] : c.junctions) b.Junction(name, 0, asks);
+        for (const ValveRow& v : c.valves) b.Valve(v.name, v.from, v.to, v.kind, 150, v.setting);
+        b.Pipe("P", "N0", "E", 150, 500, 120);
+        const Network net = b.Build();
+        const EngineSettings s = Steady();
+        const FileRun r = RunToFile(net, s, dir);
+        ExpectLawful(net, r, s, c.what, &faulty);
+        EXPECT_TRUE(r.Balanced(0)) << c.what << "\n" << r.report;
+    }
+    EXPECT_EQ(faulty, 0);
+}
+
 // Chains drawn once that the engine balanced against the laws or could not balance: water
 // at rest behind valves turned away from R1 with a reducing valve set above every head there;
 // sustaining valves side by side and a reducing one before a zone only back flow could reach;
@@ -148,23 +171,67 @@ TEST(EngineValveStillChains, ZonesAtRestBehindTurnedValvesKeepEveryLaw) {
           {"L5", prv, "N3", "N4", 51.251},
           {"L6", pbv, "N4", "N0", 2.173}}},
     };
-    const auto dir = pelmo::test::MakeTempDir("drawnchain");
-    int faulty = 0;
-    for (const DrawnChain& c : chains) {
-        NetBuilder b;
-        b.Formula(Formula::kHazenWilliams)
-            .Reservoir("R1", c.r1)
-            .Cylinder("E", c.e - 3, c.e, c.e - 3, c.e + 5, 8);
-        for (const auto& [name, asks] : c.junctions) b.Junction(name, 0, asks);
-        for (const ValveRow& v : c.valves) b.Valve(v.name, v.from, v.to, v.kind, 150, v.setting);
-        b.Pipe("P", "N0", "E", 150, 500, 120);
-        const Network net = b.Build();
-        const EngineSettings s = Steady();
-        const FileRun r = RunToFile(net, s, dir);
-        ExpectLawful(net, r, s, c.what, &faulty);
-        EXPECT_TRUE(r.Balanced(0)) << c.what << "\n" << r.report;
-    }
-    EXPECT_EQ(faulty, 0);
+    ExpectChainsLawfulAndBalanced(chains, "drawnchain");
+}
+
+// Chains drawn once whose valves all stand shut or open at no flow, zones at rest beside
+// zones at rest: each zone stands where every shut valve around it allows, which the zone
+// beyond a breaker or sustaining valve does not bound from above, for the water that would
+// run into it fills it too. Breakers in a row from R1 with E above the last zone's head (the
+// last breaker would let water back, so the zones before it stand at E's head); sustaining
+// valves both ways between zones, the water from E rising through them all; and a zone
+// between two sustaining valves that must stay below the second's setting (a zone held at
+// the first's setting fills none beyond it).
+TEST(EngineValveStillChains, ZonesAtRestBesideZonesAtRestKeepEveryShutValvesLaw) {
+    const auto prv = LinkKind::kPrv, psv = LinkKind::kPsv, pbv = LinkKind::kPbv;
+    const DrawnChain chains[] = {
+        {"breakers in a row, E above the zones behind the last",
+         76.673,
+         68.8405,
+         {{"N1", 0}, {"N2", 0}, {"N3", 0}, {"N4", 0}, {"N0", 0}},
+         {{"L0", pbv, "R1", "N1", 22.1188},
+          {"L1", pbv, "N1", "N2", 17.1651},
+          {"L2", pbv, "N2", "N3", 26.9909},
+          {"L3", prv, "N3", "N4", 78.6963},
+          {"L4", pbv, "N4", "N0", 20.5354}}},
+        {"a breaker on to a zone that a sustaining valve leads back from",
+         52.4071,
+         39.6901,
+         {{"N1", 0}, {"N2", 0}, {"N0", 0}},
+         {{"L0", pbv, "R1", "N1", 16.8482},
+          {"L1", pbv, "N1", "N2", 21.9638},
+          {"L2", psv, "N2", "N1", 50.1703},
+          {"L3", pbv, "N2", "N0", 7.4916}}},
+        {"sustaining valves both ways between zones, the last asking water beyond a breaker",
+         54.2282,
+         45.9022,
+         {{"N1", 0}, {"N2", 0}, {"N0", 2.08261}},
+         {{"L0", pbv, "R1", "N1", 29.1048},
+          {"L1", psv, "N1", "N2", 29.732},
+          {"L2", psv, "N2", "N1", 24.1863},
+          {"L3", pbv, "N2", "N0", 23.1423}}},
+        {"pairs of sustaining valves turned both ways, then a small breaker",
+         71.7904,
+         60.9073,
+         {{"N1", 0}, {"N2", 0}, {"N3", 0}, {"N0", 0}},
+         {{"L0", prv, "N1", "R1", 70.7112},
+          {"L1", pbv, "R1", "N1", 20.5615},
+          {"L2", psv, "N1", "N2", 43.087},
+          {"L3", psv, "N2", "N1", 47.8902},
+          {"L4", psv, "N2", "N3", 31.8357},
+          {"L5", psv, "N3", "N2", 49.4321},
+          {"L6", pbv, "N3", "N0", 1.06878}}},
+        {"a zone between two sustaining valves, held at the first's setting",
+         77.9514,
+         30.1065,
+         {{"N1", 0}, {"N2", 0}, {"N3", 0}, {"N4", 0}, {"N0", 0}},
+         {{"L0", prv, "R1", "N1", 57.3437},
+          {"L1", prv, "N1", "N2", 59.2992},
+          {"L2", prv, "N3", "N2", 46.7874},
+          {"L3", psv, "N3", "N4", 51.4637},
+          {"L4", psv, "N4", "N0", 36.4846}}},
+    };
+    ExpectChainsLawfulAndBalanced(chains, "zonesbeside");
 }
 
 // A chain drawn at random: R1 (50 to 90 m), two to five junctions asking nothing or a little,
@@ -205,12 +272,19 @@ Network DrawStillChain(std::mt19937& rng) {
     return b.Build();
 }
 
+// A count or seed from the environment variable `name` for a longer sweep by hand, else `fallback`.
+int FromEnv(const char* name, int fallback) {
+    const char* v = std::getenv(name);
+    return v && *v ? std::atoi(v) : fallback;
+}
+
 // 400 chains so drawn (a fixed seed), many with little or no water passing: every step keeps
 // every law, and is told not balanced only where no states of the valves keep them all.
+// PELMO_STILL_CHAINS and PELMO_STILL_SEED draw more, or others, by hand.
 TEST(EngineValveStillChains, DrawnChainsKeepEveryLawAndBalanceWhereTheyCan) {
-    std::mt19937 rng(1043);
+    std::mt19937 rng(unsigned(FromEnv("PELMO_STILL_SEED", 1043)));
     const auto dir = pelmo::test::MakeTempDir("drawnstill");
-    const int cases = 400;
+    const int cases = FromEnv("PELMO_STILL_CHAINS", 400);
     int faulty = 0;
     for (int i = 0; i < cases; ++i) {
         const Network net = DrawStillChain(rng);
