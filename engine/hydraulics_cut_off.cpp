@@ -605,14 +605,10 @@ void HydraulicSolver::LawfulZoneHeads() {
     }
     // The others stand still between the heads their shut links bound them to: no lower than
     // any of those links fills them to (at rest, as water passing one last stood), no higher
-    // than any lets them stand without passing water on. A zone beside a zone bounds it by
-    // what that one may stand at: water that runs off into a zone at rest fills it as well
-    // (back through a breaker, on through a sustaining valve). The highest heads first, from
-    // none, lowered round after round; then the lowest, each zone at the highest head a link
-    // fills it to, raised round after round, which keeps every zone within its highest. A zone
-    // no link fills takes the mean of the heads around it within its highest, and may fill
-    // others in turn. A loop of zones that lifts its own water (a pump) moves a bounded
-    // number of rounds.
+    // than any lets them stand without passing water on (`top`). A zone beside a zone bounds
+    // it by what that one may stand at, not by where it stands: water that runs off into a
+    // zone at rest fills it as well (back through a breaker, on through a sustaining valve).
+    // The highest heads first, from none, lowered round after round.
     const size_t most = 2 * zones + 4;
     std::vector<double> top(zones, HUGE_VAL);
     for (size_t z = 0; z < zones; ++z)
@@ -625,24 +621,35 @@ void HydraulicSolver::LawfulZoneHeads() {
             top[z] = hi, fell = 1;
         }
     }
-    for (size_t pass = 0; pass < most; ++pass) {
-        for (size_t round = 0, rose = 1; round < most && rose; ++round) {
-            rose = 0;
-            for (size_t z = 0; z < zones; ++z) {
-                double lo = -HUGE_VAL, hi = HUGE_VAL;
-                if (by_open[z] || std::isnan(around(z, false, zone_head_, &lo, &hi)) || !(lo > -HUGE_VAL))
-                    continue;
-                if (!(lo <= zone_head_[z] + 1e-9)) zone_head_[z] = lo, rose = 1;
-            }
-        }
-        bool given = false;
-        for (size_t z = 0; z < zones && !given; ++z) {
+    // Then each zone at the highest head a link fills it to, or where none does the mean of
+    // the heads around it, within its highest: in a few rounds, zones beside zones from the
+    // heads given in the rounds before; a zone still without one keeps the head it had.
+    const size_t rounds = std::min<size_t>(zones, 8) + 1;
+    for (size_t round = 0; round < rounds; ++round) {
+        bool moved = false;
+        for (size_t z = 0; z < zones; ++z) {
             double lo = -HUGE_VAL, hi = HUGE_VAL;
-            const double mean =
-                by_open[z] || !std::isnan(zone_head_[z]) ? NAN : around(z, false, zone_head_, &lo, &hi);
-            if (!std::isnan(mean)) zone_head_[z] = std::min(mean, top[z]), given = true;
+            const double mean = by_open[z] ? NAN : around(z, false, zone_head_, &lo, &hi);
+            const double h = std::min(lo > -HUGE_VAL ? lo : mean, top[z]);
+            if (std::isnan(h) || h == zone_head_[z]) continue;
+            zone_head_[z] = h;
+            moved = true;
         }
-        if (!given) break;
+        if (!moved) break;
+    }
+    // Last, each raised to what the links around it fill it to from the heads now given,
+    // round after round (a zone raised may fill the next), which keeps every zone within its
+    // highest. A loop of zones that lifts its own water (a pump) rises a bounded number of
+    // rounds.
+    for (size_t round = 0, rose = 1; round < most && rose; ++round) {
+        rose = 0;
+        for (size_t z = 0; z < zones; ++z) {
+            double lo = -HUGE_VAL, hi = HUGE_VAL;
+            if (by_open[z] || std::isnan(zone_head_[z]) || std::isnan(around(z, false, zone_head_, &lo, &hi)) ||
+                !(lo > zone_head_[z] + 1e-9))
+                continue;
+            zone_head_[z] = lo, rose = 1;
+        }
     }
     for (size_t z = 0; z < zones; ++z) {
         if (std::isnan(zone_head_[z])) continue;  // keeps the head it had
