@@ -583,6 +583,12 @@ void HydraulicSolver::LawfulZoneHeads() {
                 const LinkRt& l = m.links[size_t(k)];
                 const int o = l.from == j ? l.to : l.from;
                 const bool zone = !m.Fixed(o) && m.cut_off[size_t(o)] == 1;
+                if (!open && zone && reach_mark_[size_t(o)] == first + int(z) && !closed_seen_[size_t(k)]) {
+                    // Open within the zone, at no flow and no loss: a reducing valve stands
+                    // no higher than its setting, a sustaining valve no lower.
+                    if (l.kind == LinkKind::kPrv) *hi = std::min(*hi, l.setting);
+                    if (l.kind == LinkKind::kPsv) *lo = std::max(*lo, l.setting);
+                }
                 if (open == bool(closed_seen_[size_t(k)]) || (open && zone) ||
                     (zone && reach_mark_[size_t(o)] == first + int(z)))
                     continue;
@@ -617,8 +623,9 @@ void HydraulicSolver::LawfulZoneHeads() {
         fell = 0;
         for (size_t z = 0; z < zones; ++z) {
             double lo = -HUGE_VAL, hi = HUGE_VAL;
-            if (by_open[z] || std::isnan(around(z, false, top, &lo, &hi)) || !(hi < top[z] - 1e-9)) continue;
-            top[z] = hi, fell = 1;
+            if (by_open[z]) continue;
+            around(z, false, top, &lo, &hi);
+            if (hi < top[z] - 1e-9) top[z] = hi, fell = 1;
         }
     }
     // Then each zone at the highest head a link fills it to, or where none does the mean of
