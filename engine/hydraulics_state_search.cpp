@@ -77,11 +77,13 @@ void HydraulicSolver::SearchLawfulStates(const SolverSettings& st, SolveOutcome*
     valves_frozen_ = true;
     const int trials_before = out->iterations;
     int trials = 0;
-    // Each set of states, by the count of valves it changes from where the solve ended.
+    // Each set of states, by the count of valves it changes from where the solve ended: first
+    // those states themselves, held (the checks may have ended there still turning other
+    // valves, or turning these back and forth, where held they balance).
     std::vector<size_t> pick(valves.size(), 0);
     std::vector<LinkState> states(valves.size());
     bool found = false;
-    for (size_t changes = 1; changes <= valves.size() && !found; ++changes) {
+    for (size_t changes = 0; changes <= valves.size() && !found; ++changes) {
         std::fill(pick.begin(), pick.end(), 0);
         for (bool more = true; more && !found;) {
             size_t differ = 0;
