@@ -181,9 +181,10 @@ TEST(EngineValveStillChains, ZonesAtRestBehindTurnedValvesKeepEveryLaw) {
 // last breaker would let water back, so the zones before it stand at E's head); sustaining
 // valves both ways between zones, the water from E rising through them all; and a zone
 // between two sustaining valves that must stay below the second's setting (a zone held at
-// the first's setting fills none beyond it).
+// the first's setting fills none beyond it); a reducing valve open within a zone holds it no
+// higher than its setting.
 TEST(EngineValveStillChains, ZonesAtRestBesideZonesAtRestKeepEveryShutValvesLaw) {
-    const auto prv = LinkKind::kPrv, psv = LinkKind::kPsv, pbv = LinkKind::kPbv;
+    const auto prv = LinkKind::kPrv, psv = LinkKind::kPsv, pbv = LinkKind::kPbv, tcv = LinkKind::kTcv;
     const DrawnChain chains[] = {
         {"breakers in a row, E above the zones behind the last",
          76.673,
@@ -221,6 +222,17 @@ TEST(EngineValveStillChains, ZonesAtRestBesideZonesAtRestKeepEveryShutValvesLaw)
           {"L4", psv, "N2", "N3", 31.8357},
           {"L5", psv, "N3", "N2", 49.4321},
           {"L6", pbv, "N3", "N0", 1.06878}}},
+        {"a reducing valve open within a zone that asks a trickle no water brings",
+         61.8522,
+         32.6128,
+         {{"N1", 2.0103}, {"N2", 0}, {"N3", 0.00283919}, {"N4", 0}, {"N0", 1.77459}},
+         {{"L0", tcv, "N1", "R1", 0.307479},
+          {"L1", prv, "N2", "N1", 26.627},
+          {"L2", prv, "N2", "N3", 55.4719},
+          {"L3", prv, "N2", "N3", 39.7071},
+          {"L4", psv, "N3", "N4", 48.1177},
+          {"L5", prv, "N4", "N0", 24.0011},
+          {"L6", psv, "N0", "N4", 51.0404}}},
         {"a zone between two sustaining valves, held at the first's setting",
          77.9514,
          30.1065,
@@ -232,6 +244,47 @@ TEST(EngineValveStillChains, ZonesAtRestBesideZonesAtRestKeepEveryShutValvesLaw)
           {"L4", psv, "N4", "N0", 36.4846}}},
     };
     ExpectChainsLawfulAndBalanced(chains, "zonesbeside");
+}
+
+// Chains drawn once whose valves the state checks leave turning, so that a search of their
+// states decides: a dead end behind a breaker turned towards R1, which a breaker held at no
+// flow would leave above every source; a chain whose checks end in the very states that
+// balance; and a breaker turned back from a zone that a sustaining valve open within it
+// would hold above the head beyond the breaker.
+TEST(EngineValveStillChains, ChainsTheChecksLeaveTurningBalanceLawfully) {
+    const auto prv = LinkKind::kPrv, psv = LinkKind::kPsv, pbv = LinkKind::kPbv, tcv = LinkKind::kTcv;
+    const DrawnChain chains[] = {
+        {"a dead end behind a breaker turned towards R1",
+         65.0049,
+         62.1481,
+         {{"N1", 0}, {"N2", 0}, {"N0", 0}},
+         {{"L0", pbv, "N1", "R1", 13.7704},
+          {"L1", prv, "R1", "N1", 23.4537},
+          {"L2", psv, "N2", "N1", 37.383},
+          {"L3", psv, "N0", "N2", 38.4714},
+          {"L4", psv, "N2", "N0", 33.0331}}},
+        {"checks that end in the states that balance",
+         83.9854,
+         37.308,
+         {{"N1", 1.88841}, {"N2", 0}, {"N3", 0}, {"N0", 4.1698}},
+         {{"L0", prv, "R1", "N1", 64.9955},
+          {"L1", pbv, "R1", "N1", 14.6689},
+          {"L2", tcv, "N1", "N2", 6.20724},
+          {"L3", prv, "N2", "N1", 79.0754},
+          {"L4", psv, "N2", "N3", 62.2385},
+          {"L5", tcv, "N3", "N0", 0.666602}}},
+        {"a breaker turned back from a zone a sustaining valve open within it holds high",
+         76.7178,
+         26.9484,
+         {{"N1", 0}, {"N2", 0}, {"N3", 0}, {"N4", 0}, {"N0", 0}},
+         {{"L0", psv, "R1", "N1", 79.5845},
+          {"L1", prv, "N2", "N1", 65.7711},
+          {"L2", psv, "N1", "N2", 32.2672},
+          {"L3", tcv, "N2", "N3", 18.1784},
+          {"L4", pbv, "N4", "N3", 18.9824},
+          {"L5", prv, "N4", "N0", 64.658}}},
+    };
+    ExpectChainsLawfulAndBalanced(chains, "checksturning");
 }
 
 // A chain drawn at random: R1 (50 to 90 m), two to five junctions asking nothing or a little,
