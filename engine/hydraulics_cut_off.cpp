@@ -562,18 +562,18 @@ void HydraulicSolver::StandInHeads(double* x) {
 }
 
 void HydraulicSolver::LawfulZoneHeads() {
-    // The zones as StandInHeads last found them, each at one head, which the laws of the
-    // links around it allow where they can.
+    // The zones as StandInHeads last found them, each at one head the laws around it allow.
     const HydraulicModel& m = *m_;
     double* x = m_->head.data();
     const int first = FindZones();
     const size_t zones = zone_start_.size() - 1;
     zone_head_.assign(zones, NAN);
     // The mean head of the nodes around zone z that an open link joins it to (open: a one-way
-    // link out of it, at no flow and no loss), or of those a shut link joins it to, whose
-    // laws then narrow [*lo, *hi]; a zone around it at `value` (NaN: none yet), any other
-    // node as solved. NaN without any.
-    auto around = [&](size_t z, bool open, const std::vector<double>& value, double* lo, double* hi) {
+    // link out of it, at no flow and no loss), or of those a shut link joins it to, whose laws
+    // then narrow [*lo, *hi] as do pressure valves open within it; a zone at value[its index]
+    // (NaN: none yet), any other node at its head. *beside: set where a shut link joins a zone.
+    auto around = [&](size_t z, bool open, const std::vector<double>& value, double* lo, double* hi,
+                      bool* beside = nullptr) {
         double sum = 0;
         int count = 0;
         for (int i = zone_start_[z]; i < zone_start_[z + 1]; ++i) {
@@ -582,21 +582,20 @@ void HydraulicSolver::LawfulZoneHeads() {
                 const int k = m.inc_link[size_t(p)];
                 const LinkRt& l = m.links[size_t(k)];
                 const int o = l.from == j ? l.to : l.from;
-                const bool zone = !m.Fixed(o) && m.cut_off[size_t(o)] == 1;
-                if (!open && zone && reach_mark_[size_t(o)] == first + int(z) && !closed_seen_[size_t(k)]) {
-                    // Open within the zone, at no flow and no loss: a reducing valve stands
-                    // no higher than its setting, a sustaining valve no lower.
-                    if (l.kind == LinkKind::kPrv) *hi = std::min(*hi, l.setting);
-                    if (l.kind == LinkKind::kPsv) *lo = std::max(*lo, l.setting);
-                }
-                if (open == bool(closed_seen_[size_t(k)]) || (open && zone) ||
-                    (zone && reach_mark_[size_t(o)] == first + int(z)))
+                const bool zone = !m.Fixed(o) && m.cut_off[size_t(o)] == 1, shut = closed_seen_[size_t(k)];
+                if (zone && reach_mark_[size_t(o)] == first + int(z)) {
+                    // Open within it, at no flow and no loss: a reducing valve holds it no
+                    // higher than its setting, a sustaining valve no lower.
+                    if (!open && !shut && l.kind == LinkKind::kPrv) *hi = std::min(*hi, l.setting);
+                    if (!open && !shut && l.kind == LinkKind::kPsv) *lo = std::max(*lo, l.setting);
                     continue;
-                const double h = zone ? value[size_t(reach_mark_[size_t(o)] - first)]
-                                      : (m.Fixed(o) ? m.head[size_t(o)] : x[o]);
+                }
+                if (beside && zone && shut) *beside = true;
+                if (open == shut || (open && zone)) continue;
+                const double h = zone ? value[size_t(reach_mark_[size_t(o)] - first)] : x[o];
                 if (std::isnan(h)) continue;
-                sum += std::isinf(h) ? 0 : h;
-                count += !std::isinf(h);
+                sum += h;
+                ++count;
                 if (!open) NarrowByShutLaw(m, l, j, h, lo, hi);
             }
         }
@@ -604,58 +603,55 @@ void HydraulicSolver::LawfulZoneHeads() {
     };
     // A zone an open link joins to nodes with water stands at their mean.
     std::vector<char> by_open(zones, 0);
+    bool beside = false;  // some other zone borders another zone
     for (size_t z = 0; z < zones; ++z) {
         double lo = -HUGE_VAL, hi = HUGE_VAL;
-        zone_head_[z] = around(z, true, zone_head_, &lo, &hi);
+        bool next_to_zone = false;
+        zone_head_[z] = around(z, true, zone_head_, &lo, &hi, &next_to_zone);
         by_open[z] = !std::isnan(zone_head_[z]);
+        beside = beside || (next_to_zone && !by_open[z]);
     }
     // The others stand still between the heads their shut links bound them to: no lower than
-    // any of those links fills them to (at rest, as water passing one last stood), no higher
-    // than any lets them stand without passing water on (`top`). A zone beside a zone bounds
-    // it by what that one may stand at, not by where it stands: water that runs off into a
-    // zone at rest fills it as well (back through a breaker, on through a sustaining valve).
-    // The highest heads first, from none, lowered round after round.
+    // any fills them to (at rest, as water passing one last stood), no higher than any lets
+    // them stand without passing water on (`top`). A zone bounds a zone beside it by what it
+    // may stand at, not where it stands: water that runs off into a zone at rest fills it too
+    // (back through a breaker, on through a sustaining valve). The highest heads first, from
+    // none, lowered round after round (with no zones side by side, the heads around bound each).
     const size_t most = 2 * zones + 4;
-    std::vector<double> top(zones, HUGE_VAL);
-    for (size_t z = 0; z < zones; ++z)
-        if (by_open[z]) top[z] = zone_head_[z];
-    for (size_t round = 0, fell = 1; round < most && fell; ++round) {
+    std::vector<double> top;
+    if (beside)
+        for (size_t z = 0; z < zones; ++z) top.push_back(by_open[z] ? zone_head_[z] : HUGE_VAL);
+    for (size_t round = 0, fell = beside; round < most && fell; ++round) {
         fell = 0;
         for (size_t z = 0; z < zones; ++z) {
             double lo = -HUGE_VAL, hi = HUGE_VAL;
-            if (by_open[z]) continue;
-            around(z, false, top, &lo, &hi);
-            if (hi < top[z] - 1e-9) top[z] = hi, fell = 1;
+            if (!by_open[z] && (around(z, false, top, &lo, &hi), hi < top[z] - 1e-9)) top[z] = hi, fell = 1;
         }
     }
-    // Then each zone at the highest head a link fills it to, or where none does the mean of
-    // the heads around it, within its highest: in a few rounds, zones beside zones from the
-    // heads given in the rounds before; a zone still without one keeps the head it had.
+    // Then each at the highest head a link fills it to, else the mean around it, within its
+    // highest: in a few rounds, zones beside zones from the heads of the rounds before.
     const size_t rounds = std::min<size_t>(zones, 8) + 1;
-    for (size_t round = 0; round < rounds; ++round) {
-        bool moved = false;
+    for (size_t round = 0, moved = 1; round < rounds && moved; ++round) {
+        moved = 0;
         for (size_t z = 0; z < zones; ++z) {
+            if (by_open[z]) continue;
             double lo = -HUGE_VAL, hi = HUGE_VAL;
-            const double mean = by_open[z] ? NAN : around(z, false, zone_head_, &lo, &hi);
-            const double h = std::min(lo > -HUGE_VAL ? lo : mean, top[z]);
+            const double mean = around(z, false, zone_head_, &lo, &hi);
+            const double h = std::min(lo > -HUGE_VAL ? lo : mean, beside ? top[z] : hi);
             if (std::isnan(h) || h == zone_head_[z]) continue;
             zone_head_[z] = h;
-            moved = true;
+            moved = beside;  // with no zones side by side, one round gives each its head
         }
-        if (!moved) break;
     }
-    // Last, each raised to what the links around it fill it to from the heads now given,
-    // round after round (a zone raised may fill the next), which keeps every zone within its
-    // highest. A loop of zones that lifts its own water (a pump) rises a bounded number of
-    // rounds.
-    for (size_t round = 0, rose = 1; round < most && rose; ++round) {
+    // Last, each raised to what the links around it fill it to from the heads now given, round
+    // after round (a zone raised may fill the next), within its highest (a loop of zones that
+    // lifts its own water, a pump, a bounded number of rounds).
+    for (size_t round = 0, rose = beside; round < most && rose; ++round) {
         rose = 0;
         for (size_t z = 0; z < zones; ++z) {
             double lo = -HUGE_VAL, hi = HUGE_VAL;
-            if (by_open[z] || std::isnan(zone_head_[z]) || std::isnan(around(z, false, zone_head_, &lo, &hi)) ||
-                !(lo > zone_head_[z] + 1e-9))
-                continue;
-            zone_head_[z] = lo, rose = 1;
+            if (by_open[z] || std::isnan(zone_head_[z])) continue;
+            if (around(z, false, zone_head_, &lo, &hi), lo > zone_head_[z] + 1e-9) zone_head_[z] = lo, rose = 1;
         }
     }
     for (size_t z = 0; z < zones; ++z) {
