@@ -603,7 +603,7 @@ void HydraulicSolver::LawfulZoneHeads() {
     };
     // A zone an open link joins to nodes with water stands at their mean.
     std::vector<char> by_open(zones, 0);
-    bool beside = false;  // some other zone borders another zone
+    bool beside = false;  // a zone with no open way to water borders another zone
     for (size_t z = 0; z < zones; ++z) {
         double lo = -HUGE_VAL, hi = HUGE_VAL;
         bool next_to_zone = false;
