@@ -40,7 +40,8 @@ void NarrowByShutLaw(const HydraulicModel& m, const LinkRt& l, int at, double h,
                 runoff = h;
             break;
         case LinkKind::kPsv:
-            if (into && h >= s) fill = h;
+            // At its setting it passes nothing: a zone held there fills none beyond.
+            if (into && h > s + kHtol) fill = h;
             if (!into) runoff = std::max(h, s);
             break;
         case LinkKind::kCheckValvePipe:
@@ -561,27 +562,19 @@ void HydraulicSolver::StandInHeads(double* x) {
 }
 
 void HydraulicSolver::LawfulZoneHeads() {
-    // The zones as StandInHeads last found them, each at one head, which the laws of the
-    // links around it allow where they can (from_around).
+    // The zones as StandInHeads last found them, each at one head the laws around it allow.
     const HydraulicModel& m = *m_;
     double* x = m_->head.data();
     const int first = FindZones();
     const size_t zones = zone_start_.size() - 1;
     zone_head_.assign(zones, NAN);
-    // The head of a node around a zone: a zone's as given so far (NaN before), any other's as
-    // solved.
-    auto head_of = [&](int o) {
-        if (!m.Fixed(o) && m.cut_off[size_t(o)] == 1)
-            return zone_head_[size_t(reach_mark_[size_t(o)] - first)];
-        return m.Fixed(o) ? m.head[size_t(o)] : x[o];
-    };
-    // Zone z's head from the nodes around it: the mean of those an open link joins it to (a
-    // one-way link out of it, at no flow and no loss); else, by the laws of the shut links to
-    // those with heads, the highest head one of them would fill it to (at rest, as water
-    // passing one last stood), no higher than any of them lets it stand without passing
-    // water on, or where none would fill it their mean within those bounds. NaN without any.
-    auto from_around = [&](size_t z, bool open) {
-        double sum = 0, lo = -HUGE_VAL, hi = HUGE_VAL;
+    // The mean head of the nodes around zone z that an open link joins it to (open: a one-way
+    // link out of it, at no flow and no loss), or of those a shut link joins it to, whose laws
+    // then narrow [*lo, *hi] as do pressure valves open within it; a zone at value[its index]
+    // (NaN: none yet), any other node at its head. *beside: set where a shut link joins a zone.
+    auto around = [&](size_t z, bool open, const std::vector<double>& value, double* lo, double* hi,
+                      bool* beside = nullptr) {
+        double sum = 0;
         int count = 0;
         for (int i = zone_start_[z]; i < zone_start_[z + 1]; ++i) {
             const int j = zone_members_[size_t(i)];
@@ -589,38 +582,77 @@ void HydraulicSolver::LawfulZoneHeads() {
                 const int k = m.inc_link[size_t(p)];
                 const LinkRt& l = m.links[size_t(k)];
                 const int o = l.from == j ? l.to : l.from;
-                const bool zone = !m.Fixed(o) && m.cut_off[size_t(o)] == 1;
-                if (open == bool(closed_seen_[size_t(k)]) || (open && zone) ||
-                    (zone && reach_mark_[size_t(o)] == first + int(z)))
+                const bool zone = !m.Fixed(o) && m.cut_off[size_t(o)] == 1, shut = closed_seen_[size_t(k)];
+                if (zone && reach_mark_[size_t(o)] == first + int(z)) {
+                    // Open within it, at no flow and no loss: a reducing valve holds it no
+                    // higher than its setting, a sustaining valve no lower.
+                    if (!open && !shut && l.kind == LinkKind::kPrv) *hi = std::min(*hi, l.setting);
+                    if (!open && !shut && l.kind == LinkKind::kPsv) *lo = std::max(*lo, l.setting);
                     continue;
-                const double h = head_of(o);
+                }
+                if (beside && zone && shut) *beside = true;
+                if (open == shut || (open && zone)) continue;
+                const double h = zone ? value[size_t(reach_mark_[size_t(o)] - first)] : x[o];
                 if (std::isnan(h)) continue;
                 sum += h;
                 ++count;
-                if (!open) NarrowByShutLaw(m, l, j, h, &lo, &hi);
+                if (!open) NarrowByShutLaw(m, l, j, h, lo, hi);
             }
         }
-        if (count == 0) return double(NAN);
-        return std::min(lo > -HUGE_VAL ? lo : sum / count, hi);
+        return count > 0 ? sum / count : double(NAN);
     };
+    // A zone an open link joins to nodes with water stands at their mean.
     std::vector<char> by_open(zones, 0);
+    bool beside = false;  // a zone with no open way to water borders another zone
     for (size_t z = 0; z < zones; ++z) {
-        zone_head_[z] = from_around(z, true);
+        double lo = -HUGE_VAL, hi = HUGE_VAL;
+        bool next_to_zone = false;
+        zone_head_[z] = around(z, true, zone_head_, &lo, &hi, &next_to_zone);
         by_open[z] = !std::isnan(zone_head_[z]);
+        beside = beside || (next_to_zone && !by_open[z]);
     }
-    // Zones beside zones take their heads in rounds, each from those given in the rounds
-    // before: a few rounds, and a zone still without one keeps the head it had.
+    // The others stand still between the heads their shut links bound them to: no lower than
+    // any fills them to (at rest, as water passing one last stood), no higher than any lets
+    // them stand without passing water on (`top`). A zone bounds a zone beside it by what it
+    // may stand at, not where it stands: water that runs off into a zone at rest fills it too
+    // (back through a breaker, on through a sustaining valve). The highest heads first, from
+    // none, lowered round after round (with no zones side by side, the heads around bound each).
+    const size_t most = 2 * zones + 4;
+    std::vector<double> top;
+    if (beside)
+        for (size_t z = 0; z < zones; ++z) top.push_back(by_open[z] ? zone_head_[z] : HUGE_VAL);
+    for (size_t round = 0, fell = beside; round < most && fell; ++round) {
+        fell = 0;
+        for (size_t z = 0; z < zones; ++z) {
+            double lo = -HUGE_VAL, hi = HUGE_VAL;
+            if (!by_open[z] && (around(z, false, top, &lo, &hi), hi < top[z] - 1e-9)) top[z] = hi, fell = 1;
+        }
+    }
+    // Then each at the highest head a link fills it to, else the mean around it, within its
+    // highest: in a few rounds, zones beside zones from the heads of the rounds before.
     const size_t rounds = std::min<size_t>(zones, 8) + 1;
-    for (size_t round = 0; round < rounds; ++round) {
-        bool moved = false;
+    for (size_t round = 0, moved = 1; round < rounds && moved; ++round) {
+        moved = 0;
         for (size_t z = 0; z < zones; ++z) {
             if (by_open[z]) continue;
-            const double h = from_around(z, false);
+            double lo = -HUGE_VAL, hi = HUGE_VAL;
+            const double mean = around(z, false, zone_head_, &lo, &hi);
+            const double h = std::min(lo > -HUGE_VAL ? lo : mean, beside ? top[z] : hi);
             if (std::isnan(h) || h == zone_head_[z]) continue;
             zone_head_[z] = h;
-            moved = true;
+            moved = beside;  // with no zones side by side, one round gives each its head
         }
-        if (!moved) break;
+    }
+    // Last, each raised to what the links around it fill it to from the heads now given, round
+    // after round (a zone raised may fill the next), within its highest (a loop of zones that
+    // lifts its own water, a pump, a bounded number of rounds).
+    for (size_t round = 0, rose = beside; round < most && rose; ++round) {
+        rose = 0;
+        for (size_t z = 0; z < zones; ++z) {
+            double lo = -HUGE_VAL, hi = HUGE_VAL;
+            if (by_open[z] || std::isnan(zone_head_[z])) continue;
+            if (around(z, false, zone_head_, &lo, &hi), lo > zone_head_[z] + 1e-9) zone_head_[z] = lo, rose = 1;
+        }
     }
     for (size_t z = 0; z < zones; ++z) {
         if (std::isnan(zone_head_[z])) continue;  // keeps the head it had

@@ -481,6 +481,8 @@ const char* StateContradiction(const HydraulicModel& m, const LinkRt& l, double 
                 return "a pressure-breaker valve passes forward flow unbroken";
             if (s == LinkState::kClosed && hi - hj > l.setting + htol)
                 return "a pressure-breaker valve stays shut though the head exceeds its setting";
+            if (s == LinkState::kClosed && hj - hi > htol)
+                return "a pressure-breaker valve stays shut against a reverse head";
             if (s == LinkState::kClosed && cut_to && !into_quiet)
                 return "a pressure-breaker valve stays shut before a zone without water";
             break;

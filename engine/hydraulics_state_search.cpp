@@ -26,6 +26,16 @@ std::vector<LinkState> StatesOf(const HydraulicModel& m, const LinkRt& l) {
         return {LinkState::kOpen, LinkState::kClosed};
     return {LinkState::kOpen, LinkState::kActive, LinkState::kClosed};
 }
+
+// Whether every junction with water stands within the head the sources and pumps can give,
+// to within htol (m); true where a junction feeds water in, which leaves no such bound.
+bool WithinSources(const HydraulicModel& m, double htol) {
+    double lo, hi;
+    if (!HeadRange(m, &lo, &hi)) return true;
+    for (int n = 0; n < m.nj; ++n)
+        if (!m.CutOff(n) && !m.isolated[size_t(n)] && m.head[size_t(n)] > hi + htol) return false;
+    return true;
+}
 }  // namespace
 
 void HydraulicSolver::SearchLawfulStates(const SolverSettings& st, SolveOutcome* out) {
@@ -67,11 +77,13 @@ void HydraulicSolver::SearchLawfulStates(const SolverSettings& st, SolveOutcome*
     valves_frozen_ = true;
     const int trials_before = out->iterations;
     int trials = 0;
-    // Each set of states, by the count of valves it changes from where the solve ended.
+    // Each set of states, by the count of valves it changes from where the solve ended: first
+    // those states themselves, held (the checks may have ended there still turning other
+    // valves, or turning these back and forth, where held they balance).
     std::vector<size_t> pick(valves.size(), 0);
     std::vector<LinkState> states(valves.size());
     bool found = false;
-    for (size_t changes = 1; changes <= valves.size() && !found; ++changes) {
+    for (size_t changes = 0; changes <= valves.size() && !found; ++changes) {
         std::fill(pick.begin(), pick.end(), 0);
         for (bool more = true; more && !found;) {
             size_t differ = 0;
@@ -83,10 +95,12 @@ void HydraulicSolver::SearchLawfulStates(const SolverSettings& st, SolveOutcome*
                 take(states);
                 SolveOutcome tried = SolveOnce(st);
                 trials += tried.iterations;
-                // A balance in which a searched valve breaks its law is no answer.
+                // A balance in which a searched valve breaks its law is no answer; nor one with
+                // water above every head the sources give (a breaker held at no flow holds its
+                // drop over a dead end that no water reaches so).
                 const bool lawful = std::all_of(valves.begin(), valves.end(), [&](int k) {
                     return ValveKeepsItsLaw(m, m.links[size_t(k)]);
-                });
+                }) && WithinSources(m, st.hacc);
                 if (tried.converged && lawful) {
                     found = true;
                     std::vector<std::string> turned;

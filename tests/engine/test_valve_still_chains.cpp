@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <utility>
@@ -111,6 +112,28 @@ struct DrawnChain {
     std::vector<ValveRow> valves;                           // then N0 - P - E
 };
 
+// Each chain built (R1, the valves, N0 - P - E) and run one step: every law kept, and balanced.
+template <size_t N>
+void ExpectChainsLawfulAndBalanced(const DrawnChain (&chains)[N], const char* dir_name) {
+    const auto dir = pelmo::test::MakeTempDir(dir_name);
+    int faulty = 0;
+    for (const DrawnChain& c : chains) {
+        NetBuilder b;
+        b.Formula(Formula::kHazenWilliams)
+            .Reservoir("R1", c.r1)
+            .Cylinder("E", c.e - 3, c.e, c.e - 3, c.e + 5, 8);
+        for (const auto& [name, asks] : c.junctions) b.Junction(name, 0, asks);
+        for (const ValveRow& v : c.valves) b.Valve(v.name, v.from, v.to, v.kind, 150, v.setting);
+        b.Pipe("P", "N0", "E", 150, 500, 120);
+        const Network net = b.Build();
+        const EngineSettings s = Steady();
+        const FileRun r = RunToFile(net, s, dir);
+        ExpectLawful(net, r, s, c.what, &faulty);
+        EXPECT_TRUE(r.Balanced(0)) << c.what << "\n" << r.report;
+    }
+    EXPECT_EQ(faulty, 0);
+}
+
 // Chains drawn once that the engine balanced against the laws or could not balance: water
 // at rest behind valves turned away from R1 with a reducing valve set above every head there;
 // sustaining valves side by side and a reducing one before a zone only back flow could reach;
@@ -148,23 +171,120 @@ TEST(EngineValveStillChains, ZonesAtRestBehindTurnedValvesKeepEveryLaw) {
           {"L5", prv, "N3", "N4", 51.251},
           {"L6", pbv, "N4", "N0", 2.173}}},
     };
-    const auto dir = pelmo::test::MakeTempDir("drawnchain");
-    int faulty = 0;
-    for (const DrawnChain& c : chains) {
-        NetBuilder b;
-        b.Formula(Formula::kHazenWilliams)
-            .Reservoir("R1", c.r1)
-            .Cylinder("E", c.e - 3, c.e, c.e - 3, c.e + 5, 8);
-        for (const auto& [name, asks] : c.junctions) b.Junction(name, 0, asks);
-        for (const ValveRow& v : c.valves) b.Valve(v.name, v.from, v.to, v.kind, 150, v.setting);
-        b.Pipe("P", "N0", "E", 150, 500, 120);
-        const Network net = b.Build();
-        const EngineSettings s = Steady();
-        const FileRun r = RunToFile(net, s, dir);
-        ExpectLawful(net, r, s, c.what, &faulty);
-        EXPECT_TRUE(r.Balanced(0)) << c.what << "\n" << r.report;
-    }
-    EXPECT_EQ(faulty, 0);
+    ExpectChainsLawfulAndBalanced(chains, "drawnchain");
+}
+
+// Chains drawn once whose valves all stand shut or open at no flow, zones at rest beside
+// zones at rest: each zone stands where every shut valve around it allows, which the zone
+// beyond a breaker or sustaining valve does not bound from above, for the water that would
+// run into it fills it too. Breakers in a row from R1 with E above the last zone's head (the
+// last breaker would let water back, so the zones before it stand at E's head); sustaining
+// valves both ways between zones, the water from E rising through them all; and a zone
+// between two sustaining valves that must stay below the second's setting (a zone held at
+// the first's setting fills none beyond it); a reducing valve open within a zone holds it no
+// higher than its setting.
+TEST(EngineValveStillChains, ZonesAtRestBesideZonesAtRestKeepEveryShutValvesLaw) {
+    const auto prv = LinkKind::kPrv, psv = LinkKind::kPsv, pbv = LinkKind::kPbv, tcv = LinkKind::kTcv;
+    const DrawnChain chains[] = {
+        {"breakers in a row, E above the zones behind the last",
+         76.673,
+         68.8405,
+         {{"N1", 0}, {"N2", 0}, {"N3", 0}, {"N4", 0}, {"N0", 0}},
+         {{"L0", pbv, "R1", "N1", 22.1188},
+          {"L1", pbv, "N1", "N2", 17.1651},
+          {"L2", pbv, "N2", "N3", 26.9909},
+          {"L3", prv, "N3", "N4", 78.6963},
+          {"L4", pbv, "N4", "N0", 20.5354}}},
+        {"a breaker on to a zone that a sustaining valve leads back from",
+         52.4071,
+         39.6901,
+         {{"N1", 0}, {"N2", 0}, {"N0", 0}},
+         {{"L0", pbv, "R1", "N1", 16.8482},
+          {"L1", pbv, "N1", "N2", 21.9638},
+          {"L2", psv, "N2", "N1", 50.1703},
+          {"L3", pbv, "N2", "N0", 7.4916}}},
+        {"sustaining valves both ways between zones, the last asking water beyond a breaker",
+         54.2282,
+         45.9022,
+         {{"N1", 0}, {"N2", 0}, {"N0", 2.08261}},
+         {{"L0", pbv, "R1", "N1", 29.1048},
+          {"L1", psv, "N1", "N2", 29.732},
+          {"L2", psv, "N2", "N1", 24.1863},
+          {"L3", pbv, "N2", "N0", 23.1423}}},
+        {"pairs of sustaining valves turned both ways, then a small breaker",
+         71.7904,
+         60.9073,
+         {{"N1", 0}, {"N2", 0}, {"N3", 0}, {"N0", 0}},
+         {{"L0", prv, "N1", "R1", 70.7112},
+          {"L1", pbv, "R1", "N1", 20.5615},
+          {"L2", psv, "N1", "N2", 43.087},
+          {"L3", psv, "N2", "N1", 47.8902},
+          {"L4", psv, "N2", "N3", 31.8357},
+          {"L5", psv, "N3", "N2", 49.4321},
+          {"L6", pbv, "N3", "N0", 1.06878}}},
+        {"a reducing valve open within a zone that asks a trickle no water brings",
+         61.8522,
+         32.6128,
+         {{"N1", 2.0103}, {"N2", 0}, {"N3", 0.00283919}, {"N4", 0}, {"N0", 1.77459}},
+         {{"L0", tcv, "N1", "R1", 0.307479},
+          {"L1", prv, "N2", "N1", 26.627},
+          {"L2", prv, "N2", "N3", 55.4719},
+          {"L3", prv, "N2", "N3", 39.7071},
+          {"L4", psv, "N3", "N4", 48.1177},
+          {"L5", prv, "N4", "N0", 24.0011},
+          {"L6", psv, "N0", "N4", 51.0404}}},
+        {"a zone between two sustaining valves, held at the first's setting",
+         77.9514,
+         30.1065,
+         {{"N1", 0}, {"N2", 0}, {"N3", 0}, {"N4", 0}, {"N0", 0}},
+         {{"L0", prv, "R1", "N1", 57.3437},
+          {"L1", prv, "N1", "N2", 59.2992},
+          {"L2", prv, "N3", "N2", 46.7874},
+          {"L3", psv, "N3", "N4", 51.4637},
+          {"L4", psv, "N4", "N0", 36.4846}}},
+    };
+    ExpectChainsLawfulAndBalanced(chains, "zonesbeside");
+}
+
+// Chains drawn once whose valves the state checks leave turning, so that a search of their
+// states decides: a dead end behind a breaker turned towards R1, which a breaker held at no
+// flow would leave above every source; a chain whose checks end in the very states that
+// balance; and a breaker turned back from a zone that a sustaining valve open within it
+// would hold above the head beyond the breaker.
+TEST(EngineValveStillChains, ChainsTheChecksLeaveTurningBalanceLawfully) {
+    const auto prv = LinkKind::kPrv, psv = LinkKind::kPsv, pbv = LinkKind::kPbv, tcv = LinkKind::kTcv;
+    const DrawnChain chains[] = {
+        {"a dead end behind a breaker turned towards R1",
+         65.0049,
+         62.1481,
+         {{"N1", 0}, {"N2", 0}, {"N0", 0}},
+         {{"L0", pbv, "N1", "R1", 13.7704},
+          {"L1", prv, "R1", "N1", 23.4537},
+          {"L2", psv, "N2", "N1", 37.383},
+          {"L3", psv, "N0", "N2", 38.4714},
+          {"L4", psv, "N2", "N0", 33.0331}}},
+        {"checks that end in the states that balance",
+         83.9854,
+         37.308,
+         {{"N1", 1.88841}, {"N2", 0}, {"N3", 0}, {"N0", 4.1698}},
+         {{"L0", prv, "R1", "N1", 64.9955},
+          {"L1", pbv, "R1", "N1", 14.6689},
+          {"L2", tcv, "N1", "N2", 6.20724},
+          {"L3", prv, "N2", "N1", 79.0754},
+          {"L4", psv, "N2", "N3", 62.2385},
+          {"L5", tcv, "N3", "N0", 0.666602}}},
+        {"a breaker turned back from a zone a sustaining valve open within it holds high",
+         76.7178,
+         26.9484,
+         {{"N1", 0}, {"N2", 0}, {"N3", 0}, {"N4", 0}, {"N0", 0}},
+         {{"L0", psv, "R1", "N1", 79.5845},
+          {"L1", prv, "N2", "N1", 65.7711},
+          {"L2", psv, "N1", "N2", 32.2672},
+          {"L3", tcv, "N2", "N3", 18.1784},
+          {"L4", pbv, "N4", "N3", 18.9824},
+          {"L5", prv, "N4", "N0", 64.658}}},
+    };
+    ExpectChainsLawfulAndBalanced(chains, "checksturning");
 }
 
 // A chain drawn at random: R1 (50 to 90 m), two to five junctions asking nothing or a little,
@@ -205,12 +325,19 @@ Network DrawStillChain(std::mt19937& rng) {
     return b.Build();
 }
 
+// A count or seed from the environment variable `name` for a longer sweep by hand, else `fallback`.
+int FromEnv(const char* name, int fallback) {
+    const char* v = std::getenv(name);
+    return v && *v ? std::atoi(v) : fallback;
+}
+
 // 400 chains so drawn (a fixed seed), many with little or no water passing: every step keeps
 // every law, and is told not balanced only where no states of the valves keep them all.
+// PELMO_STILL_CHAINS and PELMO_STILL_SEED draw more, or others, by hand.
 TEST(EngineValveStillChains, DrawnChainsKeepEveryLawAndBalanceWhereTheyCan) {
-    std::mt19937 rng(1043);
+    std::mt19937 rng(unsigned(FromEnv("PELMO_STILL_SEED", 1043)));
     const auto dir = pelmo::test::MakeTempDir("drawnstill");
-    const int cases = 400;
+    const int cases = FromEnv("PELMO_STILL_CHAINS", 400);
     int faulty = 0;
     for (int i = 0; i < cases; ++i) {
         const Network net = DrawStillChain(rng);
