@@ -178,6 +178,9 @@ void HydraulicSolver::Setup(HydraulicModel* model) {
 
 void HydraulicSolver::LetScratchGo() {
     let_go(forward_), let_go(start_head_), let_go(start_supply_);
+    // The matrix's diagonal and right side, the flows at a trial's start and the balance:
+    // each written whole within a solve before it is read (BeginSolve makes them again).
+    let_go(diag_), let_go(rhs_), let_go(start_q_), let_go(balance_);
     // The held nodes' flags and the searches' marks, the factor's work array and marks:
     // each made again, cleared, where next wanted.
     let_go(big_), let_go(reach_mark_);
@@ -598,10 +601,10 @@ bool HydraulicSolver::SolveHeads() {
     // Active pressure valves' flows are solved with the heads (SolveHeld); up to a limit.
     const size_t nh = held_.size();
     if (nh == 0 || nh > size_t(kMaxHeldSolved)) {
-        if (forwarded)
-            ldl_.Backward(forward_.data(), x.data());
-        else
-            ldl_.Solve(x.data());
+        // With the factor kept, its forward half goes through forward_ too: the same
+        // operations as SparseLdl::Solve, without its own work array.
+        if (!forwarded) ldl_.Forward(x.data(), forward_.data());
+        ldl_.Backward(forward_.data(), x.data());
     } else {
         SolveHeld(forwarded);
     }
@@ -827,6 +830,10 @@ void HydraulicSolver::BeginSolve(const SolverSettings& st) {
     turned_.clear();
     pdd_before_.swap(pdd_nodes_);
     pdd_nodes_.clear();
+    diag_.resize(size_t(m.nj));
+    rhs_.resize(size_t(m.nj));
+    start_q_.resize(m.links.size());
+    balance_.resize(size_t(m.nn));
     // Held in locals: the vector's growth could otherwise be taken to change the arrays.
     const int nj = m.nj;
     const double* threshold = m.threshold.data();
