@@ -327,6 +327,68 @@ void SwameeJainFour(LinkRt* links, const int* at) {
     }
 }
 
+// Four consecutive Hazen-Williams pipes' laws side by side (the links k to k + 3): head loss h
+// and slope g at their flows q, each lane to the bit as PipeFriction::EvalNearHazenWilliams
+// makes it within 10 % of the remembered flow. `near` has a bit for each lane so made; the
+// others are the scalar law's (which remembers its flow anew), taken by the caller in the
+// links' order.
+struct NearLaws {
+    __m256d q, aq, h, g;
+    int near = 0;
+};
+[[gnu::always_inline]] inline NearLaws NearLawFour(const LinkRt* links, size_t k) {
+    const Four four(links, k);
+    NearLaws r;
+    const __m256d sign = Set(-0.0), zero = _mm256_setzero_pd();
+    r.q = (__m256d)four.Get(offsetof(LinkRt, q));
+    r.aq = _mm256_andnot_pd(sign, r.q);
+    r.h = r.g = zero;
+    const __m256d inv = (__m256d)four.Get(offsetof(LinkRt, law_inv_aq));
+    const __m256d e = Minus(Mul(r.aq, inv), Set(1.0));
+    const __m256d near = _mm256_and_pd(_mm256_cmp_pd(inv, zero, _CMP_GT_OQ),
+                                       _mm256_cmp_pd(_mm256_andnot_pd(sign, e), Set(0.1), _CMP_LE_OQ));
+    r.near = _mm256_movemask_pd(near);
+    if (r.near == 0) return r;
+    const __m256d t = Mul((__m256d)four.Get(offsetof(LinkRt, law_t)), BinomialSeriesFour(kHw, e));
+    r.h = Mul(_mm256_or_pd(_mm256_andnot_pd(sign, t), _mm256_and_pd(sign, r.q)), r.aq);
+    r.g = Mul(Set(1.852), t);
+    return r;
+}
+
+// FormRun's Hazen-Williams pipes with the matrix made anew, four a step where their laws lie
+// near (NearLawFour): each one's coefficients as link_laws::PipeCoefficients makes them, and
+// its conductance into its slot, in the links' order. Returns the first link left.
+size_t PlainCoefficientRun(const LinkPass& a, size_t k) {
+    LinkRt* links = a.links;
+    double* off = a.off;
+    const size_t end = RunEnd(a.forms, k, a.nl, kPlainPipe);
+    for (; k + 4 <= end; k += 4) {
+        const NearLaws laws = NearLawFour(links, k);
+        alignas(32) double ps[4], cs[4];
+        if (laws.near != 0) {
+            const Four four(links, k);
+            const __m256d g = _mm256_max_pd(laws.g, (__m256d)four.Get(offsetof(LinkRt, min_slope)));
+            const __m256d p = _mm256_div_pd(Set(1.0), g);
+            _mm256_store_pd(ps, p);
+            _mm256_store_pd(cs, Minus(laws.q, Mul(p, laws.h)));
+        }
+        for (size_t i = 0; i < 4; ++i) {
+            LinkRt& l = links[k + i];
+            if (laws.near >> i & 1)
+                l.p = ps[i], l.c = cs[i];
+            else
+                link_laws::PipeCoefficients<kPlainPipe>(l);
+            if (l.slot >= 0) off[l.slot] -= l.p;
+        }
+    }
+    for (; k < end; ++k) {
+        LinkRt& l = links[k];
+        link_laws::PipeCoefficients<kPlainPipe>(l);
+        if (l.slot >= 0) off[l.slot] -= l.p;
+    }
+    return k;
+}
+
 // FormRun's Darcy-Weisbach pipes with the matrix made anew, from link k on: each one's
 // coefficients from its law, those within a few times their remembered Swamee-Jain flows four
 // at a time in the lanes (their laws change nothing of the links but their own coefficients and
@@ -382,6 +444,7 @@ size_t FormRun(const LinkPass& a, size_t k, bool* off_slope) {
     double* off = a.off;
     if constexpr (kMatrix && kForm == kDarcyPipe)
         return a.ordered_slots ? DarcyCoefficientRun<true>(a, k) : DarcyCoefficientRun<false>(a, k);
+    if constexpr (kMatrix && kForm == kPlainPipe) return PlainCoefficientRun(a, k);
     for (const size_t end = RunEnd(forms, k, a.nl, kForm); k < end; ++k) {
         LinkRt& l = links[k];
         if (kMatrix) {
@@ -459,14 +522,76 @@ FlowChanges FourFlows(const FlowPass& f, FlowCounts& counts) {
     return PairsFrom(f, k, counts);
 }
 
-// LawRun's links of one form.
+// LawRun's work on one link, by the scalar law; false where its law does not hold.
+template <char kForm>
+[[gnu::always_inline]] inline bool LawOne(const LawPass& a, size_t k) {
+    LinkRt& l = a.links[k];
+    a.net[l.from] -= l.q, a.net[l.to] += l.q;
+    double h, g;
+    if (link_laws::KeepingSlope<kForm>(l, a.settled, &h, &g) > link_laws::kKeepMismatch)
+        a.off_slope->push_back(int(k));
+    return std::fabs(h - (a.head[l.from] - a.head[l.to])) <= a.hacc + std::fabs(g) * a.qacc;
+}
+
+// The lanes' part of LawRun for pipes k to k + 3 whose laws lie near (NearLawFour): each one's
+// c for the kept factor, whether its slope is off the kept one, whether its law holds.
+struct NearChecks {
+    alignas(32) double c[4];
+    int off = 0, holds = 0;
+};
+[[gnu::always_inline]] inline void CheckFour(const LawPass& a, size_t k, const NearLaws& laws, NearChecks* out) {
+    const Four four(a.links, k);
+    const __m256d sign = Set(-0.0);
+    const __m256d p = (__m256d)four.Get(offsetof(LinkRt, p));
+    _mm256_store_pd(out->c, Minus(laws.q, Mul(p, laws.h)));
+    const __m256d floored = _mm256_max_pd(laws.g, (__m256d)four.Get(offsetof(LinkRt, min_slope)));
+    const __m256d apart = _mm256_andnot_pd(sign, Minus(Mul(floored, p), Set(1.0)));
+    out->off = _mm256_movemask_pd(_mm256_and_pd(_mm256_cmp_pd(laws.aq, Set(a.settled), _CMP_GT_OQ),
+                                                _mm256_cmp_pd(apart, Set(link_laws::kKeepMismatch), _CMP_GT_OQ)));
+    const int* ints = reinterpret_cast<const int*>(a.links);
+    const __m128i in_ints = _mm_slli_epi32(four.at, 1), all = _mm_set1_epi32(-1);
+    const __m128i from = _mm_mask_i32gather_epi32(_mm_setzero_si128(), ints + offsetof(LinkRt, from) / 4, in_ints, all, 4);
+    const __m128i to = _mm_mask_i32gather_epi32(_mm_setzero_si128(), ints + offsetof(LinkRt, to) / 4, in_ints, all, 4);
+    const __m256d every = _mm256_castsi256_pd(_mm256_set1_epi64x(-1)), none = _mm256_setzero_pd();
+    const __m256d dh = Minus(_mm256_mask_i32gather_pd(none, a.head, from, every, 8),
+                             _mm256_mask_i32gather_pd(none, a.head, to, every, 8));
+    const __m256d lhs = _mm256_andnot_pd(sign, Minus(laws.h, dh));
+    const __m256d rhs = Plus(Set(a.hacc), Mul(_mm256_andnot_pd(sign, laws.g), Set(a.qacc)));
+    out->holds = _mm256_movemask_pd(_mm256_cmp_pd(lhs, rhs, _CMP_LE_OQ));
+}
+
+// LawRun's links of one form: Hazen-Williams pipes four a step in the lanes where their laws
+// lie near, each link's sums, c, slope and check then taken in the links' order.
 template <char kForm>
 size_t LawFormRun(const LawPass& a, size_t k, bool* failed) {
     LinkRt* links = a.links;
-    const char* forms = a.forms;
-    const double* head = a.head;
     double* net = a.net;
-    for (const size_t end = RunEnd(forms, k, a.nl, kForm); k < end; ++k) {
+    const size_t end = RunEnd(a.forms, k, a.nl, kForm);
+    // (Darcy-Weisbach pipes one by one: few lie where a batch of four would take them all.)
+    if constexpr (kForm == kPlainPipe) {
+        for (; k + 4 <= end; k += 4) {
+            const NearLaws laws = NearLawFour(links, k);
+            NearChecks checks;
+            if (laws.near != 0) CheckFour(a, k, laws, &checks);
+            for (size_t i = 0; i < 4; ++i) {
+                if (!(laws.near >> i & 1)) {
+                    if (LawOne<kForm>(a, k + i)) continue;
+                    *failed = true;
+                    return k + i;
+                }
+                LinkRt& l = links[k + i];
+                net[l.from] -= l.q, net[l.to] += l.q;
+                l.c = checks.c[i];
+                if (checks.off >> i & 1) a.off_slope->push_back(int(k + i));
+                if (!(checks.holds >> i & 1)) {
+                    *failed = true;
+                    return k + i;
+                }
+            }
+        }
+    }
+    const double* head = a.head;
+    for (; k < end; ++k) {
         LinkRt& l = links[k];
         net[l.from] -= l.q, net[l.to] += l.q;
         double h, g;
