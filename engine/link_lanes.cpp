@@ -409,9 +409,18 @@ size_t DarcyCoefficientRun(const LinkPass& a, size_t k) {
     for (; k < end; ++k) {
         LinkRt& l = links[k];
         const PipeFriction& fr = l.friction;
-        const double aq = std::fabs(l.q);
+        const double q = l.q, aq = std::fabs(q), re = fr.re_per_q * aq;
+        if (re < 2000.0) {
+            // Laminar, most pipes of a large network at most times: the law of
+            // PipeFriction::EvalNearDarcy and the coefficients of link_laws::PipeCoefficients.
+            const double h = fr.laminar_slope * q, g = fr.laminar_slope > l.min_slope ? fr.laminar_slope : l.min_slope;
+            l.p = 1.0 / g;
+            l.c = q - l.p * h;
+            into_slot(l);
+            continue;
+        }
         const double e = aq * l.law_inv_aq - 1.0;
-        if (fr.re_per_q * aq > 4000.0 && fr.formula == Formula::kSwameeJain && e >= 1 / kWidePowerRange - 1 &&
+        if (re > 4000.0 && fr.formula == Formula::kSwameeJain && e >= 1 / kWidePowerRange - 1 &&
             e <= kWidePowerRange - 1) {
             near[waiting++] = int(k) * kStride;
             if (waiting == 4) {
@@ -475,6 +484,11 @@ size_t RunOf(const LinkPass& a, size_t k, bool* off_slope) {
 // it over) and every value is at least +0.
 FlowChanges FourFlows(const FlowPass& f, FlowCounts& counts) {
     LinkRt* links = f.links;
+    // Held in locals, the sums too: the stores into the links could alias the pass's fields.
+    const double* head = f.head;
+    double* before = f.before;
+    const size_t nl = f.nl;
+    __m128d sum_dq = counts.sum_dq, sum_q = counts.sum_q;
     const __m256d sign = _mm256_set1_pd(-0.0), rel = _mm256_broadcastsd_pd(counts.rel);
     __m256d dq = _mm256_setzero_pd(), excess = dq;
     const __m128i all = _mm_set1_epi32(-1), own = _mm_set1_epi32(0xffff);
@@ -483,26 +497,30 @@ FlowChanges FourFlows(const FlowPass& f, FlowCounts& counts) {
                   kTo = int(offsetof(LinkRt, to) / sizeof(int));
     static_assert(offsetof(LinkRt, special) == offsetof(LinkRt, shut) + 1 && offsetof(LinkRt, shut) % 4 == 0);
     constexpr int kFlags = int(offsetof(LinkRt, shut) / sizeof(int));
+    // The four records' places, a step further each time.
+    Four four(links, 0);
+    const __m128i next = _mm_set1_epi32(4 * kStride);
     size_t k = 0;
-    for (; k + 4 <= f.nl; k += 4) {
-        const Four four(links, k);
+    for (; k + 4 <= nl; k += 4, four.at = _mm_add_epi32(four.at, next)) {
         const __m128i in_ints = _mm_slli_epi32(four.at, 1);
         // shut and special, the two bytes of the word they begin.
         const __m128i flags = _mm_mask_i32gather_epi32(_mm_setzero_si128(), ints + kFlags, in_ints, all, 4);
         if (!_mm_testz_si128(flags, own)) {
+            counts.sum_dq = sum_dq, counts.sum_q = sum_q;
             PairFlows(f, k, counts);
             PairFlows(f, k + 2, counts);
+            sum_dq = counts.sum_dq, sum_q = counts.sum_q;
             continue;
         }
         const __m128i from = _mm_mask_i32gather_epi32(_mm_setzero_si128(), ints + kFrom, in_ints, all, 4);
         const __m128i to = _mm_mask_i32gather_epi32(_mm_setzero_si128(), ints + kTo, in_ints, all, 4);
         const __m256d every = _mm256_castsi256_pd(_mm256_set1_epi64x(-1)), none = _mm256_setzero_pd();
-        const __m256d dh = _mm256_sub_pd(_mm256_mask_i32gather_pd(none, f.head, from, every, 8),
-                                         _mm256_mask_i32gather_pd(none, f.head, to, every, 8));
+        const __m256d dh = _mm256_sub_pd(_mm256_mask_i32gather_pd(none, head, from, every, 8),
+                                         _mm256_mask_i32gather_pd(none, head, to, every, 8));
         const __m256d qo = (__m256d)four.Get(offsetof(LinkRt, q));
         const __m256d qn = _mm256_add_pd((__m256d)four.Get(offsetof(LinkRt, c)),
                                          _mm256_mul_pd((__m256d)four.Get(offsetof(LinkRt, p)), dh));
-        _mm256_storeu_pd(f.before + k, qo);
+        _mm256_storeu_pd(before + k, qo);
         const __m128d low = _mm256_castpd256_pd128(qn), high = _mm256_extractf128_pd(qn, 1);
         _mm_storel_pd(&links[k].q, low);
         _mm_storeh_pd(&links[k + 1].q, low);
@@ -511,11 +529,10 @@ FlowChanges FourFlows(const FlowPass& f, FlowCounts& counts) {
         const __m256d d = _mm256_andnot_pd(sign, _mm256_sub_pd(qn, qo)), a = _mm256_andnot_pd(sign, qn);
         dq = _mm256_max_pd(d, dq);
         excess = _mm256_max_pd(_mm256_sub_pd(d, _mm256_mul_pd(rel, a)), excess);
-        counts.sum_dq =
-            _mm_add_pd(_mm_add_pd(counts.sum_dq, _mm256_castpd256_pd128(d)), _mm256_extractf128_pd(d, 1));
-        counts.sum_q =
-            _mm_add_pd(_mm_add_pd(counts.sum_q, _mm256_castpd256_pd128(a)), _mm256_extractf128_pd(a, 1));
+        sum_dq = _mm_add_pd(_mm_add_pd(sum_dq, _mm256_castpd256_pd128(d)), _mm256_extractf128_pd(d, 1));
+        sum_q = _mm_add_pd(_mm_add_pd(sum_q, _mm256_castpd256_pd128(a)), _mm256_extractf128_pd(a, 1));
     }
+    counts.sum_dq = sum_dq, counts.sum_q = sum_q;
     counts.dq = _mm_max_pd(_mm_max_pd(_mm256_castpd256_pd128(dq), _mm256_extractf128_pd(dq, 1)), counts.dq);
     counts.excess = _mm_max_pd(_mm_max_pd(_mm256_castpd256_pd128(excess), _mm256_extractf128_pd(excess, 1)),
                                counts.excess);
@@ -590,14 +607,18 @@ size_t LawFormRun(const LawPass& a, size_t k, bool* failed) {
             }
         }
     }
+    // Held in locals: the stores into the sums and the links could alias them all.
     const double* head = a.head;
+    const double settled = a.settled, hacc = a.hacc, qacc = a.qacc;
     for (; k < end; ++k) {
         LinkRt& l = links[k];
-        net[l.from] -= l.q, net[l.to] += l.q;
+        const int from = l.from, to = l.to;
+        const double q = l.q;
         double h, g;
-        if (link_laws::KeepingSlope<kForm>(l, a.settled, &h, &g) > link_laws::kKeepMismatch)
-            a.off_slope->push_back(int(k));
-        if (!(std::fabs(h - (head[l.from] - head[l.to])) <= a.hacc + std::fabs(g) * a.qacc)) {
+        const double apart = link_laws::KeepingSlope<kForm>(l, settled, &h, &g);
+        net[from] -= q, net[to] += q;
+        if (apart > link_laws::kKeepMismatch) a.off_slope->push_back(int(k));
+        if (!(std::fabs(h - (head[from] - head[to])) <= hacc + std::fabs(g) * qacc)) {
             *failed = true;
             return k;
         }
