@@ -628,14 +628,11 @@ size_t LawFormRun(const LawPass& a, size_t k, bool* failed) {
 
 // Four junctions' sums, n to n + 3, from their entries at `e`, `steps` of them.
 template <bool kMatrix, int kSteps = 0>
-[[gnu::always_inline]] inline void SumFour(const LinkRt* links, const int* e, int steps, double* diag,
-                                           double* rhs) {
+[[gnu::always_inline]] inline void SumFour(const double* ps, const double* cs, __m256d none, const int* e,
+                                           int steps, double* diag, double* rhs) {
     if (kSteps > 0) steps = kSteps;
     // No entries leave the sums as they are; the links may then be none at all.
     if (steps == 0) return;
-    const double* ps = &links->p;
-    const double* cs = &links->c;
-    const __m256d none = _mm256_set1_pd(-0.0);  // what adds nothing, whatever the sum's sign
     __m256d d = _mm256_setzero_pd(), r = _mm256_loadu_pd(rhs);
     if (kMatrix) d = _mm256_loadu_pd(diag);
     for (int j = 0; j < steps; ++j, e += 4) {
@@ -658,21 +655,24 @@ template <bool kMatrix>
 void SumGroups(const HydraulicModel& m, const uint8_t* steps, size_t groups, const int* e, double* diag,
                double* rhs) {
     const LinkRt* links = m.links.data();
-    for (size_t g = 0; g < groups; ++g) {
-        const int n = int(4 * g);
-        if (steps[g] == Rows::kOneByOne) {
-            for (int i = n; i < n + 4; ++i) SumOne(m, i, kMatrix, diag, rhs);
-            continue;
-        }
+    const double* ps = &links->p;
+    const double* cs = &links->c;
+    const __m256d none = _mm256_set1_pd(-0.0);  // what adds nothing, whatever the sum's sign
+    double* dg = diag;
+    double* rh = rhs;
+    for (size_t g = 0; g < groups; ++g, dg += 4, rh += 4) {
         // The usual counts of entries with their loops laid out.
-        switch (steps[g]) {
-            case 1: SumFour<kMatrix, 1>(links, e, 1, diag + n, rhs + n); e += 4; break;
-            case 2: SumFour<kMatrix, 2>(links, e, 2, diag + n, rhs + n); e += 8; break;
-            case 3: SumFour<kMatrix, 3>(links, e, 3, diag + n, rhs + n); e += 12; break;
-            case 4: SumFour<kMatrix, 4>(links, e, 4, diag + n, rhs + n); e += 16; break;
+        switch (const int s = steps[g]) {
+            case 1: SumFour<kMatrix, 1>(ps, cs, none, e, 1, dg, rh); e += 4; break;
+            case 2: SumFour<kMatrix, 2>(ps, cs, none, e, 2, dg, rh); e += 8; break;
+            case 3: SumFour<kMatrix, 3>(ps, cs, none, e, 3, dg, rh); e += 12; break;
+            case 4: SumFour<kMatrix, 4>(ps, cs, none, e, 4, dg, rh); e += 16; break;
+            case Rows::kOneByOne:
+                for (int i = int(4 * g); i < int(4 * g) + 4; ++i) SumOne(m, i, kMatrix, diag, rhs);
+                break;
             default:
-                SumFour<kMatrix>(links, e, steps[g], diag + n, rhs + n);
-                e += 4 * steps[g];
+                SumFour<kMatrix>(ps, cs, none, e, s, dg, rh);
+                e += 4 * s;
         }
     }
     for (int n = int(4 * groups); n < m.nj; ++n) SumOne(m, n, kMatrix, diag, rhs);
