@@ -312,8 +312,12 @@ void SwameeJainFour(LinkRt* links, const int* at) {
     LinkRt* four_links[4];
     for (int i = 0; i < 4; ++i)
         four_links[i] = reinterpret_cast<LinkRt*>(reinterpret_cast<double*>(links) + at[i]);
-    if (normal == 0xf && !wide_lanes) {
+    if (normal == 0xf) {
         for (int i = 0; i < 4; ++i) _mm_storeu_pd(&four_links[i]->p, pc[i]);
+        for (int wide = wide_lanes; wide != 0; wide &= wide - 1) {
+            const int i = std::countr_zero(unsigned(wide));
+            _mm_storeu_pd(&four_links[i]->law_inv_aq, kept[i]);
+        }
         return;
     }
     for (int i = 0; i < 4; ++i) {
@@ -688,6 +692,19 @@ void SumGroups(const HydraulicModel& m, const uint8_t* steps, size_t groups, con
 
 bool Usable(size_t nl) {
     return packed::avx2 && nl <= size_t(INT32_MAX / kStride / 2);
+}
+
+size_t ShortWayEnd(const char* forms, size_t k, size_t nl) {
+#if defined(__SSE2__)
+    const __m128i none = _mm_setzero_si128();
+    for (; k + 16 <= nl; k += 16) {
+        const unsigned zero = unsigned(
+            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(forms + k)), none)));
+        if (zero) return k + size_t(std::countr_zero(zero));
+    }
+#endif
+    while (k < nl && forms[k]) ++k;
+    return k;
 }
 
 size_t LinkRun(const LinkPass& pass, size_t k, bool* off_slope) {
