@@ -115,8 +115,7 @@ void HydraulicSolver::Setup(HydraulicModel* model) {
     for (auto& pair : pairs) pair.first = 0;
     for (const int slot : slots) ordered_slots_ = ordered_slots_ || ++pairs[size_t(slot)].first >= 3;
     start_q_.assign(m_->links.size(), 0.0);
-    balance_.assign(size_t(m_->nn), 0.0);
-    diag_.assign(size_t(m_->nj), 0);
+    diag_.assign(size_t(m_->nn), 0);
     rhs_.assign(size_t(m_->nj), 0);
     // Made by the first solve with pressure-driven junctions, or the first trial with an
     // active pressure valve (most networks have neither).
@@ -178,9 +177,10 @@ void HydraulicSolver::Setup(HydraulicModel* model) {
 
 void HydraulicSolver::LetScratchGo() {
     let_go(forward_), let_go(start_head_), let_go(start_supply_);
-    // The matrix's diagonal and right side, the flows at a trial's start and the balance:
-    // each written whole within a solve before it is read (BeginSolve makes them again).
-    let_go(diag_), let_go(rhs_), let_go(start_q_), let_go(balance_);
+    // The matrix's diagonal (and the balance in its room) and right side, the flows at a
+    // trial's start: each written whole within a solve before it is read (BeginSolve makes
+    // them again).
+    let_go(diag_), let_go(rhs_), let_go(start_q_);
     // The held nodes' flags and the searches' marks, the factor's work array and marks:
     // each made again, cleared, where next wanted.
     let_go(big_), let_go(reach_mark_);
@@ -742,15 +742,19 @@ SolveOutcome HydraulicSolver::SolveOnce(const SolverSettings& st) {
                 }
                 // Nor while a link's law does not hold: on a nearly flat piece of a curve the
                 // flows may be far off though the last trial moved them little.
-                if (!LawsHold(st.qacc, st.hacc)) continue;
+                // The balance is summed in the diagonal's room, which the next trial's assembly
+                // makes anew: one array of the solve fewer.
+                balance_.swap(diag_);
+                const bool laws = LawsHold(st.qacc, st.hacc);
                 // Nor while a junction's balance is off by more than the flow accuracy.
-                balance = BalanceHolds(st.qacc, &out.rounding_off);
+                if (laws) balance = BalanceHolds(st.qacc, &out.rounding_off);
                 // Flows that carry their heads' rounding are made to balance, where they can.
-                if (balance == Balance::kRounding && RoundOffFlows(st.qacc, st.hacc)) {
+                if (laws && balance == Balance::kRounding && RoundOffFlows(st.qacc, st.hacc)) {
                     out.rounding_off = {-1, 0.0};
                     balance = Balance::kHolds;
                 }
-                if (balance == Balance::kOff) continue;
+                balance_.swap(diag_);
+                if (!laws || balance == Balance::kOff) continue;
                 out.converged = balance != Balance::kRounding;
                 break;
             }
@@ -830,10 +834,10 @@ void HydraulicSolver::BeginSolve(const SolverSettings& st) {
     turned_.clear();
     pdd_before_.swap(pdd_nodes_);
     pdd_nodes_.clear();
-    diag_.resize(size_t(m.nj));
+    // The diagonal with room for every node's balance (LawsHold sums it there).
+    diag_.resize(size_t(m.nn));
     rhs_.resize(size_t(m.nj));
     start_q_.resize(m.links.size());
-    balance_.resize(size_t(m.nn));
     // Held in locals: the vector's growth could otherwise be taken to change the arrays.
     const int nj = m.nj;
     const double* threshold = m.threshold.data();
