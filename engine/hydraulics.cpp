@@ -740,21 +740,8 @@ SolveOutcome HydraulicSolver::SolveOnce(const SolverSettings& st) {
                     plain = false;
                     continue;
                 }
-                // Nor while a link's law does not hold: on a nearly flat piece of a curve the
-                // flows may be far off though the last trial moved them little.
-                // The balance is summed in the diagonal's room, which the next trial's assembly
-                // makes anew: one array of the solve fewer.
-                balance_.swap(diag_);
-                const bool laws = LawsHold(st.qacc, st.hacc);
-                // Nor while a junction's balance is off by more than the flow accuracy.
-                if (laws) balance = BalanceHolds(st.qacc, &out.rounding_off);
-                // Flows that carry their heads' rounding are made to balance, where they can.
-                if (laws && balance == Balance::kRounding && RoundOffFlows(st.qacc, st.hacc)) {
-                    out.rounding_off = {-1, 0.0};
-                    balance = Balance::kHolds;
-                }
-                balance_.swap(diag_);
-                if (!laws || balance == Balance::kOff) continue;
+                // Nor while a link's law does not hold, or a junction's balance is off.
+                if (!LawsAndBalance(st, &out, &balance) || balance == Balance::kOff) continue;
                 out.converged = balance != Balance::kRounding;
                 break;
             }
