@@ -331,15 +331,17 @@ void SwameeJainFour(LinkRt* links, const int* at) {
     }
 }
 
-// Four consecutive Hazen-Williams pipes' laws side by side (the links k to k + 3): head loss h
-// and slope g at their flows q, each lane to the bit as PipeFriction::EvalNearHazenWilliams
-// makes it within 10 % of the remembered flow. `near` has a bit for each lane so made; the
-// others are the scalar law's (which remembers its flow anew), taken by the caller in the
-// links' order.
+// Four consecutive links' laws side by side (the links k to k + 3, all of form kForm): head
+// loss h and slope g at their flows q, each lane to the bit as the scalar law makes it: a
+// Hazen-Williams pipe's as PipeFriction::EvalNearHazenWilliams within 10 % of the remembered
+// flow, a throttle valve's as link_laws::ThrottleLaw once its coefficient is made. `near` has a
+// bit for each lane so made; the others are the scalar law's (which remembers anew), taken by
+// the caller in the links' order.
 struct NearLaws {
     __m256d q, aq, h, g;
     int near = 0;
 };
+template <char kForm>
 [[gnu::always_inline]] inline NearLaws NearLawFour(const LinkRt* links, size_t k) {
     const Four four(links, k);
     NearLaws r;
@@ -348,6 +350,14 @@ struct NearLaws {
     r.aq = _mm256_andnot_pd(sign, r.q);
     r.h = r.g = zero;
     const __m256d inv = (__m256d)four.Get(offsetof(LinkRt, law_inv_aq));
+    if constexpr (kForm == kThrottle) {
+        r.near = _mm256_movemask_pd(_mm256_cmp_pd(inv, inv, _CMP_ORD_Q));
+        if (r.near == 0) return r;
+        const __m256d m = (__m256d)four.Get(offsetof(LinkRt, law_t)), small = Set(link_laws::kSmallR);
+        r.h = Plus(Mul(Mul(m, r.q), r.aq), Mul(small, r.q));
+        r.g = Plus(Mul(Mul(Set(2.0), m), r.aq), small);
+        return r;
+    }
     const __m256d e = Minus(Mul(r.aq, inv), Set(1.0));
     const __m256d near = _mm256_and_pd(_mm256_cmp_pd(inv, zero, _CMP_GT_OQ),
                                        _mm256_cmp_pd(_mm256_andnot_pd(sign, e), Set(0.1), _CMP_LE_OQ));
@@ -358,16 +368,25 @@ struct NearLaws {
     r.g = Mul(Set(1.852), t);
     return r;
 }
+// The scalar coefficients of a link of such a form.
+template <char kForm>
+[[gnu::always_inline]] inline void ScalarCoefficients(LinkRt& l) {
+    if constexpr (kForm == kThrottle)
+        link_laws::ThrottleCoefficients(l);
+    else
+        link_laws::PipeCoefficients<kForm>(l);
+}
 
-// FormRun's Hazen-Williams pipes with the matrix made anew, four a step where their laws lie
-// near (NearLawFour): each one's coefficients as link_laws::PipeCoefficients makes them, and
-// its conductance into its slot, in the links' order. Returns the first link left.
-size_t PlainCoefficientRun(const LinkPass& a, size_t k) {
+// FormRun's Hazen-Williams pipes or throttle valves with the matrix made anew, four a step
+// where their laws lie near (NearLawFour): each one's coefficients as the scalar law makes them,
+// and its conductance into its slot, in the links' order. Returns the first link left.
+template <char kForm>
+size_t NearCoefficientRun(const LinkPass& a, size_t k) {
     LinkRt* links = a.links;
     double* off = a.off;
-    const size_t end = RunEnd(a.forms, k, a.nl, kPlainPipe);
+    const size_t end = RunEnd(a.forms, k, a.nl, kForm);
     for (; k + 4 <= end; k += 4) {
-        const NearLaws laws = NearLawFour(links, k);
+        const NearLaws laws = NearLawFour<kForm>(links, k);
         alignas(32) double ps[4], cs[4];
         if (laws.near != 0) {
             const Four four(links, k);
@@ -381,13 +400,13 @@ size_t PlainCoefficientRun(const LinkPass& a, size_t k) {
             if (laws.near >> i & 1)
                 l.p = ps[i], l.c = cs[i];
             else
-                link_laws::PipeCoefficients<kPlainPipe>(l);
+                ScalarCoefficients<kForm>(l);
             if (l.slot >= 0) off[l.slot] -= l.p;
         }
     }
     for (; k < end; ++k) {
         LinkRt& l = links[k];
-        link_laws::PipeCoefficients<kPlainPipe>(l);
+        ScalarCoefficients<kForm>(l);
         if (l.slot >= 0) off[l.slot] -= l.p;
     }
     return k;
@@ -457,7 +476,7 @@ size_t FormRun(const LinkPass& a, size_t k, bool* off_slope) {
     double* off = a.off;
     if constexpr (kMatrix && kForm == kDarcyPipe)
         return a.ordered_slots ? DarcyCoefficientRun<true>(a, k) : DarcyCoefficientRun<false>(a, k);
-    if constexpr (kMatrix && kForm == kPlainPipe) return PlainCoefficientRun(a, k);
+    if constexpr (kMatrix && (kForm == kPlainPipe || kForm == kThrottle)) return NearCoefficientRun<kForm>(a, k);
     for (const size_t end = RunEnd(forms, k, a.nl, kForm); k < end; ++k) {
         LinkRt& l = links[k];
         if (kMatrix) {
@@ -554,7 +573,7 @@ template <char kForm>
     return std::fabs(h - (a.head[l.from] - a.head[l.to])) <= a.hacc + std::fabs(g) * a.qacc;
 }
 
-// The lanes' part of LawRun for pipes k to k + 3 whose laws lie near (NearLawFour): each one's
+// The lanes' part of LawRun for links k to k + 3 whose laws lie near (NearLawFour): each one's
 // c for the kept factor, whether its slope is off the kept one, whether its law holds.
 struct NearChecks {
     alignas(32) double c[4];
@@ -581,17 +600,17 @@ struct NearChecks {
     out->holds = _mm256_movemask_pd(_mm256_cmp_pd(lhs, rhs, _CMP_LE_OQ));
 }
 
-// LawRun's links of one form: Hazen-Williams pipes four a step in the lanes where their laws
-// lie near, each link's sums, c, slope and check then taken in the links' order.
+// LawRun's links of one form: Hazen-Williams pipes and throttle valves four a step in the lanes
+// where their laws lie near, each link's sums, c, slope and check then taken in the links' order.
 template <char kForm>
 size_t LawFormRun(const LawPass& a, size_t k, bool* failed) {
     LinkRt* links = a.links;
     double* net = a.net;
     const size_t end = RunEnd(a.forms, k, a.nl, kForm);
     // (Darcy-Weisbach pipes one by one: few lie where a batch of four would take them all.)
-    if constexpr (kForm == kPlainPipe) {
+    if constexpr (kForm == kPlainPipe || kForm == kThrottle) {
         for (; k + 4 <= end; k += 4) {
-            const NearLaws laws = NearLawFour(links, k);
+            const NearLaws laws = NearLawFour<kForm>(links, k);
             NearChecks checks;
             if (laws.near != 0) CheckFour(a, k, laws, &checks);
             for (size_t i = 0; i < 4; ++i) {

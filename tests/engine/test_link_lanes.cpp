@@ -1,6 +1,7 @@
 // The solver's passes over pipes in the processor's lanes against the scalar laws link after
-// link (link_laws.h), to the bit: the assembly's coefficients of Hazen-Williams pipes, and the
-// check of the laws a settled trial makes of Hazen-Williams and Darcy-Weisbach pipes.
+// link (link_laws.h), to the bit: the assembly's coefficients of Hazen-Williams pipes and
+// throttle valves, and the check of the laws a settled trial makes of them and of
+// Darcy-Weisbach pipes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -33,6 +34,19 @@ std::vector<LinkRt> MovedPipes(char form, int n, std::mt19937& rng) {
                                     0.15, -0.3, 1.5,   1.99,  2.01,    -0.7,   -1,   -2};
     std::vector<LinkRt> links(static_cast<size_t>(n));
     for (LinkRt& l : links) {
+        if (form == link_laws::kThrottle) {
+            // A throttle valve, its coefficient made by an earlier law or not yet (NaN).
+            l.kind = LinkKind::kTcv;
+            l.SetOwnFields();
+            l.area = uniform(0.002, 0.3);
+            l.setting = rng() % 5 ? uniform(0, 50) : -1.0;
+            l.m_local = rng() % 2 ? uniform(0, 5) : 0.0;
+            l.min_slope = rng() % 8 ? link_laws::kSmallR : uniform(1, 1e3);
+            l.q = uniform(-0.3, 0.3) * (rng() % 9 ? 1 : 0);
+            l.law_inv_aq = NAN;
+            if (rng() % 4) link_laws::ThrottleCoefficients(l);
+            continue;
+        }
         const double d = uniform(0.05, 0.6);
         if (form == kPlainPipe)
             l.friction = MakeFriction(Formula::kHazenWilliams, uniform(10, 900), d, uniform(60, 150), 1.0e-6);
@@ -56,56 +70,58 @@ std::vector<LinkRt> MovedPipes(char form, int n, std::mt19937& rng) {
     return links;
 }
 
-// The assembly with the matrix made anew (lanes::LinkRun): each Hazen-Williams pipe's
-// coefficients and remembered values, and each slot's sum in the links' order, as
-// link_laws::PipeCoefficients makes them link after link; runs cut by links the pass leaves to
+// The assembly with the matrix made anew (lanes::LinkRun): each Hazen-Williams pipe's and
+// throttle valve's coefficients and remembered values, and each slot's sum in the links' order,
+// as the scalar law makes them link after link; runs cut by links the pass leaves to
 // the general way, and of every length against the lanes' four.
-TEST(EngineLanes, HazenWilliamsCoefficientsInLanesTakeTheScalarLawToTheBit) {
+TEST(EngineLanes, HazenWilliamsAndThrottleCoefficientsInLanesTakeTheScalarLawToTheBit) {
     if (!lanes::Usable(1)) GTEST_SKIP() << "no AVX2";
     std::mt19937 rng(20261218);
     const int n = 6000;
-    std::vector<LinkRt> links = MovedPipes(kPlainPipe, n, rng);
-    std::vector<char> forms(static_cast<size_t>(n), kPlainPipe);
-    int slots = 0;
-    for (int k = 0; k < n; ++k) {
-        LinkRt& l = links[size_t(k)];
-        const int before = k > 0 ? links[size_t(k) - 1].slot : -1;
-        l.slot = rng() % 4 == 0 ? -1 : rng() % 3 == 0 && before >= 0 ? before : slots++;
-        if (rng() % 13 == 0) forms[size_t(k)] = 0;
+    for (const char form : {kPlainPipe, link_laws::kThrottle}) {
+        std::vector<LinkRt> links = MovedPipes(form, n, rng);
+        std::vector<char> forms(static_cast<size_t>(n), form);
+        int slots = 0;
+        for (int k = 0; k < n; ++k) {
+            LinkRt& l = links[size_t(k)];
+            const int before = k > 0 ? links[size_t(k) - 1].slot : -1;
+            l.slot = rng() % 4 == 0 ? -1 : rng() % 3 == 0 && before >= 0 ? before : slots++;
+            if (rng() % 13 == 0) forms[size_t(k)] = 0;
+        }
+        std::vector<LinkRt> plain = links;
+        std::vector<double> off(static_cast<size_t>(slots), 0.0), plain_off = off;
+        for (int k = 0; k < n; ++k) {
+            if (!forms[size_t(k)]) continue;
+            LinkRt& l = plain[size_t(k)];
+            link_laws::FormCoefficients(form, l);
+            if (l.slot >= 0) plain_off[size_t(l.slot)] -= l.p;
+        }
+        lanes::LinkPass pass;
+        pass.links = links.data(), pass.forms = forms.data(), pass.nl = size_t(n);
+        pass.matrix = true, pass.off = off.data(), pass.ordered_slots = true;
+        for (size_t k = 0; k < size_t(n); ++k) {
+            bool off_slope = false;
+            if (forms[k]) k = lanes::LinkRun(pass, k, &off_slope);
+            ASSERT_FALSE(off_slope);
+        }
+        for (int k = 0; k < n; ++k)
+            for (const auto field : {&LinkRt::p, &LinkRt::c, &LinkRt::law_inv_aq, &LinkRt::law_t})
+                ASSERT_TRUE(SameBits(links[size_t(k)].*field, plain[size_t(k)].*field))
+                    << "link " << k << ": " << links[size_t(k)].*field << " against " << plain[size_t(k)].*field;
+        for (int i = 0; i < slots; ++i) ASSERT_TRUE(SameBits(off[size_t(i)], plain_off[size_t(i)])) << "slot " << i;
     }
-    std::vector<LinkRt> plain = links;
-    std::vector<double> off(static_cast<size_t>(slots), 0.0), plain_off = off;
-    for (int k = 0; k < n; ++k) {
-        if (!forms[size_t(k)]) continue;
-        LinkRt& l = plain[size_t(k)];
-        link_laws::PipeCoefficients<kPlainPipe>(l);
-        if (l.slot >= 0) plain_off[size_t(l.slot)] -= l.p;
-    }
-    lanes::LinkPass pass;
-    pass.links = links.data(), pass.forms = forms.data(), pass.nl = size_t(n);
-    pass.matrix = true, pass.off = off.data(), pass.ordered_slots = true;
-    for (size_t k = 0; k < size_t(n); ++k) {
-        bool off_slope = false;
-        if (forms[k]) k = lanes::LinkRun(pass, k, &off_slope);
-        ASSERT_FALSE(off_slope);
-    }
-    for (int k = 0; k < n; ++k)
-        for (const auto field : {&LinkRt::p, &LinkRt::c, &LinkRt::law_inv_aq, &LinkRt::law_t})
-            ASSERT_TRUE(SameBits(links[size_t(k)].*field, plain[size_t(k)].*field))
-                << "link " << k << ": " << links[size_t(k)].*field << " against " << plain[size_t(k)].*field;
-    for (int i = 0; i < slots; ++i) ASSERT_TRUE(SameBits(off[size_t(i)], plain_off[size_t(i)])) << "slot " << i;
 }
 
 // The check of the laws at a settled trial (lanes::LawRun, the factor kept): for pipes of either
-// form, each node's net inflow summed link after link, each pipe's c and remembered values, the
-// pipes whose slopes are off the kept ones in the links' order, and the first pipe whose law
-// does not hold, as the scalar law link after link makes them (link_laws::KeepingSlope and the
+// formula and throttle valves, each node's net inflow summed link after link, each link's c and
+// remembered values, the links whose slopes are off the kept ones in the links' order, and the
+// first link whose law does not hold, as the scalar law link after link makes them (link_laws::KeepingSlope and the
 // head test), the head accuracy swept from where every law fails to where every one holds.
 TEST(EngineLanes, LawCheckInLanesTakesTheScalarLawToTheBit) {
     if (!lanes::Usable(1)) GTEST_SKIP() << "no AVX2";
     std::mt19937 rng(20261219);
     const int n = 3000, nodes = 700;
-    for (const char form : {kPlainPipe, kDarcyPipe}) {
+    for (const char form : {kPlainPipe, kDarcyPipe, link_laws::kThrottle}) {
         std::vector<LinkRt> start = MovedPipes(form, n, rng);
         std::vector<double> head(static_cast<size_t>(nodes));
         for (double& h : head) h = std::uniform_real_distribution<double>(0, 2)(rng);
@@ -115,7 +131,7 @@ TEST(EngineLanes, LawCheckInLanesTakesTheScalarLawToTheBit) {
             // about twice the mismatch allowed; now and then far apart.
             LinkRt kept = l;
             kept.q *= rng() % 5 ? std::uniform_real_distribution<double>(0.88, 1.12)(rng) : 1.5;
-            link_laws::PipeCoefficients(kept);
+            link_laws::FormCoefficients(form, kept);
             l.p = kept.p;
         }
         for (const double qacc : {0.0, 1e-3, 1e-2}) {
@@ -158,7 +174,9 @@ TEST(EngineLanes, LawCheckInLanesTakesTheScalarLawToTheBit) {
                 pass.hacc = hacc;
                 bool failed = false;
                 const size_t at = lanes::LawRun(pass, 0, &failed);
-                const std::string what = std::string(form == kPlainPipe ? "Hazen-Williams" : "Darcy-Weisbach") +
+                const std::string what = std::string(form == kPlainPipe   ? "Hazen-Williams"
+                                                     : form == kDarcyPipe ? "Darcy-Weisbach"
+                                                                          : "throttle valves") +
                                          ", head accuracy " + std::to_string(hacc) + ", flow " +
                                          std::to_string(qacc);
                 ASSERT_EQ(failed, want_at < size_t(n)) << what;
