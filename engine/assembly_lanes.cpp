@@ -26,7 +26,7 @@ bool HydraulicSolver::AssembleInLanes(bool matrix, bool fresh) {
             if (matrix || !fresh)
                 k = lanes::LinkRun(pass, k, &off_slope);
             else
-                while (k < nl && open_pipe[k]) ++k;
+                k = lanes::ShortWayEnd(open_pipe, k, nl);
             if (k >= nl) break;
             if (off_slope) {
                 if (!OwnSlope(int(k), open_pipe[k])) return false;

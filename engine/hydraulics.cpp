@@ -115,8 +115,7 @@ void HydraulicSolver::Setup(HydraulicModel* model) {
     for (auto& pair : pairs) pair.first = 0;
     for (const int slot : slots) ordered_slots_ = ordered_slots_ || ++pairs[size_t(slot)].first >= 3;
     start_q_.assign(m_->links.size(), 0.0);
-    balance_.assign(size_t(m_->nn), 0.0);
-    diag_.assign(size_t(m_->nj), 0);
+    diag_.assign(size_t(m_->nn), 0);
     rhs_.assign(size_t(m_->nj), 0);
     // Made by the first solve with pressure-driven junctions, or the first trial with an
     // active pressure valve (most networks have neither).
@@ -178,6 +177,10 @@ void HydraulicSolver::Setup(HydraulicModel* model) {
 
 void HydraulicSolver::LetScratchGo() {
     let_go(forward_), let_go(start_head_), let_go(start_supply_);
+    // The matrix's diagonal (and the balance in its room) and right side, the flows at a
+    // trial's start: each written whole within a solve before it is read (BeginSolve makes
+    // them again).
+    let_go(diag_), let_go(rhs_), let_go(start_q_);
     // The held nodes' flags and the searches' marks, the factor's work array and marks:
     // each made again, cleared, where next wanted.
     let_go(big_), let_go(reach_mark_);
@@ -598,10 +601,10 @@ bool HydraulicSolver::SolveHeads() {
     // Active pressure valves' flows are solved with the heads (SolveHeld); up to a limit.
     const size_t nh = held_.size();
     if (nh == 0 || nh > size_t(kMaxHeldSolved)) {
-        if (forwarded)
-            ldl_.Backward(forward_.data(), x.data());
-        else
-            ldl_.Solve(x.data());
+        // With the factor kept, its forward half goes through forward_ too: the same
+        // operations as SparseLdl::Solve, without its own work array.
+        if (!forwarded) ldl_.Forward(x.data(), forward_.data());
+        ldl_.Backward(forward_.data(), x.data());
     } else {
         SolveHeld(forwarded);
     }
@@ -737,17 +740,8 @@ SolveOutcome HydraulicSolver::SolveOnce(const SolverSettings& st) {
                     plain = false;
                     continue;
                 }
-                // Nor while a link's law does not hold: on a nearly flat piece of a curve the
-                // flows may be far off though the last trial moved them little.
-                if (!LawsHold(st.qacc, st.hacc)) continue;
-                // Nor while a junction's balance is off by more than the flow accuracy.
-                balance = BalanceHolds(st.qacc, &out.rounding_off);
-                // Flows that carry their heads' rounding are made to balance, where they can.
-                if (balance == Balance::kRounding && RoundOffFlows(st.qacc, st.hacc)) {
-                    out.rounding_off = {-1, 0.0};
-                    balance = Balance::kHolds;
-                }
-                if (balance == Balance::kOff) continue;
+                // Nor while a link's law does not hold, or a junction's balance is off.
+                if (!LawsAndBalance(st, &out, &balance) || balance == Balance::kOff) continue;
                 out.converged = balance != Balance::kRounding;
                 break;
             }
@@ -827,6 +821,10 @@ void HydraulicSolver::BeginSolve(const SolverSettings& st) {
     turned_.clear();
     pdd_before_.swap(pdd_nodes_);
     pdd_nodes_.clear();
+    // The diagonal with room for every node's balance (LawsHold sums it there).
+    diag_.resize(size_t(m.nn));
+    rhs_.resize(size_t(m.nj));
+    start_q_.resize(m.links.size());
     // Held in locals: the vector's growth could otherwise be taken to change the arrays.
     const int nj = m.nj;
     const double* threshold = m.threshold.data();

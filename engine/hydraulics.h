@@ -385,6 +385,9 @@ private:
     // the accuracies, with balance_: true when they then all balance; else the flows are left
     // as they were.
     bool RoundOffFlows(double qacc, double hacc);
+    // LawsHold, then BalanceHolds into *balance where the laws hold (the flows rounded off
+    // where only their rounding is off), the balance summed in the diagonal's room.
+    bool LawsAndBalance(const SolverSettings& st, SolveOutcome* out, Balance* balance);
     std::vector<std::pair<int, double>> rounded_;  // the links it changed, and by how much
     std::vector<double> balance_;
     // The largest flow a shut link, a link held at a flow of its own or an active sustaining

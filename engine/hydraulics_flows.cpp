@@ -133,4 +133,22 @@ void HydraulicSolver::TakeFlows(TrialChange* change) {
     last_dq_ = dq;
 }
 
+bool HydraulicSolver::LawsAndBalance(const SolverSettings& st, SolveOutcome* out, Balance* balance) {
+    // The balance is summed in the diagonal's room, which the next trial's assembly makes
+    // anew: one array of the solve fewer.
+    balance_.swap(diag_);
+    // On a nearly flat piece of a curve the flows may be far off though the last trial moved
+    // them little: the laws first.
+    const bool laws = LawsHold(st.qacc, st.hacc);
+    // Then whether a junction's balance is off by more than the flow accuracy.
+    if (laws) *balance = BalanceHolds(st.qacc, &out->rounding_off);
+    // Flows that carry their heads' rounding are made to balance, where they can.
+    if (laws && *balance == Balance::kRounding && RoundOffFlows(st.qacc, st.hacc)) {
+        out->rounding_off = {-1, 0.0};
+        *balance = Balance::kHolds;
+    }
+    balance_.swap(diag_);
+    return laws;
+}
+
 }  // namespace qorsim

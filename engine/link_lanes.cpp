@@ -312,8 +312,12 @@ void SwameeJainFour(LinkRt* links, const int* at) {
     LinkRt* four_links[4];
     for (int i = 0; i < 4; ++i)
         four_links[i] = reinterpret_cast<LinkRt*>(reinterpret_cast<double*>(links) + at[i]);
-    if (normal == 0xf && !wide_lanes) {
+    if (normal == 0xf) {
         for (int i = 0; i < 4; ++i) _mm_storeu_pd(&four_links[i]->p, pc[i]);
+        for (int wide = wide_lanes; wide != 0; wide &= wide - 1) {
+            const int i = std::countr_zero(unsigned(wide));
+            _mm_storeu_pd(&four_links[i]->law_inv_aq, kept[i]);
+        }
         return;
     }
     for (int i = 0; i < 4; ++i) {
@@ -325,6 +329,87 @@ void SwameeJainFour(LinkRt* links, const int* at) {
             link_laws::PipeCoefficients<kDarcyPipe>(l);
         }
     }
+}
+
+// Four consecutive links' laws side by side (the links k to k + 3, all of form kForm): head
+// loss h and slope g at their flows q, each lane to the bit as the scalar law makes it: a
+// Hazen-Williams pipe's as PipeFriction::EvalNearHazenWilliams within 10 % of the remembered
+// flow, a throttle valve's as link_laws::ThrottleLaw once its coefficient is made. `near` has a
+// bit for each lane so made; the others are the scalar law's (which remembers anew), taken by
+// the caller in the links' order.
+struct NearLaws {
+    __m256d q, aq, h, g;
+    int near = 0;
+};
+template <char kForm>
+[[gnu::always_inline]] inline NearLaws NearLawFour(const LinkRt* links, size_t k) {
+    const Four four(links, k);
+    NearLaws r;
+    const __m256d sign = Set(-0.0), zero = _mm256_setzero_pd();
+    r.q = (__m256d)four.Get(offsetof(LinkRt, q));
+    r.aq = _mm256_andnot_pd(sign, r.q);
+    r.h = r.g = zero;
+    const __m256d inv = (__m256d)four.Get(offsetof(LinkRt, law_inv_aq));
+    if constexpr (kForm == kThrottle) {
+        r.near = _mm256_movemask_pd(_mm256_cmp_pd(inv, inv, _CMP_ORD_Q));
+        if (r.near == 0) return r;
+        const __m256d m = (__m256d)four.Get(offsetof(LinkRt, law_t)), small = Set(link_laws::kSmallR);
+        r.h = Plus(Mul(Mul(m, r.q), r.aq), Mul(small, r.q));
+        r.g = Plus(Mul(Mul(Set(2.0), m), r.aq), small);
+        return r;
+    }
+    const __m256d e = Minus(Mul(r.aq, inv), Set(1.0));
+    const __m256d near = _mm256_and_pd(_mm256_cmp_pd(inv, zero, _CMP_GT_OQ),
+                                       _mm256_cmp_pd(_mm256_andnot_pd(sign, e), Set(0.1), _CMP_LE_OQ));
+    r.near = _mm256_movemask_pd(near);
+    if (r.near == 0) return r;
+    const __m256d t = Mul((__m256d)four.Get(offsetof(LinkRt, law_t)), BinomialSeriesFour(kHw, e));
+    r.h = Mul(_mm256_or_pd(_mm256_andnot_pd(sign, t), _mm256_and_pd(sign, r.q)), r.aq);
+    r.g = Mul(Set(1.852), t);
+    return r;
+}
+// The scalar coefficients of a link of such a form.
+template <char kForm>
+[[gnu::always_inline]] inline void ScalarCoefficients(LinkRt& l) {
+    if constexpr (kForm == kThrottle)
+        link_laws::ThrottleCoefficients(l);
+    else
+        link_laws::PipeCoefficients<kForm>(l);
+}
+
+// FormRun's Hazen-Williams pipes or throttle valves with the matrix made anew, four a step
+// where their laws lie near (NearLawFour): each one's coefficients as the scalar law makes them,
+// and its conductance into its slot, in the links' order. Returns the first link left.
+template <char kForm>
+size_t NearCoefficientRun(const LinkPass& a, size_t k) {
+    LinkRt* links = a.links;
+    double* off = a.off;
+    const size_t end = RunEnd(a.forms, k, a.nl, kForm);
+    for (; k + 4 <= end; k += 4) {
+        const NearLaws laws = NearLawFour<kForm>(links, k);
+        alignas(32) double ps[4], cs[4];
+        if (laws.near != 0) {
+            const Four four(links, k);
+            const __m256d g = _mm256_max_pd(laws.g, (__m256d)four.Get(offsetof(LinkRt, min_slope)));
+            const __m256d p = _mm256_div_pd(Set(1.0), g);
+            _mm256_store_pd(ps, p);
+            _mm256_store_pd(cs, Minus(laws.q, Mul(p, laws.h)));
+        }
+        for (size_t i = 0; i < 4; ++i) {
+            LinkRt& l = links[k + i];
+            if (laws.near >> i & 1)
+                l.p = ps[i], l.c = cs[i];
+            else
+                ScalarCoefficients<kForm>(l);
+            if (l.slot >= 0) off[l.slot] -= l.p;
+        }
+    }
+    for (; k < end; ++k) {
+        LinkRt& l = links[k];
+        ScalarCoefficients<kForm>(l);
+        if (l.slot >= 0) off[l.slot] -= l.p;
+    }
+    return k;
 }
 
 // FormRun's Darcy-Weisbach pipes with the matrix made anew, from link k on: each one's
@@ -347,9 +432,18 @@ size_t DarcyCoefficientRun(const LinkPass& a, size_t k) {
     for (; k < end; ++k) {
         LinkRt& l = links[k];
         const PipeFriction& fr = l.friction;
-        const double aq = std::fabs(l.q);
+        const double q = l.q, aq = std::fabs(q), re = fr.re_per_q * aq;
+        if (re < 2000.0) {
+            // Laminar, most pipes of a large network at most times: the law of
+            // PipeFriction::EvalNearDarcy and the coefficients of link_laws::PipeCoefficients.
+            const double h = fr.laminar_slope * q, g = fr.laminar_slope > l.min_slope ? fr.laminar_slope : l.min_slope;
+            l.p = 1.0 / g;
+            l.c = q - l.p * h;
+            into_slot(l);
+            continue;
+        }
         const double e = aq * l.law_inv_aq - 1.0;
-        if (fr.re_per_q * aq > 4000.0 && fr.formula == Formula::kSwameeJain && e >= 1 / kWidePowerRange - 1 &&
+        if (re > 4000.0 && fr.formula == Formula::kSwameeJain && e >= 1 / kWidePowerRange - 1 &&
             e <= kWidePowerRange - 1) {
             near[waiting++] = int(k) * kStride;
             if (waiting == 4) {
@@ -382,6 +476,7 @@ size_t FormRun(const LinkPass& a, size_t k, bool* off_slope) {
     double* off = a.off;
     if constexpr (kMatrix && kForm == kDarcyPipe)
         return a.ordered_slots ? DarcyCoefficientRun<true>(a, k) : DarcyCoefficientRun<false>(a, k);
+    if constexpr (kMatrix && (kForm == kPlainPipe || kForm == kThrottle)) return NearCoefficientRun<kForm>(a, k);
     for (const size_t end = RunEnd(forms, k, a.nl, kForm); k < end; ++k) {
         LinkRt& l = links[k];
         if (kMatrix) {
@@ -412,6 +507,11 @@ size_t RunOf(const LinkPass& a, size_t k, bool* off_slope) {
 // it over) and every value is at least +0.
 FlowChanges FourFlows(const FlowPass& f, FlowCounts& counts) {
     LinkRt* links = f.links;
+    // Held in locals, the sums too: the stores into the links could alias the pass's fields.
+    const double* head = f.head;
+    double* before = f.before;
+    const size_t nl = f.nl;
+    __m128d sum_dq = counts.sum_dq, sum_q = counts.sum_q;
     const __m256d sign = _mm256_set1_pd(-0.0), rel = _mm256_broadcastsd_pd(counts.rel);
     __m256d dq = _mm256_setzero_pd(), excess = dq;
     const __m128i all = _mm_set1_epi32(-1), own = _mm_set1_epi32(0xffff);
@@ -420,26 +520,30 @@ FlowChanges FourFlows(const FlowPass& f, FlowCounts& counts) {
                   kTo = int(offsetof(LinkRt, to) / sizeof(int));
     static_assert(offsetof(LinkRt, special) == offsetof(LinkRt, shut) + 1 && offsetof(LinkRt, shut) % 4 == 0);
     constexpr int kFlags = int(offsetof(LinkRt, shut) / sizeof(int));
+    // The four records' places, a step further each time.
+    Four four(links, 0);
+    const __m128i next = _mm_set1_epi32(4 * kStride);
     size_t k = 0;
-    for (; k + 4 <= f.nl; k += 4) {
-        const Four four(links, k);
+    for (; k + 4 <= nl; k += 4, four.at = _mm_add_epi32(four.at, next)) {
         const __m128i in_ints = _mm_slli_epi32(four.at, 1);
         // shut and special, the two bytes of the word they begin.
         const __m128i flags = _mm_mask_i32gather_epi32(_mm_setzero_si128(), ints + kFlags, in_ints, all, 4);
         if (!_mm_testz_si128(flags, own)) {
+            counts.sum_dq = sum_dq, counts.sum_q = sum_q;
             PairFlows(f, k, counts);
             PairFlows(f, k + 2, counts);
+            sum_dq = counts.sum_dq, sum_q = counts.sum_q;
             continue;
         }
         const __m128i from = _mm_mask_i32gather_epi32(_mm_setzero_si128(), ints + kFrom, in_ints, all, 4);
         const __m128i to = _mm_mask_i32gather_epi32(_mm_setzero_si128(), ints + kTo, in_ints, all, 4);
         const __m256d every = _mm256_castsi256_pd(_mm256_set1_epi64x(-1)), none = _mm256_setzero_pd();
-        const __m256d dh = _mm256_sub_pd(_mm256_mask_i32gather_pd(none, f.head, from, every, 8),
-                                         _mm256_mask_i32gather_pd(none, f.head, to, every, 8));
+        const __m256d dh = _mm256_sub_pd(_mm256_mask_i32gather_pd(none, head, from, every, 8),
+                                         _mm256_mask_i32gather_pd(none, head, to, every, 8));
         const __m256d qo = (__m256d)four.Get(offsetof(LinkRt, q));
         const __m256d qn = _mm256_add_pd((__m256d)four.Get(offsetof(LinkRt, c)),
                                          _mm256_mul_pd((__m256d)four.Get(offsetof(LinkRt, p)), dh));
-        _mm256_storeu_pd(f.before + k, qo);
+        _mm256_storeu_pd(before + k, qo);
         const __m128d low = _mm256_castpd256_pd128(qn), high = _mm256_extractf128_pd(qn, 1);
         _mm_storel_pd(&links[k].q, low);
         _mm_storeh_pd(&links[k + 1].q, low);
@@ -448,31 +552,96 @@ FlowChanges FourFlows(const FlowPass& f, FlowCounts& counts) {
         const __m256d d = _mm256_andnot_pd(sign, _mm256_sub_pd(qn, qo)), a = _mm256_andnot_pd(sign, qn);
         dq = _mm256_max_pd(d, dq);
         excess = _mm256_max_pd(_mm256_sub_pd(d, _mm256_mul_pd(rel, a)), excess);
-        counts.sum_dq =
-            _mm_add_pd(_mm_add_pd(counts.sum_dq, _mm256_castpd256_pd128(d)), _mm256_extractf128_pd(d, 1));
-        counts.sum_q =
-            _mm_add_pd(_mm_add_pd(counts.sum_q, _mm256_castpd256_pd128(a)), _mm256_extractf128_pd(a, 1));
+        sum_dq = _mm_add_pd(_mm_add_pd(sum_dq, _mm256_castpd256_pd128(d)), _mm256_extractf128_pd(d, 1));
+        sum_q = _mm_add_pd(_mm_add_pd(sum_q, _mm256_castpd256_pd128(a)), _mm256_extractf128_pd(a, 1));
     }
+    counts.sum_dq = sum_dq, counts.sum_q = sum_q;
     counts.dq = _mm_max_pd(_mm_max_pd(_mm256_castpd256_pd128(dq), _mm256_extractf128_pd(dq, 1)), counts.dq);
     counts.excess = _mm_max_pd(_mm_max_pd(_mm256_castpd256_pd128(excess), _mm256_extractf128_pd(excess, 1)),
                                counts.excess);
     return PairsFrom(f, k, counts);
 }
 
-// LawRun's links of one form.
+// LawRun's work on one link, by the scalar law; false where its law does not hold.
+template <char kForm>
+[[gnu::always_inline]] inline bool LawOne(const LawPass& a, size_t k) {
+    LinkRt& l = a.links[k];
+    a.net[l.from] -= l.q, a.net[l.to] += l.q;
+    double h, g;
+    if (link_laws::KeepingSlope<kForm>(l, a.settled, &h, &g) > link_laws::kKeepMismatch)
+        a.off_slope->push_back(int(k));
+    return std::fabs(h - (a.head[l.from] - a.head[l.to])) <= a.hacc + std::fabs(g) * a.qacc;
+}
+
+// The lanes' part of LawRun for links k to k + 3 whose laws lie near (NearLawFour): each one's
+// c for the kept factor, whether its slope is off the kept one, whether its law holds.
+struct NearChecks {
+    alignas(32) double c[4];
+    int off = 0, holds = 0;
+};
+[[gnu::always_inline]] inline void CheckFour(const LawPass& a, size_t k, const NearLaws& laws, NearChecks* out) {
+    const Four four(a.links, k);
+    const __m256d sign = Set(-0.0);
+    const __m256d p = (__m256d)four.Get(offsetof(LinkRt, p));
+    _mm256_store_pd(out->c, Minus(laws.q, Mul(p, laws.h)));
+    const __m256d floored = _mm256_max_pd(laws.g, (__m256d)four.Get(offsetof(LinkRt, min_slope)));
+    const __m256d apart = _mm256_andnot_pd(sign, Minus(Mul(floored, p), Set(1.0)));
+    out->off = _mm256_movemask_pd(_mm256_and_pd(_mm256_cmp_pd(laws.aq, Set(a.settled), _CMP_GT_OQ),
+                                                _mm256_cmp_pd(apart, Set(link_laws::kKeepMismatch), _CMP_GT_OQ)));
+    const int* ints = reinterpret_cast<const int*>(a.links);
+    const __m128i in_ints = _mm_slli_epi32(four.at, 1), all = _mm_set1_epi32(-1);
+    const __m128i from = _mm_mask_i32gather_epi32(_mm_setzero_si128(), ints + offsetof(LinkRt, from) / 4, in_ints, all, 4);
+    const __m128i to = _mm_mask_i32gather_epi32(_mm_setzero_si128(), ints + offsetof(LinkRt, to) / 4, in_ints, all, 4);
+    const __m256d every = _mm256_castsi256_pd(_mm256_set1_epi64x(-1)), none = _mm256_setzero_pd();
+    const __m256d dh = Minus(_mm256_mask_i32gather_pd(none, a.head, from, every, 8),
+                             _mm256_mask_i32gather_pd(none, a.head, to, every, 8));
+    const __m256d lhs = _mm256_andnot_pd(sign, Minus(laws.h, dh));
+    const __m256d rhs = Plus(Set(a.hacc), Mul(_mm256_andnot_pd(sign, laws.g), Set(a.qacc)));
+    out->holds = _mm256_movemask_pd(_mm256_cmp_pd(lhs, rhs, _CMP_LE_OQ));
+}
+
+// LawRun's links of one form: Hazen-Williams pipes and throttle valves four a step in the lanes
+// where their laws lie near, each link's sums, c, slope and check then taken in the links' order.
 template <char kForm>
 size_t LawFormRun(const LawPass& a, size_t k, bool* failed) {
     LinkRt* links = a.links;
-    const char* forms = a.forms;
-    const double* head = a.head;
     double* net = a.net;
-    for (const size_t end = RunEnd(forms, k, a.nl, kForm); k < end; ++k) {
+    const size_t end = RunEnd(a.forms, k, a.nl, kForm);
+    // (Darcy-Weisbach pipes one by one: few lie where a batch of four would take them all.)
+    if constexpr (kForm == kPlainPipe || kForm == kThrottle) {
+        for (; k + 4 <= end; k += 4) {
+            const NearLaws laws = NearLawFour<kForm>(links, k);
+            NearChecks checks;
+            if (laws.near != 0) CheckFour(a, k, laws, &checks);
+            for (size_t i = 0; i < 4; ++i) {
+                if (!(laws.near >> i & 1)) {
+                    if (LawOne<kForm>(a, k + i)) continue;
+                    *failed = true;
+                    return k + i;
+                }
+                LinkRt& l = links[k + i];
+                net[l.from] -= l.q, net[l.to] += l.q;
+                l.c = checks.c[i];
+                if (checks.off >> i & 1) a.off_slope->push_back(int(k + i));
+                if (!(checks.holds >> i & 1)) {
+                    *failed = true;
+                    return k + i;
+                }
+            }
+        }
+    }
+    // Held in locals: the stores into the sums and the links could alias them all.
+    const double* head = a.head;
+    const double settled = a.settled, hacc = a.hacc, qacc = a.qacc;
+    for (; k < end; ++k) {
         LinkRt& l = links[k];
-        net[l.from] -= l.q, net[l.to] += l.q;
+        const int from = l.from, to = l.to;
+        const double q = l.q;
         double h, g;
-        if (link_laws::KeepingSlope<kForm>(l, a.settled, &h, &g) > link_laws::kKeepMismatch)
-            a.off_slope->push_back(int(k));
-        if (!(std::fabs(h - (head[l.from] - head[l.to])) <= a.hacc + std::fabs(g) * a.qacc)) {
+        const double apart = link_laws::KeepingSlope<kForm>(l, settled, &h, &g);
+        net[from] -= q, net[to] += q;
+        if (apart > link_laws::kKeepMismatch) a.off_slope->push_back(int(k));
+        if (!(std::fabs(h - (head[from] - head[to])) <= hacc + std::fabs(g) * qacc)) {
             *failed = true;
             return k;
         }
@@ -482,14 +651,11 @@ size_t LawFormRun(const LawPass& a, size_t k, bool* failed) {
 
 // Four junctions' sums, n to n + 3, from their entries at `e`, `steps` of them.
 template <bool kMatrix, int kSteps = 0>
-[[gnu::always_inline]] inline void SumFour(const LinkRt* links, const int* e, int steps, double* diag,
-                                           double* rhs) {
+[[gnu::always_inline]] inline void SumFour(const double* ps, const double* cs, __m256d none, const int* e,
+                                           int steps, double* diag, double* rhs) {
     if (kSteps > 0) steps = kSteps;
     // No entries leave the sums as they are; the links may then be none at all.
     if (steps == 0) return;
-    const double* ps = &links->p;
-    const double* cs = &links->c;
-    const __m256d none = _mm256_set1_pd(-0.0);  // what adds nothing, whatever the sum's sign
     __m256d d = _mm256_setzero_pd(), r = _mm256_loadu_pd(rhs);
     if (kMatrix) d = _mm256_loadu_pd(diag);
     for (int j = 0; j < steps; ++j, e += 4) {
@@ -512,21 +678,24 @@ template <bool kMatrix>
 void SumGroups(const HydraulicModel& m, const uint8_t* steps, size_t groups, const int* e, double* diag,
                double* rhs) {
     const LinkRt* links = m.links.data();
-    for (size_t g = 0; g < groups; ++g) {
-        const int n = int(4 * g);
-        if (steps[g] == Rows::kOneByOne) {
-            for (int i = n; i < n + 4; ++i) SumOne(m, i, kMatrix, diag, rhs);
-            continue;
-        }
+    const double* ps = &links->p;
+    const double* cs = &links->c;
+    const __m256d none = _mm256_set1_pd(-0.0);  // what adds nothing, whatever the sum's sign
+    double* dg = diag;
+    double* rh = rhs;
+    for (size_t g = 0; g < groups; ++g, dg += 4, rh += 4) {
         // The usual counts of entries with their loops laid out.
-        switch (steps[g]) {
-            case 1: SumFour<kMatrix, 1>(links, e, 1, diag + n, rhs + n); e += 4; break;
-            case 2: SumFour<kMatrix, 2>(links, e, 2, diag + n, rhs + n); e += 8; break;
-            case 3: SumFour<kMatrix, 3>(links, e, 3, diag + n, rhs + n); e += 12; break;
-            case 4: SumFour<kMatrix, 4>(links, e, 4, diag + n, rhs + n); e += 16; break;
+        switch (const int s = steps[g]) {
+            case 1: SumFour<kMatrix, 1>(ps, cs, none, e, 1, dg, rh); e += 4; break;
+            case 2: SumFour<kMatrix, 2>(ps, cs, none, e, 2, dg, rh); e += 8; break;
+            case 3: SumFour<kMatrix, 3>(ps, cs, none, e, 3, dg, rh); e += 12; break;
+            case 4: SumFour<kMatrix, 4>(ps, cs, none, e, 4, dg, rh); e += 16; break;
+            case Rows::kOneByOne:
+                for (int i = int(4 * g); i < int(4 * g) + 4; ++i) SumOne(m, i, kMatrix, diag, rhs);
+                break;
             default:
-                SumFour<kMatrix>(links, e, steps[g], diag + n, rhs + n);
-                e += 4 * steps[g];
+                SumFour<kMatrix>(ps, cs, none, e, s, dg, rh);
+                e += 4 * s;
         }
     }
     for (int n = int(4 * groups); n < m.nj; ++n) SumOne(m, n, kMatrix, diag, rhs);
@@ -542,6 +711,19 @@ void SumGroups(const HydraulicModel& m, const uint8_t* steps, size_t groups, con
 
 bool Usable(size_t nl) {
     return packed::avx2 && nl <= size_t(INT32_MAX / kStride / 2);
+}
+
+size_t ShortWayEnd(const char* forms, size_t k, size_t nl) {
+#if defined(__SSE2__)
+    const __m128i none = _mm_setzero_si128();
+    for (; k + 16 <= nl; k += 16) {
+        const unsigned zero = unsigned(
+            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(forms + k)), none)));
+        if (zero) return k + size_t(std::countr_zero(zero));
+    }
+#endif
+    while (k < nl && forms[k]) ++k;
+    return k;
 }
 
 size_t LinkRun(const LinkPass& pass, size_t k, bool* off_slope) {

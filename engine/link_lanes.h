@@ -49,6 +49,9 @@ struct LawPass {
     std::vector<int>* off_slope = nullptr;
     double settled = 0, qacc = 0, hacc = 0;
 };
+// The first link from k on without a short way (forms[k] 0), or nl: sixteen a step.
+size_t ShortWayEnd(const char* forms, size_t k, size_t nl);
+
 // LawsHold's work on the short-way links from k on, as far as they go: each one's flow into
 // its nodes' net inflows, its law made for the kept factor (its c, and the link entered in
 // off_slope where its slope is off the kept one by more than link_laws::kKeepMismatch), and the

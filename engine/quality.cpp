@@ -394,6 +394,9 @@ void QualityModel::Advance(const HydraulicModel& hyd, const std::vector<double>&
     }
     balance_.stored = StoredMass();
     now_ = t1;
+    // The rings give back what the interval left unused before the next solve, rather than
+    // hold it through the hydraulics and the record until the next interval begins.
+    for (Pipe& p : pipes_) p.segs.Fit();
     // What only the steps read goes until the next interval where it is large, so that it
     // is not held while the hydraulics solve; small, it stays rather than churn the heap.
     if (steps_.size() * sizeof(double) >= LetGoBytes()) std::vector<double>().swap(steps_);
@@ -463,7 +466,6 @@ void QualityModel::SetInterval(const HydraulicModel& hyd, const std::vector<doub
                 p.segs.Reverse();
                 own ^= kDirBack;
             }
-            p.segs.Fit();
             if (min_travel > 0 && q != 0 && VolumeOf(k) / std::fabs(q) < double(min_travel)) f |= kInstant;
             double alpha = 0;  // a chemical's dC/dt = alpha C (per s)
             if (own_maps) {

@@ -675,7 +675,13 @@ void QualityModel::Ring::Resize(size_t cap) {
     // its own header: an odd count fills the block.
     cap |= 1;
     std::unique_ptr<Seg[]> buf(new Seg[cap]);
-    for (uint32_t i = 0; i < n_; ++i) buf[i] = buf_[Wrap(head_ + i)];
+    // The parcels from the head to the end of the room, then those wrapped round to its start:
+    // two plain copies, no wrapping of each place.
+    const uint32_t first = std::min<uint32_t>(n_, uint32_t(cap_) - head_);
+    Seg* to = buf.get();
+    const Seg* from = buf_.get();
+    for (uint32_t i = 0; i < first; ++i) to[i] = from[head_ + i];
+    for (uint32_t i = first; i < n_; ++i) to[i] = from[i - first];
     buf_ = std::move(buf);
     cap_ = uint32_t(cap);
     head_ = 0;

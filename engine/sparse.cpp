@@ -307,6 +307,7 @@ bool SparseLdl::RowByRow(double* y) {
     int* next = next_.data();  // column i's entry in the row being made, at next[i - split]
     double* lx = lx_.data();
     double* d = d_.data();
+    x_.resize(size_t(n));
     double* w = x_.data();
     for (int i = split; i < n; ++i) next[i - split] = lp[i];
     for (int k = split; k < n; ++k) {
@@ -333,6 +334,7 @@ bool SparseLdl::RowByRow(double* y) {
 }
 
 void SparseLdl::Solve(double* b) const {
+    x_.resize(size_t(n_));
     Forward(b, x_.data());
     Backward(x_.data(), b);
 }

@@ -80,9 +80,10 @@ public:
         if (w_.size() != size_t(n_)) w_.assign(size_t(n_), 0.0);
         return w_.data();
     }
-    // Lets go the work array and Paths' marks, made again when next wanted.
+    // Lets go the work arrays and Paths' marks, made again when next wanted.
     void LetScratchGo() {
         w_ = std::vector<double>();
+        x_ = std::vector<double>();
         mark_ = std::vector<uint8_t>();
     }
     int FactorIndex(int original) const { return iperm_[size_t(original)]; }
