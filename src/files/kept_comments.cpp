@@ -714,7 +714,8 @@ private:
                     const KeyRule& rule = KeyRuleOf(section.head);
                     const std::string_view under = SectionOfClosablePipe(rule, record);
                     for (int32_t r = comment.record - 1; r >= 0 && line < 0; --r)
-                        if (under.empty() || SectionOfClosablePipe(rule, section.records[std::size_t(r)]) != under)
+                        if (under.empty() ||
+                            SectionOfClosablePipe(rule, section.records[std::size_t(r)]) != under)
                             line = WrittenLine(s, r);
                     if (line < 0) line = DataStartOf(block);
                 } else if (!record.was.empty()) {

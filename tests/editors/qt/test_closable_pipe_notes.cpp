@@ -60,7 +60,9 @@ std::vector<std::string> WordsOf(const std::string& line) {
     return words;
 }
 
-bool IsSectionLine(const std::vector<std::string>& w) { return w.size() == 2 && w[0] == "SECTION"; }
+bool IsSectionLine(const std::vector<std::string>& w) {
+    return w.size() == 2 && w[0] == "SECTION";
+}
 
 // A closable pipe as the file lists it: its line, its section's pipe, the pipes above it there.
 struct Listed {
@@ -91,7 +93,9 @@ std::vector<Listed> ClosablePipesOf(const std::vector<std::string>& lines) {
     return pipes;
 }
 
-std::string Note(const std::string& name) { return "; a hand's note on " + name; }
+std::string Note(const std::string& name) {
+    return "; a hand's note on " + name;
+}
 
 // The file's bytes with the note put after line `after`, in the file's own line ends.
 std::string WithNote(const std::string& bytes, int after, const std::string& note) {
@@ -107,8 +111,8 @@ constexpr const char* kChangeNames[] = {"plain save", "removed", "renamed", "the
 // Where the note stands in the saved file: the line right above it, and the SECTION it is under.
 struct NotePlace {
     int count = 0;
-    std::vector<std::string> above;  // the words of the line right above it
-    std::string section;             // "" under none
+    std::vector<std::string> above;   // the words of the line right above it
+    std::string section;              // "" under none
     std::vector<std::string> listed;  // the closable pipes written in that section
 };
 
@@ -200,10 +204,12 @@ protected:
     // The whole case on a fresh copy of the sample: the note, the open, the change, the save,
     // and the saved file judged.
     void Case(const std::string& bytes, const Listed& pipe, Change change) {
-        const std::string what = pipe.name + " under SECTION " + pipe.section + ", " + kChangeNames[int(change)];
+        const std::string what =
+            pipe.name + " under SECTION " + pipe.section + ", " + kChangeNames[int(change)];
         SCOPED_TRACE(what);
         const std::string note = Note(pipe.name);
         const fs::path dir = SampleCopy("brk-note");
+        if (variant_) variant_(dir);
         test::WriteFileBytes(dir / "TOWN.BRK", WithNote(bytes, pipe.line, note));
         messages_.clear();
         OpenThroughMenu(dir);
@@ -227,13 +233,14 @@ protected:
         messages_.clear();
         ASSERT_NO_FATAL_FAILURE(Save());
         EXPECT_EQ(ModalScript::Pending(), 0);
-        Judge(LinesOf(File("TOWN.BRK")), pipe, change, note, change == Change::kRenameIt ? renamed : pipe.name);
+        Judge(LinesOf(File("TOWN.BRK")), pipe, change, note,
+              change == Change::kRenameIt ? renamed : pipe.name);
     }
     // The saved file: the note once, after its pipe's line where that is written, else at the
     // pipe's place in its section (after its section's line or a pipe that stood above it),
     // told by the save naming the pipe.
-    void Judge(const std::vector<std::string>& saved, const Listed& pipe, Change change, const std::string& note,
-               const std::string& name) {
+    void Judge(const std::vector<std::string>& saved, const Listed& pipe, Change change,
+               const std::string& note, const std::string& name) {
         std::string file;
         for (const std::string& l : saved) file += l + "\n";
         std::string told;
@@ -260,21 +267,52 @@ protected:
         EXPECT_TRUE(toldGone) << "the save did not tell where the note went";
     }
 
-    std::vector<Listed> Pipes(const std::string& bytes) { return ClosablePipesOf(LinesOf(bytes)); }
+    // Every case on every closable pipe the reliability file lists.
+    void Sweep(const std::string& bytes) {
+        const std::vector<Listed> pipes = ClosablePipesOf(LinesOf(bytes));
+        ASSERT_GE(pipes.size(), 2u) << "the file lists closable pipes:\n" << bytes;
+        for (const Listed& pipe : pipes)
+            for (const Change change :
+                 {Change::kNone, Change::kRemoveIt, Change::kRenameIt, Change::kRemoveTheOneBefore}) {
+                if (change == Change::kRemoveTheOneBefore && pipe.above.empty()) continue;
+                Case(bytes, pipe, change);
+            }
+    }
+
+    // What each copy of the sample is made into before its reliability file is written.
+    std::function<void(const fs::path&)> variant_;
 };
 
+// The sample with J13 alone between four closable pipes: its other section lists them all.
+void FourClosablePipes(const fs::path& dir) {
+    std::string bas = test::ReadFileBytes(dir / "TOWN.BAS");
+    for (const std::string pipe :
+         {"P11 J13 J14 110     100     .1     ;", "P33 J13 J18 110     100     .1     ;"}) {
+        const std::size_t at = bas.find(pipe);
+        ASSERT_NE(at, std::string::npos) << pipe;
+        bas.replace(at, pipe.size(), pipe.substr(0, pipe.size() - 1) + " V ;");
+    }
+    test::WriteFileBytes(dir / "TOWN.BAS", bas);
+}
+
 TEST_F(ClosablePipeNotesTest, ANoteFollowsItsClosablePipeThroughRemovalsAndRenames) {
-    const std::string bytes = test::ReadFileBytes(dir_ / "TOWN.BRK");
-    const std::vector<Listed> pipes = Pipes(bytes);
-    ASSERT_GE(pipes.size(), 2u) << "the sample lists closable pipes";
-    int cases = 0;
-    for (const Listed& pipe : pipes)
-        for (const Change change : {Change::kNone, Change::kRemoveIt, Change::kRenameIt, Change::kRemoveTheOneBefore}) {
-            if (change == Change::kRemoveTheOneBefore && pipe.above.empty()) continue;
-            Case(bytes, pipe, change);
-            ++cases;
-        }
-    EXPECT_GE(cases, 7);
+    Sweep(test::ReadFileBytes(dir_ / "TOWN.BRK"));
+}
+
+// The same where a section lists pipes between others: the reliability file as a plain save
+// writes it for that network.
+TEST_F(ClosablePipeNotesTest, ANoteAmongMoreClosablePipesFollowsItsOwn) {
+    variant_ = FourClosablePipes;
+    const fs::path dir = SampleCopy("brk-four");
+    ASSERT_NO_FATAL_FAILURE(variant_(dir));
+    messages_.clear();
+    OpenThroughMenu(dir);
+    ASSERT_EQ(AppObject().Status, 1);
+    ASSERT_NO_FATAL_FAILURE(Save());
+    EXPECT_TRUE(messages_.empty()) << messages_.front();
+    const std::string bytes = File("TOWN.BRK");
+    ASSERT_GE(ClosablePipesOf(LinesOf(bytes)).size(), 4u) << bytes;
+    Sweep(bytes);
 }
 
 }  // namespace
