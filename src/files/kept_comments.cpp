@@ -421,6 +421,14 @@ int32_t FindBlock(const Parsed& p, const std::string& head, int32_t headIndex) {
     return -1;
 }
 
+// The section line a closable pipe is listed under, by its words ("" for any other element):
+// its key is that line's words and its own name.
+std::string_view SectionOfClosablePipe(const KeyRule& rule, const ElementKey& key) {
+    if (rule.more != More::kClosablePipes) return {};
+    if (std::count(key.name.begin(), key.name.end(), ' ') != rule.words) return {};
+    return std::string_view(key.name).substr(0, key.name.rfind(' '));
+}
+
 // An element as a message names it.
 std::string Described(const ElementKey& key, const std::string& head) {
     const std::string name = key.name.empty() ? head : key.name;
@@ -701,7 +709,14 @@ private:
                     moved = true;
                     told.gone = Described(record.removed ? ElementKey{record.name, 0, 0, false, {}} : record,
                                           section.head);
-                    for (int32_t r = comment.record - 1; r >= 0 && line < 0; --r) line = WrittenLine(s, r);
+                    // A closable pipe's goes after its section's line, not after another pipe
+                    // of that section, which it would seem to describe.
+                    const KeyRule& rule = KeyRuleOf(section.head);
+                    const std::string_view under = SectionOfClosablePipe(rule, record);
+                    for (int32_t r = comment.record - 1; r >= 0 && line < 0; --r)
+                        if (under.empty() ||
+                            SectionOfClosablePipe(rule, section.records[std::size_t(r)]) != under)
+                            line = WrittenLine(s, r);
                     if (line < 0) line = DataStartOf(block);
                 } else if (!record.was.empty()) {
                     told = {comment.text, section.head, record.was, Described(record, section.head), true};

@@ -95,7 +95,8 @@ KeptComments CommentLinesKept(std::string_view text, const std::vector<std::stri
 // The written text with the kept comment lines put back, in their order and with the text's
 // own line ends: each after the line of the element it followed, after the writer's comment
 // it followed. A comment whose element is no longer written stays at the element's place:
-// after the nearest element before it that is still written (or where the section's data
+// after the nearest element before it that is still written (a closable pipe's after its
+// section's line, passing over the other pipes of the section; or where the section's data
 // begins), and is told in `moved`; a section no longer there leaves it after the section
 // before it. Linear in the text and the comments.
 PlacedComments PlaceKeptComments(const KeptComments& kept, std::string_view written);

@@ -565,7 +565,7 @@ void PipeCase(const std::vector<std::string>& lines, const std::string& eol, con
     switch (change) {
         case PipeChange::kRemoveIt:
             written.erase(at(anchor));
-            expected = anchor - 1;  // at its place: after its section's line or the pipe before it
+            expected = pipes.front() - 1;  // after its section's line, not after another pipe
             told = true;
             break;
         case PipeChange::kRemoveTheOneBefore:
