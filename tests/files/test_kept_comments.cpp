@@ -852,22 +852,22 @@ TEST_F(KeptCommentLines, AnOpenWithManyCommentLinesCostsAboutAPlainOpen) {
     }
     WriteFileBytes(commented.Path() / "BENCHRS.BAS", bas);
     ASSERT_GT(notes, 20000);
-    // The time this thread works (a busy machine slows the clock on the wall), the best of five.
-    auto cpu = [] { return ThreadSeconds(); };
+    // The time this thread works (a busy machine slows the clock on the wall), the best of
+    // seven, the two opens taken in turn so that a spell of load on the machine falls on both.
     auto openTime = [&](const fs::path& dir) {
-        double best = 1e9;
-        for (int i = 0; i < 5; ++i) {
-            ResetModelState();
-            ClearModel();
-            ui_.Clear();
-            ui_.msgBoxAnswers.assign(40, vbYes);
-            const double start = cpu();
-            EXPECT_TRUE(OpenProjectFile((dir / "BENCHRS.PRO").string())) << ui_.AllPrompts();
-            best = std::min(best, cpu() - start);
-        }
-        return best;
+        ResetModelState();
+        ClearModel();
+        ui_.Clear();
+        ui_.msgBoxAnswers.assign(40, vbYes);
+        const double start = ThreadSeconds();
+        EXPECT_TRUE(OpenProjectFile((dir / "BENCHRS.PRO").string())) << ui_.AllPrompts();
+        return ThreadSeconds() - start;
     };
-    const double plainTime = openTime(plain.Path()), commentedTime = openTime(commented.Path());
+    double plainTime = 1e9, commentedTime = 1e9;
+    for (int i = 0; i < 7; ++i) {
+        plainTime = std::min(plainTime, openTime(plain.Path()));
+        commentedTime = std::min(commentedTime, openTime(commented.Path()));
+    }
     std::printf("open of %d nodes: plain %.3f s, with %d comment lines %.3f s (%.2fx)\n", NodeCount,
                 plainTime, notes, commentedTime, commentedTime / plainTime);
     EXPECT_LT(commentedTime, 1.5 * plainTime);
