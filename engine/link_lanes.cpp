@@ -677,7 +677,9 @@ template <bool kMatrix, int kSteps = 0>
 template <bool kMatrix>
 void SumGroups(const HydraulicModel& m, const uint8_t* steps, size_t groups, const int* e, double* diag,
                double* rhs) {
-    const LinkRt* links = m.links.data();
+    // A network without links gathers nothing, but the fields' addresses are still taken.
+    static const LinkRt kNoLink{};
+    const LinkRt* links = m.links.empty() ? &kNoLink : m.links.data();
     const double* ps = &links->p;
     const double* cs = &links->c;
     const __m256d none = _mm256_set1_pd(-0.0);  // what adds nothing, whatever the sum's sign

@@ -227,9 +227,12 @@ TEST(EngineReportStream, ALongRunsReportGrowsWithItsPagesAndItsMemoryStaysFlat) 
     for (const int page_size : {11, 55}) {
         SCOPED_TRACE("page length " + std::to_string(page_size));
         const LongRun short_run = RunSample(50, page_size), long_run = RunSample(400, page_size);
-        const std::string first = SplitCrlf(short_run.report.substr(0, short_run.report.find("\r\n") + 2))[0];
-        const size_t short_lines = PagedLines(short_run.report, page_size, first).size();
-        const size_t long_lines = PagedLines(long_run.report, page_size, first).size();
+        // Each report's pages carry its own first line (with the minute its run began).
+        auto first = [](const std::string& report) {
+            return SplitCrlf(report.substr(0, report.find("\r\n") + 2))[0];
+        };
+        const size_t short_lines = PagedLines(short_run.report, page_size, first(short_run.report)).size();
+        const size_t long_lines = PagedLines(long_run.report, page_size, first(long_run.report)).size();
         EXPECT_GT(long_lines, 7 * short_lines);
         EXPECT_LT(long_lines, 9 * short_lines);
         // Each page holds page_size lines less its head: the bytes follow the lines.
