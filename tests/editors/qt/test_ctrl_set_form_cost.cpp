@@ -188,7 +188,7 @@ TEST_F(CtrlSetFormCostTest, APasteFarBeyondTheGridIsAnsweredAsQuicklyAsOneCharac
                     }
                     std::printf("column %d, %s by %s: %.3f s of CPU (one character: %.3f s)\n", col + 1, name,
                                 way, used, one);
-                    EXPECT_LT(used, one + 0.05 * test::kBuildSlowdown) << name << " by " << way;
+                    EXPECT_LT(used, one + test::kFarPasteMargin * test::kBuildSlowdown) << name << " by " << way;
                 }
             }
         }

@@ -81,7 +81,7 @@ TEST_F(DataGridPasteCostTest, APasteFarBeyondTheGridIsAnsweredAsQuicklyAsOneChar
             double used = 1e9;
             for (int i = 0; i < 3; ++i) used = std::min(used, TimedGridPaste(w->grdData, at, q, onEditor));
             std::printf("%s by %s: %.3f s of CPU (one character: %.3f s)\n", name, way, used, one);
-            EXPECT_LT(used, one + 0.05 * kBuildSlowdown) << name << " by " << way;
+            EXPECT_LT(used, one + kFarPasteMargin * kBuildSlowdown) << name << " by " << way;
         }
     }
     ModalScript::PushMsgBoxAnswer(vbNo);  // the changes of the pastes that were taken
