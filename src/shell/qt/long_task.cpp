@@ -13,6 +13,7 @@
 #include "model/qt/window_utils.h"
 #include "platform/end_guard.h"
 #include "platform/qt/busy_input.h"
+#include "platform/ui_port.h"
 #include "shell/qt/mdi_main.h"
 
 namespace pelmo {
@@ -20,8 +21,9 @@ namespace pelmo {
 namespace {
 
 // The user's input while a task runs: Escape stops it, the Stop button and a message box
-// shown meanwhile take theirs (and, with the exit offered, the File menu), everything else
-// waits for the end of the task.
+// shown meanwhile take theirs (and, with the exit offered, the File menu); every other key,
+// click and close box is refused with a beep. Held for the end instead, a click given while a
+// long run seemed stuck would act minutes later on whatever lies under it then.
 class TaskInputGate : public QObject {
 public:
     TaskInputGate(QObject* parent, LongTaskWays ways) : QObject(parent), ways_(std::move(ways)) {}
@@ -45,7 +47,7 @@ protected:
                     if (ways_.stop) ways_.stop();
                     return true;
                 }
-                return Held(watched);
+                return Refused(watched, event);
             case QEvent::Close:
                 // The windows stay while the task runs; the main window asks, when the exit
                 // is offered.
@@ -53,9 +55,10 @@ protected:
                     return false;
                 if (ways_.exitOffered && watched == MainWindow()) return false;
                 event->ignore();
+                Beep();
                 return true;
             default:
-                return UserInputEvent(event->type()) && Held(watched);
+                return UserInputEvent(event->type()) && Refused(watched, event);
         }
     }
 
@@ -72,10 +75,19 @@ private:
         MDIMain* main = MainWindow();
         return qobject_cast<QMenu*>(watched) || (main && watched == main->menuBar());
     }
-    // Input that waits: every widget's but the Stop button's, a shown dialog's and the
-    // offered menu's. Events of the windows themselves (before they reach a widget) go on to
-    // that widget.
-    bool Held(QObject* watched) const {
+    // Input refused: every widget's but the Stop button's, a shown dialog's and the offered
+    // menu's. Events of the windows themselves (before they reach a widget) go on to that
+    // widget. A press is told once, with a beep; its release and moves go without a word.
+    bool Refused(QObject* watched, const QEvent* event) const {
+        if (!Taken(watched)) return false;
+        const QEvent::Type type = event->type();
+        const bool press =
+            type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick ||
+            (type == QEvent::KeyPress && !static_cast<const QKeyEvent*>(event)->isAutoRepeat());
+        if (press) Beep();
+        return true;
+    }
+    bool Taken(QObject* watched) const {
         auto* widget = qobject_cast<QWidget*>(watched);
         if (!widget) return false;
         if (Answering(watched) || InMenus(watched)) return false;

@@ -1,6 +1,6 @@
 #pragma once
 // A long task on the window thread (the wait for the calculation engine, the printing of a
-// table): the windows repaint and the user's input waits for the task's end, but the ways to
+// table): the windows repaint and the user's input is refused with a beep, but the ways to
 // stop it take theirs meanwhile: Escape anywhere, the Stop button in the status bar, and a
 // message box or dialog shown meanwhile. A task that offers the exit also lets File > Exit
 // (the File menu then holds nothing else) and the main window's close reach the main window,
