@@ -80,7 +80,8 @@ def check_pages(failures):
 
 
 RULE_FORMS = ["LINK {l} {s} IF NODE T1 BELOW 1.5", "IF NODE T2 ABOVE 3 THEN LINK {l} {s}",
-              "AT TIME 3 HOURS LINK {l} {s}", "LINK {l} {s} AT TIME 4", "LINK {l} {s} IF LINK {o} ABOVE 5"]
+              "AT TIME 3 HOURS LINK {l} {s}", "LINK {l} {s} AT TIME 4", "LINK {l} {s} IF LINK {o} ABOVE 5",
+              "IF LINK {o} BELOW 2 THEN LINK {l} {s}"]
 
 
 def moments_made(rng, plant):
