@@ -16,7 +16,7 @@
 // gives back as other data.
 //
 // An operation is one entry of the table in RunSteps; a new window that changes the network
-// adds its entry there.
+// adds its entry there, and its step beside the others in network_property_steps.cpp.
 #include <gtest/gtest.h>
 
 #include <algorithm>
