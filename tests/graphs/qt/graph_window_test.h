@@ -184,4 +184,7 @@ protected:
     std::vector<std::string> messages_;
 };
 
+// The fixture of the graph windows' tests, which stand in more than one file.
+class GraphWindowsTest : public GraphWindowTest {};
+
 }  // namespace pelmo::test
