@@ -44,7 +44,9 @@ std::string AskNewName(const char* title, const char* prompt, bool node) {
         }
         std::string name = CleanString(typed, false);
         if (name.empty()) return "";
-        if (node) name = UCase(name);
+        // Upper-cased as the files are read back, so a link named in lower case is not renamed
+        // by the next open.
+        name = UCase(name);
         const std::string refusal = SplitNameRefusal(name, node);
         if (refusal.empty()) return name;
         MsgBox(refusal, vbExclamation, AppObject().Name);

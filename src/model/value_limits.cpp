@@ -346,7 +346,8 @@ FieldNumber ReadFieldNumber(ValueField field, std::string_view text, const std::
         return refuse(StrPlaced(
             2124, {{"%Typed", QuotedText(TrimBlanksView(text))}, {"%Kept", RegionalNumberText(back, 9)}}));
     n.ok = true;
-    n.value = kept;
+    // A typed "-0" is zero: the files keep no sign of zero, so the model keeps none either.
+    n.value = kept == 0 ? 0.0 : kept;
     return n;
 }
 

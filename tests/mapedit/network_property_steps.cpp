@@ -394,7 +394,7 @@ void NetworkPropertyTest::PasteModel(Account& expected) {
 std::string NetworkPropertyTest::WindowNumber() {
     static const std::vector<std::string> zeros = {"1E-46", "-1E-46", "0." + std::string(45, '0') + "1",
                                                    "0," + std::string(45, '0') + "1"};
-    return Chance(15) ? OneOf(zeros) : WindowNumber();
+    return Chance(15) ? OneOf(zeros) : EdgeNumber();
 }
 
 std::string NetworkPropertyTest::GridCell(const std::string& typed, const std::string& was, double limit,

@@ -416,7 +416,7 @@ TEST_F(NetworkEditingTest, SplittingAPipeHalvesItWithANewNodeInTheMiddle) {
     BuildLinkIndex();
     ProjectModified = false;
     ToolkitStep = 7;
-    ui_.inputAnswers = {"nm", "Q7"};
+    ui_.inputAnswers = {"nm", "q7"};  // both kept upper-cased, as the files are read back
     const int32_t t2 = FindNodeIndex("T2");
     Left(40, 30);  // the middle of PT
     ASSERT_EQ(ui_.inputPrompts, (Names{"Enter new node name:", "Enter new link name:"}));
@@ -435,6 +435,7 @@ TEST_F(NetworkEditingTest, SplittingAPipeHalvesItWithANewNodeInTheMiddle) {
     EXPECT_EQ(LinkRecords(pt).Length, 50);
     EXPECT_EQ(LinkRecords(pt).Node2Name.Trimmed(), "NM");
     EXPECT_EQ(LinkKinds(q), kLinkPipe);
+    EXPECT_EQ(LinkNames(q), "Q7");
     EXPECT_EQ(NodeNames(LinkNode1(q)), "NM");
     EXPECT_EQ(NodeNames(LinkNode2(q)), "T2");
     EXPECT_EQ(LinkLengths(q), 50);
@@ -454,7 +455,7 @@ TEST_F(NetworkEditingTest, SplittingAPipeHalvesItWithANewNodeInTheMiddle) {
     ASSERT_EQ(ui_.messages.size(), 3u) << ui_.AllPrompts();
     EXPECT_EQ(ui_.messages[0].prompt, "Node name already exists.");
     EXPECT_EQ(ui_.messages[1].prompt, "Pipe name already exists.");
-    EXPECT_EQ(ui_.messages[2].prompt.rfind("Link name \"q 8\" cannot be used", 0), 0u)
+    EXPECT_EQ(ui_.messages[2].prompt.rfind("Link name \"Q 8\" cannot be used", 0), 0u)
         << ui_.messages[2].prompt;
     EXPECT_GT(FindNodeIndex("NM2"), 0);
     EXPECT_GT(FindLinkIndex("Q9"), 0);

@@ -119,7 +119,8 @@ TEST_F(TypedValuesTest, AMarkThatMayGroupThreeDigitsIsRefusedWithBothReadings) {
         // not the decimal symbol groups digits elsewhere, so it is refused all the same.
         {{",", "\xA0", ",", "\xA0"}, {{"1.250", kAmbiguous}, {"1,250", 1.25}, {"1.25", 1.25}}},
         {{".", "'", ".", "'"}, {{"1,250", kAmbiguous}, {"1.250", 1.25}, {"1,25", 1.25}}},
-        {{".", "", ".", ""}, {{"1,250", kAmbiguous}, {"-12,500", kAmbiguous}, {"1.250", 1.25}, {"0,250", 0.25}}},
+        {{".", "", ".", ""},
+         {{"1,250", kAmbiguous}, {"-12,500", kAmbiguous}, {"1.250", 1.25}, {"0,250", 0.25}}},
     };
     for (const auto& locale : locales) {
         ScopedRegional regional(locale.symbols);
@@ -207,6 +208,26 @@ TEST_F(TypedValuesTest, FieldsTakeWhatTheReadersAndTheEngineTake) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(WithinRange(c.field, c.value), c.held) << int(c.field) << " " << c.value;
+}
+
+// A zero typed with a sign is zero in every field that takes 0: the files keep no sign of zero,
+// so a model that kept one would differ from the same project opened again.
+TEST_F(TypedValuesTest, ASignedZeroIsKeptAsZeroInEveryField) {
+    int taken = 0;
+    for (const RegionalSymbols& symbols : {PointSymbols(), CommaSymbols()}) {
+        ScopedRegional regional(symbols);
+        const std::string d = symbols.decimal;
+        for (int32_t f = 0; f < kValueFieldCount; ++f)
+            for (const std::string& typed :
+                 {std::string("-0"), "-0" + d + "0", std::string("-0E5"), "-" + d + "0"}) {
+                const FieldNumber n = ReadFieldNumber(ValueField(f), typed, "Box");
+                if (!n.ok) continue;
+                ++taken;
+                EXPECT_FALSE(std::signbit(n.value)) << "field " << f << ", " << typed;
+                EXPECT_EQ(n.value, 0) << "field " << f << ", " << typed;
+            }
+    }
+    EXPECT_GT(taken, 40);  // most fields take 0
 }
 
 TEST_F(TypedValuesTest, AFieldNumberIsRefusedWithTheFieldAndWhatItTakes) {
