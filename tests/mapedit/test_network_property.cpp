@@ -397,6 +397,8 @@ void NetworkPropertyTest::GrowNetwork() {
                       0, "");
     }
     BuildLinkIndex();
+    // As every window that adds a link does: the sections saved are those of this network.
+    RefreshSupplySections();
 }
 
 namespace {
