@@ -870,7 +870,10 @@ TEST_F(KeptCommentLines, AnOpenWithManyCommentLinesCostsAboutAPlainOpen) {
     }
     std::printf("open of %d nodes: plain %.3f s, with %d comment lines %.3f s (%.2fx)\n", NodeCount,
                 plainTime, notes, commentedTime, commentedTime / plainTime);
-    EXPECT_LT(commentedTime, 1.5 * plainTime);
+    // The commented file is a fifth longer: 1.2x to 1.3x on a quiet machine, up to 1.5x with
+    // every core busy with tests. An open that ran the basic-data writer to find the comments
+    // took 2.15x to 2.65x.
+    EXPECT_LT(commentedTime, 1.85 * plainTime);
 }
 
 }  // namespace
