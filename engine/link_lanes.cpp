@@ -6,8 +6,8 @@
 #include <immintrin.h>
 
 #include <algorithm>
-#include <bit>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -144,8 +144,8 @@ inline size_t RunEnd(const char* forms, size_t k, size_t nl, char form) {
 #if defined(__SSE2__)
     const __m128i same = _mm_set1_epi8(form);
     for (; k + 16 <= nl; k += 16) {
-        const unsigned other = unsigned(_mm_movemask_epi8(
-                                   _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(forms + k)), same))) ^
+        const unsigned other = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(
+                                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(forms + k)), same))) ^
                                0xffffu;
         if (other) return k + size_t(std::countr_zero(other));
     }
@@ -206,6 +206,18 @@ struct Four {
         return (D4)_mm256_mask_i32gather_pd(_mm256_setzero_pd(),
                                             reinterpret_cast<const double*>(base + offset), at, all, 8);
     }
+    // The head at each record's start node less that at its end node.
+    [[gnu::always_inline]] __m256d HeadDrop(const double* head) const {
+        const int* ints = reinterpret_cast<const int*>(base);
+        const __m128i in_ints = _mm_slli_epi32(at, 1), all = _mm_set1_epi32(-1);
+        constexpr size_t kFrom = offsetof(LinkRt, from) / sizeof(int),
+                         kTo = offsetof(LinkRt, to) / sizeof(int);
+        const __m128i from = _mm_mask_i32gather_epi32(_mm_setzero_si128(), ints + kFrom, in_ints, all, 4);
+        const __m128i to = _mm_mask_i32gather_epi32(_mm_setzero_si128(), ints + kTo, in_ints, all, 4);
+        const __m256d every = _mm256_castsi256_pd(_mm256_set1_epi64x(-1)), none = _mm256_setzero_pd();
+        return _mm256_sub_pd(_mm256_mask_i32gather_pd(none, head, from, every, 8),
+                             _mm256_mask_i32gather_pd(none, head, to, every, 8));
+    }
 };
 
 // The lanes' arithmetic, each operation as the scalar law takes it.
@@ -238,9 +250,11 @@ struct Four {
     // k in doubles, from the low halves of its lanes (it is small).
     const __m256i lows = _mm256_permutevar8x32_epi32(k, _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6));
     const __m256d dk = _mm256_cvtepi32_pd(_mm256_castsi256_si128(lows));
-    const __m256d f = Minus(m, Set(1.0)), s = _mm256_div_pd(f, Plus(Set(2.0), f)), z = Mul(s, s), w = Mul(z, z);
+    const __m256d f = Minus(m, Set(1.0)), s = _mm256_div_pd(f, Plus(Set(2.0), f)), z = Mul(s, s),
+                  w = Mul(z, z);
     const __m256d t1 = Mul(w, Plus(Set(kLg2), Mul(w, Plus(Set(kLg4), Mul(w, Set(kLg6))))));
-    const __m256d t2 = Mul(z, Plus(Set(kLg1), Mul(w, Plus(Set(kLg3), Mul(w, Plus(Set(kLg5), Mul(w, Set(kLg7))))))));
+    const __m256d t2 =
+        Mul(z, Plus(Set(kLg1), Mul(w, Plus(Set(kLg3), Mul(w, Plus(Set(kLg5), Mul(w, Set(kLg7))))))));
     const __m256d hfsq = Mul(Mul(Set(0.5), f), f);
     return Minus(Mul(dk, Set(kLn2Hi)),
                  Minus(Minus(hfsq, Plus(Mul(s, Plus(Plus(hfsq, t1), t2)), Mul(dk, Set(kLn2Lo)))), f));
@@ -282,8 +296,9 @@ void SwameeJainFour(LinkRt* links, const int* at) {
     const __m256d b = Mul((__m256d)four.Get(offsetof(LinkRt, law_t)), series);
     // darcy::SwameeJainOf
     const __m256d s = Plus((__m256d)four.Get(kF + offsetof(PipeFriction, rough37)), b);
-    const int normal = _mm256_movemask_pd(_mm256_and_pd(_mm256_cmp_pd(s, Set(0x1p-1022), _CMP_GE_OQ),
-                                                        _mm256_cmp_pd(s, Set(0x1.fffffffffffffp1023), _CMP_LE_OQ)));
+    const int normal =
+        _mm256_movemask_pd(_mm256_and_pd(_mm256_cmp_pd(s, Set(0x1p-1022), _CMP_GE_OQ),
+                                         _mm256_cmp_pd(s, Set(0x1.fffffffffffffp1023), _CMP_LE_OQ)));
     const __m256d iz = _mm256_div_pd(Set(1.0), NaturalLogFour(s));
     const __m256d f = Mul(Mul(Set(darcy::kSwamee), iz), iz);
     const __m256d ref = _mm256_div_pd(Mul(Mul(Mul(Set(1.8), f), iz), b), s);
@@ -415,8 +430,8 @@ size_t NearCoefficientRun(const LinkPass& a, size_t k) {
 // FormRun's Darcy-Weisbach pipes with the matrix made anew, from link k on: each one's
 // coefficients from its law, those within a few times their remembered Swamee-Jain flows four
 // at a time in the lanes (their laws change nothing of the links but their own coefficients and
-// remembered values, so that the order they are made in does not matter), the others one by one; and each one's conductance into its slot,
-// as it is made, or in the links' order after the run where the order tells
+// remembered values, so that the order they are made in does not matter), the others one by one; and each
+// one's conductance into its slot, as it is made, or in the links' order after the run where the order tells
 // (LinkPass::ordered_slots). Returns the first link left.
 template <bool kOrdered>
 size_t DarcyCoefficientRun(const LinkPass& a, size_t k) {
@@ -436,7 +451,8 @@ size_t DarcyCoefficientRun(const LinkPass& a, size_t k) {
         if (re < 2000.0) {
             // Laminar, most pipes of a large network at most times: the law of
             // PipeFriction::EvalNearDarcy and the coefficients of link_laws::PipeCoefficients.
-            const double h = fr.laminar_slope * q, g = fr.laminar_slope > l.min_slope ? fr.laminar_slope : l.min_slope;
+            const double h = fr.laminar_slope * q,
+                         g = fr.laminar_slope > l.min_slope ? fr.laminar_slope : l.min_slope;
             l.p = 1.0 / g;
             l.c = q - l.p * h;
             into_slot(l);
@@ -476,7 +492,8 @@ size_t FormRun(const LinkPass& a, size_t k, bool* off_slope) {
     double* off = a.off;
     if constexpr (kMatrix && kForm == kDarcyPipe)
         return a.ordered_slots ? DarcyCoefficientRun<true>(a, k) : DarcyCoefficientRun<false>(a, k);
-    if constexpr (kMatrix && (kForm == kPlainPipe || kForm == kThrottle)) return NearCoefficientRun<kForm>(a, k);
+    if constexpr (kMatrix && (kForm == kPlainPipe || kForm == kThrottle))
+        return NearCoefficientRun<kForm>(a, k);
     for (const size_t end = RunEnd(forms, k, a.nl, kForm); k < end; ++k) {
         LinkRt& l = links[k];
         if (kMatrix) {
@@ -498,8 +515,9 @@ size_t FormRun(const LinkPass& a, size_t k, bool* off_slope) {
 }
 template <bool kMatrix>
 size_t RunOf(const LinkPass& a, size_t k, bool* off_slope) {
-    return ByForm(a.forms, a.nl, k, off_slope,
-                  [&](auto form, size_t at) { return FormRun<kMatrix, decltype(form)::value>(a, at, off_slope); });
+    return ByForm(a.forms, a.nl, k, off_slope, [&](auto form, size_t at) {
+        return FormRun<kMatrix, decltype(form)::value>(a, at, off_slope);
+    });
 }
 
 // LinkFlows four links a step where none of them is shut or held at a flow of its own. The
@@ -516,8 +534,6 @@ FlowChanges FourFlows(const FlowPass& f, FlowCounts& counts) {
     __m256d dq = _mm256_setzero_pd(), excess = dq;
     const __m128i all = _mm_set1_epi32(-1), own = _mm_set1_epi32(0xffff);
     const int* ints = reinterpret_cast<const int*>(links);
-    constexpr int kFrom = int(offsetof(LinkRt, from) / sizeof(int)),
-                  kTo = int(offsetof(LinkRt, to) / sizeof(int));
     static_assert(offsetof(LinkRt, special) == offsetof(LinkRt, shut) + 1 && offsetof(LinkRt, shut) % 4 == 0);
     constexpr int kFlags = int(offsetof(LinkRt, shut) / sizeof(int));
     // The four records' places, a step further each time.
@@ -535,11 +551,7 @@ FlowChanges FourFlows(const FlowPass& f, FlowCounts& counts) {
             sum_dq = counts.sum_dq, sum_q = counts.sum_q;
             continue;
         }
-        const __m128i from = _mm_mask_i32gather_epi32(_mm_setzero_si128(), ints + kFrom, in_ints, all, 4);
-        const __m128i to = _mm_mask_i32gather_epi32(_mm_setzero_si128(), ints + kTo, in_ints, all, 4);
-        const __m256d every = _mm256_castsi256_pd(_mm256_set1_epi64x(-1)), none = _mm256_setzero_pd();
-        const __m256d dh = _mm256_sub_pd(_mm256_mask_i32gather_pd(none, head, from, every, 8),
-                                         _mm256_mask_i32gather_pd(none, head, to, every, 8));
+        const __m256d dh = four.HeadDrop(head);
         const __m256d qo = (__m256d)four.Get(offsetof(LinkRt, q));
         const __m256d qn = _mm256_add_pd((__m256d)four.Get(offsetof(LinkRt, c)),
                                          _mm256_mul_pd((__m256d)four.Get(offsetof(LinkRt, p)), dh));
@@ -579,22 +591,18 @@ struct NearChecks {
     alignas(32) double c[4];
     int off = 0, holds = 0;
 };
-[[gnu::always_inline]] inline void CheckFour(const LawPass& a, size_t k, const NearLaws& laws, NearChecks* out) {
+[[gnu::always_inline]] inline void CheckFour(const LawPass& a, size_t k, const NearLaws& laws,
+                                             NearChecks* out) {
     const Four four(a.links, k);
     const __m256d sign = Set(-0.0);
     const __m256d p = (__m256d)four.Get(offsetof(LinkRt, p));
     _mm256_store_pd(out->c, Minus(laws.q, Mul(p, laws.h)));
     const __m256d floored = _mm256_max_pd(laws.g, (__m256d)four.Get(offsetof(LinkRt, min_slope)));
     const __m256d apart = _mm256_andnot_pd(sign, Minus(Mul(floored, p), Set(1.0)));
-    out->off = _mm256_movemask_pd(_mm256_and_pd(_mm256_cmp_pd(laws.aq, Set(a.settled), _CMP_GT_OQ),
-                                                _mm256_cmp_pd(apart, Set(link_laws::kKeepMismatch), _CMP_GT_OQ)));
-    const int* ints = reinterpret_cast<const int*>(a.links);
-    const __m128i in_ints = _mm_slli_epi32(four.at, 1), all = _mm_set1_epi32(-1);
-    const __m128i from = _mm_mask_i32gather_epi32(_mm_setzero_si128(), ints + offsetof(LinkRt, from) / 4, in_ints, all, 4);
-    const __m128i to = _mm_mask_i32gather_epi32(_mm_setzero_si128(), ints + offsetof(LinkRt, to) / 4, in_ints, all, 4);
-    const __m256d every = _mm256_castsi256_pd(_mm256_set1_epi64x(-1)), none = _mm256_setzero_pd();
-    const __m256d dh = Minus(_mm256_mask_i32gather_pd(none, a.head, from, every, 8),
-                             _mm256_mask_i32gather_pd(none, a.head, to, every, 8));
+    out->off =
+        _mm256_movemask_pd(_mm256_and_pd(_mm256_cmp_pd(laws.aq, Set(a.settled), _CMP_GT_OQ),
+                                         _mm256_cmp_pd(apart, Set(link_laws::kKeepMismatch), _CMP_GT_OQ)));
+    const __m256d dh = four.HeadDrop(a.head);
     const __m256d lhs = _mm256_andnot_pd(sign, Minus(laws.h, dh));
     const __m256d rhs = Plus(Set(a.hacc), Mul(_mm256_andnot_pd(sign, laws.g), Set(a.qacc)));
     out->holds = _mm256_movemask_pd(_mm256_cmp_pd(lhs, rhs, _CMP_LE_OQ));
@@ -688,10 +696,22 @@ void SumGroups(const HydraulicModel& m, const uint8_t* steps, size_t groups, con
     for (size_t g = 0; g < groups; ++g, dg += 4, rh += 4) {
         // The usual counts of entries with their loops laid out.
         switch (const int s = steps[g]) {
-            case 1: SumFour<kMatrix, 1>(ps, cs, none, e, 1, dg, rh); e += 4; break;
-            case 2: SumFour<kMatrix, 2>(ps, cs, none, e, 2, dg, rh); e += 8; break;
-            case 3: SumFour<kMatrix, 3>(ps, cs, none, e, 3, dg, rh); e += 12; break;
-            case 4: SumFour<kMatrix, 4>(ps, cs, none, e, 4, dg, rh); e += 16; break;
+            case 1:
+                SumFour<kMatrix, 1>(ps, cs, none, e, 1, dg, rh);
+                e += 4;
+                break;
+            case 2:
+                SumFour<kMatrix, 2>(ps, cs, none, e, 2, dg, rh);
+                e += 8;
+                break;
+            case 3:
+                SumFour<kMatrix, 3>(ps, cs, none, e, 3, dg, rh);
+                e += 12;
+                break;
+            case 4:
+                SumFour<kMatrix, 4>(ps, cs, none, e, 4, dg, rh);
+                e += 16;
+                break;
             case Rows::kOneByOne:
                 for (int i = int(4 * g); i < int(4 * g) + 4; ++i) SumOne(m, i, kMatrix, diag, rhs);
                 break;
@@ -719,8 +739,8 @@ size_t ShortWayEnd(const char* forms, size_t k, size_t nl) {
 #if defined(__SSE2__)
     const __m128i none = _mm_setzero_si128();
     for (; k + 16 <= nl; k += 16) {
-        const unsigned zero = unsigned(
-            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(forms + k)), none)));
+        const unsigned zero = unsigned(_mm_movemask_epi8(
+            _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(forms + k)), none)));
         if (zero) return k + size_t(std::countr_zero(zero));
     }
 #endif
