@@ -55,13 +55,13 @@ inline const std::vector<std::pair<const char*, std::optional<Arrival>>>& PasteW
     return ways;
 }
 
-// The text given to the grid at the cell one way, every message answered; the CPU it took.
-// The cell's editor, when the way opened one, is closed unchanged afterwards.
 // How much longer than one character a paste far beyond a grid may take to be answered. A
 // refusal that read the whole text took 0.45 s; one that does not takes about 0.02 s on a
 // quiet machine and up to three times that while every core runs tests beside it.
 inline constexpr double kFarPasteMargin = 0.15;
 
+// The text given to the grid at the cell one way, every message answered; the CPU it took.
+// The cell's editor, when the way opened one, is closed unchanged afterwards.
 inline double TimedGridPaste(QAbstractItemView* grid, const QModelIndex& at, const QString& text,
                              std::optional<Arrival> onEditor) {
     ModalScript::SetStandingAnswer([](QDialog* d) { d->reject(); });
