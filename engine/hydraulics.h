@@ -354,6 +354,14 @@ private:
     // Whether the iteration has settled after a trial, given the one before it when both
     // kept the same link states.
     static bool Settled(const TrialChange& c, const TrialChange* before, const SolverSettings& st);
+    // A network at rest: no junction takes water and no head drives any across a link open,
+    // the heads settled, but the flows' changes still sum to more than the flow accuracy.
+    // What is left of the starting flows round its loops, which no head can tell (near no
+    // flow, where a pipe's slope lies below its floor), shrinks by less each trial, its sum
+    // over many links above that accuracy for hundreds of trials: every flow starts again
+    // from nothing, where a network at rest stays (once a solve; true where it did).
+    bool StartFromRest(const TrialChange& c, const SolverSettings& st);
+    bool rest_started_ = false;
     // Whether every link's law holds at the flows and heads of the last trial: the head across
     // an open link is its loss at a flow within qacc (m3/s) of its own, within hacc (m); a
     // junction an active pressure valve holds stands within hacc of its setting. A shut link,
