@@ -95,7 +95,11 @@ struct SolverSettings {
 };
 
 struct SolveOutcome {
-    int iterations = 0;
+    int iterations = 0;  // the solve's own trials, at most the trial limit
+    // Where the solve ended without an answer that keeps every law, the sets of the valves'
+    // states searched (HydraulicSolver::SearchLawfulStates) and the trials of their solves,
+    // each set's within the trial limit.
+    int search_sets = 0, search_trials = 0;
     bool converged = false;
     bool failed = false;               // the linear system could not be solved
     double max_dq = 0, max_dh = 0;     // largest changes of the last trial (m3/s, m)
@@ -736,6 +740,10 @@ private:
 };
 
 const char* LinkStateText(const HydraulicModel& m, const LinkRt& l);
+
+// A solve's trials as the report tells them: "40 trials", and where the valves' states were
+// searched ", and 310 more searching 9 sets of the valves' states".
+std::string TrialsText(const SolveOutcome& o);
 
 // Why the link's state breaks its own rule at the present heads and flows (a check valve
 // open with reverse flow, a pressure valve open above its setting, a pump shut that could
