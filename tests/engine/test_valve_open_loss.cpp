@@ -192,6 +192,39 @@ TEST(EngineValveOpenLoss, ThePressureValvesOfTheIssueLoseTheirOpenLoss) {
     EXPECT_EQ(faulty, 0);
 }
 
+// A sustaining valve (K 3) holding 79 m before it as it fills a tank from 66 m over six hours,
+// and a reducing valve (K 3) set at 78 m feeding one from 76.5 m over four, until the tank
+// nears its setting: as the tank rises the margin the setting leaves passes the local loss at
+// the flow the valve holds (the sustaining valve's shrinks, the reducing valve's grows as the
+// flow falls). Every step by the valve judge, which counts the local loss of an active valve.
+TEST(EngineValveOpenLoss, PressureValvesFillingATankKeepTheirOpenLossAsItRises) {
+    int faulty = 0;
+    for (const LinkKind kind : {LinkKind::kPsv, LinkKind::kPrv}) {
+        const bool psv = kind == LinkKind::kPsv;
+        NetBuilder b;
+        b.Formula(Formula::kHazenWilliams).Reservoir("R1", 80).Cylinder("T1", 0, psv ? 66 : 76.5, 0, 79, psv ? 20 : 30);
+        b.Junction("A", 0).Junction("B", 0);
+        b.Pipe("P1", "R1", "A", kPipeMm, kPipeM, kPipeC);
+        b.Valve("V", "A", "B", kind, kValveMm, psv ? 79 : 78, 3);
+        b.Pipe("P2", "B", "T1", kPipeMm, kPipeM, kPipeC);
+        const Network net = b.Build();
+        EngineSettings s = Period(psv ? 6 : 4);
+        s.qacc = s.hacc = 0.01;
+        const std::string what = psv ? "PSV filling T1" : "PRV filling T1";
+        const FileRun r = RunToFile(net, s, pelmo::test::MakeTempDir("tankfill"));
+        ExpectLawful(net, r, s, what, &faulty);
+        // The valve both holds its setting and stands open over the run.
+        bool held = false, open = false;
+        for (int k = 0; k < StepsOf(s); ++k) {
+            EXPECT_TRUE(r.Balanced(k * 3600)) << what << " step " << k;
+            const double setting_side = r.out.NodeQ(k, 13, psv ? 1 : 2);
+            (std::fabs(setting_side - (psv ? 79 : 78)) < 0.01 ? held : open) = true;
+        }
+        EXPECT_TRUE(held && open) << what << "\n" << r.report;
+    }
+    EXPECT_EQ(faulty, 0);
+}
+
 // Each pressure valve kind x K 0, 3, 10 x a flow below, at and above the one at which its local
 // loss takes the whole margin the setting leaves (a reducing valve: the head before it above
 // the setting; a sustaining valve: its setting above the head beyond; a breaker: its setting)
