@@ -631,6 +631,21 @@ double KnownLeak(const HydraulicModel& m, const LinkRt& l, bool in_range, double
     return std::fabs(l.p * (hf - ht));
 }
 
+bool HydraulicSolver::StartFromRest(const TrialChange& c, const SolverSettings& st) {
+    HydraulicModel& m = *m_;
+    if (rest_started_ || c.max_dh > st.hacc || c.sum_dq <= st.relative * c.sum_q + st.qacc) return false;
+    for (int n = 0; n < m.nj; ++n)
+        if (m.supply[size_t(n)] != 0) return false;
+    for (const LinkRt& l : m.links)
+        if (!l.shut && !m.CutAt(l, l.from) && !m.CutAt(l, l.to) &&
+            std::fabs(m.head[size_t(l.from)] - m.head[size_t(l.to)]) > st.hacc)
+            return false;
+    rest_started_ = true;
+    for (LinkRt& l : m.links) l.q = 0;
+    factor_current_ = false;
+    return true;
+}
+
 bool HydraulicSolver::Settled(const TrialChange& c, const TrialChange* before, const SolverSettings& st) {
     // A trial's change tells how far the trial before it was from the solution. Near the
     // solution each trial of the method about squares what remains: with the changes
@@ -720,6 +735,10 @@ SolveOutcome HydraulicSolver::SolveOnce(const SolverSettings& st) {
         changed_after_trial = changed;
         const bool compare = plain && it > 1;
         plain = !changed && !change.supply_switched;
+        if (plain && StartFromRest(change, st)) {
+            plain = false;
+            continue;
+        }
         if (plain && Settled(change, compare ? &last : nullptr, st)) {
             // A link held after flipping too often still gets the state its rule asks at the
             // settled heads, a few times over; it must not stay in a state that breaks it.
@@ -818,6 +837,7 @@ void HydraulicSolver::BeginSolve(const SolverSettings& st) {
     ClearFlips();
     for (const int k : turned_) turns_[size_t(k)] = 0;
     known_top_ = sources_top_ = NAN;
+    rest_started_ = false;
     turned_.clear();
     pdd_before_.swap(pdd_nodes_);
     pdd_nodes_.clear();

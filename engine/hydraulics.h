@@ -95,7 +95,11 @@ struct SolverSettings {
 };
 
 struct SolveOutcome {
-    int iterations = 0;
+    int iterations = 0;  // the solve's own trials, at most the trial limit
+    // Where the solve ended without an answer that keeps every law, the sets of the valves'
+    // states searched (HydraulicSolver::SearchLawfulStates) and the trials of their solves,
+    // each set's within the trial limit.
+    int search_sets = 0, search_trials = 0;
     bool converged = false;
     bool failed = false;               // the linear system could not be solved
     double max_dq = 0, max_dh = 0;     // largest changes of the last trial (m3/s, m)
@@ -354,6 +358,14 @@ private:
     // Whether the iteration has settled after a trial, given the one before it when both
     // kept the same link states.
     static bool Settled(const TrialChange& c, const TrialChange* before, const SolverSettings& st);
+    // A network at rest: no junction takes water and no head drives any across a link open,
+    // the heads settled, but the flows' changes still sum to more than the flow accuracy.
+    // What is left of the starting flows round its loops, which no head can tell (near no
+    // flow, where a pipe's slope lies below its floor), shrinks by less each trial, its sum
+    // over many links above that accuracy for hundreds of trials: every flow starts again
+    // from nothing, where a network at rest stays (once a solve; true where it did).
+    bool StartFromRest(const TrialChange& c, const SolverSettings& st);
+    bool rest_started_ = false;
     // Whether every link's law holds at the flows and heads of the last trial: the head across
     // an open link is its loss at a flow within qacc (m3/s) of its own, within hacc (m); a
     // junction an active pressure valve holds stands within hacc of its setting. A shut link,
@@ -728,6 +740,10 @@ private:
 };
 
 const char* LinkStateText(const HydraulicModel& m, const LinkRt& l);
+
+// A solve's trials as the report tells them: "40 trials", and where the valves' states were
+// searched ", and 310 more searching 9 sets of the valves' states".
+std::string TrialsText(const SolveOutcome& o);
 
 // Why the link's state breaks its own rule at the present heads and flows (a check valve
 // open with reverse flow, a pressure valve open above its setting, a pump shut that could

@@ -448,6 +448,9 @@ const char* StateContradiction(const HydraulicModel& m, const LinkRt& l, double 
                 return "a pressure-reducing valve stands open above its setting";
             if (s == LinkState::kActive && !m.Fixed(l.to) && hi < l.setting - htol)
                 return "a pressure-reducing valve regulates above its upstream head";
+            if (s == LinkState::kActive && !m.Fixed(l.to) &&
+                hi - l.setting < link_laws::ValveLocalLoss(l, q) - htol)
+                return "a pressure-reducing valve regulates on less head than it loses open";
             if (s == LinkState::kClosed && hi > hj + htol && hj < l.setting - htol)
                 return "a pressure-reducing valve stays shut though the head falls across it";
             if (s == LinkState::kClosed && cut_to && !into_quiet)
@@ -462,6 +465,9 @@ const char* StateContradiction(const HydraulicModel& m, const LinkRt& l, double 
                 return "a pressure-sustaining valve stands open below its setting";
             if (s == LinkState::kActive && !m.Fixed(l.from) && hj > l.setting + htol)
                 return "a pressure-sustaining valve regulates below its downstream head";
+            if (s == LinkState::kActive && !m.Fixed(l.from) &&
+                l.setting - hj < link_laws::ValveLocalLoss(l, q) - htol)
+                return "a pressure-sustaining valve regulates on less head than it loses open";
             if (s == LinkState::kClosed && hi > hj + htol && hi > l.setting + htol)
                 return "a pressure-sustaining valve stays shut though the head falls across it";
             if (s == LinkState::kClosed && cut_to && !into_quiet && hi > l.setting + htol)
@@ -477,8 +483,10 @@ const char* StateContradiction(const HydraulicModel& m, const LinkRt& l, double 
         case LinkKind::kPbv:
             if (l.setting <= 0) break;
             if (s == LinkState::kActive && q < -qtol) return "a pressure-breaker valve carries reverse flow";
-            if (s == LinkState::kOpen && q > qtol)
+            if (s == LinkState::kOpen && q > qtol && !(link_laws::ValveLocalLoss(l, q) >= l.setting - htol))
                 return "a pressure-breaker valve passes forward flow unbroken";
+            if (s == LinkState::kActive && link_laws::ValveLocalLoss(l, q) > l.setting + htol)
+                return "a pressure-breaker valve breaks less head than it loses open";
             if (s == LinkState::kClosed && hi - hj > l.setting + htol)
                 return "a pressure-breaker valve stays shut though the head exceeds its setting";
             if (s == LinkState::kClosed && hj - hi > htol)

@@ -76,7 +76,7 @@ void HydraulicSolver::SearchLawfulStates(const SolverSettings& st, SolveOutcome*
     };
     valves_frozen_ = true;
     const int trials_before = out->iterations;
-    int trials = 0;
+    int trials = 0, tried_sets = 0;
     // Each set of states, by the count of valves it changes from where the solve ended: first
     // those states themselves, held (the checks may have ended there still turning other
     // valves, or turning these back and forth, where held they balance).
@@ -95,6 +95,7 @@ void HydraulicSolver::SearchLawfulStates(const SolverSettings& st, SolveOutcome*
                 take(states);
                 SolveOutcome tried = SolveOnce(st);
                 trials += tried.iterations;
+                ++tried_sets;
                 // A balance in which a searched valve breaks its law is no answer; nor one with
                 // water above every head the sources give (a breaker held at no flow holds its
                 // drop over a dead end that no water reaches so).
@@ -130,8 +131,20 @@ void HydraulicSolver::SearchLawfulStates(const SolverSettings& st, SolveOutcome*
         trials += again.iterations;
         *out = std::move(again);
     }
-    out->iterations = trials_before + trials;
+    // The solve's own trials, which the trial limit bounds, and the search's apart: each set
+    // is solved within that limit, and the sets are as many as the valves' states make.
+    out->iterations = trials_before;
+    out->search_sets = tried_sets;
+    out->search_trials = trials;
     valves_frozen_ = false;
+}
+
+std::string TrialsText(const SolveOutcome& o) {
+    std::string text = std::to_string(o.iterations) + " trials";
+    if (o.search_sets > 0)
+        text += ", and " + std::to_string(o.search_trials) + " more searching " + std::to_string(o.search_sets) +
+                (o.search_sets == 1 ? " set" : " sets") + " of the valves' states";
+    return text;
 }
 
 }  // namespace qorsim

@@ -68,12 +68,19 @@ LinkState BreakerRule(const HydraulicModel& m, const LinkRt& l, LinkState s, boo
     // than rounding does. Active with no flow beyond that rounding and the flow
     // tolerance (a dead end without demand behind it), it would hold the head before
     // it its setting above the head beyond, which no water made: it shuts.
+    // Its drop forward is its setting or its local loss at the flow it passes, whichever is
+    // more: where that loss is more, it stands open (active, it would pass more water than
+    // it lets through open).
+    const double lost = link_laws::ValveLocalLoss(l, q);
+    const bool loses_setting = lost > 0 && lost >= hs - kHtol;
     if (l.setting <= 0)
         s = LinkState::kOpen;
     else if (const double noise = 4 * DBL_EPSILON * l.p * (std::fabs(hi) + std::fabs(hj));
              s == LinkState::kActive && (q < -kQtol - noise || std::fabs(q) <= std::max(noise, kQtol)))
         s = LinkState::kClosed;
-    else if (s == LinkState::kOpen && q > kQtol)
+    else if (s == LinkState::kActive && lost > hs + kHtol)
+        s = LinkState::kOpen;
+    else if (s == LinkState::kOpen && q > kQtol && !loses_setting)
         // Turned forward: it breaks its setting where the head across it gives that, or
         // where no other open way brings water beyond it (the head across it open says
         // nothing then: shut, it would leave that side dry); else it cannot pass water.
@@ -114,10 +121,12 @@ LinkState ValveRule(const HydraulicModel& m, const LinkRt& l, LinkState s, bool 
             if (m.Fixed(l.to)) {
                 s = AtKnownHead(m, l, s);
             } else if (s == LinkState::kActive) {
-                // Its node held above its setting by another valve, it passes nothing.
+                // Its node held above its setting by another valve, it passes nothing. Held at
+                // its setting it loses at least its local loss at the flow it passes: with less
+                // head than that above the setting before it, it stands open (and passes less).
                 if (q < -kQtol || (hj > hs + kHtol && HeldByAnother(m, l)) || HeldHigher(m, l))
                     s = LinkState::kClosed;
-                else if (hi < hs - kHtol)
+                else if (hi - hs < link_laws::ValveLocalLoss(l, q) - kHtol)
                     s = LinkState::kOpen;
             } else if (s == LinkState::kOpen) {
                 if (q < -kQtol)
@@ -139,10 +148,13 @@ LinkState ValveRule(const HydraulicModel& m, const LinkRt& l, LinkState s, bool 
                 // Holding the head before it, it passes on what that node leaves over and keeps
                 // a shut valve's conductance; where that trickle carries more than the valve
                 // passes, what lies beyond hangs on it: nothing to pass on, the valve is shut.
-                // So it is where another valve holds its node below its setting.
+                // So it is where another valve holds its node below its setting. With less than
+                // its local loss at that flow between its setting and the head beyond, it
+                // stands open.
                 if (q < -kQtol || l.p * (hi - hj) > q || (hi < hs - kHtol && HeldByAnother(m, l)))
                     s = LinkState::kClosed;
-                else if (hj > hs + kHtol || HeldHigher(m, l) || BreakerHoldsHigher(m, l))
+                else if (hs - hj < link_laws::ValveLocalLoss(l, q) - kHtol || HeldHigher(m, l) ||
+                         BreakerHoldsHigher(m, l))
                     s = LinkState::kOpen;
             } else if (s == LinkState::kOpen) {
                 if (q < -kQtol)
@@ -179,10 +191,11 @@ LinkState ValveRule(const HydraulicModel& m, const LinkRt& l, LinkState s, bool 
 // Whether a pressure valve or breaker between two nodes with heads of their own keeps its
 // law in the state it stands in, at the heads and flow it has now: a breaker passing
 // forward flow with its drop (at no flow its rule shuts it: it would hold a head no water
-// made), back flow standing open, nothing shut with no more than its setting across it and
-// no reverse head; a
-// reducing or sustaining valve passing water forward open short of its setting, active at
-// it with the head on its other side short of it, nothing shut where the head cannot drive
+// made) unless its local loss is more, forward open where that loss is at least its drop,
+// back flow standing open, nothing shut with no more than its setting across it and no
+// reverse head; a reducing or sustaining valve passing water forward open short of its
+// setting, active at it with the head on its other side short of it by at least its local
+// loss at the flow it passes, nothing shut where the head cannot drive
 // water through it below (above) its setting. An active sustaining valve that passes water
 // keeps its law though its shut conductance lets by more beside it: the heads beyond run
 // away where a zone there asks more than the valve at its setting lets through, which no
@@ -198,20 +211,22 @@ bool KeepsItsLaw(const HydraulicModel& m, const LinkRt& l) {
         case LinkKind::kPbv: {
             if (hs <= 0) return false;
             const double noise = 4 * DBL_EPSILON * l.p * (std::fabs(hi) + std::fabs(hj));
-            if (s == LinkState::kActive) return q > std::max(noise, kQtol);
-            if (s == LinkState::kOpen) return q <= kQtol;
+            const double lost = link_laws::ValveLocalLoss(l, q);
+            if (s == LinkState::kActive) return q > std::max(noise, kQtol) && lost <= hs + kHtol;
+            if (s == LinkState::kOpen) return q <= kQtol || (lost > 0 && lost >= hs - kHtol);
             return hi - hj <= hs + kHtol && hi - hj >= -kHtol;
         }
         case LinkKind::kPrv:
             if (s == LinkState::kOpen) return q >= -kQtol && hj <= hs + kHtol;
             if (s == LinkState::kActive)
-                return q >= -kQtol && hi >= hs - kHtol && !(hj > hs + kHtol && HeldByAnother(m, l)) &&
-                       !HeldHigher(m, l);
+                return q >= -kQtol && hi - hs >= link_laws::ValveLocalLoss(l, q) - kHtol &&
+                       !(hj > hs + kHtol && HeldByAnother(m, l)) && !HeldHigher(m, l);
             return !(hi > hj + kHtol && hj < hs - kHtol);
         case LinkKind::kPsv:
             if (s == LinkState::kOpen) return q >= -kQtol && hi >= hs - kHtol;
             if (s == LinkState::kActive)
-                return q >= -kQtol && (l.p * (hi - hj) <= q || q > kQtol) && hj <= hs + kHtol &&
+                return q >= -kQtol && (l.p * (hi - hj) <= q || q > kQtol) &&
+                       hs - hj >= link_laws::ValveLocalLoss(l, q) - kHtol &&
                        !(hi < hs - kHtol && HeldByAnother(m, l)) && !HeldHigher(m, l) &&
                        !BreakerHoldsHigher(m, l);
             return !(hi > hj + kHtol && hi > hs + kHtol);

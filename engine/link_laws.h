@@ -127,6 +127,14 @@ inline void OpenValveLaw(const LinkRt& l, double k, double q, double aq, double*
     *g = 2 * m * aq + kSmallR;
 }
 
+// A valve's local loss K v2/2g at flow q (signed with it): the least a pressure valve loses
+// while it passes q, held at its setting or open. The small resistance each valve keeps is
+// left out: it only bounds the flow between heads the valves alone join.
+inline double ValveLocalLoss(const LinkRt& l, double q) {
+    const double k = l.m_local;
+    return k > 0 ? k / (2 * kGravity * l.area * l.area) * q * std::fabs(q) : 0.0;
+}
+
 // The flow an open valve of loss coefficient k passes at head dh across it: OpenValveLaw
 // solved for the flow.
 inline double OpenValveFlow(const LinkRt& l, double k, double dh) {

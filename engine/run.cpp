@@ -243,7 +243,7 @@ std::string InParentheses(const std::string& failure) {
 // results file is written to its end, still under its temporary name. Gives the status.
 int CompleteFiles(Report& rep, const RunFiles& files, const std::string& out_path,
                   const std::string& hbi_path, OutWriter& out, HbiWriter& hbi, bool ok, int solves,
-                  int iterations) {
+                  int iterations, int search_trials) {
     if (!ok) {
         if (!out.Failure().empty())
             rep.Error("cannot write the results file " + out_path + InParentheses(out.Failure()));
@@ -254,7 +254,9 @@ int CompleteFiles(Report& rep, const RunFiles& files, const std::string& out_pat
         if (rep.Errors() == 0) rep.Error("the results file could not be written");
         return kRunFailed;
     }
-    rep.Line("Solves: " + std::to_string(solves) + ", trials: " + std::to_string(iterations));
+    rep.Line("Solves: " + std::to_string(solves) + ", trials: " + std::to_string(iterations) +
+             (search_trials > 0 ? ", and " + std::to_string(search_trials) + " searching the valves' states"
+                                : std::string()));
     if (!out.Finish(rep.Warnings() + files.input_warnings > 0)) {
         rep.Error("cannot complete the results file " + out_path + InParentheses(out.Failure()));
         hbi.Abort();
@@ -323,7 +325,8 @@ int RunEngine(Network net, const EngineSettings& settings, const RunFiles& files
         ok = false;
     }
     const int status =
-        CompleteFiles(rep, files, out_path, hbi_path, out, hbi, ok, sim.Solves(), sim.Iterations());
+        CompleteFiles(rep, files, out_path, hbi_path, out, hbi, ok, sim.Solves(), sim.Iterations(),
+                      sim.SearchTrials());
     // The hydraulics file first: the results file is what tells a run that succeeded.
     auto commit = [&]() -> std::string {
         if (save && !hbi.Commit())

@@ -265,6 +265,7 @@ bool Simulation::SolveOnce(int64_t t) {
     SolveOutcome o = solver_.Solve(solver_settings_);
     ++solves_;
     total_iterations_ += o.iterations;
+    search_trials_ += o.search_trials;
     if (o.failed) {
         report_->Error("t=" + ClockText(t) + ": the hydraulic equations could not be solved");
         for (const std::string& line : HeldBack(t, o)) report_->Line("    " + line);
@@ -279,16 +280,16 @@ bool Simulation::SolveOnce(int64_t t) {
     } else if (o.states_unsettled) {
         unconverged_ = true;
         report_->LimitedWarning("converge", t,
-                                "no convergence after " + std::to_string(o.iterations) +
-                                    " trials: the heads settled, but a link's state and the heads it leads "
+                                "no convergence after " + TrialsText(o) +
+                                    ": the heads settled, but a link's state and the heads it leads "
                                     "to ask each other's opposite (told below)",
                                 10);
     } else if (o.rounding_off.first >= 0) {
         unconverged_ = true;
         const int n = o.rounding_off.first;
         report_->LimitedWarning("converge", t,
-                                "no convergence after " + std::to_string(o.iterations) +
-                                    " trials: the heads lie too far apart for the flow accuracy (junction " +
+                                "no convergence after " + TrialsText(o) +
+                                    ": the heads lie too far apart for the flow accuracy (junction " +
                                     model_.node_names[size_t(n)] + " at " +
                                     NumberText(model_.head[size_t(n)]) + " m balances only within " +
                                     NumberText(o.rounding_off.second * kSecondsPerHour) + " m3/h)",
@@ -296,8 +297,8 @@ bool Simulation::SolveOnce(int64_t t) {
     } else if (!o.converged) {
         unconverged_ = true;
         report_->LimitedWarning("converge", t,
-                                "no convergence after " + std::to_string(o.iterations) +
-                                    " trials (flow change " + std::to_string(o.max_dq * kSecondsPerHour) +
+                                "no convergence after " + TrialsText(o) +
+                                    " (flow change " + std::to_string(o.max_dq * kSecondsPerHour) +
                                     " m3/h, head change " + std::to_string(o.max_dh) + " m)",
                                 10, HeldBack(t, o));
     }
@@ -308,7 +309,7 @@ bool Simulation::SolveOnce(int64_t t) {
     for (const std::string& c : o.contradictions) report_->LimitedWarning("state", t, "link " + c);
     if (st_.status >= 1) {
         report_->Line(ClockText(t) + (o.converged ? "  balanced after " : "  not balanced after ") +
-                      std::to_string(o.iterations) + " trials");
+                      TrialsText(o));
         for (const auto& c : o.changes) report_->Line("    " + c);
     }
     if (st_.status >= 2)

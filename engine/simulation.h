@@ -108,6 +108,8 @@ public:
     // The settings the run uses (with a hydraulics file, its clock).
     const EngineSettings& Settings() const { return st_; }
     int Iterations() const { return total_iterations_; }
+    // The trials of the searches of the valves' states, apart from Iterations.
+    int SearchTrials() const { return search_trials_; }
     int Solves() const { return solves_; }
     const HydraulicModel& Model() const { return model_; }
     // The water-quality model; null when the run has no quality analysis.
@@ -228,7 +230,7 @@ private:
     std::vector<double> demand_sum_;  // per junction, the demand entered then (m3/h)
     double head_factor_ = 1;          // output factor of head-type values (9.81 for kPa)
     double gravity_ratio_ = 1;        // specific gravity used for pump power
-    int total_iterations_ = 0, solves_ = 0;
+    int total_iterations_ = 0, search_trials_ = 0, solves_ = 0;
     bool unconverged_ = false;
     bool any_threshold_ = false;  // some junction has a pressure threshold
     std::vector<char> was_full_, was_empty_;

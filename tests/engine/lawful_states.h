@@ -227,21 +227,26 @@ inline bool StatesHold(const Network& net, const std::vector<uint8_t>& state, co
         const double dh = hi - hj;
         const uint8_t st = state[size_t(l)];
         double slope;
+        const bool valve = IsValve(k.kind);
+        const double open_loss = valve ? ValveLoss(k, std::max(k.local_loss, 0.0), q, &slope) : 0.0;
+        const double local_loss = valve ? open_loss - ValveLoss(k, 0.0, q, &slope) : 0.0;
         bool ok = true;
         switch (k.kind) {
+            // A pressure valve held at its setting loses at least what it loses open at its
+            // flow; a breaker forward loses its setting or that, whichever is more.
             case LinkKind::kPrv:
                 ok = st == kOpen     ? q >= -kQTol && hj <= s + kHTol
-                     : st == kActive ? q >= -kQTol && hi >= s - kHTol
+                     : st == kActive ? q >= -kQTol && hi >= s - kHTol && dh >= open_loss - kHTol
                                      : !(dh > kHTol && hj < s - kHTol);
                 break;
             case LinkKind::kPsv:
                 ok = st == kOpen     ? q >= -kQTol && hi >= s - kHTol
-                     : st == kActive ? q >= -kQTol && hj <= s + kHTol
+                     : st == kActive ? q >= -kQTol && hj <= s + kHTol && dh >= open_loss - kHTol
                                      : !(dh > kHTol && hi > s + kHTol);
                 break;
             case LinkKind::kPbv:
-                ok = st == kOpen || s <= 0 ? q <= kQTol || s <= 0
-                     : st == kActive       ? q >= -kQTol
+                ok = st == kOpen || s <= 0 ? q <= kQTol || s <= 0 || local_loss >= s - kHTol
+                     : st == kActive       ? q >= -kQTol && local_loss <= s + kHTol
                                            : dh >= -kHTol && dh <= s + kHTol;
                 break;
             case LinkKind::kFcv:

@@ -646,10 +646,11 @@ TEST(EngineLinkStates, TankFullAsARuleStopsItsFillingPumpFeedsTheZoneBeyond) {
 }
 
 // A network at rest, asking no water: a reservoir and a ring of three 300 mm mains at the
-// usual accuracies. The flows the method starts from fall to a trickle far below the flow
-// accuracy, which the slope floor lets shrink only slowly; the flow changes then sum to
-// more than the flows' part of nothing, but to less than the accuracy: every step is
-// balanced, and no head is brought back within the sources' range.
+// usual accuracies. The flows the method starts from fall to a trickle round the ring, which
+// the slope floor lets shrink only slowly (where their changes still sum to more than the
+// accuracy once no head drives water across a link, the flows start again from nothing,
+// where they stay): every step is balanced, and no head is brought back within the sources'
+// range (tests/engine/test_networks_at_rest.cpp for large networks).
 TEST(EngineHydraulicsAtRest, NetworkWithoutDemandIsBalanced) {
     for (const Formula f : {Formula::kHazenWilliams, Formula::kChezyManning}) {
         SCOPED_TRACE(int(f));

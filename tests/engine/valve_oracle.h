@@ -632,6 +632,8 @@ inline std::vector<std::string> JudgeRecord(const Network& net, const RecordView
                 if (!shut && hj < s - tol.h && !fully_open) why = "below its setting but not fully open";
                 if (!shut && std::fabs(hj - s) <= tol.h && hi < s - tol.h)
                     why = "holding its setting above the head before it";
+                else if (!shut && std::fabs(hj - s) <= tol.h && dh < open_loss - tol.h)
+                    why = "holding its setting on less head across it than it loses open";
                 break;
             case LinkKind::kPsv:
                 if (shut && dh > tol.h && hi > s + tol.h)
@@ -641,12 +643,15 @@ inline std::vector<std::string> JudgeRecord(const Network& net, const RecordView
                 if (!shut && hi > s + tol.h && !fully_open) why = "above its setting but not fully open";
                 if (!shut && std::fabs(hi - s) <= tol.h && hj > s + tol.h)
                     why = "holding its setting below the head beyond it";
+                else if (!shut && std::fabs(hi - s) <= tol.h && dh < open_loss - tol.h)
+                    why = "holding its setting on less head across it than it loses open";
                 break;
             case LinkKind::kPbv:
                 if (s <= 0) break;
                 if (shut && dh > s + tol.h) why = "shut though the head across it exceeds its setting";
                 if (shut && dh < -tol.h) why = "shut against a reverse head";
-                if (!shut && q > tol.q && std::fabs(dh - s - loss(0, q)) > tol.h)
+                // Forward its drop is its setting, or its open loss where that is more.
+                if (!shut && q > tol.q && std::fabs(dh - std::max(s + loss(0, q), open_loss)) > tol.h)
                     why = "passing forward flow without its drop";
                 if (!shut && q < -tol.q && !fully_open) why = "passing reverse flow but not fully open";
                 if (!shut && std::fabs(q) <= tol.q && (dh < -tol.h || dh > s + tol.h))
