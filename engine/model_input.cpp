@@ -395,13 +395,24 @@ void ReadTanks(Network* net, ModelInputIssues* issues) {
     }
 }
 
-void ReadLinks(Network* net, const NameTable& nodes, NameTable* links, ModelInputIssues* issues) {
+void ReadLinks(Network* net, const NameTable& nodes, NameTable* links, ModelInputIssues* issues,
+               bool release_read) {
     const int count = std::min(pelmo::LinkCount, Upper(pelmo::LinkNames));
+    const int32_t nodes_count = int32_t(net->nodes.size());
+    // The end nodes' names are read only where the reader found no node's number: where it
+    // found every one, they go before the links are made, which then take their place.
+    if (release_read && Whole(pelmo::LinkNode1, count) && Whole(pelmo::LinkNode2, count)) {
+        bool numbered = true;
+        for (int i = 1; i <= count && numbered; ++i) {
+            const int32_t from = At(pelmo::LinkNode1, i), to = At(pelmo::LinkNode2, i);
+            numbered = from >= 1 && from <= nodes_count && to >= 1 && to <= nodes_count;
+        }
+        if (numbered) ReleaseModel(pelmo::LinkNode1Names), ReleaseModel(pelmo::LinkNode2Names);
+    }
     net->links.resize(size_t(count));
     const int first_valve = count - pelmo::ValveCount + 1;
     NameTable valves(size_t(std::max(Upper(pelmo::Valves), 0)), ValveName, nullptr);
     for (int v = 1; v <= Upper(pelmo::Valves); ++v) valves.Insert(pelmo::Valves(v).ValveName.str(), v);
-    const int32_t nodes_count = int32_t(net->nodes.size());
     // A link end: the node number the reader found, else the node of that name.
     auto by_name = [&nodes](const pelmo::VArray<std::string>& end_names, int i, const std::string** name) {
         static const std::string kNone;
@@ -755,7 +766,7 @@ bool NetworkFromModel(Network* net, ModelInputIssues* issues, bool release_read)
         ReleaseModel(pelmo::CoordRecords);
     }
     ReadTanks(net, issues);
-    ReadLinks(net, nodes, &links, issues);
+    ReadLinks(net, nodes, &links, issues, release_read);
     if (release_read) pelmo::ForEachLinkArray([](auto& a) { ReleaseModel(a); });
     ReadCurves(net, issues);
     ReadPatterns(net, issues);
