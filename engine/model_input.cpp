@@ -402,12 +402,13 @@ void ReadLinks(Network* net, const NameTable& nodes, NameTable* links, ModelInpu
     // The end nodes' names are read only where the reader found no node's number: where it
     // found every one, they go before the links are made, which then take their place.
     if (release_read && Whole(pelmo::LinkNode1, count) && Whole(pelmo::LinkNode2, count)) {
-        bool numbered = true;
-        for (int i = 1; i <= count && numbered; ++i) {
-            const int32_t from = At(pelmo::LinkNode1, i), to = At(pelmo::LinkNode2, i);
-            numbered = from >= 1 && from <= nodes_count && to >= 1 && to <= nodes_count;
-        }
-        if (numbered) ReleaseModel(pelmo::LinkNode1Names), ReleaseModel(pelmo::LinkNode2Names);
+        const auto node1 = ColumnOf<true>(pelmo::LinkNode1, count),
+                   node2 = ColumnOf<true>(pelmo::LinkNode2, count);
+        int unnumbered = 0;  // counted without a branch: the loop goes four links a step
+        for (int i = 1; i <= count; ++i)
+            unnumbered += int(uint32_t(node1.At(i) - 1) >= uint32_t(nodes_count)) |
+                          int(uint32_t(node2.At(i) - 1) >= uint32_t(nodes_count));
+        if (unnumbered == 0) ReleaseModel(pelmo::LinkNode1Names), ReleaseModel(pelmo::LinkNode2Names);
     }
     net->links.resize(size_t(count));
     const int first_valve = count - pelmo::ValveCount + 1;
