@@ -89,26 +89,11 @@ struct StatesRun {
 
 StatesRun RunWithStates(const Network& net, const EngineSettings& s) {
     StatesRun r;
-    MemoryRun& m = r.run;
-    m.nodes = int(net.nodes.size());
-    m.links = int(net.links.size());
-    for (size_t i = 0; i < net.nodes.size(); ++i) m.node_index[net.nodes[i].name] = int(i);
-    for (size_t i = 0; i < net.links.size(); ++i) m.link_index[net.links[i].name] = int(i);
-    Simulation sim(net, s, &m.report);
-    m.prepared = sim.Prepare();
-    if (!m.prepared) return r;
-    m.ok = sim.Run(
-        [&](int, int64_t t, const std::vector<float>& rec) {
-            m.records.push_back(rec);
-            m.times.push_back(t);
-            return true;
-        },
-        [&](const HydraulicState& st) {
-            Interval i{st.t0, st.t1, std::vector<float>(st.links, st.links + net.links.size()),
-                       st.tank_volumes};
-            r.intervals.push_back(std::move(i));
-            return true;
-        });
+    r.run = RunInMemory(net, s, nullptr, [&](const HydraulicState& st) {
+        r.intervals.push_back(
+            {st.t0, st.t1, std::vector<float>(st.links, st.links + net.links.size()), st.tank_volumes});
+        return true;
+    });
     return r;
 }
 
