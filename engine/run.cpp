@@ -422,13 +422,18 @@ std::string InProjectFolder(const std::vector<std::string>& args, size_t i, cons
     return (dir / (bare.empty() ? standard : bare)).string();
 }
 
+bool& GivesBackPages() {
+    static bool give = false;
+    return give;
+}
+
 // The reading has let go of the model it read the network from: pages of the heap that only
 // freed blocks hold go back to the system. Else what the run makes next may or may not find
 // room among them, by how the reading's blocks happened to lie (Net6 in a folder on tmpfs
 // peaked 150 kB above the same run on ext4, its links' array mapped beside the holes).
 void GiveBackFreedPages() {
 #if defined(__GLIBC__)
-    malloc_trim(0);
+    if (GivesBackPages()) malloc_trim(0);
 #endif
 }
 
@@ -565,6 +570,10 @@ void TellRefusedRun(const std::vector<std::string>& args, const std::string& dir
 }
 
 }  // namespace
+
+void GiveBackPagesAfterReading(bool give) {
+    GivesBackPages() = give;
+}
 
 int RunProgram(const std::vector<std::string>& args) {
     // A limit on the size of the files written makes a write fail, which the run reports,

@@ -24,7 +24,7 @@ enum class Kind { kPsvDraining, kPsvFilling, kPrvFilling, kPrvDraining };
 
 struct Scenario {
     Kind kind;
-    double diameter = 20;  // T1's (m)
+    double diameter = 20;  // T1's (m); 0: T1 holds the volumes of kCurve at its levels
     int64_t step = 3600;   // the hydraulic step (s)
     double setting;        // m +MSL
     std::string valve;     // its name
@@ -32,7 +32,32 @@ struct Scenario {
     bool rising;           // T1 moves up toward the setting
     double sign;           // +1: the valve's flow fills T1, -1: drains it
     double Area() const { return std::numbers::pi * diameter * diameter / 4; }
+    double VolumeAt(double level) const;
+    double LevelAt(double volume) const;
 };
+
+// A tank that widens upward: (volume m3, level m) from 150 m2 at its bottom to 650 m2 at its
+// top, each metre straight.
+const std::vector<std::pair<double, double>> kCurve = {{0, 50},    {150, 51},  {400, 52}, {750, 53},
+                                                       {1200, 54}, {1750, 55}, {2400, 56}};
+
+// Straight between the curve's points, as a volume curve is read.
+double Scenario::VolumeAt(double level) const {
+    if (diameter > 0) return (level - kBottom) * Area();
+    size_t i = 1;
+    while (i + 1 < kCurve.size() && kCurve[i].second < level) ++i;
+    const auto [v0, h0] = kCurve[i - 1];
+    const auto [v1, h1] = kCurve[i];
+    return v0 + (level - h0) * (v1 - v0) / (h1 - h0);
+}
+double Scenario::LevelAt(double volume) const {
+    if (diameter > 0) return kBottom + volume / Area();
+    size_t i = 1;
+    while (i + 1 < kCurve.size() && kCurve[i].first < volume) ++i;
+    const auto [v0, h0] = kCurve[i - 1];
+    const auto [v1, h1] = kCurve[i];
+    return h0 + (volume - v0) * (h1 - h0) / (v1 - v0);
+}
 
 Scenario Of(Kind kind, double diameter, int64_t step) {
     switch (kind) {
@@ -61,7 +86,7 @@ std::string NameOf(Kind kind) {
 NetBuilder TankNetwork(const Scenario& s, double level) {
     NetBuilder b;
     b.Formula(Formula::kHazenWilliams);
-    b.Cylinder("T1", kBottom, level, kBottom, kBottom + 6, s.diameter);
+    b.Cylinder("T1", kBottom, level, kBottom, kBottom + 6, s.diameter > 0 ? s.diameter : 1);
     if (s.sign < 0) {
         b.Junction("J1", 20, 150).Reservoir("R1", s.rising ? 70 : 58).Reservoir("R2", 45);
         b.Pipe("P1", "R1", "T1", 100, 800, 120).Pipe("P3", "J1", "R2", 150, 1000, 120);
@@ -72,6 +97,16 @@ NetBuilder TankNetwork(const Scenario& s, double level) {
         b.Valve("V2", "JA", "T1", LinkKind::kPrv, 200, s.setting);
     }
     return b;
+}
+
+// The network b builds, T1 a tank of the volume curve where s asks for one.
+Network Made(const Scenario& s, const NetBuilder& b) {
+    Network net = b.Build();
+    if (s.diameter > 0) return net;
+    net.tanks[0].type = 3;
+    net.tanks[0].curve = 1;
+    net.tank_curves.push_back({1, kCurve});
+    return net;
 }
 
 // One hydraulic interval as the run saved it: its flows (m3/h, 0 where shut) and the tank
@@ -123,7 +158,7 @@ std::vector<std::string> Faults(const Network& net, const Scenario& s, const Sta
         }()};
     const int t1 = m.node_index.at("T1");
     const size_t tank = size_t(t1 - net.junctions);
-    auto level = [&](double volume) { return kBottom + volume / s.Area(); };
+    auto level = [&](double volume) { return s.LevelAt(volume); };
     // Every moment the level is known at, in time order: the intervals' starts and the records.
     std::vector<std::pair<int64_t, double>> levels;
     for (size_t i = 0; i < r.intervals.size(); ++i) {
@@ -136,7 +171,7 @@ std::vector<std::string> Faults(const Network& net, const Scenario& s, const Sta
             if (net.links[l].from == t1) net_in -= in.flows[l];
         }
         const double dt = double(in.t1 - in.t0), moved = r.intervals[i + 1].volumes[tank] - in.volumes[tank];
-        const double allowed = (std::fabs(net_in) + qacc * dt) / 3600 + 1e-6 * s.Area();
+        const double allowed = (std::fabs(net_in) + qacc * dt) / 3600 + 1e-6 * in.volumes[tank];
         if (std::fabs(moved - net_in * dt / 3600) > allowed)
             faults.push_back("T1 moves " + std::to_string(moved) + " m3 over " + std::to_string(in.t0) +
                              ".." + std::to_string(in.t1) + " s, its links bring " +
@@ -162,7 +197,7 @@ std::vector<std::string> Faults(const Network& net, const Scenario& s, const Sta
 
 // T1's net inflow at the start (m3/s) of scenario s with T1 at `level`.
 double StartingInflow(const Scenario& s, double level) {
-    const MemoryRun r = RunInMemory(TankNetwork(s, level).Build(), Steps(0));
+    const MemoryRun r = RunInMemory(Made(s, TankNetwork(s, level)), Steps(0));
     return r.ok && !r.records.empty() ? r.Node(0, 7, "T1") / 3600 : 0.0;
 }
 
@@ -173,7 +208,7 @@ double LevelReachingAfter(const Scenario& s, double after) {
     for (int i = 0; i < 6; ++i) {
         const double q = StartingInflow(s, level);
         if (q == 0 || (q > 0) != s.rising) break;
-        level = s.setting - q * after / s.Area();
+        level = s.LevelAt(s.VolumeAt(s.setting) - q * after);
     }
     return level;
 }
@@ -221,14 +256,15 @@ TEST(EngineTankValveSettings, ATankStaysAtTheSettingOfTheValveThatHoldsIt) {
 
 // The whole class: each valve on a tank, the tank filling and draining toward its setting,
 // coming to it at once, within the first second, a few seconds on, mid-step, just before a
-// step's end, at it and in a later step; a wide tank, and a narrow one whose level moves
-// centimetres in a second (over steps of a minute); without a rule, and with a rule on the
+// step's end, at it and in a later step; a wide tank, a narrow one whose level moves
+// centimetres in a second (over steps of a minute), and one of a volume curve that widens
+// upward; without a rule, and with a rule on the
 // tank's level that shuts the tank's other pipe just before the setting, at it or just
 // beyond it.
 TEST(EngineTankValveSettings, AValveOnATankHoldsItAtItsSettingWheneverItComesThere) {
     const double rule_offsets[] = {NAN, -0.05, 0, 0.05};  // m beyond the setting, the way T1 moves
     int runs = 0, held = 0, faulty = 0;
-    for (const auto& [diameter, step] : {std::pair<double, int64_t>{20, 3600}, {2.5, 60}})
+    for (const auto& [diameter, step] : {std::pair<double, int64_t>{20, 3600}, {2.5, 60}, {0, 3600}})
         for (const Kind kind :
              {Kind::kPsvDraining, Kind::kPsvFilling, Kind::kPrvFilling, Kind::kPrvDraining}) {
             const Scenario s = Of(kind, diameter, step);
@@ -237,9 +273,11 @@ TEST(EngineTankValveSettings, AValveOnATankHoldsItAtItsSettingWheneverItComesThe
                 const double level = after == 0 ? s.setting : LevelReachingAfter(s, after);
                 for (const double offset : rule_offsets) {
                     NetBuilder b = TankNetwork(s, level);
-                    std::string what = NameOf(kind) + ", " + std::to_string(diameter) +
-                                       " m across, T1 from " + std::to_string(level) +
-                                       " m (the setting after " + std::to_string(after) + " s)";
+                    std::string what =
+                        NameOf(kind) + ", " +
+                        (diameter > 0 ? std::to_string(diameter) + " m across" : "a volume curve") +
+                        ", T1 from " + std::to_string(level) + " m (the setting after " +
+                        std::to_string(after) + " s)";
                     if (!std::isnan(offset)) {
                         const double at = s.setting + (s.rising ? offset : -offset) - kBottom;
                         const std::string rule = "LINK " + s.other + " CLOSED IF NODE T1 " +
@@ -247,7 +285,7 @@ TEST(EngineTankValveSettings, AValveOnATankHoldsItAtItsSettingWheneverItComesThe
                         b.Rule(rule);
                         what += ", " + rule;
                     }
-                    const Network net = b.Build();
+                    const Network net = Made(s, b);
                     const EngineSettings st = Steps(step);
                     const StatesRun r = RunWithStates(net, st);
                     const std::vector<std::string> faults = Faults(net, s, r, st.qacc);
@@ -259,7 +297,7 @@ TEST(EngineTankValveSettings, AValveOnATankHoldsItAtItsSettingWheneverItComesThe
                 }
             }
         }
-    EXPECT_EQ(runs, 2 * 4 * 8 * 4);
+    EXPECT_EQ(runs, 3 * 4 * 8 * 4);
     EXPECT_EQ(faulty, 0);
     // The sweep reaches the holds it is about: a few runs' rules shut the other pipe before
     // the tank comes to the setting.
