@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine_test_util.h"
+#include "quality_test_util.h"
 
 namespace qorsim::test {
 namespace {
@@ -252,6 +253,39 @@ TEST(EngineTankValveSettings, ATankStaysAtTheSettingOfTheValveThatHoldsIt) {
                 EXPECT_NEAR(r.run.Link(int(k), 2, "V2"), 150, st.qacc) << "V2 passes what V1 takes";
         }
     }
+}
+
+// The water of a tank held at its setting, traced from the reservoir that fills it through a
+// reducing valve (and with a chemical from it, decaying): every node's share stays within 0 to
+// 100 %, and the chemical's mass is accounted for, in the tank the valve holds as in the one
+// it fills, as the setting comes early, mid-step or at a step's end.
+TEST(EngineTankValveSettings, AHeldTanksWaterIsAccountedFor) {
+    for (const Kind kind : {Kind::kPrvFilling, Kind::kPrvDraining, Kind::kPsvDraining, Kind::kPsvFilling})
+        for (const double after : {1.0, 1800.5, 3600.0})
+            for (const int analysis : {1, 3}) {
+                const Scenario s = Of(kind, 20, 3600);
+                SCOPED_TRACE(NameOf(kind) + ", the setting after " + std::to_string(after) + " s, " +
+                             (analysis == 3 ? "traced" : "a chemical"));
+                Network net = Made(s, TankNetwork(s, LevelReachingAfter(s, after)));
+                SetQuality(&net, analysis, "R1");
+                if (analysis == 1) {
+                    net.quality.global_bulk = -0.5;
+                    net.quality.sources.push_back({NodeAt(net, "R1"), 1.0, 0});
+                }
+                const QualityRun r = RunQuality(net, Steps(3600));
+                ASSERT_TRUE(r.ok);
+                EXPECT_TRUE(r.ReportHas("holds tank T1 at its setting"));
+                // Within 1.2E-5 as the run stands; a tank let drift by 0.05 m3/h while held is off
+                // by 1E-4.
+                EXPECT_LT(std::fabs(r.balance.RelativeError()), 3e-5);
+                for (size_t k = 0; k < r.records.size(); ++k)
+                    for (int n = 0; n < r.nodes; ++n) {
+                        const float c = r.records[k][NodeValue(r.nodes, 14, n)];
+                        EXPECT_GE(c, -1e-4f) << net.nodes[size_t(n)].name << " at record " << k;
+                        EXPECT_LE(c, (analysis == 3 ? 100 : 1) + 1e-4f)
+                            << net.nodes[size_t(n)].name << " at record " << k;
+                    }
+            }
 }
 
 // The whole class: each valve on a tank, the tank filling and draining toward its setting,
