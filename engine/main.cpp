@@ -29,6 +29,7 @@ int main(int argc, char** argv) {
     // the run keeps then come from the heap's top, which holds on to the pages the reading
     // used. A fixed size keeps every large array mapped, and given back whole when freed.
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    qorsim::GiveBackPagesAfterReading(true);
     std::vector<std::string> args(argv, argv + argc);
     return qorsim::RunProgram(args);
 }

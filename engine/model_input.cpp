@@ -395,13 +395,25 @@ void ReadTanks(Network* net, ModelInputIssues* issues) {
     }
 }
 
-void ReadLinks(Network* net, const NameTable& nodes, NameTable* links, ModelInputIssues* issues) {
+void ReadLinks(Network* net, const NameTable& nodes, NameTable* links, ModelInputIssues* issues,
+               bool release_read) {
     const int count = std::min(pelmo::LinkCount, Upper(pelmo::LinkNames));
+    const int32_t nodes_count = int32_t(net->nodes.size());
+    // The end nodes' names are read only where the reader found no node's number: where it
+    // found every one, they go before the links are made, which then take their place.
+    if (release_read && Whole(pelmo::LinkNode1, count) && Whole(pelmo::LinkNode2, count)) {
+        const auto node1 = ColumnOf<true>(pelmo::LinkNode1, count),
+                   node2 = ColumnOf<true>(pelmo::LinkNode2, count);
+        int unnumbered = 0;  // counted without a branch: the loop goes four links a step
+        for (int i = 1; i <= count; ++i)
+            unnumbered += int(uint32_t(node1.At(i) - 1) >= uint32_t(nodes_count)) |
+                          int(uint32_t(node2.At(i) - 1) >= uint32_t(nodes_count));
+        if (unnumbered == 0) ReleaseModel(pelmo::LinkNode1Names), ReleaseModel(pelmo::LinkNode2Names);
+    }
     net->links.resize(size_t(count));
     const int first_valve = count - pelmo::ValveCount + 1;
     NameTable valves(size_t(std::max(Upper(pelmo::Valves), 0)), ValveName, nullptr);
     for (int v = 1; v <= Upper(pelmo::Valves); ++v) valves.Insert(pelmo::Valves(v).ValveName.str(), v);
-    const int32_t nodes_count = int32_t(net->nodes.size());
     // A link end: the node number the reader found, else the node of that name.
     auto by_name = [&nodes](const pelmo::VArray<std::string>& end_names, int i, const std::string** name) {
         static const std::string kNone;
@@ -755,7 +767,7 @@ bool NetworkFromModel(Network* net, ModelInputIssues* issues, bool release_read)
         ReleaseModel(pelmo::CoordRecords);
     }
     ReadTanks(net, issues);
-    ReadLinks(net, nodes, &links, issues);
+    ReadLinks(net, nodes, &links, issues, release_read);
     if (release_read) pelmo::ForEachLinkArray([](auto& a) { ReleaseModel(a); });
     ReadCurves(net, issues);
     ReadPatterns(net, issues);

@@ -58,15 +58,24 @@ void NoteFailure(std::string* failure) {
     if (failure->empty()) *failure = errno ? std::strerror(errno) : "the write failed";
 }
 
-// Creates (or empties) the temporary file a file is written under. What is not a regular
-// file of that name (a folder, a link), or a file the run may not replace (another user's)
-// is left alone: the open fails, with the reason in *why.
+// Creates the temporary file a file is written under, a new file of the run's own: a file
+// left under that name (by a run cut short) goes first, and so does the name where it is a
+// second name of another file (perhaps outside the folder), which keeps its bytes. What is
+// not a regular file of that name (a folder, a link), or a file the run may not replace
+// (another user's) is left alone: the open fails, with the reason in *why; so it does where
+// a file took the name between the two steps.
 std::FILE* CreateTemporary(const std::string& temp, std::string* why) {
-    if (std::string refused = CannotWrite(pelmo::OsPath(temp), true); !refused.empty()) {
+    const std::string os_temp = pelmo::OsPath(temp);
+    if (std::string refused = CannotWrite(os_temp, true); !refused.empty()) {
         *why = temp + " " + refused;
         return nullptr;
     }
-    const int fd = pelmo::OpenRegularFile(temp, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW).fd;
+    errno = 0;
+    if (::unlink(os_temp.c_str()) != 0 && errno != ENOENT) {
+        NoteFailure(why);
+        return nullptr;
+    }
+    const int fd = pelmo::OpenRegularFile(temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW).fd;
     if (fd < 0) {
         NoteFailure(why);
         return nullptr;

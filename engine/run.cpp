@@ -1,6 +1,9 @@
 #include "engine/run.h"
 
 #include <unistd.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -422,6 +425,21 @@ std::string InProjectFolder(const std::vector<std::string>& args, size_t i, cons
     return (dir / (bare.empty() ? standard : bare)).string();
 }
 
+bool& GivesBackPages() {
+    static bool give = false;
+    return give;
+}
+
+// The reading has let go of the model it read the network from: pages of the heap that only
+// freed blocks hold go back to the system. Else what the run makes next may or may not find
+// room among them, by how the reading's blocks happened to lie (Net6 in a folder on tmpfs
+// peaked 150 kB above the same run on ext4, its links' array mapped beside the holes).
+void GiveBackFreedPages() {
+#if defined(__GLIBC__)
+    if (GivesBackPages()) malloc_trim(0);
+#endif
+}
+
 // Reads the project and runs it; whatever went wrong, the workbench must find a report
 // that says so. `files` holds the report and what writes the status file. Gives the status.
 int RunProject(const fs::path& project, const RunFiles& files, const std::string& log_path,
@@ -430,6 +448,7 @@ int RunProject(const fs::path& project, const RunFiles& files, const std::string
     try {
         // The names the project holds are the program's text; the system's are UTF-8.
         ReadProject(pelmo::FromOsPath(project.string()), input, report);
+        GiveBackFreedPages();
         if (!log_refused.empty())
             report->Error("the log file " + log_path + " " + log_refused +
                           "; the run is not made: name another log file");
@@ -554,6 +573,10 @@ void TellRefusedRun(const std::vector<std::string>& args, const std::string& dir
 }
 
 }  // namespace
+
+void GiveBackPagesAfterReading(bool give) {
+    GivesBackPages() = give;
+}
 
 int RunProgram(const std::vector<std::string>& args) {
     // A limit on the size of the files written makes a write fail, which the run reports,

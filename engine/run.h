@@ -78,4 +78,10 @@ std::string StatusFileText(const std::vector<std::string>& args, const std::stri
 // written is refused in the report.
 int RunProgram(const std::vector<std::string>& args);
 
+// Whether RunProgram gives the heap's freed pages back to the system once the project is read
+// (the program alone does: the reading's holes then never add to its peak, wherever they
+// happened to lie; a process that runs the engine many times over keeps them for its next
+// run). Off unless set.
+void GiveBackPagesAfterReading(bool give);
+
 }  // namespace qorsim

@@ -384,12 +384,78 @@ bool Simulation::SolveAt(int64_t t) {
     EvaluateConditions(t, true);
     if (!SolveOnce(t)) return false;
     for (int round = 0; round < kMaxRuleRounds; ++round) {
-        if (!EvaluateConditions(t, false)) break;
+        const bool ruled = EvaluateConditions(t, false);
+        if (!HoldTanks() && !ruled) break;
         if (!SolveOnce(t)) return false;
     }
     if (!DynamicRules(t)) return false;
     CheckWarnings(t);
     return true;
+}
+
+double Simulation::HeldLevel(const TankValve& v) const {
+    const TankGeometry& geo = tanks_[v.tank].geo;
+    const double level = model_.links[v.link].setting;
+    return level > geo.min_level + kLevelTol && level < geo.max_level - kLevelTol ? level : NAN;
+}
+
+bool Simulation::HoldTanks() {
+    bool changed = false;
+    // Flows within the flow accuracy of each other are one to the solve.
+    const double tol = solver_settings_.qacc;
+    for (TankValve& v : tank_valves_) {
+        LinkRt& l = model_.links[v.link];
+        const int node = tanks_[v.tank].node, other = v.sign > 0 ? l.from : l.to;
+        const bool at = std::fabs(model_.head[size_t(node)] - HeldLevel(v)) <= kLevelTol && !l.user_closed &&
+                        !model_.isolated[size_t(node)] && !model_.isolated[size_t(other)];
+        const double net = model_.NetInflow(node);
+        double want;
+        if (v.held) {
+            const double q = model_.Closed(l) ? 0.0 : model_.forced_q[v.link];
+            want = q - v.sign * net;
+            // Water passes it only from the higher head: where the head beyond it lets none
+            // through, or the tank asks more than it passed open, it stands open by its own
+            // rule and the tank leaves the setting.
+            const double beyond = model_.head[size_t(other)] - model_.head[size_t(node)];
+            const bool against = q > 0 && !model_.CutOff(other) && v.sign * beyond <= 0;
+            if (!at || against || want > v.most + tol) {
+                LetGoOfTank(v);
+                changed = true;
+                continue;
+            }
+            want = std::clamp(want, 0.0, v.most);
+            if (std::fabs(want - q) <= tol) continue;
+        } else {
+            // Passing water that takes the tank past the setting.
+            if (!at || model_.Closed(l) || !(l.q > 0) || !(v.sign * net > tol)) continue;
+            v.held = true;
+            v.most = l.q;
+            want = std::max(0.0, l.q - v.sign * net);
+            if (st_.status >= 1)
+                report_->Line("    " + model_.link_names[v.link] + " holds tank " +
+                              model_.node_names[size_t(node)] + " at its setting " +
+                              NumberText(HeldLevel(v)) + " m");
+        }
+        if (model_.forced_q.empty()) model_.forced_q.assign(model_.links.size(), 0.0);
+        model_.forced_q[v.link] = want;
+        l.forced = true;
+        l.q = want;
+        l.state = want > 0 ? LinkState::kActive : LinkState::kClosed;
+        solver_.LinkChanged(int(v.link));
+        changed = true;
+    }
+    return changed;
+}
+
+void Simulation::LetGoOfTank(TankValve& v) {
+    LinkRt& l = model_.links[v.link];
+    v.held = false;
+    l.forced = false;
+    if (!l.user_closed) l.state = LinkState::kActive;
+    solver_.LinkChanged(int(v.link));
+    if (st_.status >= 1)
+        report_->Line("    " + model_.link_names[v.link] + " no longer holds tank " +
+                      model_.node_names[size_t(tanks_[v.tank].node)] + " at its setting");
 }
 
 void Simulation::UpdateTankFlags(int64_t t) {
@@ -665,6 +731,20 @@ int64_t Simulation::NextTime(int64_t t, int64_t report_next) {
         if (q > 0 && h < tank.geo.max_level) cut_at(tank, tank.geo.max_level, false);
         if (q < 0 && h > tank.geo.min_level) cut_at(tank, tank.geo.min_level, false);
     }
+    // A tank reaching the setting of a valve that would hold it there: the step ends there
+    // (to the nearest second, at least one on; the tank is put there), where the valve
+    // starts to hold it.
+    for (const TankValve& v : tank_valves_) {
+        const TankRt& tank = tanks_[v.tank];
+        const double level = HeldLevel(v), h = model_.head[size_t(tank.node)];
+        if (v.held || model_.links[v.link].user_closed || model_.isolated[size_t(tank.node)] ||
+            !(std::fabs(h - level) > kLevelTol))
+            continue;
+        const double q = model_.NetInflow(tank.node);
+        if (!(q > 0 ? h < level : q < 0 && h > level)) continue;
+        const double dt = (tank.geo.Volume(level) - tank.volume) / q;
+        if (dt < double(next - t)) next = std::min(next, t + int64_t(std::llround(dt)));
+    }
     for (const Rule& r : rules_) {
         if (r.kind != RuleKind::kCondition || !r.cond_on_node) continue;
         const int ti = TankOfNode(r.cond_element);
@@ -679,17 +759,32 @@ int64_t Simulation::NextTime(int64_t t, int64_t report_next) {
 }
 
 void Simulation::AdvanceTanks(int64_t dt) {
-    for (TankRt& tank : tanks_) {
+    const double tol = solver_settings_.qacc;
+    for (size_t i = 0; i < tanks_.size(); ++i) {
+        TankRt& tank = tanks_[i];
         if (!tank.storage || model_.isolated[size_t(tank.node)]) continue;
         const double q = model_.NetInflow(tank.node);
+        // A tank a valve holds stays where it stands: its flows balance within the flow
+        // accuracy.
+        if (std::fabs(q) <= tol && std::any_of(tank_valves_.begin(), tank_valves_.end(),
+                                               [&](const TankValve& v) { return v.held && v.tank == i; }))
+            continue;
         double v = tank.volume + q * double(dt);
         const double vmax = tank.geo.Volume(tank.geo.max_level), vmin = tank.geo.Volume(tank.geo.min_level);
         // Within a second of a limit counts as at it.
         if (q > 0 && v + q >= vmax) v = vmax;
         if (q < 0 && v + q <= vmin) v = vmin;
-        v = std::clamp(v, vmin, vmax);
-        tank.volume = v;
-        model_.head[size_t(tank.node)] = tank.geo.Level(v);
+        // So does a level at which a valve would hold it: the step ended there, to the
+        // nearest second.
+        for (const TankValve& tv : tank_valves_) {
+            const double level = HeldLevel(tv), h = model_.head[size_t(tank.node)];
+            if (tv.tank != i || model_.links[tv.link].user_closed || std::isnan(level)) continue;
+            const double at = tank.geo.Volume(level);
+            if (q > 0 ? h < level - kLevelTol && v + q >= at : q < 0 && h > level + kLevelTol && v + q <= at)
+                v = at;
+        }
+        tank.volume = std::clamp(v, vmin, vmax);
+        model_.head[size_t(tank.node)] = tank.geo.Level(tank.volume);
     }
 }
 

@@ -139,6 +139,27 @@ private:
     std::vector<std::pair<int, LinkRt>> rule_before_;  // the links they act on, as they stood before
     std::vector<int> unchanged_;                       // of those, the ones the round left as they were
     bool DynamicRules(int64_t t);
+    // A reducing valve into a storage tank, or a sustaining valve out of one: once the tank
+    // stands at the valve's setting, the valve holds it there. Its flow is then held at what
+    // the tank's other links bring in (take out), as far as it passes that open; nothing
+    // where they take out (bring in) more, the tank then leaving the setting the way the
+    // valve stays shut.
+    struct TankValve {
+        size_t link = 0;
+        size_t tank = 0;  // index into tanks_
+        double sign = 1;  // +1: the valve's flow fills the tank (reducing), -1: drains it
+        bool held = false;
+        double most = 0;  // m3/s, the flow it passed open when the hold began
+    };
+    std::vector<TankValve> tank_valves_;
+    void PrepareTankValves();
+    // The valve's setting as a level its tank can stand at between its limits (which hold the
+    // tank themselves), or NaN.
+    double HeldLevel(const TankValve& v) const;
+    // After a solve: each tank valve's hold begun, its flow moved to what the solve leaves
+    // the tank, or ended; true when a held flow changed (the moment is solved again).
+    bool HoldTanks();
+    void LetGoOfTank(TankValve& v);
     void UpdateTankFlags(int64_t t);
     void AdvanceTanks(int64_t dt);
     int64_t NextTime(int64_t t, int64_t report_next);

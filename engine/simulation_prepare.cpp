@@ -68,6 +68,7 @@ bool Simulation::Prepare(Network* release) {
     PrepareLinks();
     if (rep.Errors() == errors_before) CheckConnected();
     PrepareRules();
+    PrepareTankValves();
 
     // Demands: the last the run takes from the nodes; their warnings come once the
     // network is known to be sound.
@@ -348,6 +349,23 @@ void Simulation::KeepValvesBetweenFixedHeads() {
     for (size_t k = 0; k < model_.links.size(); ++k) {
         const LinkRt& l = model_.links[k];
         if (IsValve(l.kind) && fixed[size_t(root(at(l.from)))] >= 2) valves_.push_back(k);
+    }
+}
+
+void Simulation::PrepareTankValves() {
+    tank_valves_.clear();
+    for (size_t k = 0; k < model_.links.size(); ++k) {
+        const LinkRt& l = model_.links[k];
+        const bool prv = l.kind == LinkKind::kPrv;
+        if (!prv && l.kind != LinkKind::kPsv) continue;
+        const int ti = TankOfNode(prv ? l.to : l.from);
+        if (ti < 0 || !tanks_[size_t(ti)].storage) continue;
+        // A percentage rule holds its link's flow itself.
+        if (std::any_of(rules_.begin(), rules_.end(), [&](const Rule& r) {
+                return r.kind == RuleKind::kPercentage && size_t(r.target) == k;
+            }))
+            continue;
+        tank_valves_.push_back({k, size_t(ti), prv ? 1.0 : -1.0});
     }
 }
 

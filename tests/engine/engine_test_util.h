@@ -257,9 +257,11 @@ inline void BlockRange(const float* x, size_t count, float* lo, float* hi) {
     lanes.Finish(lo, hi);
 }
 
-// `after`, when given, sees the simulation once the period has run.
+// `after`, when given, sees the simulation once the period has run; `states`, each
+// hydraulic interval as the hydraulics file would take it.
 inline MemoryRun RunInMemory(const Network& net, const EngineSettings& s,
-                             const std::function<void(const Simulation&)>& after = nullptr) {
+                             const std::function<void(const Simulation&)>& after = nullptr,
+                             const Simulation::StateSink& states = nullptr) {
     MemoryRun r;
     r.nodes = int(net.nodes.size());
     r.links = int(net.links.size());
@@ -268,11 +270,13 @@ inline MemoryRun RunInMemory(const Network& net, const EngineSettings& s,
     Simulation sim(net, s, &r.report);
     r.prepared = sim.Prepare();
     if (!r.prepared) return r;
-    r.ok = sim.Run([&](int, int64_t t, const std::vector<float>& rec) {
-        r.records.push_back(rec);
-        r.times.push_back(t);
-        return true;
-    });
+    r.ok = sim.Run(
+        [&](int, int64_t t, const std::vector<float>& rec) {
+            r.records.push_back(rec);
+            r.times.push_back(t);
+            return true;
+        },
+        states);
     if (after) after(sim);
     return r;
 }

@@ -154,6 +154,48 @@ TEST_F(ModelInput, ArraysGivenBackAsReadLeaveTheSameNetwork) {
     EXPECT_TRUE(pelmo::LinkRecords.Storage().empty());
 }
 
+// Each link's start or end number as no reader leaves it (none, or beyond the nodes), with the
+// model's arrays kept and given back as they are read: the end is found by its name either
+// way (the names of the ends go early only where every number stands), and one named
+// nowhere is refused alike.
+TEST_F(ModelInput, EndsWithoutTheirNumbersAreFoundByNameWhenTheArraysGoBackToo) {
+    const int links = 5, nodes = 5;
+    std::vector<std::pair<int, int>> numbered;  // the ends as the numbers give them
+    {
+        ModelInputIssues issues;
+        for (const Link& l : Convert(&issues).links) numbered.emplace_back(l.from, l.to);
+    }
+    for (int link = 1; link <= links; ++link)
+        for (const bool start : {true, false})
+            for (const int32_t number : {0, -1, nodes + 1})
+                for (const bool named : {true, false}) {
+                    SCOPED_TRACE("link " + std::to_string(link) + (start ? " start " : " end ") +
+                                 std::to_string(number) + (named ? "" : ", its name unknown"));
+                    std::vector<std::pair<int, int>> ends[2];
+                    std::vector<std::string> errors[2];
+                    for (const bool release : {false, true}) {
+                        SetUp();
+                        (start ? pelmo::LinkNode1 : pelmo::LinkNode2)(link) = number;
+                        if (!named) (start ? pelmo::LinkNode1Names : pelmo::LinkNode2Names)(link) = "NOWHERE";
+                        Network net;
+                        ModelInputIssues issues;
+                        EXPECT_EQ(NetworkFromModel(&net, &issues, release), named);
+                        for (const Link& l : net.links) ends[release].emplace_back(l.from, l.to);
+                        errors[release] = issues.errors;
+                    }
+                    EXPECT_EQ(ends[1], ends[0]);
+                    EXPECT_EQ(errors[1], errors[0]);
+                    if (named) {
+                        EXPECT_EQ(ends[1], numbered);
+                        EXPECT_TRUE(errors[1].empty()) << errors[1][0];
+                    } else {
+                        ASSERT_FALSE(errors[1].empty());
+                        EXPECT_NE(errors[1][0].find("node NOWHERE is not defined"), std::string::npos)
+                            << errors[1][0];
+                    }
+                }
+}
+
 // Every junction's demand categories and the refusals of their pattern numbers, in every mix
 // of category counts, pattern texts, names given twice and demand records ending before the
 // nodes, set beside the records as they stand: the same whether the model's arrays are kept

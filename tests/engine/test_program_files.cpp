@@ -2,12 +2,14 @@
 // a link or a FIFO, a coordinates file that cannot be read, a results or hydraulics file the
 // user may not write, another user's files; each refused with its reason and left as it is.
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -84,6 +86,64 @@ TEST(EngineProgram, FileNamesThatHoldNoRegularFileAreRefusedAndLeftAlone) {
             EXPECT_EQ(pelmo::test::ReadFileBytes(dir / "keep.txt"), "keep");
         }
     }
+}
+
+// The names a run makes in the folder as the system sees them made there (created, or moved
+// to): the report and status file, the results and hydraulics files and the temporaries they
+// are written under.
+std::set<std::string> NamesARunMakes(const TinyProject& t) {
+    const fs::path dir = pelmo::test::MakeTempDir("made");
+    Write(dir, t);
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    EXPECT_GE(watch, 0);
+    EXPECT_GE(::inotify_add_watch(watch, dir.c_str(), IN_CREATE | IN_MOVED_TO), 0);
+    EXPECT_EQ(RunTiny(dir), kRunOk);
+    std::set<std::string> names;
+    alignas(inotify_event) char events[1 << 16];
+    for (ssize_t n; (n = ::read(watch, events, sizeof events)) > 0;)
+        for (char* p = events; p < events + n;) {
+            const auto* e = reinterpret_cast<const inotify_event*>(p);
+            if (e->len > 0) names.insert(e->name);
+            p += sizeof(inotify_event) + e->len;
+        }
+    ::close(watch);
+    return names;
+}
+
+// Every name a run makes in the folder, standing there as a second name (a hard link) of a
+// file outside it: the run writes a file of its own under that name, and the file outside
+// keeps every byte; with an old results and hydraulics file there or none, in a run that
+// completes and in one refused for its network.
+TEST(EngineProgram, ANameARunMakesThatIsASecondNameOfAFileOutsideLeavesThatFileAsItIs) {
+    const std::set<std::string> names = NamesARunMakes(TinyFiles());
+    for (const char* made : {"$", "$$", "TINY.OUT", "TINY.HBI", "TINY.OUT.part", "TINY.HBI.part"})
+        EXPECT_EQ(names.count(made), 1u) << made << " is not among the names the run makes";
+    std::string kept;
+    for (int i = 0; kept.size() < 20000; ++i) kept += "the user's own line " + std::to_string(i) + "\r\n";
+    int cases = 0;
+    for (const std::string& name : names)
+        for (const bool old : {false, true})
+            for (const bool bad_network : {false, true}) {
+                SCOPED_TRACE(name + (old ? ", an old results file there" : "") +
+                             (bad_network ? ", a network refused" : ""));
+                const fs::path dir = pelmo::test::MakeTempDir("second"),
+                               outside = pelmo::test::MakeTempDir("outside");
+                TinyProject t = TinyFiles();
+                if (bad_network) t.bas = Replace(t.bas, "PU1 R1 J1  1", "PU1 R1 J1  7");
+                Write(dir, t);
+                if (old)
+                    for (const char* file : {"TINY.OUT", "TINY.HBI"})
+                        pelmo::test::WriteFileBytes(dir / file, "old");
+                pelmo::test::WriteFileBytes(outside / "KEEP", kept);
+                fs::remove(dir / name);
+                fs::create_hard_link(outside / "KEEP", dir / name);
+                EXPECT_EQ(RunTiny(dir), bad_network ? kRunInputError : kRunOk);
+                EXPECT_TRUE(pelmo::test::ReadFileBytes(outside / "KEEP") == kept)
+                    << "the file outside changed";
+                EXPECT_EQ(fs::hard_link_count(outside / "KEEP"), 1u) << "the run left its name a second name";
+                ++cases;
+            }
+    EXPECT_EQ(cases, int(names.size()) * 4);
 }
 
 // A coordinates file the engine cannot read (a folder put under its name, a link to a device):

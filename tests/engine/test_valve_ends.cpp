@@ -36,10 +36,10 @@ TEST(EngineValveEnds, SustainingValveOnATanksOutletShutsOnceTheTankFallsToItsSet
     bool shut = false;
     for (int k = 0; k < StepsOf(s); ++k) {
         const float t1 = r.out.NodeQ(k, 13, 2), q = r.out.LinkQ(k, 2, 1);
-        if (t1 < 52.5f - 0.001f) shut = true;
+        if (t1 < 52.5f + 0.001f) shut = true;
         EXPECT_EQ(r.out.LinkQ(k, 6, 1), shut ? 2.0f : 3.0f) << "step " << k << ", T1 at " << t1;
         EXPECT_NEAR(q, shut ? 0.0f : 20.0f, 0.01f) << "step " << k;
-        EXPECT_GE(t1, 52.49f) << "step " << k << ": T1 keeps what lies below the setting";
+        EXPECT_GE(t1, 52.5f - 0.001f) << "step " << k << ": T1 keeps what lies below the setting";
     }
     EXPECT_TRUE(shut);
     EXPECT_NE(r.report.find("cut off from every known head and get no water (first: J0)"), std::string::npos)
