@@ -155,6 +155,8 @@ bool ReadXYFile() {
             return fail(line, FieldRangeReason(ValueField::kGroundLevel));
         AssignUpperName(r.NodeName, name);
     }
+    // Every save writes the end mark last: told, with the basic data's problems, at the last line.
+    if (!ended && total > 0) LinesToTell().push_back({total, kReasonCutShort});
     BuildCoordIndex();
     if (const int32_t twice = LineOfNamePlacedTwice(); twice > 0)
         return failAt(twice, lines[std::size_t(twice - 1)], kReasonDuplicateCoordinates);
@@ -336,6 +338,10 @@ void ReadPxyFile() {
     }
     SetProgressVisible(false, "");
     SetStatusText(Str(1440), 0);
+    // Read as far as it goes, told: a save keeps it as it is.
+    const std::string name = PxyFileName(files.XYfile);
+    NoteReadEnd(name, ended, total, inSection ? kPxyWritten : std::string_view());
+    if (!CutShortWhy(name).empty()) PxyFileIncomplete = true;
 }
 
 std::string PxyFileText() {
