@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::CheckConsistent("after reading");
     if (r != kBasReadOk || fuzz::MessagesShown() != 0) return 0;
     fuzz::CheckSaveAndReopen({{"F.BAS", "F.XY"},
-                              [] { return fuzz::NetworkSnapshot(); },
+                              [] { return fuzz::NetworkSnapshot() + fuzz::NetworkValues(); },
                               [] { return WriteBasFile() && WriteXYFile(); },
                               [] {
                                   Name();

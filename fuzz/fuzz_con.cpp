@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::CheckConsistent("after reading");
     if (fuzz::MessagesShown() != 0) return 0;
     fuzz::CheckSaveAndReopen({{"F.CON"},
-                              [] { return fuzz::ContourSnapshot(); },
+                              [] { return fuzz::ContourSnapshot() + fuzz::ContourValues(); },
                               [] { return WriteConFile(); },
                               [] {
                                   AppObject().Files().CONfile = "F.CON";

@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!ProjectModified) return 0;
     fuzz::ClearMessages();
     fuzz::CheckSaveAndReopen({{"BASE.BAS", "BASE.XY"},
-                              [] { return fuzz::NetworkSnapshot(); },
+                              [] { return fuzz::NetworkSnapshot() + fuzz::NetworkValues(); },
                               [] { return WriteBasFile() && WriteXYFile(); },
                               [] {
                                   AppObject().Files().BASfile = "BASE.BAS";

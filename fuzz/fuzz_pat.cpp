@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::CheckConsistent("after reading");
     if (fuzz::MessagesShown() != 0) return 0;
     fuzz::CheckSaveAndReopen({{"F.PAT"},
-                              [] { return fuzz::PatternSnapshot(); },
+                              [] { return fuzz::PatternSnapshot() + fuzz::PatternValues(); },
                               [] { return WritePatFile(); },
                               [] { return Open() && fuzz::MessagesShown() == 0; }});
     return 0;

@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::CheckConsistent("after reading");
     if (fuzz::MessagesShown() != 0) return 0;
     fuzz::CheckSaveAndReopen({{"F.PHF"},
-                              [] { return fuzz::LibrarySnapshot(); },
+                              [] { return fuzz::LibrarySnapshot() + fuzz::LibraryValues(); },
                               [] { return WritePhfFile(); },
                               [] {
                                   AppObject().Files().PHFfile = "F.PHF";

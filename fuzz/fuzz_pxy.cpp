@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::CheckConsistent("after reading");
     if (fuzz::MessagesShown() != 0) return 0;
     fuzz::CheckSaveAndReopen({{"F.PXY"},
-                              [] { return fuzz::PolylineSnapshot(); },
+                              [] { return fuzz::PolylineSnapshot() + fuzz::PolylineValues(); },
                               [] { return WritePxyFile(); },
                               [] {
                                   AppObject().Files().XYfile = "F.XY";

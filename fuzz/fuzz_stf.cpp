@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::CheckConsistent("after reading");
     if (fuzz::MessagesShown() != 0) return 0;
     fuzz::CheckSaveAndReopen({{"F.STF"},
-                              [] { return fuzz::ControlSnapshot(); },
+                              [] { return fuzz::ControlSnapshot() + fuzz::ControlValues(); },
                               [] { return WriteStfFile(); },
                               [] { return Open() && fuzz::MessagesShown() == 0; }});
     return 0;

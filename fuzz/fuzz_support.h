@@ -46,10 +46,10 @@ void ClearMessages();
 void CheckConsistent(const char* when);
 
 // The save-and-reopen check of one section kind. snapshot describes the model data of the
-// kind (with the counts), save writes the kind's file and gives false after a reported
-// failure, reopen reads the file back into a fresh model and gives true when it read it
-// whole without a message. After a read without a message the saved file must reopen the
-// same way, give the same snapshot and save to the same bytes.
+// kind (with the counts, and every value to the last bit: snapshots.h), save writes the kind's
+// file and gives false after a reported failure, reopen reads the file back into a fresh model
+// and gives true when it read it whole without a message. After a read without a message the
+// saved file must reopen the same way, give the same snapshot and save to the same bytes.
 struct SectionKind {
     std::vector<std::string> fileNames;  // the files in the project folder that save writes
     std::function<std::string()> snapshot;

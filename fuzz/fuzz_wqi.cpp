@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::CheckConsistent("after reading");
     if (fuzz::MessagesShown() != 0) return 0;
     fuzz::CheckSaveAndReopen({{"F.WQI"},
-                              [] { return fuzz::QualitySnapshot(); },
+                              [] { return fuzz::QualitySnapshot() + fuzz::QualityValues(); },
                               [] { return WriteWqiFile(); },
                               [] { return Open() && fuzz::MessagesShown() == 0; }});
     return 0;

@@ -1,5 +1,6 @@
 #include "snapshots.h"
 
+#include <cstdio>
 #include <sstream>
 
 #include "files/stf_file.h"
@@ -29,6 +30,29 @@ private:
 template <class A>
 int32_t Upper(const A& a) {
     return a.Empty() ? -1 : a.UBound();
+}
+
+// A number to its last bit ("0x1.8p+1"): two values print alike only when they are the same
+// (-0 as 0: equal, and the files keep no sign of zero).
+struct Bits {
+    double value;
+};
+std::ostream& operator<<(std::ostream& out, Bits b) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%a", b.value == 0 ? 0.0 : b.value);
+    return out << text;
+}
+
+// The numbers of a row up to its last that is not 0 (the reader leaves the rest at 0), to
+// the last bit.
+template <class Get>
+std::string Row(int32_t from, int32_t to, Get get) {
+    int32_t last = from - 1;
+    for (int32_t i = from; i <= to; ++i)
+        if (get(i) != 0) last = i;
+    std::ostringstream s;
+    for (int32_t i = from; i <= last; ++i) s << Bits{double(get(i))} << ' ';
+    return s.str();
 }
 
 }  // namespace
@@ -198,6 +222,150 @@ std::string ReliabilitySnapshot() {
     Out o;
     for (int32_t i = 1; i <= ReliabilityItemCount && i <= Upper(ReliabilityItems); ++i)
         o.Line("item", ReliabilityItems(i).Name.Trimmed(), ReliabilityItems(i).IsSection);
+    return o.str();
+}
+
+// ---------------------------------------------------------------------------------------
+// Every number
+
+std::string NetworkValues() {
+    Out o;
+    for (int32_t n = 1; n <= NodeCount; ++n) {
+        o.Line("node", NodeNames(n), Bits{NodeX(n)}, Bits{NodeY(n)}, Bits{NodeZ(n)});
+        if (NodeKinds(n) != kNodeJunction) continue;
+        for (int32_t c = 1; c <= NodeDemandCounts(n) && c <= NodeDemands.UBound(1); ++c)
+            o.Line(" demand", Bits{NodeDemands(c, n).AvgDemand});
+    }
+    for (int32_t t = 1; t <= TankCount && t <= Upper(Tanks); ++t) {
+        const TankRecord& r = Tanks(t);
+        o.Line("tank", r.NodeName.Trimmed(), Bits{r.InitLevel}, Bits{r.MinLevel}, Bits{r.MaxLevel},
+               Bits{r.Diameter}, Bits{r.MinVolume});
+    }
+    for (int32_t l = 1; l <= LinkCount; ++l) {
+        o.Line("link", LinkNames(l), Bits{LinkDiameters(l)}, Bits{LinkLengths(l)}, Bits{LinkRoughness(l)},
+               Bits{LinkLocalLosses(l)});
+        // The link's record holds again what its line gives: a pipe's four numbers, a valve's
+        // local loss (its others are the valve record's).
+        const LinkRecord& r = LinkRecords(l);
+        if (IsPipeKind(LinkKinds(l)))
+            o.Line(" record", Bits{r.Diameter}, Bits{r.Length}, Bits{r.Roughness}, Bits{r.LocalLoss});
+        else if (IsValveKind(LinkKinds(l)))
+            o.Line(" record", Bits{r.LocalLoss});
+    }
+    for (int32_t v = 1; v <= ValveCount && v <= Upper(Valves); ++v) {
+        const ValveRecord& r = Valves(v);
+        o.Line("valve", r.ValveName.Trimmed(), Bits{r.Diameter}, Bits{r.KindCode}, Bits{r.Setting},
+               Bits{r.LocalLoss});
+    }
+    return o.str();
+}
+
+std::string PolylineValues() {
+    Out o;
+    for (int32_t i = 1; i <= Upper(Polylines); ++i) {
+        const Polyline& p = Polylines(i);
+        o.Line("polyline", p.PolylineId);
+        for (int32_t k = p.X.LBound(); k <= p.X.UBound() && k <= Upper(p.Y); ++k)
+            o.Line(" point", k, Bits{p.X(k)}, Bits{p.Y(k)});
+    }
+    return o.str();
+}
+
+std::string ContourValues() {
+    Out o;
+    for (int32_t i = 1; i <= ContourLineCount && i <= Upper(ContourLines); ++i) {
+        const ContourLine& c = ContourLines(i);
+        o.Line("line", i);
+        for (int32_t k = c.Points.LBound(); k <= c.Points.UBound(); ++k)
+            o.Line(" point", k, Bits{c.Points(k).X}, Bits{c.Points(k).Y});
+    }
+    return o.str();
+}
+
+std::string PatternValues() {
+    Out o;
+    // Read through const: a table of rows would make the entries looked at.
+    const VArrayRows<float>& hours = HourPatternValues;
+    for (int32_t i = 1; i <= HourPatternCount && i <= Upper(HourPatternNumbers); ++i)
+        if (HourPatternLengths.InRange(i) && HourPatternLengths(i) >= 1 && i <= hours.UBound(1))
+            o.Line("hour", HourPatternNumbers(i),
+                   Row(1, std::min(HourPatternLengths(i), hours.UBound(2)),
+                       [&](int32_t j) { return hours(i, j); }));
+    const VArray2<float>& days = DayPatternValues;
+    for (int32_t i = 0; i <= Upper(DayPatternNumbers); ++i)
+        if (DayPatternNumbers(i) != 0 && i <= days.UBound(2))
+            o.Line("day", i, Row(1, std::min(7, days.UBound(1)), [&](int32_t d) { return days(d, i); }));
+    for (int32_t i = 0; i <= Upper(LeakageDefined); ++i)
+        if (LeakageDefined(i) != 0) o.Line("leak", i, Bits{LeakageRates(i).Value});
+    for (int32_t i = 0; i <= Upper(CorrectionDefined); ++i)
+        if (CorrectionDefined(i) != 0) o.Line("corr", i, Bits{CorrectionFactors(i).Value});
+    for (int32_t i = 0; i <= Upper(GrowthRates); ++i) {
+        const GrowthRecord& g = GrowthRates(i);
+        // The positions where both are 0 the writer closes up (PatternSnapshot compares them).
+        std::ostringstream kept;
+        for (int32_t y = g.Years.LBound(); y <= g.Years.UBound(); ++y)
+            if (g.Years(y) != 0 || g.Percentages(y) != 0)
+                kept << g.Years(y) << ':' << Bits{g.Percentages(y)} << ' ';
+        if (!kept.str().empty()) o.Line("growth", i, kept.str());
+    }
+    return o.str();
+}
+
+std::string LibraryValues() {
+    Out o;
+    auto curves = [&](const char* what, const VArray<PumpCurve>& a) {
+        for (int32_t i = 1; i <= Upper(a); ++i) {
+            const PumpCurve& c = a(i);
+            o.Line(what, c.CurveNumber);
+            for (const std::array<float, 100>* column :
+                 {&c.Column1, &c.Column2, &c.Column3, &c.Column4, &c.Column5})
+                o.Line(" column", Row(0, int32_t(column->size()) - 1,
+                                      [&](int32_t r) { return (*column)[std::size_t(r)]; }));
+        }
+    };
+    curves("pump", PumpCurves);
+    curves("hydrant", HydrantCurves);
+    for (int32_t i = 1; i <= Upper(TankCurves); ++i) {
+        const TankCurve& c = TankCurves(i);
+        o.Line("tank", c.TankCurveNumber,
+               Row(0, int32_t(c.Volumes.size()) - 1, [&](int32_t p) { return c.Volumes[std::size_t(p)]; }),
+               Row(0, int32_t(c.Levels.size()) - 1, [&](int32_t p) { return c.Levels[std::size_t(p)]; }));
+    }
+    return o.str();
+}
+
+std::string ControlValues() {
+    Out o;
+    o.Line("options", Bits{Density}, Bits{Viscosity}, Bits{DefaultPressureThreshold}, Bits{LastControlTime});
+    for (int32_t i = 1; i <= Upper(PressureSettings); ++i)
+        o.Line("pressure", PressureSettings(i).NodeName.Trimmed(), Bits{PressureSettings(i).Setting});
+    for (const std::string& line : StfKeptInitialLines) o.Line("kept", line);
+    return o.str();
+}
+
+std::string QualityValues() {
+    Out o;
+    o.Line("globals", Bits{GlobalBulkCoeff}, Bits{GlobalWallCoeff}, Bits{Diffusivity},
+           Bits{LimitingPotential}, TraceNodeIndex);
+    for (int32_t i = 1; i <= Upper(InitialQualities); ++i)
+        o.Line("initial", InitialQualities(i).NodeName.Trimmed(), Bits{InitialQualities(i).InitialQuality});
+    // An entry equal to its global coefficient the file leaves out (QualitySnapshot).
+    auto reactions = [&](const char* what, const VArray<ReactionRecord>& a, const float* global) {
+        for (int32_t i = 1; i <= Upper(a); ++i)
+            if (!global || a(i).Coefficient != *global)
+                o.Line(what, a(i).ElementName.Trimmed(), Bits{a(i).Coefficient});
+    };
+    reactions("bulk", BulkReactions, &GlobalBulkCoeff);
+    reactions("wall", WallReactions, &GlobalWallCoeff);
+    reactions("tank", TankReactions, nullptr);
+    for (int32_t i = 1; i <= Upper(QualitySources); ++i)
+        o.Line("source", QualitySources(i).NodeName.Trimmed(), Bits{QualitySources(i).Concentration});
+    const VArrayRows<float>& values = ConcPatternValues;
+    for (int32_t i = 1; i <= ConcPatternCount && i <= Upper(ConcPatternLengths); ++i)
+        if (i <= Upper(ConcPatternNumbers) && i <= values.UBound(1))
+            o.Line("pattern", Bits{ConcPatternNumbers(i)},
+                   Row(1, std::min(ConcPatternLengths(i), values.UBound(2)),
+                       [&](int32_t j) { return values(i, j); }));
     return o.str();
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The model data of each section kind as text, for the save-and-reopen check: counts, names,
-// texts and whole numbers. Decimal values are left to the writer's own comparison (the saved
-// file must save again to the same bytes), since a writer's digit masks round them by design.
+// texts and whole numbers (the *Snapshot functions), and every number the readers fill, to
+// the last bit (the *Values functions): a save writes each value so that it reads back as the
+// same, so a value changed by a save and a reopen is a fault of the writer or the reader.
 #include <string>
 
 namespace pelmo::fuzz {
@@ -13,4 +14,12 @@ std::string LibrarySnapshot();
 std::string ControlSnapshot();
 std::string QualitySnapshot();
 std::string ReliabilitySnapshot();
+
+std::string NetworkValues();
+std::string PolylineValues();
+std::string ContourValues();
+std::string PatternValues();
+std::string LibraryValues();
+std::string ControlValues();
+std::string QualityValues();
 }  // namespace pelmo::fuzz

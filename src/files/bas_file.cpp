@@ -282,7 +282,8 @@ void BasReader::CoordinatesNotTaken() {
         Tell(2012, l.reason, l.number, line, quiet, true);
         NoteXyReadChange(l.number, l.reason == kReasonHeadNotInFull
                                        ? StrFilled(1889, {TrimBlanks(line), std::string(kXyWritten)})
-                                       : Str(1893));
+                                   : l.reason == kReasonCutShort ? CutShortNote(kXyWritten)
+                                                                 : Str(1893));
     }
 }
 
@@ -377,7 +378,7 @@ void BasReader::Sections() {
         else if (head == kEndHead) {
             HeadWritten(kEndWritten);
             AfterEnd();
-            break;
+            return;
         } else {
             // A section of no known kind: said, and its lines passed over; the sections
             // after it are read (it never ends the data unseen).
@@ -387,6 +388,14 @@ void BasReader::Sections() {
             pending = SkipSection();
         }
     }
+    // The lines ran out before the end mark every save writes last: the file may have been
+    // cut short. Told at its last line that holds words (once: a line told for a fault of its
+    // own, a head cut short, is not told again).
+    if (lineNo_ == 0) return;
+    const int32_t at = lastWordsLineNo_ > 0 ? lastWordsLineNo_ : lineNo_;
+    SetProgressVisible(false, "");
+    Tell(2012, kReasonCutShort, at, lastWordsLineNo_ > 0 ? lastWordsLine_ : line_, false);
+    NoteBasReadChange(at, CutShortNote(sectionHead_));
 }
 
 int32_t BasReader::Read() {

@@ -68,8 +68,21 @@ private:
         if (rest_.empty()) return false;
         line_ = NextSectionLine(rest_);
         ++lineNo_;
+        if (HoldsWords(line_)) {
+            lastWordsLineNo_ = lineNo_;
+            lastWordsLine_ = line_;
+        }
         SetProgressValue(lineNo_, total_);
         return true;
+    }
+    // Whether the line holds a word (not only blanks, separators and a comment): most lines
+    // tell at their first character.
+    static bool HoldsWords(std::string_view line) {
+        for (const char c : line) {
+            if (c == ';') return false;
+            if (c != ' ' && c != '\t' && c != ',') return true;
+        }
+        return false;
     }
     // One copy for every section's loop: made in line in each, the code grows and a line is
     // read no faster.
@@ -333,6 +346,9 @@ private:
     bool textHasComma_ = true;
     int32_t lineNo_ = 0;
     int32_t lineReported_ = 0;  // the last line told of with "Error in line"
+    // The last line read that holds words, and its number.
+    int32_t lastWordsLineNo_ = 0;
+    std::string_view lastWordsLine_;
     int32_t total_ = 0;
     std::string_view line_;
     // The current line is read again by the section's loop (the line that ended a junction's

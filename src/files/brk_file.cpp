@@ -36,6 +36,16 @@ std::vector<SectionValveLine>& ValveLines() {
     static std::vector<SectionValveLine> lines;
     return lines;
 }
+// How the last ReadBrkItems found the file's end: at the end mark, or where the lines ran out
+// after the head given (told once the whole file is taken).
+struct BrkEnd {
+    bool endMark = false;
+    std::string lastHead;
+};
+BrkEnd& LastEnd() {
+    static BrkEnd end;
+    return end;
+}
 
 bool RefuseBrkLine(int32_t lineNumber, const std::string& line, int32_t reason) {
     SetProgressVisible(false, "");
@@ -95,6 +105,8 @@ bool ReadBrkItems(const std::vector<std::string>& lines) {
     // The closable pipes of a section follow its line, one a line: the writer makes them from
     // the network's sections, the reader passes over them.
     bool valves = false, ended = false;
+    std::string lastHead;
+    LastEnd() = {};
     std::unordered_set<std::string> listed;
     ValveLines().clear();
     const auto refuse = RefuseBrkLine;
@@ -112,6 +124,7 @@ bool ReadBrkItems(const std::vector<std::string>& lines) {
             if (head ? !HeadInFull(line, kBrkHeadsInFull[0]) && !HeadInFull(line, kBrkHeadsInFull[1])
                      : !HeadInFull(line, kEndWritten))
                 return refuse(lineNumber, line, kReasonHeadNotInFull);
+            if (head) lastHead = words(1);
             valves = false;
             continue;
         }
@@ -154,15 +167,19 @@ bool ReadBrkItems(const std::vector<std::string>& lines) {
     }
     SetProgressVisible(false, "");
     Ui().SetMousePointer(vbDefault);
+    LastEnd() = {ended, lastHead};
     return true;
 }
 
 bool ReadBrkFile(const std::vector<std::string>& lines) {
     if (!ReadBrkItems(lines)) return false;
     // The sections are laid out only where there are links of one name each.
-    if (LinkIndexSharesKeys()) return true;
-    DetermineSections();
-    return SectionValvesListed(lines);
+    if (!LinkIndexSharesKeys()) {
+        DetermineSections();
+        if (!SectionValvesListed(lines)) return false;
+    }
+    NoteReadEnd(AppObject().Files().BRKfile, LastEnd().endMark, int32_t(lines.size()), LastEnd().lastHead);
+    return true;
 }
 
 bool ReadBrkFile() {

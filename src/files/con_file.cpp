@@ -103,9 +103,10 @@ int32_t AddPoint(const VArray<std::string>& words, int32_t& points) {
     return 0;
 }
 
-// One line's words and comment: 0, or why the line is refused. `ended`: the end mark was read.
+// One line's words and comment: 0, or why the line is refused. `ended`: the end mark was read;
+// `lastHead`: the first word of the last head read.
 int32_t ConLine(const std::string& line, const VArray<std::string>& words, int32_t count,
-                const std::string& comment, bool& ended, int32_t& points) {
+                const std::string& comment, bool& ended, int32_t& points, std::string& lastHead) {
     // What stands after the end mark is no data of the file: the save would leave it out.
     if (ended) return count == 0 ? 0 : kReasonAfterEnd;
     // The file keeps one comment of its own: a second would be lost at the next save.
@@ -117,6 +118,7 @@ int32_t ConLine(const std::string& line, const VArray<std::string>& words, int32
     if (count == 0) return 0;
     const bool head = WordHasHead(words(1), kConHead);
     ended = !head && WordHasHead(words(1), kEndMark);
+    if (head) lastHead = words(1);
     if (head || ended) {
         // A head the reader takes by its start, written otherwise, a save writes in full.
         return HeadInFull(line, head ? kConWritten : kEndWritten) ? 0 : kReasonHeadNotInFull;
@@ -151,6 +153,7 @@ int32_t ReadConFile() {
     int32_t points = 0;
     int32_t lineNo = 0;
     bool ended = false;
+    std::string lastHead;
     SetStatusText(Str(1826), 0);
     for (const std::string& line : lines) {
         ++lineNo;
@@ -162,7 +165,7 @@ int32_t ReadConFile() {
         } catch (const std::exception&) {
             refusal = kReasonBeyondField;  // a number word beyond a Double
         }
-        if (refusal == 0) refusal = ConLine(line, words, count, comment, ended, points);
+        if (refusal == 0) refusal = ConLine(line, words, count, comment, ended, points, lastHead);
         if (refusal != 0) {
             // The line the file does not keep as it stands: told, and the file not read whole.
             SetProgressVisible(false, "");
@@ -173,6 +176,7 @@ int32_t ReadConFile() {
     }
     SetProgressVisible(false, "");
     Ui().SetMousePointer(vbDefault);
+    NoteReadEnd(files.CONfile, ended, total, lastHead);
     return 0;
 }
 

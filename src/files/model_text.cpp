@@ -157,15 +157,16 @@ std::string WithName(int32_t messageId, const std::string& placeholder, const st
 }
 
 // The value of a tag as the element's field may hold it: a number the section readers read
-// back without a line error and the engine takes (model/value_limits.h); anything else
-// refuses the element, naming it, the tag and what the field takes.
-float LimitedValue(const std::string& line, const char* tag, ValueField field, const std::string& name) {
+// back without a line error and the engine takes (model/value_limits.h), a Single's as a
+// Single holds it, a Double's (a node's place) whole; anything else refuses the element,
+// naming it, the tag and what the field takes.
+double LimitedValue(const std::string& line, const char* tag, ValueField field, const std::string& name) {
     const std::string text = TrimBlanks(GetXMLValue(line, tag));
     // An empty tag stands for 0; a number beyond a Double is refused as no number is.
     double v = 0;
     const bool number = text.empty() || (WrittenNumber(text) && ReadPointNumber(text, v));
     // Checked as the field keeps it: 1E-46 is a Single's 0.
-    if (number && WithinRange(field, v)) return float(StoredValue(field, v));
+    if (number && WithinRange(field, v)) return StoredValue(field, v);
     std::string why = Str(2075);
     for (const auto& [mark, fill] : {std::pair<const char*, std::string>{"%1", ShownText(TrimBlanks(name))},
                                      {"%2", ShownText(text)},
@@ -564,9 +565,9 @@ void GetXML_Node(const std::string& line) {
     Reading(2366, [&] {
         const std::string name = TrimBlanks(GetXMLValue(line, "Label"));
         CheckNodeName(name, 2368);
-        const float x = LimitedValue(line, "XCoord", ValueField::kCoordinate, name);
-        const float y = LimitedValue(line, "YCoord", ValueField::kCoordinate, name);
-        const float z = LimitedValue(line, "ZCoord", ValueField::kGroundLevel, name);
+        const double x = LimitedValue(line, "XCoord", ValueField::kCoordinate, name);
+        const double y = LimitedValue(line, "YCoord", ValueField::kCoordinate, name);
+        const double z = LimitedValue(line, "ZCoord", ValueField::kGroundLevel, name);
         const int32_t n = AddNodeRecord(name, x, y, z);
         NodeAdded(name);
         NodeDemands(1, n).Comment = CommentValue(line);
@@ -600,12 +601,12 @@ void GetXML_Demand(const std::string& line) {
             return text;
         };
         for (const std::string& c : categories)
-            read.push_back({LimitedValue(c, "AvgDemand", ValueField::kDemand, name), pattern(c, "HourPat"),
-                            pattern(c, "DayPat"), pattern(c, "CorrPat"), pattern(c, "LeakPat"),
-                            pattern(c, "GrowthPat")});
-        const float x = LimitedValue(first, "XCoord", ValueField::kCoordinate, name);
-        const float y = LimitedValue(first, "YCoord", ValueField::kCoordinate, name);
-        const float z = LimitedValue(first, "ZCoord", ValueField::kGroundLevel, name);
+            read.push_back({float(LimitedValue(c, "AvgDemand", ValueField::kDemand, name)),
+                            pattern(c, "HourPat"), pattern(c, "DayPat"), pattern(c, "CorrPat"),
+                            pattern(c, "LeakPat"), pattern(c, "GrowthPat")});
+        const double x = LimitedValue(first, "XCoord", ValueField::kCoordinate, name);
+        const double y = LimitedValue(first, "YCoord", ValueField::kCoordinate, name);
+        const double z = LimitedValue(first, "ZCoord", ValueField::kGroundLevel, name);
         const int32_t n = AddNodeRecord(name, x, y, z);
         NodeAdded(name);
         for (std::size_t k = 1; k <= read.size(); ++k) {
@@ -626,9 +627,9 @@ void GetXML_Tank(const std::string& line) {
     Reading(2362, [&] {
         const std::string name = TrimBlanks(GetXMLValue(line, "NodeID"));
         CheckNodeName(name, 2365);
-        const float x = LimitedValue(line, "XCoord", ValueField::kCoordinate, name),
-                    y = LimitedValue(line, "YCoord", ValueField::kCoordinate, name),
-                    z = LimitedValue(line, "ZCoord", ValueField::kGroundLevel, name);
+        const double x = LimitedValue(line, "XCoord", ValueField::kCoordinate, name),
+                     y = LimitedValue(line, "YCoord", ValueField::kCoordinate, name),
+                     z = LimitedValue(line, "ZCoord", ValueField::kGroundLevel, name);
         const int16_t type = IntegerValue(GetXMLValue(line, "Type"));
         // The tank line's layout gives the type on reopen: another number would come back
         // as one of the three.

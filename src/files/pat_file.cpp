@@ -165,6 +165,7 @@ bool PatReader::Read() {
     } catch (const std::exception& e) {
         return Refuse(RefusalReason(e));
     }
+    NoteReadEnd(in_, AppObject().Files().PATfile);
     return true;
 }
 

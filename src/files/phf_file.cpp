@@ -201,6 +201,7 @@ bool PhfReader::Read() {
         ReportPhfLineError(lines_, in_, PhfLineError{RefusalReason(e)});
         return false;
     }
+    NoteReadEnd(in_, AppObject().Files().PHFfile);
     return true;
 }
 

@@ -546,9 +546,12 @@ bool OptionalFilePresent(SectionKind kind) {
     return false;
 }
 
-// An optional file its reader did not load is noted as not read whole.
+// An optional file its reader did not load is noted as not read whole; so is one read as far
+// as it goes, told as cut short: a save asks before it replaces it.
 void NoteOptionalRead(SectionKind kind, bool loaded) {
     if (!loaded && !Unread(kind).failed) NoteUnread(kind);
+    if (const std::string cut = CutShortWhy(KindFileName(kind)); loaded && !cut.empty())
+        NoteUnread(kind, false, cut);
 }
 
 // The optional section files, each read when it is there; the tables of one not read start
@@ -559,7 +562,7 @@ void OpenOptionalFiles() {
         OpenPatFile();
         NoteOptionalRead(SectionKind::kPat, PatFileLoaded);
     }
-    if (Unread(SectionKind::kPat).failed) {
+    if (!PatFileLoaded && Unread(SectionKind::kPat).failed) {
         DayPatternValues.ReDim(0, 7, 0, 0);
         LeakageRates.ReDim(0, 0);
         CorrectionFactors.ReDim(0, 0);
@@ -715,12 +718,11 @@ void OpenProject() {
     // What one file names that another of the project lacks, told once (a file not read was
     // told already; a project without a library or patterns file has none to lack).
     const clsFiles& named = app.Files();
-    if (const std::string missing =
-            MissingReferencesText({named.PHFfile.empty() || Unread(SectionKind::kPhf).failed,
-                                   named.PATfile.empty() || Unread(SectionKind::kPat).failed,
-                                   named.WQIfile.empty() || Unread(SectionKind::kWqi).failed,
-                                   // One named and missing was told as the project file was read.
-                                   named.PHFfile.empty() && !Unread(SectionKind::kPhf).failed});
+    if (const std::string missing = MissingReferencesText(
+            {named.PHFfile.empty() || !PhfFileLoaded, named.PATfile.empty() || !PatFileLoaded,
+             named.WQIfile.empty() || !WqiFileLoaded,
+             // One named and missing was told as the project file was read.
+             named.PHFfile.empty() && !Unread(SectionKind::kPhf).failed});
         !missing.empty()) {
         Ui().SetMousePointer(vbDefault);
         MsgBox(missing, vbExclamation, DisplayName());

@@ -21,7 +21,7 @@ bool SameValue(const HeldValue& a, const HeldValue& b) {
         case HeldValue::Form::kText:
             return a.text == b.text;
         case HeldValue::Form::kDouble:
-            // The file keeps a Double in 15 digits.
+            // The file keeps a Double whole, and -0 as 0.
             return a.number == b.number || ShortNumberText(a.number) == ShortNumberText(b.number);
         default:
             return a.number == b.number;

@@ -16,6 +16,7 @@
 #include "files/file_paths.h"
 #include "platform/fs.h"
 #include "platform/process.h"
+#include "platform/sha256.h"
 #include "platform/text1252.h"
 #include "resources/string_table.h"
 
@@ -33,82 +34,10 @@ constexpr std::string_view kBackupStems[] = {"BAS", "XY",  "PXY", "PAT",    "STF
                                              "WQI", "BRK", "PHF", "CONTOUR"};
 constexpr std::string_view kTags[] = {"TMP", "OLD", "BAKOLD", "COPY"};
 
-// SHA-256 (FIPS 180-4), fed in pieces.
-class Sha256 {
-public:
-    void Add(const unsigned char* p, std::size_t n) {
-        length_ += n;
-        while (n > 0) {
-            const std::size_t take = std::min(n, sizeof block_ - used_);
-            std::memcpy(block_ + used_, p, take);
-            used_ += take;
-            p += take;
-            n -= take;
-            if (used_ == sizeof block_) {
-                Compress(block_);
-                used_ = 0;
-            }
-        }
-    }
-    std::array<uint8_t, 32> Sum() {
-        const uint64_t bits = length_ * 8;
-        const unsigned char one = 0x80, zero = 0;
-        Add(&one, 1);
-        while (used_ != 56) Add(&zero, 1);
-        unsigned char end[8];
-        for (int i = 0; i < 8; ++i) end[i] = static_cast<unsigned char>(bits >> (56 - 8 * i));
-        Add(end, 8);
-        std::array<uint8_t, 32> out{};
-        for (int i = 0; i < 32; ++i)
-            out[std::size_t(i)] = static_cast<uint8_t>(h_[i / 4] >> (24 - 8 * (i % 4)));
-        return out;
-    }
-
-private:
-    static uint32_t Rot(uint32_t x, int n) { return (x >> n) | (x << (32 - n)); }
-    void Compress(const unsigned char* b) {
-        static constexpr uint32_t k[64] = {
-            0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5,
-            0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe, 0x9bdc06a7, 0xc19bf174,
-            0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc, 0x2de92c6f, 0x4a7484aa, 0x5cb0a9dc, 0x76f988da,
-            0x983e5152, 0xa831c66d, 0xb00327c8, 0xbf597fc7, 0xc6e00bf3, 0xd5a79147, 0x06ca6351, 0x14292967,
-            0x27b70a85, 0x2e1b2138, 0x4d2c6dfc, 0x53380d13, 0x650a7354, 0x766a0abb, 0x81c2c92e, 0x92722c85,
-            0xa2bfe8a1, 0xa81a664b, 0xc24b8b70, 0xc76c51a3, 0xd192e819, 0xd6990624, 0xf40e3585, 0x106aa070,
-            0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
-            0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2};
-        uint32_t w[64];
-        for (int i = 0; i < 16; ++i)
-            w[i] = uint32_t(b[4 * i]) << 24 | uint32_t(b[4 * i + 1]) << 16 | uint32_t(b[4 * i + 2]) << 8 |
-                   uint32_t(b[4 * i + 3]);
-        for (int i = 16; i < 64; ++i) {
-            const uint32_t s0 = Rot(w[i - 15], 7) ^ Rot(w[i - 15], 18) ^ (w[i - 15] >> 3);
-            const uint32_t s1 = Rot(w[i - 2], 17) ^ Rot(w[i - 2], 19) ^ (w[i - 2] >> 10);
-            w[i] = w[i - 16] + s0 + w[i - 7] + s1;
-        }
-        uint32_t v[8];
-        std::copy(h_, h_ + 8, v);
-        for (int i = 0; i < 64; ++i) {
-            const uint32_t s1 = Rot(v[4], 6) ^ Rot(v[4], 11) ^ Rot(v[4], 25);
-            const uint32_t t1 = v[7] + s1 + ((v[4] & v[5]) ^ (~v[4] & v[6])) + k[i] + w[i];
-            const uint32_t s0 = Rot(v[0], 2) ^ Rot(v[0], 13) ^ Rot(v[0], 22);
-            const uint32_t t2 = s0 + ((v[0] & v[1]) ^ (v[0] & v[2]) ^ (v[1] & v[2]));
-            std::copy_backward(v, v + 7, v + 8);
-            v[4] += t1;
-            v[0] = t1 + t2;
-        }
-        for (int i = 0; i < 8; ++i) h_[i] += v[i];
-    }
-    uint32_t h_[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
-                      0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
-    unsigned char block_[64] = {};
-    std::size_t used_ = 0;
-    uint64_t length_ = 0;
-};
-
+// None when the sum cannot be made: no mark is given that the bytes may not carry.
 ContentMark MarkOf(ContentMark::Kind kind, std::string_view bytes) {
-    Sha256 sha;
-    sha.Add(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
-    return {kind, bytes.size(), sha.Sum()};
+    ContentMark mark{kind, bytes.size(), {}};
+    return Sha256Of(bytes, mark.sum) ? mark : ContentMark{};
 }
 
 bool SameAscii(std::string_view a, std::string_view b) {
@@ -352,7 +281,8 @@ ContentMark MarkOfOpenFile(int fd) {
         sha.Add(buffer.get(), std::size_t(n));
         size += uint64_t(n);
     }
-    return {ContentMark::Kind::kBytes, size, sha.Sum()};
+    ContentMark mark{ContentMark::Kind::kBytes, size, {}};
+    return sha.Finish(mark.sum) ? mark : ContentMark{};
 }
 
 ContentMark MarkOfFile(const std::string& path) {

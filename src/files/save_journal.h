@@ -28,7 +28,8 @@ struct ContentMark {
     bool present() const { return kind != Kind::kNone; }
     bool operator==(const ContentMark&) const = default;
 };
-// The mark of these bytes as a file's contents.
+// The mark of these bytes as a file's contents; none when the sum cannot be made (the
+// digest library failed), as for bytes that cannot be read.
 ContentMark MarkOfBytes(std::string_view bytes);
 // The mark of the file at path as it stands, not followed through a link; none for anything
 // but a regular file or a link (and for a file that cannot be read).
@@ -36,7 +37,7 @@ ContentMark MarkOfFile(const std::string& path);
 // The mark of what the open file holds from where it stands to its end; none after a failed
 // read.
 ContentMark MarkOfOpenFile(int fd);
-// The mark of a symbolic link's text.
+// The mark of a symbolic link's text (none as MarkOfBytes).
 ContentMark MarkOfLinkText(std::string_view text);
 
 // The save's own files of a project P are "~P.EXT.TAG": TMP the new contents, OLD the

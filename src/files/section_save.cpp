@@ -309,8 +309,9 @@ bool NoteJournal(const SectionFileWrite& w, PreparedFile& p) {
     j.fresh = MarkOfBytes(w.contents);
     if (p.targetExists) j.previous = p.Copied() ? MarkOfBytes(p.previous) : MarkOfFile(p.target);
     if (p.makeBackup && p.backupExists) j.previousBackup = MarkOfFile(p.backup);
-    // A previous file or backup that could not be read whole has no mark to be known by.
-    if ((p.targetExists && !j.previous.present()) ||
+    // A previous file or backup that could not be read whole has no mark to be known by (nor
+    // has any when the sum cannot be made).
+    if (!j.fresh.present() || (p.targetExists && !j.previous.present()) ||
         (p.makeBackup && p.backupExists && !j.previousBackup.present())) {
         ReportWriteFailure(w.fileName, WriteFailureReason(EIO));
         return false;

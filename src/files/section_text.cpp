@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <stdexcept>
 
 #include "files/file_keywords.h"
@@ -80,9 +81,59 @@ bool SectionLineReader::Next() {
     while (NextLine()) {
         if (Count() == 0) continue;
         head_ = SectionOf(Word(1), heads_);
+        if (head_ >= 0) lastHeadLine_ = lineNumber_;
         return head_ != kEndHead;
     }
     return false;
+}
+
+std::string_view SectionLineReader::LastHead() const {
+    if (lastHeadLine_ == 0) return {};
+    const std::string& line = lines_[std::size_t(lastHeadLine_ - 1)];
+    const std::size_t start = line.find_first_not_of(" \t");
+    return std::string_view(line).substr(start, line.find_first_of(" \t;,", start) - start);
+}
+
+namespace {
+
+// The files whose last read was told as cut short, by name: why, as a save's question says it.
+std::map<std::string, std::string>& CutShortFiles() {
+    static std::map<std::string, std::string> files;
+    return files;
+}
+
+std::string WithinText(std::string_view lastHead) {
+    return lastHead.empty() ? Str(2118) : StrFilled(2119, {ShownText(lastHead)});
+}
+
+}  // namespace
+
+std::string CutShortText(const std::string& fileName, int32_t lines, std::string_view lastHead) {
+    return StrFilled(2117, {fileName, std::to_string(lines), WithinText(lastHead)});
+}
+
+void NoteReadEnd(const std::string& fileName, bool endMark, int32_t lines, std::string_view lastHead) {
+    if (endMark || lines == 0) {
+        CutShortFiles().erase(fileName);
+        return;
+    }
+    CutShortFiles()[fileName] = CutShortNote(lastHead);
+    SetProgressVisible(false, "");
+    Ui().SetMousePointer(vbDefault);
+    MsgBox(CutShortText(fileName, lines, lastHead), vbExclamation, DisplayName());
+}
+
+void NoteReadEnd(const SectionLineReader& in, const std::string& fileName) {
+    NoteReadEnd(fileName, !in.CutShort(), in.LineCount(), in.LastHead());
+}
+
+std::string CutShortNote(std::string_view lastHead) {
+    return StrFilled(2120, {WithinText(lastHead)});
+}
+
+std::string CutShortWhy(const std::string& fileName) {
+    const auto found = CutShortFiles().find(fileName);
+    return found == CutShortFiles().end() ? std::string() : found->second;
 }
 
 bool SectionLineReader::EndWhole(int32_t* reason) {

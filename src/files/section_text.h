@@ -50,6 +50,10 @@ public:
     bool NextLine();
 
     int Head() const { return head_; }
+    // After Next() gave false: the lines ran out before any end mark, in a file that holds
+    // lines (CutShort); the first word of the last head line read ("" for none).
+    bool CutShort() const { return head_ != kEndHead && !lines_.empty(); }
+    std::string_view LastHead() const;
     // After Next() gave false: true when the lines ran out, or the end mark is written in full
     // and no line after it holds words; else false, with the line at fault current (an end mark
     // written otherwise, the first line after it) and its reason in *reason (kReasonHeadNotInFull,
@@ -57,6 +61,7 @@ public:
     bool EndWhole(int32_t* reason);
     int32_t LineNumber() const { return lineNumber_; }  // from 1; every line read counts once
     const std::string& Line() const;                    // as read
+    int32_t LineCount() const { return int32_t(lines_.size()); }
     // Word i (1 .. Count) as SplitLine's words(i); empty text for any other i.
     std::string_view Word(int32_t i) const { return words_.Text(i); }
     int32_t Count() const { return words_.Count(); }
@@ -82,9 +87,27 @@ private:
     std::span<const SectionHead> heads_;
     int32_t lineNumber_ = 0;
     int head_ = kNoHead;
+    int32_t lastHeadLine_ = 0;
     LineWords words_;
     std::string_view comment_;
 };
+
+// Every save writes "[END]" last: a section file that holds lines and no end mark may have
+// been cut short (a copy or a save that did not finish), what followed being missing. At the
+// end of a read (fileName the file's stored name; lines its number of lines; lastHead the first
+// word of its last section head, "" for none) such a file is told, read as far as it goes, and
+// noted by its name; a read to the end mark clears the note. An empty file (one the project
+// dialog makes for a file it names) holds no lines and is not told.
+void NoteReadEnd(const std::string& fileName, bool endMark, int32_t lines, std::string_view lastHead);
+// The same after SectionLineReader::Next() gave false.
+void NoteReadEnd(const SectionLineReader& in, const std::string& fileName);
+// The message: the file, where it ends and within which section.
+std::string CutShortText(const std::string& fileName, int32_t lines, std::string_view lastHead);
+// Why the last read of the file was told as cut short, as a save's question names it; "" when
+// it was not.
+std::string CutShortWhy(const std::string& fileName);
+// That text for a file whose last head is lastHead.
+std::string CutShortNote(std::string_view lastHead);
 
 // The counting pass over the pattern lines of a file, before its reader sizes the pattern
 // arrays: in section patternState (the file starts in startState, as its reader does) every
@@ -186,6 +209,7 @@ enum : int32_t {
     kReasonTwoWordAnalysis = 2585,
     kReasonTraceWithoutNode = 2587,
     kReasonNotWhole = 2588,
+    kReasonCutShort = 2116,
 };
 // A comma between two digits with no blank ("1100,5"): a decimal comma as a hand in a comma
 // locale types it. No save writes one, and the files part words at a comma, so the number

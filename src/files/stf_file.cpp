@@ -210,6 +210,7 @@ bool StfReader::Read() {
     } catch (const std::exception& e) {
         return Refuse(RefusalReason(e));
     }
+    NoteReadEnd(in_, AppObject().Files().STFfile);
     return true;
 }
 

@@ -175,6 +175,7 @@ bool WqiReader::Read() {
     } catch (const std::exception& e) {
         return Refuse(RefusalReason(e));
     }
+    NoteReadEnd(in_, AppObject().Files().WQIfile);
     return true;
 }
 

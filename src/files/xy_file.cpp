@@ -104,6 +104,7 @@ bool ReadXYFile() {
     std::vector<int32_t>& recordLines = RecordLines();
     recordLines.reserve(lines.size());
     bool ended = false;
+    int32_t lastWords = 0;  // the last line holding words
     auto failAt = [&](int32_t number, std::string_view line, int32_t reason) {
         ReportLineRefusal(number, 1661, 1666, files.XYfile, line, reason);
         return false;
@@ -115,6 +116,7 @@ bool ReadXYFile() {
         words.Split(line);
         const int32_t count = words.Count();
         if (count == 0) continue;
+        lastWords = lineNo;
         // What stands after the end mark is no data of the file: the save would leave it out.
         if (ended) {
             LinesToTell().push_back({lineNo, kReasonAfterEnd});
@@ -155,6 +157,9 @@ bool ReadXYFile() {
             return fail(line, FieldRangeReason(ValueField::kGroundLevel));
         AssignUpperName(r.NodeName, name);
     }
+    // Every save writes the end mark last: told, with the basic data's problems, at the last
+    // line holding words.
+    if (!ended && total > 0) LinesToTell().push_back({lastWords > 0 ? lastWords : total, kReasonCutShort});
     BuildCoordIndex();
     if (const int32_t twice = LineOfNamePlacedTwice(); twice > 0)
         return failAt(twice, lines[std::size_t(twice - 1)], kReasonDuplicateCoordinates);
@@ -336,6 +341,10 @@ void ReadPxyFile() {
     }
     SetProgressVisible(false, "");
     SetStatusText(Str(1440), 0);
+    // Read as far as it goes, told: a save keeps it as it is.
+    const std::string name = PxyFileName(files.XYfile);
+    NoteReadEnd(name, ended, total, inSection ? kPxyWritten : std::string_view());
+    if (!CutShortWhy(name).empty()) PxyFileIncomplete = true;
 }
 
 std::string PxyFileText() {

@@ -193,9 +193,8 @@ std::string ShortText(double value, int digits) {
     return (value < 0 ? "-" : " ") + s;
 }
 
-}  // namespace
-
-bool ReadsBackAsSingle(std::string_view text, float value) {
+// The short number text (or a plain decimal) as the readers read it: the nearest Double.
+bool ReadShortNumber(std::string_view text, double& read) {
     while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
     // from_chars takes no 0-less fraction (".5"): read it with its 0.
     char buf[512];
@@ -206,9 +205,15 @@ bool ReadsBackAsSingle(std::string_view text, float value) {
     if (text.size() + n > sizeof buf) return false;
     std::memcpy(buf + n, text.data(), text.size());
     n += text.size();
-    double read = 0;
     const auto result = std::from_chars(buf, buf + n, read);
-    return result.ec == std::errc() && result.ptr == buf + n && float(read) == value;
+    return result.ec == std::errc() && result.ptr == buf + n;
+}
+
+}  // namespace
+
+bool ReadsBackAsSingle(std::string_view text, float value) {
+    double read = 0;
+    return ReadShortNumber(text, read) && float(read) == value;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -537,7 +542,15 @@ std::string ShortNumberText(float value) {
     return text;
 }
 std::string ShortNumberText(double value) {
-    return ShortText(value, 15);
+    // Fifteen digits as a rule; the fewest up to the seventeen a Double may need where fifteen
+    // would read back as another (a place moved on the map, a text of more digits), so that a
+    // save never changes a stored value.
+    std::string text = ShortText(value, 15);
+    double read = 0;
+    for (int digits = 16;
+         digits <= 17 && std::isfinite(value) && !(ReadShortNumber(text, read) && read == value); ++digits)
+        text = ShortText(value, digits);
+    return text;
 }
 std::string ShortNumberText(int32_t value) {
     return value < 0 ? std::to_string(value) : " " + std::to_string(value);

@@ -151,7 +151,8 @@ bool IsPointNumber(std::string_view text);
 // value of zero or more and "-" before a negative one, "." as decimal mark, no grouping, no
 // 0 before the point of a value between -1 and 1 (" .5", "-.25"), 7 significant digits for
 // a Single (more, up to the 9 a Single may need, only where 7 would read back as another
-// Single) and 15 for a Double, exponent form beyond (" 1.234568E+07", " 1E-05"). Whole
+// Single) and 15 for a Double (up to 17 where 15 would read back as another Double), exponent
+// form beyond (" 1.234568E+07", " 1E-05"). Whole
 // numbers give " 12" / "-3".
 std::string ShortNumberText(float value);
 std::string ShortNumberText(double value);

@@ -55,9 +55,10 @@ inline std::vector<std::string> Prompts(const RecordingUi& ui, std::size_t from 
     return prompts;
 }
 
-// The project in folder opened, then saved twice.
-inline SweepOutcome OpenAndSaveTwice(const std::filesystem::path& folder, const std::string& proFile,
-                                     RecordingUi& ui) {
+// The project in folder opened, then saved `saves` times, every question answered Yes
+// (`yes`) or with its default button.
+inline SweepOutcome OpenAndSave(const std::filesystem::path& folder, const std::string& proFile,
+                                RecordingUi& ui, int saves, bool yes) {
     SweepOutcome out;
     // As File > Open: nothing of what was open before stays (the object model neither).
     ResetModelState();
@@ -65,17 +66,20 @@ inline SweepOutcome OpenAndSaveTwice(const std::filesystem::path& folder, const 
     ForgetToldSettings();
     ProjectView() = ProjectViewSettings{};
     ui.Clear();
-    ui.msgBoxAnswers.assign(40, vbYes);
+    if (yes) ui.msgBoxAnswers.assign(40, vbYes);
     out.open = OpenProjectFile((folder / proFile).string());
     out.told = Prompts(ui);
     if (out.open) {
         const std::size_t before = ui.messages.size();
-        SaveProject();
-        SaveProject();
+        for (int i = 0; i < saves; ++i) SaveProject();
         out.atSave = Prompts(ui, before);
     }
     out.after = SweepFolderFiles(folder);
     return out;
+}
+inline SweepOutcome OpenAndSaveTwice(const std::filesystem::path& folder, const std::string& proFile,
+                                     RecordingUi& ui) {
+    return OpenAndSave(folder, proFile, ui, 2, true);
 }
 
 // The fields of the calculation dialog before it reads QORSIM.INI, as it fills them.

@@ -472,7 +472,7 @@ TEST_F(ProjectFilesTest, ConsumptionCountsReadInEveryForm) {
 TEST_F(ProjectFilesTest, InputCheckFindsDuplicatesAndSharedSpots) {
     WriteBas({"[CONSUMPTION]", "J1 0", "j1 0", "J2 0", "[PIPES]", "P1 J1 J2 100 10 .1", "p1 J2 J1 100 10 .1",
               "[END]"});
-    WriteFileBytes(fs::path(Dir()) / "NET.XY", CrLf({"J1 0 0", "J2 5 5"}));
+    WriteFileBytes(fs::path(Dir()) / "NET.XY", CrLf({"J1 0 0", "J2 5 5", "[END]"}));
     ui_.msgBoxAnswers = {vbYes, vbYes, vbNo};
     ResetModelState();
     AppObject().Files().SetPath(Dir());

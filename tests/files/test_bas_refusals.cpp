@@ -109,11 +109,11 @@ TEST_F(ReaderRefusalTest, UnknownSectionIsReportedAndTheSectionsAfterItAreRead) 
          "Error in line 4 of basic data file NET.BAS:\r\n[REMARKS]" + why,
          1},
         {{"[CONSUMPTION]", "J1 0", "J2 0", "[VALVES]", "V1 J1 J2 100 PRV 30 0", "[junctions] ; at the end",
-          "J9 0"},
+          "J9 0", "[END]"},
          "Error in line 6 of basic data file NET.BAS:\r\n[junctions] ; at the end" + why,
          1},
         // A "[" outside the first word before the data is no head: passed over, as text.
-        {{"; see [1]", "[CONSUMPTION]", "J1 0", "J2 0", "[VALVES]", "V1 J1 J2 100 PRV 30 0"}, "", 1},
+        {{"; see [1]", "[CONSUMPTION]", "J1 0", "J2 0", "[VALVES]", "V1 J1 J2 100 PRV 30 0", "[END]"}, "", 1},
         // A head holding "[END]" ends the data as "[END]" does; written otherwise it is told, and
         // so are the lines after it, once.
         {{"[CONSUMPTION]", "J1 0", "J2 0", "[PIPES]", "P1 J1 J2 100 10 .1", "[End of data]", "[VALVES]",

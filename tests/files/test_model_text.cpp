@@ -243,6 +243,9 @@ TEST_P(ModelTextPaste, CopyIntoAnEmptyProjectGivesTheSameNetwork) {
     PasteModelFromClipboard();
     EXPECT_TRUE(ui_.messages.empty()) << ui_.AllPrompts();
     EXPECT_EQ(Snapshot(), source);
+    // A node's place is a Double: pasted where the text puts it, to the last digit.
+    EXPECT_EQ(NodeY(FindNodeIndex("J1")), 123456.789);
+    EXPECT_EQ(NodeZ(FindNodeIndex("J1")), -2.25);
     EXPECT_EQ(Problems(), "");
     EXPECT_TRUE(ProjectModified);
     EXPECT_FALSE(Exists("NET.log"));  // replaced, and deleted again: nothing was refused

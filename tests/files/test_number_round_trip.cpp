@@ -1,7 +1,7 @@
 // Every number a section file holds reads back, after a save, as the value it was: values
-// whose text needs more digits than the writers' usual forms (seven significant digits, the
-// library's masks, the water-quality file's rounding) are written with as many as it takes,
-// under both decimal symbols.
+// whose text needs more digits than the writers' usual forms (seven significant digits, fifteen
+// for a Double, the library's masks, the water-quality file's rounding) are written with as
+// many as it takes, under both decimal symbols.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -96,6 +96,47 @@ TEST_P(NumberRoundTrip, EveryStoredSingleReadsBackAfterASave) {
             EXPECT_EQ(fields[i].at(), wanted(i)) << fields[i].name;
         EXPECT_TRUE(ui_.messages.empty()) << ui_.AllPrompts();
     }
+}
+
+// Doubles (a node's place and ground level, a polyline's point) that fifteen digits would
+// give back as others: a place moved on the map or pasted lands anywhere between two texts of
+// fifteen digits. Each reads back as itself; one of fewer digits keeps its short text.
+TEST_P(NumberRoundTrip, EveryStoredDoubleReadsBackAfterASave) {
+    ScopedRegional regional(GetParam());
+    const fs::path dir = CopySample("digits-double");
+    ASSERT_FALSE(dir.empty());
+    const std::string pro = (dir / "TOWN.PRO").string();
+    const double awkward[] = {0.1 + 0.2,
+                              double(12.7f),
+                              1.0 / 3,
+                              155000.12345678901,
+                              463000.1 + 1e-10,
+                              -4.9406564584124654e-5,
+                              1234567890.1234567,
+                              12.7};
+    for (const double value : awkward) {
+        SCOPED_TRACE(value);
+        ResetModelState();
+        ASSERT_TRUE(OpenProjectFile(pro)) << ui_.AllPrompts();
+        ASSERT_GE(Polylines.UBound(), 1);
+        const double x = value, y = -value / 7, z = value / 1e8;
+        NodeX(1) = x;
+        NodeY(1) = y;
+        NodeZ(1) = z;
+        Polylines(1).X(1) = y;
+        Polylines(1).Y(1) = x;
+        ASSERT_TRUE(SaveProject()) << ui_.AllPrompts();
+        ResetModelState();
+        ASSERT_TRUE(OpenProjectFile(pro)) << ui_.AllPrompts();
+        EXPECT_EQ(NodeX(1), x);
+        EXPECT_EQ(NodeY(1), y);
+        EXPECT_EQ(NodeZ(1), z);
+        EXPECT_EQ(Polylines(1).X(1), y);
+        EXPECT_EQ(Polylines(1).Y(1), x);
+        EXPECT_TRUE(ui_.messages.empty()) << ui_.AllPrompts();
+    }
+    EXPECT_EQ(ShortNumberText(12.7), " 12.7");
+    EXPECT_EQ(ShortNumberText(0.1 + 0.2), " .30000000000000004");
 }
 
 INSTANTIATE_TEST_SUITE_P(Decimal, NumberRoundTrip, ::testing::ValuesIn(BothDecimalSymbols()), SymbolName);

@@ -370,16 +370,22 @@ TEST_F(ReadBackTest, WhatOneSideHoldsAndTheOtherDoesNotIsToldByWhatItIs) {
     }
 }
 
-// A Double the file keeps in 15 digits reads back with other last digits, and -0 as 0: the
-// flat forms differ, the whole comparison finds them the same (as the file's own digits do),
-// and the save goes through with the model as it was.
+// The file keeps a Double to its last bit (in more than 15 digits where it takes them), and -0
+// as 0: the flat forms differ where a Double's last bit does, and so does the whole comparison;
+// a place of many digits and a -0 are saved and read back with the model as it was.
 TEST_F(ReadBackTest, ValuesTheFileKeepsInFewerDigitsAreTheSame) {
     const int32_t j = FindNodeIndex("J01");
     const std::string flat = FlatHolding(SectionKind::kXy, false);
     const FileHolding before = HoldingOf(SectionKind::kXy);
     EXPECT_TRUE(HoldsFlat(SectionKind::kXy, false, flat));
-    NodeX(j) = std::nextafter(NodeX(j), 1E300);
+    const double x = NodeX(j);
+    NodeX(j) = std::nextafter(x, 1E300);
     EXPECT_FALSE(HoldsFlat(SectionKind::kXy, false, flat));
+    EXPECT_EQ(
+        FirstHoldingDifference(before, HoldingOf(SectionKind::kXy), "TOWN.XY"),
+        "Node J01, coordinate 1: saved 1000, read back 1000.0000000000001.\r\n\r\nThe value is changed in "
+        "Edit > Node, Edit > Link or Edit > Network data.");
+    NodeX(j) = x;
     EXPECT_EQ(FirstHoldingDifference(before, HoldingOf(SectionKind::kXy), "TOWN.XY"), "");
 
     NodeX(j) = 1234.5678901234567;

@@ -27,7 +27,7 @@ namespace {
 TEST_F(ReaderRefusalTest, PolylinesSaveAndReopenToTheSameFile) {
     AppObject().Files().CONfile = "P.CON";
     // Without a file comment, and a line whose label is empty (points before any start line).
-    WriteFileBytes(fs::path(PathOf("P.CON")), CrLf({"1 2", "* 255 ON L1", "3 4"}));
+    WriteFileBytes(fs::path(PathOf("P.CON")), CrLf({"1 2", "* 255 ON L1", "3 4", "[END]"}));
     ASSERT_EQ(ReadConFile(), 0);
     EXPECT_EQ(PolylineFileComment, "");
     ASSERT_TRUE(WriteConFile());

@@ -449,3 +449,44 @@ TEST_F(SaveJournalTest, AnotherUsersJournalIsLeft) {
     EXPECT_EQ(ui_.messages.size(), 1u) << ui_.AllPrompts();
     EXPECT_EQ(SaveBlockedBy(JournalOf(root), {}), "");
 }
+
+// A journal names each file's bytes by its size and SHA-256 as the published algorithm gives
+// it (the figures here are sha256sum's): a journal an earlier version wrote before the user
+// updated is read, and the files it names are known by their bytes, whichever way they are
+// marked (bytes held, a file read in pieces, a link's text).
+TEST(SaveJournalMarks, AreTheSumsJournalsHold) {
+    std::string large;
+    for (int i = 0; i < 200000; ++i) large += char((i * 7 + 3) & 0xff);
+    const struct {
+        std::string bytes;
+        const char* sum;
+    } cases[] = {
+        {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+        {"new bas\r\n", "5ab73b28071bd6828d09e4fbbf26103ecdae983f60a4c416aea12ed2865b20a2"},
+        {large, "ec0ebf98b6f2954bf0f7b839402b1ba245996c39d18e155414e91a2b4353c157"},
+    };
+    const fs::path dir = MakeTempDir("journal-marks");
+    for (const auto& c : cases) {
+        const std::string field = "b:" + std::to_string(c.bytes.size()) + ":" + c.sum;
+        const std::string text =
+            "PELMO SAVE JOURNAL 2\nsession\t\nfile\tA.BAS\t~A.BAS.TMP\t\t\t\t\tmove\t0\t" + field +
+            "\t-\t-\nend\n";
+        std::string why;
+        const std::optional<SaveJournal> read = ParseSaveJournal(text, "A.PRO.SAVING", why);
+        ASSERT_TRUE(read) << why;
+        ASSERT_EQ(read->entries.size(), 1u);
+        const ContentMark& held = read->entries[0].fresh;
+        EXPECT_EQ(MarkOfBytes(c.bytes), held) << field;
+        WriteFileBytes(dir / "A.BAS", c.bytes);
+        EXPECT_EQ(MarkOfFile((dir / "A.BAS").string()), held) << field;
+        EXPECT_EQ(SaveJournalText(*read), text);
+    }
+    const ContentMark link = MarkOfLinkText("../TOWN.BAS");
+    EXPECT_EQ(link.kind, ContentMark::Kind::kLink);
+    SaveJournal j;
+    j.entries.push_back({"A.BAS", "", "", "", "", "", false, true, false, link, {}, {}});
+    EXPECT_NE(
+        SaveJournalText(j).find("\tl:11:239350d7d75b18de3b1c2e63fd30648c61d3682efd772b49a2892d59d3306d9f\t"),
+        std::string::npos)
+        << SaveJournalText(j);
+}

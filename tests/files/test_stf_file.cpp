@@ -151,6 +151,7 @@ TEST_F(StfFileTest, InitialLinesThatSetNothingAreKeptToldOfAndWrittenBack) {
     const std::vector<std::string> kept = {"P3 P1 CLOSED", "PX CLOSED ; gone since", "PY  OPEN"};
     std::vector<std::string> lines = {"[INITIAL]", "P1 CLOSED"};
     lines.insert(lines.end(), kept.begin(), kept.end());
+    lines.push_back("[END]");
     WriteFileBytes(PathOf("NET.STF"), CrLf(lines));
     ASSERT_TRUE(ReadProjectFile());
     EXPECT_EQ(StfKeptInitialLines, kept);
@@ -187,7 +188,7 @@ TEST_F(StfFileTest, InitialLinesThatSetNothingAreKeptToldOfAndWrittenBack) {
 // told as such at its line, and the file refused (kept as read).
 TEST_F(StfFileTest, PressureLinesOfAbsentNodesAreKeptAsTheyStandAndGlobalMisspeltIsTold) {
     const std::string kept = "N9     20  ; far end";
-    WriteFileBytes(PathOf("NET.STF"), CrLf({"[PRESSURE DEPENDENCE]", "GLOBAL 5", "N1 3", kept}));
+    WriteFileBytes(PathOf("NET.STF"), CrLf({"[PRESSURE DEPENDENCE]", "GLOBAL 5", "N1 3", kept, "[END]"}));
     ASSERT_TRUE(ReadProjectFile()) << ui_.AllPrompts();
     ASSERT_EQ(ui_.messages.size(), 1u);
     EXPECT_NE(ui_.messages[0].prompt.find("Line 4: " + kept), std::string::npos) << ui_.messages[0].prompt;
