@@ -272,23 +272,13 @@ std::string HeadOf(const std::vector<std::string>& lines, std::size_t at) {
 TEST_P(CommentsFollow, TheSavedFileHoldsTheNoteAfterItsElement) {
     const Case& c = GetParam();
     SweepSettingsHooks hooks;
-    SweepProject project = TownProject();
     const SweepFolder work;
     // The sample as the save writes it, the note put in.
-    WriteSweepFolder(work.Path(), project);
-    const SweepOutcome first = OpenAndSaveTwice(work.Path(), project.proFile, ui_);
-    ASSERT_TRUE(first.open);
-    for (const auto& [name, bytes] : first.after)
-        if (project.files.count(name)) project.files[name] = bytes;
+    const SweepProject project = SavedTownProject(work.Path(), ui_);
     const std::string changed = InsertedAfter(project.files.at(c.file), c.after, kNote);
     ASSERT_FALSE(changed.empty()) << c.file << " has no line " << c.after;
     WriteSweepFolder(work.Path(), project, c.file, changed);
-
-    ResetModelState();
-    ClearModel();
-    ui_.Clear();
-    ui_.msgBoxAnswers.assign(40, vbYes);
-    ASSERT_TRUE(OpenProjectFile((work.Path() / project.proFile).string())) << ui_.AllPrompts();
+    ASSERT_TRUE(OpenAsTheUser(work.Path(), project.proFile, ui_));
     c.change();
     if (HasFatalFailure()) return;
     const std::size_t before = ui_.messages.size();
@@ -334,13 +324,8 @@ class PatternCommentLine : public SectionFileTest {};
 
 TEST_F(PatternCommentLine, StaysOnItsLine) {
     SweepSettingsHooks hooks;
-    SweepProject project = TownProject();
     const SweepFolder work;
-    WriteSweepFolder(work.Path(), project);
-    const SweepOutcome first = OpenAndSaveTwice(work.Path(), project.proFile, ui_);
-    ASSERT_TRUE(first.open);
-    for (const auto& [name, bytes] : first.after)
-        if (project.files.count(name)) project.files[name] = bytes;
+    const SweepProject project = SavedTownProject(work.Path(), ui_);
     // Pattern 1's lines as saved, the comment moved from its last line to line k.
     const std::vector<std::string> lines = SplitTextLines(project.files.at("TOWN.PAT"));
     std::vector<std::size_t> ones;
@@ -370,11 +355,7 @@ TEST_F(PatternCommentLine, StaysOnItsLine) {
         for (const char* how : {"saved", "stored by the editor", "renumbered"}) {
             SCOPED_TRACE(how);
             WriteSweepFolder(work.Path(), project, "TOWN.PAT", text);
-            ResetModelState();
-            ClearModel();
-            ui_.Clear();
-            ui_.msgBoxAnswers.assign(40, vbYes);
-            ASSERT_TRUE(OpenProjectFile((work.Path() / project.proFile).string())) << ui_.AllPrompts();
+            ASSERT_TRUE(OpenAsTheUser(work.Path(), project.proFile, ui_));
             if (std::string(how) == "stored by the editor")
                 StoreHourRows([](GridRows&, std::vector<int32_t>&) {});
             if (std::string(how) == "renumbered") RenumberHourPattern(1, 9);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "files/section_io.h"
+#include "files/sweep_run.h"
 
 namespace pelmo::test {
 
@@ -38,6 +39,29 @@ inline std::string LineAfter(const std::string& text, const std::string& after) 
     for (std::size_t i = 0; i + 1 < lines.size(); ++i)
         if (BlanksRunTogether(lines[i]).rfind(after, 0) == 0) return lines[i + 1];
     return "";
+}
+
+// The sample written into the folder and saved as the program saves it: the project with
+// each of its files as saved (the writers' own forms, in this language).
+inline SweepProject SavedTownProject(const std::filesystem::path& folder, RecordingUi& ui) {
+    SweepProject project = TownProject();
+    WriteSweepFolder(folder, project);
+    const SweepOutcome first = OpenAndSaveTwice(folder, project.proFile, ui);
+    EXPECT_TRUE(first.open);
+    for (const auto& [name, bytes] : first.after)
+        if (project.files.count(name)) project.files[name] = bytes;
+    return project;
+}
+
+// The project in the folder opened as File > Open opens it, every question answered Yes.
+inline bool OpenAsTheUser(const std::filesystem::path& folder, const std::string& proFile, RecordingUi& ui) {
+    ResetModelState();
+    ClearModel();
+    ui.Clear();
+    ui.msgBoxAnswers.assign(40, vbYes);
+    const bool open = OpenProjectFile((folder / proFile).string());
+    EXPECT_TRUE(open) << ui.AllPrompts();
+    return open;
 }
 
 }  // namespace pelmo::test

@@ -863,6 +863,28 @@ TEST_F(KeptCommentLines, AnOpenWithManyCommentLinesCostsAboutAPlainOpen) {
     // every core busy with tests. An open that ran the basic-data writer to find the comments
     // took 2.15x to 2.65x.
     EXPECT_LT(commentedTime, 1.85 * plainTime);
+
+    // The coordinates file with its writer's comment block against one without a comment
+    // line, which the open does not look through for comments: about the same. An open that
+    // wrote the coordinates file in both languages to find its comments took 2.35x.
+    const SweepFolder bare;
+    for (const auto& e : fs::directory_iterator(plain.Path()))
+        WriteFileBytes(bare.Path() / e.path().filename(), ReadFileBytes(e.path()));
+    std::string xy;
+    for (const std::string& line : SplitTextLines(ReadFileBytes(from / "BENCHRS.XY")))
+        if (!IsCommentLine(line)) xy += line + "\r\n";
+    ASSERT_NE(xy, ReadFileBytes(from / "BENCHRS.XY"));
+    WriteFileBytes(bare.Path() / "BENCHRS.XY", xy);
+    double bareTime = 1e9;
+    plainTime = 1e9;
+    for (int i = 0; i < 7; ++i) {
+        plainTime = std::min(plainTime, openTime(plain.Path()));
+        bareTime = std::min(bareTime, openTime(bare.Path()));
+    }
+    std::printf(
+        "open of %d nodes: coordinates without comment lines %.3f s, with its head's %.3f s (%.2fx)\n",
+        NodeCount, bareTime, plainTime, plainTime / bareTime);
+    EXPECT_LT(plainTime, 1.35 * bareTime);
 }
 
 }  // namespace

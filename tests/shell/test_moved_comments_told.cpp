@@ -28,12 +28,7 @@ protected:
     // The sample as the save writes it, with a note after each of the first `notes` lines of
     // the pipes and junctions Remove Area takes (rows 2 to 5 of the town's grid).
     void Prepare(const fs::path& folder, std::size_t notes, std::vector<std::string>& put) {
-        SweepProject project = TownProject();
-        WriteSweepFolder(folder, project);
-        const SweepOutcome first = OpenAndSaveTwice(folder, project.proFile, ui_);
-        ASSERT_TRUE(first.open);
-        for (const auto& [name, bytes] : first.after)
-            if (project.files.count(name)) project.files[name] = bytes;
+        SweepProject project = SavedTownProject(folder, ui_);
         std::vector<std::pair<std::string, std::string>> places;  // file, line start
         for (int p = 5; p <= 40; ++p)
             places.emplace_back("TOWN.BAS", (p < 10 ? "P0" : "P") + std::to_string(p) + " ");
@@ -55,11 +50,7 @@ protected:
 
     // Opened, the area inside the rectangle around rows 2 to 5 removed, saved: what was told.
     std::string OpenRemoveSave(const fs::path& folder) {
-        ResetModelState();
-        ClearModel();
-        ui_.Clear();
-        ui_.msgBoxAnswers.assign(40, vbYes);
-        EXPECT_TRUE(OpenProjectFile((folder / "TOWN.PRO").string())) << ui_.AllPrompts();
+        OpenAsTheUser(folder, "TOWN.PRO", ui_);
         RemoveAreaInside = true;
         RemoveAreaOutside = false;
         EXPECT_TRUE(mnuRemoveAreaIn2(950, 1450, 2050, 2450));
@@ -107,8 +98,7 @@ TEST_F(MovedCommentsTold, TheMessageNamesAFewAndTheListHoldsAll) {
         EXPECT_NE(told.find(kListName), std::string::npos) << told;
         const std::string listed = ReadFileBytes(list);
         EXPECT_EQ(Count(listed, "which is gone"), notes) << listed;
-        for (const std::string& note : put)
-            EXPECT_EQ(Count(listed, "\"" + note + "\""), 1u) << note;
+        for (const std::string& note : put) EXPECT_EQ(Count(listed, "\"" + note + "\""), 1u) << note;
         // The message stays short whatever the number.
         EXPECT_LE(Count(told, "\n"), kNamed + 8) << told;
     }

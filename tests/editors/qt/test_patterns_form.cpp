@@ -166,11 +166,11 @@ TEST_F(PatternsFormTest, PatternEditedInTheWindowIsSavedReadBackAndUsedByTheEngi
 // numbered 1 in the window: pattern 2's note follows it to its number now, pattern 1's is told
 // as gone and does not follow the pattern that took its number.
 TEST_F(PatternsFormTest, ANoteFollowsItsPatternThroughADeleteAndARenumbering) {
-    std::string pat = ReadFileBytes(dir_ / "TOWN.PAT");
+    std::string pat = test::ReadFileBytes(dir_ / "TOWN.PAT");
     pat = test::InsertedAfter(pat, "001 1.5 1.4", "; note on one");
     pat = test::InsertedAfter(pat, "002 0 0 0 0 0 ;", "; note on two");
     ASSERT_FALSE(pat.empty());
-    WriteFileBytes(dir_ / "TOWN.PAT", pat);
+    test::WriteFileBytes(dir_ / "TOWN.PAT", pat);
     main_ = ::pelmo::StartWorkbench((dir_ / "TOWN.PRO").string());
     ASSERT_TRUE(main_);
     ASSERT_EQ(AppObject().Status, 1);
@@ -190,7 +190,7 @@ TEST_F(PatternsFormTest, ANoteFollowsItsPatternThroughADeleteAndARenumbering) {
     });
     main_->ApplyMenuState("mnuFile");
     main_->Item("mnuFileSave")->trigger();
-    const std::string saved = ReadFileBytes(dir_ / "TOWN.PAT");
+    const std::string saved = test::ReadFileBytes(dir_ / "TOWN.PAT");
     EXPECT_EQ(test::LineAfter(saved, "001 0 0 0 0 0 ;"), "; note on two") << saved;
     // Pattern 1's where a removal alone puts it: before the section's first pattern line.
     const std::vector<std::string> lines = SplitTextLines(saved);
@@ -200,7 +200,7 @@ TEST_F(PatternsFormTest, ANoteFollowsItsPatternThroughADeleteAndARenumbering) {
     EXPECT_EQ((one - 1)->rfind(";=", 0), 0u) << saved;
     std::string told;
     for (const std::string& m : said) told += m + "\n";
-    EXPECT_NE(told.find("\"note on one\" followed 001"), std::string::npos) << told;
+    EXPECT_NE(told.find("\"; note on one\" followed 001"), std::string::npos) << told;
     EXPECT_EQ(told.find("note on two"), std::string::npos) << told;
 }
 
