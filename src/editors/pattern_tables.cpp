@@ -341,9 +341,10 @@ GridRefusal StorePatternRows(int32_t kind, const GridRows& rows, int32_t columns
         if (kind == kHourPatterns && HourPatternCommentSteps.InRange(n) && HourPatternCommentSteps(n) > 0)
             stepOf[number] = HourPatternCommentSteps(n);
     }
+    std::unordered_map<int32_t, int32_t> numberNow;  // by origin
+    for (int32_t r = 1; r <= dataRows; ++r) numberNow.emplace(originOf(r), numbers[std::size_t(r)]);
     for (auto& [was, now] : became)
-        for (int32_t r = 1; r <= dataRows; ++r)
-            if (originOf(r) == was) now = numbers[std::size_t(r)];
+        if (const auto it = numberNow.find(was); it != numberNow.end()) now = it->second;
 
     SizePatternTables(kind, highest, std::max(0, columns - 2));
     for (int32_t r = 1; r <= dataRows; ++r) {
