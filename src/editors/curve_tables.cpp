@@ -6,6 +6,7 @@
 
 #include "editors/grid_refusals.h"
 #include "files/phf_file.h"
+#include "files/project.h"
 #include "files/section_text.h"
 #include "model/conversions.h"
 #include "model/curve_shape.h"
@@ -64,20 +65,53 @@ int32_t RowCountOf(const PumpCurve& p) {
     return n;
 }
 
+// By kind, the number each edited curve had when the editor loaded it (0: one added since), so
+// that the comments kept after a curve's lines follow it when it is renumbered or removed.
+std::array<std::vector<int32_t>, 3>& CurveOrigins() {
+    static std::array<std::vector<int32_t>, 3> origins;
+    return origins;
+}
+
+void NoteCurveOrigins() {
+    for (int32_t kind : {kPumpCurves, kHydrantCurves, kTankCurves}) {
+        std::vector<int32_t>& origins = CurveOrigins()[std::size_t(kind)];
+        origins.clear();
+        for (int32_t i = 1; i <= EditCurveCount(kind); ++i) origins.push_back(EditCurveNumber(kind, i));
+    }
+}
+
+// The section of the pump and hydrant library that holds the kind's curves.
+const char* CurveHead(int32_t kind) {
+    return kind == kPumpCurves ? "[PUMP CURVE]" : kind == kHydrantCurves ? "[HYDRANT CURVE]" : "[TDATA]";
+}
+
 }  // namespace
 
 void LoadCurves() {
     CopyWhole(PumpCurves, EditPumpCurves);
     CopyWhole(HydrantCurves, EditHydrantCurves);
     CopyWhole(TankCurves, EditTankCurves);
+    NoteCurveOrigins();
 }
 
 void SaveCurves() {
+    // What each curve loaded became: its number now, 0 when it was removed.
+    for (int32_t kind : {kPumpCurves, kHydrantCurves, kTankCurves}) {
+        const std::vector<int32_t>& origins = CurveOrigins()[std::size_t(kind)];
+        std::vector<std::pair<int32_t, int32_t>> became;
+        for (const int32_t was : origins) became.emplace_back(was, 0);
+        for (int32_t i = 1; i <= EditCurveCount(kind) && std::size_t(i) <= origins.size(); ++i)
+            if (const int32_t was = origins[std::size_t(i - 1)]; was != 0)
+                for (auto& [from, to] : became)
+                    if (from == was) to = EditCurveNumber(kind, i);
+        NumbersStoredInKeptComments(CurveHead(kind), became);
+    }
     CopyWhole(EditPumpCurves, PumpCurves);
     CopyWhole(EditHydrantCurves, HydrantCurves);
     CopyWhole(EditTankCurves, TankCurves);
     PumpCurveCount = EditPumpCurves.UBound();
     HydrantCurveCount = EditHydrantCurves.UBound();
+    NoteCurveOrigins();
 }
 
 int32_t EditCurveCount(int32_t kind) {
@@ -97,6 +131,9 @@ int32_t AddEditCurve(int32_t kind, bool formula) {
         copy(index).CurveType = formula ? "QH" : "P ";
         copy(index).RowCount = "1";
     }
+    std::vector<int32_t>& origins = CurveOrigins()[std::size_t(kind)];
+    origins.resize(std::size_t(index - 1), 0);
+    origins.push_back(0);
     return index;
 }
 
@@ -106,6 +143,10 @@ void RemoveEditCurve(int32_t kind, int32_t index) {
         for (int32_t i = index; i < copy.UBound(); ++i) copy(i) = copy(i + 1);
         copy.ReDimPreserve(copy.UBound() - 1);
     };
+    if (index >= 1 && index <= EditCurveCount(kind)) {
+        std::vector<int32_t>& origins = CurveOrigins()[std::size_t(kind)];
+        if (std::size_t(index) <= origins.size()) origins.erase(origins.begin() + (index - 1));
+    }
     if (kind == kTankCurves)
         remove(EditTankCurves);
     else

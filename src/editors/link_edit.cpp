@@ -890,6 +890,8 @@ LinkCommit StoreModifiedLink(int32_t i, LinkFields f, const LinkQuestion& ask) {
     // diameter of 1 mm or less set (a valve shows no box for it) follows the diameter.
     StatusAfterEdit status = StatusOfEditedLink(i, f, t, oldName, staying);
     const int32_t p = MoveLinkToGroup(i, to);
+    // Its kept comments follow it to the section of its group.
+    if (!staying) KindChangedInKeptComments(true, newName, t);
     WriteLink(p, f, t, newName);
     WriteReactions(newName, f);
     LinkStatus(p) = status.status;

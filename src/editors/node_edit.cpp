@@ -839,6 +839,9 @@ NodeCommit StoreModifiedNode(int32_t i0, NodeFields f, const NodeQuestion& ask) 
         RemoveAllNamed(TankReactions, newName, &ReactionRecord::ElementName);
         RemoveAllNamed(TankReactions, oldName, &ReactionRecord::ElementName);
     }
+    // Its kept comments follow it to the section of its kind.
+    if (wasReservoir != reservoir)
+        KindChangedInKeptComments(false, newName, reservoir ? kNodeTank : kNodeJunction);
     WriteRecords(newName, f, reservoir);
     // The marked node follows the nodes that moved.
     if (HighlightNodeIndex == i0)

@@ -6,10 +6,12 @@
 #include <array>
 #include <cfloat>
 #include <cmath>
+#include <unordered_map>
 #include <utility>
 
 #include "calc/results_times.h"
 #include "editors/grid_refusals.h"
+#include "files/project.h"
 #include "model/app_objects.h"
 #include "model/conversions.h"
 #include "model/value_limits.h"
@@ -46,6 +48,14 @@ bool Defined(int32_t kind, int32_t n) {
         default:
             return LeakageDefined.InRange(n) && LeakageDefined(n) >= 1 && LeakageRates.InRange(n);
     }
+}
+
+// The section of the patterns file that holds the kind's patterns.
+const char* PatternHead(int32_t kind) {
+    return kind == kHourPatterns         ? "[PATTERNS]"
+           : kind == kDayPatterns        ? "[DAYFACTORS]"
+           : kind == kCorrectionPatterns ? "[CORRECTION]"
+                                         : "[LEAKAGE]";
 }
 
 int32_t LastIndex(int32_t kind) {
@@ -222,6 +232,7 @@ void SizePatternTables(int32_t kind, int32_t highest, int32_t steps) {
             HourPatternNumbers.ReDim(0, highest);
             HourPatternValues.ReDim(0, highest, 0, steps);
             HourPatternComments.ReDim(0, highest);
+            HourPatternCommentSteps.ReDim(0, highest);
             HourPatternCount = highest;
             HourPatternMaxLength = steps;
             break;
@@ -304,7 +315,8 @@ GridRefusal CheckPatternRows(int32_t kind, const GridRows& rows, int32_t columns
     return ReadPatternRows(kind, rows, columns, numbers, highest, values);
 }
 
-GridRefusal StorePatternRows(int32_t kind, const GridRows& rows, int32_t columns) {
+GridRefusal StorePatternRows(int32_t kind, const GridRows& rows, int32_t columns,
+                             const std::vector<int32_t>& origins) {
     Ui().SetMousePointer(vbHourglass);
     const int32_t dataRows = int32_t(rows.size());
     std::vector<int32_t> numbers;
@@ -313,12 +325,37 @@ GridRefusal StorePatternRows(int32_t kind, const GridRows& rows, int32_t columns
     if (GridRefusal refused = ReadPatternRows(kind, rows, columns, numbers, highest, values); refused.failed)
         return refused;
 
+    // Each row's pattern as it was: by its origin when the grid knows it, else by its number.
+    auto originOf = [&](int32_t r) {
+        return origins.empty()                    ? numbers[std::size_t(r)]
+               : std::size_t(r) <= origins.size() ? origins[std::size_t(r - 1)]
+                                                  : 0;
+    };
+    // The patterns before the store, and the step each hour pattern's comment followed.
+    std::vector<std::pair<int32_t, int32_t>> became;
+    std::unordered_map<int32_t, int32_t> stepOf;
+    for (int32_t n = 1; n <= LastIndex(kind); ++n) {
+        if (!Defined(kind, n)) continue;
+        const int32_t number = kind == kHourPatterns ? HourPatternNumbers(n) : n;
+        became.emplace_back(number, 0);
+        if (kind == kHourPatterns && HourPatternCommentSteps.InRange(n) && HourPatternCommentSteps(n) > 0)
+            stepOf[number] = HourPatternCommentSteps(n);
+    }
+    std::unordered_map<int32_t, int32_t> numberNow;  // by origin
+    for (int32_t r = 1; r <= dataRows; ++r) numberNow.emplace(originOf(r), numbers[std::size_t(r)]);
+    for (auto& [was, now] : became)
+        if (const auto it = numberNow.find(was); it != numberNow.end()) now = it->second;
+
     SizePatternTables(kind, highest, std::max(0, columns - 2));
     for (int32_t r = 1; r <= dataRows; ++r) {
         const int32_t n = numbers[std::size_t(r)];
         StorePatternValues(kind, n, values[std::size_t(r)]);
         if (columns >= 2) CommentOf(kind, n) = CleanString(Cell(rows, columns, r), false);
+        if (const auto step = stepOf.find(originOf(r)); kind == kHourPatterns && step != stepOf.end())
+            HourPatternCommentSteps(n) = step->second < HourPatternLengths(n) ? step->second : 0;
     }
+    // The comment lines kept after a pattern's lines follow it to its number now.
+    NumbersStoredInKeptComments(PatternHead(kind), became);
     ProjectModified = true;
     Ui().SetMousePointer(vbDefault);
     SetStatusText(Str(1440), 0);

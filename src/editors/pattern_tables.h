@@ -52,8 +52,12 @@ inline constexpr int32_t kPatternGridDecimals = 4;
 // factor of 0 is kept as -99, as the patterns file's reader keeps it); a value
 // cell the grid shows rounded from the pattern's own value (within half its last decimal)
 // keeps that value. A cell that is no number is refused with why. A refusal has shown its
-// message and stored nothing.
-GridRefusal StorePatternRows(int32_t kind, const GridRows& rows, int32_t columns);
+// message and stored nothing. `origins`, when given, holds for each row the number of the
+// pattern it showed when the grid was filled (0: a row added since): the comments kept with a
+// pattern follow it to its number now, and one gone is told so at the next save. Without it a
+// pattern is known by its number.
+GridRefusal StorePatternRows(int32_t kind, const GridRows& rows, int32_t columns,
+                             const std::vector<int32_t>& origins = {});
 // The checks of StorePatternRows alone: a refusal has shown its message; nothing is stored.
 GridRefusal CheckPatternRows(int32_t kind, const GridRows& rows, int32_t columns);
 

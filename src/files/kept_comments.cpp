@@ -466,10 +466,15 @@ bool IsCommentLine(std::string_view line) {
 }
 
 KeptComments CommentLinesKept(const std::vector<std::string>& lines, const std::vector<std::string>& own) {
+    return CommentLinesKept(std::vector<std::string_view>(lines.begin(), lines.end()), own);
+}
+
+KeptComments CommentLinesKept(const std::vector<std::string_view>& lines,
+                              const std::vector<std::string>& own) {
     KeptComments kept;
-    if (std::none_of(lines.begin(), lines.end(), [](const std::string& l) { return IsCommentLine(l); }))
+    if (std::none_of(lines.begin(), lines.end(), [](std::string_view l) { return IsCommentLine(l); }))
         return kept;
-    const Parsed read = Parse(std::vector<std::string_view>(lines.begin(), lines.end()));
+    const Parsed read = Parse(lines);
     // How often the writer writes each comment in each section: the most any of its texts does.
     // (By the head's name: a head given twice is written once, with its comments.)
     using Counts = std::unordered_map<std::string, std::unordered_map<std::string, int32_t>>;
@@ -826,42 +831,147 @@ std::string WithKeptComments(const KeptComments& kept, std::string_view written)
     return PlaceKeptComments(kept, written).text;
 }
 
+namespace {
+
+// What word w of a key's words names ('N' a node, 'L' a link, ' ' neither): by its place, or
+// by the word before it (a rule's LINK, NODE or TANK; a reaction's kind).
+char NamedBy(const KeyRule& rule, const std::vector<std::string_view>& words, std::size_t w) {
+    if (rule.form == Form::kWords) return w < rule.classes.size() ? rule.classes[w] : ' ';
+    if (w == 0) return ' ';
+    const std::string_view before = words[w - 1];
+    if (rule.form == Form::kReaction && w == 1)
+        return before == "TANK" ? 'N' : before == "BULK" || before == "WALL" ? 'L' : ' ';
+    if (rule.form == Form::kWhole && rule.scope == Scope::kRules)
+        return before == "LINK" ? 'L' : before == "NODE" || before == "TANK" ? 'N' : ' ';
+    return ' ';
+}
+
+bool Reached(const KeyRule& rule, RenamedIn in) {
+    return (rule.scope == Scope::kNetwork && in.network) || (rule.scope == Scope::kRules && in.rules) ||
+           (rule.scope == Scope::kQuality && in.quality);
+}
+
+// Each key of the sections `in` reaches that names the node (link false) or link `name`
+// (folded), with the words of its name: `act` gets the key and which words name it.
+template <class Act>
+void ForEachKeyNaming(KeptComments& kept, bool link, const std::string& name, RenamedIn in, Act act) {
+    const char reached = link ? 'L' : 'N';
+    std::vector<std::string_view> words;
+    std::vector<bool> hits;
+    for (KeptSection& section : kept.sections) {
+        const KeyRule& rule = KeyRuleOf(section.head);
+        if (!Reached(rule, in)) continue;
+        for (ElementKey& key : section.records) {
+            // An element gone keeps the name it had: none given that name later is it.
+            if (key.removed || key.name.find(name) == std::string::npos) continue;
+            SplitWords(key.name, words);
+            hits.assign(words.size(), false);
+            bool any = false;
+            for (std::size_t w = 0; w < words.size(); ++w)
+                if (words[w] == name && NamedBy(rule, words, w) == reached) hits[w] = any = true;
+            if (any) act(key, words, hits);
+        }
+    }
+}
+
+}  // namespace
+
 void RenameInKeptComments(KeptComments& kept, bool link, std::string_view oldName, std::string_view newName,
                           RenamedIn in) {
     const std::string from = Folded(oldName, true), to = Folded(newName, true);
     if (from.empty() || from == to) return;
-    const char reached = link ? 'L' : 'N';
-    std::vector<std::string_view> words;
-    for (KeptSection& section : kept.sections) {
-        const KeyRule& rule = KeyRuleOf(section.head);
-        const bool renamed = (rule.scope == Scope::kNetwork && in.network) ||
-                             (rule.scope == Scope::kRules && in.rules) ||
-                             (rule.scope == Scope::kQuality && in.quality);
-        if (!renamed) continue;
-        for (ElementKey& key : section.records) {
-            if (key.name.find(from) == std::string::npos) continue;
-            SplitWords(key.name, words);
-            // What each word names: by its place, or by the word before it (a rule's LINK,
-            // NODE or TANK; a reaction's kind).
-            auto names = [&](std::size_t w) {
-                if (rule.form == Form::kWords) return w < rule.classes.size() ? rule.classes[w] : ' ';
-                if (w == 0) return ' ';
-                const std::string_view before = words[w - 1];
-                if (rule.form == Form::kReaction && w == 1)
-                    return before == "TANK" ? 'N' : before == "BULK" || before == "WALL" ? 'L' : ' ';
-                if (rule.form == Form::kWhole && rule.scope == Scope::kRules)
-                    return before == "LINK" ? 'L' : before == "NODE" || before == "TANK" ? 'N' : ' ';
-                return ' ';
-            };
+    ForEachKeyNaming(
+        kept, link, from, in,
+        [&](ElementKey& key, const std::vector<std::string_view>& words, const std::vector<bool>& hits) {
             std::string name;
-            bool changed = false;
             for (std::size_t w = 0; w < words.size(); ++w) {
                 if (w > 0) name += ' ';
-                const bool hit = words[w] == from && names(w) == reached;
-                name += hit ? to : std::string(words[w]);
-                changed = changed || hit;
+                name += hits[w] ? to : std::string(words[w]);
             }
-            if (changed) key.name = std::move(name);
+            key.name = std::move(name);
+        });
+}
+
+void RemovedInKeptComments(KeptComments& kept, bool link, std::string_view name, RenamedIn in) {
+    const std::string gone = Folded(name, true);
+    if (gone.empty()) return;
+    ForEachKeyNaming(kept, link, gone, in,
+                     [](ElementKey& key, const std::vector<std::string_view>&, const std::vector<bool>&) {
+                         key.removed = true;
+                     });
+}
+
+void MovedInKeptComments(KeptComments& kept, bool link, std::string_view name,
+                         const std::vector<std::string_view>& heads, std::string_view toHead) {
+    const std::string key = Folded(name, true);
+    const std::string_view to = KeyRuleOf(Folded(toHead, true)).head;
+    if (key.empty() || to.empty()) return;
+    const char reached = link ? 'L' : 'N';
+    // A section of the kind's heads whose lines name the element by their first word.
+    auto movesFrom = [&](const KeptSection& section) {
+        const KeyRule& rule = KeyRuleOf(section.head);
+        return rule.head != to && rule.form == Form::kWords && rule.words == 1 && rule.classes.size() == 1 &&
+               rule.classes[0] == reached && std::find(heads.begin(), heads.end(), rule.head) != heads.end();
+    };
+    int32_t target = -1, record = -1;
+    for (KeptComment& comment : kept.lines) {
+        if (comment.record < 0) continue;
+        const KeptSection& from = kept.sections[std::size_t(comment.section)];
+        if (!movesFrom(from)) continue;
+        const ElementKey& was = from.records[std::size_t(comment.record)];
+        if (was.removed || was.name != key) continue;
+        if (target < 0) {
+            for (std::size_t s = 0; s < kept.sections.size() && target < 0; ++s)
+                if (KeyRuleOf(kept.sections[s].head).head == to) target = int32_t(s);
+            if (target < 0) {
+                // No comment stood in that section yet: it holds the element alone, and were
+                // it gone, its comments would go after the section they came from.
+                KeptSection section{std::string(to), 0, from.earlierHeads, {}};
+                section.earlierHeads.emplace_back(from.head, from.headIndex);
+                kept.sections.push_back(std::move(section));
+                target = int32_t(kept.sections.size() - 1);
+            }
+            // Back where it was read: its own line there; else one more element of the section.
+            std::vector<ElementKey>& records = kept.sections[std::size_t(target)].records;
+            for (std::size_t r = 0; r < records.size() && record < 0; ++r)
+                if (!records[r].removed && records[r].continuation == 0 && records[r].name == key)
+                    record = int32_t(r);
+            if (record < 0) {
+                records.push_back({key, 0, 0, false, {}});
+                record = int32_t(records.size() - 1);
+            }
+        }
+        // Its own line now: a demand line's comment follows the reservoir's one line.
+        comment.section = target;
+        comment.record = record;
+        comment.after.clear();
+        comment.afterIndex = 1;
+    }
+}
+
+void RenumberedInKeptComments(KeptComments& kept, std::string_view head,
+                              const std::vector<std::pair<int32_t, int32_t>>& became) {
+    const std::string_view wanted = KeyRuleOf(Folded(head, true)).head;
+    if (wanted.empty() || became.empty()) return;
+    std::unordered_map<int32_t, int32_t> to;
+    for (const auto& [was, now] : became) to.emplace(was, now);
+    for (KeptSection& section : kept.sections) {
+        if (KeyRuleOf(section.head).head != wanted) continue;
+        for (ElementKey& key : section.records) {
+            if (key.removed || key.name.empty() || key.name.size() > 9 ||
+                key.name.find_first_not_of("0123456789") != std::string::npos)
+                continue;
+            const auto it = to.find(std::stoi(key.name));
+            if (it == to.end()) continue;
+            if (it->second <= 0) {
+                key.removed = true;
+                continue;
+            }
+            // As the file wrote it: zero-filled to its width where it was.
+            std::string now = std::to_string(it->second);
+            if (key.name.size() > now.size() && key.name.front() == '0')
+                now.insert(0, key.name.size() - now.size(), '0');
+            key.name = std::move(now);
         }
     }
 }

@@ -89,6 +89,9 @@ std::vector<std::string> TextsInEveryLanguage(const std::function<bool(std::stri
 // may write (its comment blocks differ by language). A comment the writer writes n times in a
 // section is the writer's for its first n times there.
 KeptComments CommentLinesKept(const std::vector<std::string>& lines, const std::vector<std::string>& own);
+// The same of lines as views (of a file read into one buffer).
+KeptComments CommentLinesKept(const std::vector<std::string_view>& lines,
+                              const std::vector<std::string>& own);
 // The same of a whole text.
 KeptComments CommentLinesKept(std::string_view text, const std::vector<std::string>& own);
 
@@ -114,6 +117,20 @@ struct RenamedIn {
 // A node (link false) or link renamed: the kept comments follow it under its new name.
 void RenameInKeptComments(KeptComments& kept, bool link, std::string_view oldName, std::string_view newName,
                           RenamedIn in);
+
+// A node (link false) or link gone from the network: its comments are told as gone at the next
+// save and stand where its lines stood; an element given its name later does not take them.
+void RemovedInKeptComments(KeptComments& kept, bool link, std::string_view name, RenamedIn in);
+
+// A node or link whose line now stands in section `toHead` (its kind changed): the comments
+// of its lines in the other sections of `heads` (the kind sections of one file) follow it there.
+void MovedInKeptComments(KeptComments& kept, bool link, std::string_view name,
+                         const std::vector<std::string_view>& heads, std::string_view toHead);
+
+// The numbered entries of section `head` (patterns, curves) as an editor stored them: each
+// number as it was and what it became (0: removed). Their comments follow them.
+void RenumberedInKeptComments(KeptComments& kept, std::string_view head,
+                              const std::vector<std::pair<int32_t, int32_t>>& became);
 
 // The rules of the section `head` as an editor stored them: `before` their texts as it found
 // them; for each rule now its text and the number (from 1) in `before` of the rule it was, 0

@@ -16,8 +16,8 @@ void ForEachErasedArray(F&& f) {
          NodeDemandCounts, HydrantCurves, PumpCurves, Valves, Tanks, LinkRecords, NodeDemands, TankCurves,
          LinkInfoFlags, NodeInfoFlags);
     each(HourPatternNumbers, DayPatternValues, HourPatternValues, DayPatternComments, HourPatternComments,
-         CorrectionDefined, LeakageDefined, DayPatternNumbers, HourPatternLengths, LinkSpareValues,
-         PressureSettings, FlushRules, ControlRules);
+         HourPatternCommentSteps, CorrectionDefined, LeakageDefined, DayPatternNumbers, HourPatternLengths,
+         LinkSpareValues, PressureSettings, FlushRules, ControlRules);
     each(GrowthRates, CorrectionFactors, LeakageRates, InitialQualities, TankReactions, WallReactions,
          BulkReactions, QualitySources, ConcPatternLengths, ConcPatternValues, ConcPatternNumbers,
          ConcPatternComments, ReliabilityItems, NodeSuppliedPercent, NodeSuppliedSums, NodeDemandSums);

@@ -55,6 +55,7 @@ void EmptyPatternTables(int32_t slots) {
     HourPatternNumbers.ReDim(1, slots);
     HourPatternLengths.ReDim(1, slots);
     HourPatternComments.ReDim(1, slots);
+    HourPatternCommentSteps.ReDim(1, slots);
     // The slots from the counting pass, which sees the runs the way this reader does; each
     // holds its own pattern's values, whatever the longest.
     HourPatternValues.ReDim(0, slots, 0, 0);
@@ -76,8 +77,8 @@ public:
     PatReader(const std::vector<std::string>& lines, int32_t slots)
         : lines_(lines),
           in_(lines, kHeads),
-          hourPatterns_(HourPatternNumbers, HourPatternLengths, HourPatternValues, HourPatternComments,
-                        slots) {}
+          hourPatterns_(HourPatternNumbers, HourPatternLengths, HourPatternValues, HourPatternComments, slots,
+                        &HourPatternCommentSteps) {}
     // False after a refused line, which has been reported.
     bool Read();
 
@@ -313,6 +314,9 @@ bool ReadPatFile(const std::vector<std::string>& lines) {
     SetStatusText(Str(1828), 0);
     PatReader reader(lines, slots);
     if (!reader.Read()) return false;
+    // A comment on a pattern's last line stays on its last line, however long it becomes.
+    for (int32_t s = 1; s <= slots; ++s)
+        if (HourPatternCommentSteps(s) >= HourPatternLengths(s)) HourPatternCommentSteps(s) = 0;
     SetProgressVisible(false, "");
     Ui().SetMousePointer(vbDefault);
     return true;
@@ -327,8 +331,9 @@ std::string PatFileText() {
     put(Str(1838));
     put("[TIMES]");
     if (PatternTimeStep == 0) PatternTimeStep = 1;
-    const std::string unit(PatternTimeUnit >= 0 && PatternTimeUnit <= 2 ? kTimeUnits[std::size_t(PatternTimeUnit)]
-                                                                        : std::string_view());
+    const std::string unit(PatternTimeUnit >= 0 && PatternTimeUnit <= 2
+                               ? kTimeUnits[std::size_t(PatternTimeUnit)]
+                               : std::string_view());
     put("PATTERN TIMESTEP " + ShortNumberText(PatternTimeStep) + " " + unit + " ; " + PatternTimeComment);
 
     if (HourPatternValues.UBound(2) > 0) {
@@ -338,14 +343,18 @@ std::string PatFileText() {
             const int32_t number = HourPatternNumbers(s);
             const int32_t length = std::min(HourPatternLengths(s), HourPatternValues.UBound(2));
             if (number < 0 || length < 1) continue;
-            const std::string comment = length % 6 == 0 ? CleanString(HourPatternComments(s).str(), false)
-                                                        : RTrimmed(HourPatternComments(s).str());
+            // On the line of the step it followed, else the last (which writes ";" alone when
+            // there is none).
+            const std::string comment(HourPatternComments(s).str());
+            const int32_t step = HourPatternCommentSteps.InRange(s) ? HourPatternCommentSteps(s) : 0;
+            const int32_t at = step >= 1 && step < length && !TrimBlanks(comment).empty() ? step : length;
             for (int32_t first = 1; first <= length; first += 6) {
                 std::string line = ZeroFilledText(number, 3) + "   ";
                 const int32_t last = std::min(first + 5, length);
                 for (int32_t j = first; j <= last; ++j)
                     line += ShortNumberText(HourPatternValues(s, j)) + " ";
-                if (last == length) line += " ; " + comment;
+                if (at >= first && at <= last)
+                    line += " ; " + (last % 6 == 0 ? CleanString(comment, false) : RTrimmed(comment));
                 put(line);
             }
         }

@@ -36,6 +36,7 @@
 #include "model/app_objects.h"
 #include "model/conversions.h"
 #include "model/model_state.h"
+#include "model/network_delete.h"
 #include "model/object_model.h"
 #include "model/ranges.h"
 #include "model/sections.h"
@@ -396,17 +397,27 @@ namespace {
 // ";"): its title alone tells them, without running the writer over the network (on a large
 // network that costs as much as the open).
 void NoteKeptComments() {
+    // An element that leaves the network takes its comments' place with it.
+    NetworkElementsGone() = RemovedFromKeptComments;
     const clsFiles& files = AppObject().Files();
     for (const KindFiles& k : kKinds) {
         KeptComments& kept = State().comments[std::size_t(k.kind)];
         kept = KeptComments{};
         const std::string name = KindFileName(k.kind);
-        std::vector<std::string> lines;
-        if (name.empty() || !ReadSectionLines(SectionFilePath(files.Path(), name), lines) ||
-            std::none_of(lines.begin(), lines.end(), [](const std::string& l) { return IsCommentLine(l); }))
+        // The file in one buffer, its lines views of it: no string of its own for every line.
+        SectionText text;
+        const std::vector<std::string_view>& lines = text.lines;
+        if (name.empty() || !ReadSectionText(SectionFilePath(files.Path(), name), text) ||
+            std::none_of(lines.begin(), lines.end(), [](std::string_view l) { return IsCommentLine(l); }))
             continue;
         if (k.kind == SectionKind::kBas) {
             kept = CommentLinesKept(lines, {BasTitleText()});
+            continue;
+        }
+        // The coordinates writers write comment lines only under their head, the same in either
+        // language: found without writing a line for every node.
+        if (k.kind == SectionKind::kXy || k.kind == SectionKind::kPxy) {
+            kept = CommentLinesKept(lines, {k.kind == SectionKind::kXy ? XyHeadText() : PxyHeadText()});
             continue;
         }
         // The writers run for their comments only: what they would tell is not for the user.

@@ -111,6 +111,17 @@ bool ReportSectionFileNotRead(SectionKind kind);
 // A node (link false) or link renamed, in the files `in` names: the comment lines a hand added
 // after its lines follow it to its new name at the next save.
 void RenameInKeptComments(bool link, const std::string& oldName, const std::string& newName, RenamedIn in);
+// Nodes and links gone from the network (trimmed names): the comment lines after their lines
+// are told as gone at the next save, and an element given one of their names later does not
+// take them.
+void RemovedFromKeptComments(const std::vector<std::string>& nodes, const std::vector<std::string>& links);
+// A node or link whose kind changed to `kind` (a node or link kind of model/model_state.h): the
+// comment lines after its lines in the basic data follow it to the section of that kind.
+void KindChangedInKeptComments(bool link, const std::string& name, int32_t kind);
+// The numbered entries of the section `head` (patterns, curves) as an editor stored them: each
+// number as it was and what it became (0: removed). Their comment lines follow them.
+void NumbersStoredInKeptComments(const std::string& head,
+                                 const std::vector<std::pair<int32_t, int32_t>>& became);
 // The control rules as the rule editor stored them (files/kept_comments.h): `before` the texts
 // it found, and each rule now with the number of the rule it was.
 void ControlRulesStoredInKeptComments(const std::vector<std::string>& before,

@@ -4,6 +4,7 @@
 #include <array>
 #include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 #include <map>
 #include <optional>
@@ -40,6 +41,7 @@
 #include "model/sections.h"
 #include "platform/end_guard.h"
 #include "platform/fs.h"
+#include "platform/partial_file.h"
 #include "platform/ui_port.h"
 #include "resources/string_table.h"
 
@@ -267,24 +269,72 @@ void NoteSavedFiles(const UnreadAnswers& answers, const std::string& folder) {
     NoteFilesAsRead(false);
 }
 
+// The comment lines a save's message names one by one: more are counted, and listed in a file
+// beside the project.
+constexpr std::size_t kMovedCommentsShown = 10;
+
+// The list of moved comments as the program writes it: it begins with one of its headings,
+// in either language.
+bool MovedCommentsForm(const std::string& bytes) {
+    for (const int32_t id : {2653, 2698})
+        for (const int32_t offset : {0, 3000})
+            if (const std::string head = LoadResString(id + offset);
+                !head.empty() && bytes.rfind(head, 0) == 0)
+                return true;
+    return false;
+}
+
+// The whole list written beside the project under its name for it (a file of the user's of
+// that name is kept under a free one first): "" when it is written, else why not.
+std::string WriteMovedCommentsList(const std::string& folder, const std::string& text, std::string& path) {
+    path = SectionFilePath(folder, StripPath(AppObject().Files().PROfile, true) + " moved comments.txt");
+    if (path.empty()) return Str(2659);
+    errno = 0;
+    if (!KeepUsersFileAt(path, MovedCommentsForm) || !ReplaceFileContents(path, text))
+        return errno != 0 ? std::string(std::strerror(errno)) : Str(2659);
+    NoteOwnFile(path);
+    return {};
+}
+
 // The kept comments of each file the save wrote stand where it put them; those whose line it
-// no longer writes are told with their new place, once.
-void NoteSavedComments(std::vector<PlannedWrite>& plan) {
-    std::string moved, changed;
+// no longer writes are told with their new place, once: the first few by name, all of them
+// in a file beside the project when there are more.
+void NoteSavedComments(std::vector<PlannedWrite>& plan, const std::string& folder) {
+    std::vector<std::string> moved, changed;
     for (PlannedWrite& p : plan) {
         if (p.project || p.drop || p.comments.kept.Empty()) continue;
         State().comments[std::size_t(WrittenKind(p.kind, p.write.fileName))] = std::move(p.comments.kept);
         for (const MovedComment& m : p.comments.moved)
-            (m.changed ? changed : moved) +=
-                "\r\n   " +
-                StrFilled(m.changed ? 2699 : 2654, {p.write.fileName, m.head, TrimBlanks(m.comment), m.gone,
-                                                    m.now.empty() ? Str(2655) : m.now});
+            (m.changed ? changed : moved)
+                .push_back(
+                    StrFilled(m.changed ? 2699 : 2654, {p.write.fileName, m.head, TrimBlanks(m.comment),
+                                                        m.gone, m.now.empty() ? Str(2655) : m.now}));
     }
     if (moved.empty() && changed.empty()) return;
+    auto listed = [](int32_t head, const std::vector<std::string>& lines, std::size_t most) {
+        std::string text;
+        if (lines.empty()) return text;
+        text = Str(head);
+        for (std::size_t i = 0; i < lines.size() && i < most; ++i) text += "\r\n   " + lines[i];
+        return text;
+    };
+    auto both = [&](std::size_t most) {
+        const std::string a = listed(2653, moved, most), b = listed(2698, changed, most);
+        return a + (a.empty() || b.empty() ? "" : "\r\n\r\n") + b;
+    };
+    std::string text = both(kMovedCommentsShown);
+    const std::size_t total = moved.size() + changed.size();
+    const std::size_t shown =
+        std::min(moved.size(), kMovedCommentsShown) + std::min(changed.size(), kMovedCommentsShown);
+    if (shown < total) {
+        std::string path;
+        const std::string why = WriteMovedCommentsList(folder, both(total) + "\r\n", path);
+        text += "\r\n\r\n" +
+                StrFilled(why.empty() ? 2657 : 2658,
+                          {std::to_string(total - shown), std::to_string(total), BareFileName(path), why});
+    }
     Ui().SetMousePointer(vbDefault);
-    const std::string gap = moved.empty() || changed.empty() ? "" : "\r\n\r\n";
-    MsgBox((moved.empty() ? "" : Str(2653) + moved) + gap + (changed.empty() ? "" : Str(2698) + changed),
-           vbInformation, DisplayName());
+    MsgBox(text, vbInformation, DisplayName());
     Ui().SetMousePointer(vbHourglass);
 }
 
@@ -401,7 +451,7 @@ bool SaveProjectFiles() {
 
     // 6. What the files on disk are now.
     NoteSavedFiles(answers, folder);
-    NoteSavedComments(plan);
+    NoteSavedComments(plan, folder);
     {
         std::optional<WriteThroughLink> settingsLink;
         if (settingsThrough) settingsLink.emplace(ProjectSettingsPath());
@@ -450,6 +500,34 @@ bool ReportSectionFileNotRead(SectionKind kind) {
 
 void RenameInKeptComments(bool link, const std::string& oldName, const std::string& newName, RenamedIn in) {
     for (KeptComments& kept : State().comments) RenameInKeptComments(kept, link, oldName, newName, in);
+}
+
+void RemovedFromKeptComments(const std::vector<std::string>& nodes, const std::vector<std::string>& links) {
+    // Water-quality records go with their element only while an analysis is on.
+    const RenamedIn in{true, false, AppObject().Settings().Qualflag >= 1};
+    for (KeptComments& kept : State().comments) {
+        if (kept.Empty()) continue;
+        for (const std::string& name : nodes) RemovedInKeptComments(kept, false, name, in);
+        for (const std::string& name : links) RemovedInKeptComments(kept, true, name, in);
+    }
+}
+
+void KindChangedInKeptComments(bool link, const std::string& name, int32_t kind) {
+    // The sections of the basic data file that hold the nodes, and the links, by kind.
+    static const std::vector<std::string_view> kNodeHeads{"[CONSUMPTION]", "[TANKS]"},
+        kLinkHeads{"[PIPES]", "[PUMPS]", "[HYDRANTS]", "[VALVES]"};
+    const std::string_view to = !link                  ? kNodeHeads[kind == kNodeJunction ? 0 : 1]
+                                : IsPipeKind(kind)     ? kLinkHeads[0]
+                                : kind == kLinkPump    ? kLinkHeads[1]
+                                : kind == kLinkHydrant ? kLinkHeads[2]
+                                                       : kLinkHeads[3];
+    MovedInKeptComments(State().comments[std::size_t(SectionKind::kBas)], link, name,
+                        link ? kLinkHeads : kNodeHeads, to);
+}
+
+void NumbersStoredInKeptComments(const std::string& head,
+                                 const std::vector<std::pair<int32_t, int32_t>>& became) {
+    for (KeptComments& kept : State().comments) RenumberedInKeptComments(kept, head, became);
 }
 
 void ControlRulesStoredInKeptComments(const std::vector<std::string>& before,

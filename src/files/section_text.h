@@ -255,13 +255,18 @@ private:
 // earlier slot (the pattern given twice: the calculation would use one and a save write both);
 // the line's values follow the pattern's last, each slot as long as its own pattern. A value is
 // a pattern's multiplier: one the pattern windows would not take is refused with the row's
-// reason.
+// reason. `steps`, when given, gets by slot the step that ends the line the comment stood on.
 template <class Number>
 class PatternRunStore {
 public:
     PatternRunStore(VArray<Number>& numbers, VArray<int32_t>& lengths, VArrayRows<float>& values,
-                    VArray<FixedString<80>>& comments, int32_t slots)
-        : numbers_(numbers), lengths_(lengths), values_(values), comments_(comments), slots_(slots) {}
+                    VArray<FixedString<80>>& comments, int32_t slots, VArray<int32_t>* steps = nullptr)
+        : numbers_(numbers),
+          lengths_(lengths),
+          values_(values),
+          comments_(comments),
+          steps_(steps),
+          slots_(slots) {}
     // A line of `count` words whose word 1 reads as `number`.
     void Line(const SectionLineReader& in, int16_t number, int32_t count, std::string_view comment) {
         if (number != previous_) {
@@ -276,7 +281,8 @@ public:
         }
         // A pattern keeps one comment, from whichever of its lines gives it: a field too short
         // for it, or a second one, would be lost at the next save.
-        if (const std::string_view kept = RTrimmedView(comment); !kept.empty()) {
+        const std::string_view kept = RTrimmedView(comment);
+        if (!kept.empty()) {
             if (kept.size() > FixedString<80>::kWidth) throw LineRefused(kReasonComment80);
             const std::string before = comments_(slot_).Trimmed();
             if (!before.empty() && before != kept) throw LineRefused(kReasonCommentTwice);
@@ -288,6 +294,9 @@ public:
             values_.Extend(slot_, step_) = value;
             lengths_(slot_) = step_;
         }
+        // The first line that gives it (a second gives the same text).
+        if (!kept.empty() && steps_ && steps_->InRange(slot_) && (*steps_)(slot_) == 0)
+            (*steps_)(slot_) = step_;
         previous_ = number;
     }
 
@@ -296,6 +305,7 @@ private:
     VArray<int32_t>& lengths_;
     VArrayRows<float>& values_;
     VArray<FixedString<80>>& comments_;
+    VArray<int32_t>* steps_;
     const int32_t slots_;
     int32_t slot_ = 0, step_ = 0;
     int16_t previous_ = -1;

@@ -194,19 +194,26 @@ bool XyKeptPlaceGivesWay(const std::string& line, const std::unordered_set<std::
     return words.Count() > 0 && nodeNames.count(UCase(std::string(words.Text(1)))) > 0;
 }
 
-std::string XYFileText() {
+std::string XyHeadText() {
     std::string out;
-    out.reserve(std::size_t(NodeCount) * 70 + 200);
     AppendLine(out, "[COORDINATES]");
     AppendLine(out, kRule50);
     AppendLine(out,
                "; ID" + std::string(9, ' ') + "X" + std::string(11, ' ') + "Y" + std::string(11, ' ') + "MV");
     AppendLine(out, kRule50);
+    return out;
+}
+
+std::string XYFileText() {
+    std::string out;
+    out.reserve(std::size_t(NodeCount) * 70 + 200);
+    out += XyHeadText();
     // The places of nodes the network lacks, as read, each after the node it followed (at the
     // end when that node is gone); one whose node the network has now gives way to its own.
     std::unordered_set<std::string> names;
     std::unordered_map<std::string, std::vector<std::size_t>> keptAfter;
-    for (std::size_t k = 0; k < XyKeptPlaceLines.size(); ++k) keptAfter[XyKeptPlaceLines[k].after].push_back(k);
+    for (std::size_t k = 0; k < XyKeptPlaceLines.size(); ++k)
+        keptAfter[XyKeptPlaceLines[k].after].push_back(k);
     if (!keptAfter.empty())
         for (int32_t i = 1; i <= NodeCount; ++i) names.insert(TrimBlanks(UCase(NodeNames(i))));
     std::vector<bool> written(XyKeptPlaceLines.size(), false);
@@ -347,12 +354,17 @@ void ReadPxyFile() {
     if (!CutShortWhy(name).empty()) PxyFileIncomplete = true;
 }
 
-std::string PxyFileText() {
+std::string PxyHeadText() {
     std::string out;
     AppendLine(out, "[POLYLINES]");
     AppendLine(out, kRule50);
     AppendLine(out, "; ID" + std::string(9, ' ') + "X" + std::string(11, ' ') + "Y");
     AppendLine(out, kRule40);
+    return out;
+}
+
+std::string PxyFileText() {
+    std::string out = PxyHeadText();
     for (int32_t n = 1; n <= Polylines.UBound(); ++n) {
         const Polyline& p = Polylines(n);
         for (int32_t m = 1; m <= p.X.UBound() && m <= p.Y.UBound(); ++m)

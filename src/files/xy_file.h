@@ -35,11 +35,14 @@ bool ReadCoordinatesFile();
 // erases CoordRecords() and then writes the PXY file. False after a reported failure (the
 // PXY file is then not written).
 bool WriteXYFile(const std::string& tempName = "~TMP.XY");
-// The text the coordinates writer writes.
 // Whether a kept place (model/model_state.h, XyKeptPlaceLines) gives way to a node of the
 // network (upper-cased, trimmed names): its node is in the network now, which writes its own.
 bool XyKeptPlaceGivesWay(const std::string& line, const std::unordered_set<std::string>& nodeNames);
+// The text the coordinates writer writes.
 std::string XYFileText();
+// Its head and the comment block under it: every comment line the writer writes, the same in
+// either language (what an open takes for the writer's own, without writing the file).
+std::string XyHeadText();
 
 // The PXY file's name: the coordinates file's name without extension and ".PXY".
 std::string PxyFileName(const std::string& xyFileName);
@@ -56,5 +59,7 @@ extern bool PxyFileIncomplete;
 // reported failure.
 bool WritePxyFile(const std::string& tempName = "~TMP.XY");
 std::string PxyFileText();
+// The same of the PXY file: its head and its comment block.
+std::string PxyHeadText();
 
 }  // namespace pelmo

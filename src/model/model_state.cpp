@@ -38,6 +38,7 @@ int32_t HourPatternCount = 0, HourPatternMaxLength = 0;
 VArray<int32_t> HourPatternNumbers, HourPatternLengths;
 VArrayRows<float> HourPatternValues;
 VArray<Fixed80> HourPatternComments;
+VArray<int32_t> HourPatternCommentSteps;
 VArray<int32_t> DayPatternNumbers;
 VArray<Fixed80> DayPatternComments;
 VArray2<float> DayPatternValues;
@@ -201,6 +202,7 @@ void ResetCurvesAndPatterns() {
     HourPatternLengths.ReDim(1, 0);
     HourPatternValues.ReDim(0, 0, 0, 0);
     HourPatternComments.ReDim(1, 0);
+    HourPatternCommentSteps.ReDim(1, 0);
     DayPatternNumbers.ReDim(0, 0);
     DayPatternComments.ReDim(0, 0);
     DayPatternValues.ReDim(0, 7, 0, 0);

@@ -295,6 +295,8 @@ extern VArray<int32_t> HourPatternNumbers;  // 1 .. HourPatternCount + 10; negat
 extern VArray<int32_t> HourPatternLengths;
 extern VArrayRows<float> HourPatternValues;  // (slot 0 .., step 0 ..), each slot as long as its pattern
 extern VArray<Fixed80> HourPatternComments;
+// By slot: the step its comment followed on its line (0 or beyond: the pattern's last line).
+extern VArray<int32_t> HourPatternCommentSteps;
 extern VArray<int32_t> DayPatternNumbers;                     // by pattern number: number of day factors read
 extern VArray<Fixed80> DayPatternComments;                    // by pattern number
 extern VArray2<float> DayPatternValues;                       // (day 0 .. 7, pattern 0 .. n)

@@ -90,9 +90,11 @@ void DeleteNetworkElements(const std::vector<int32_t>& links, const std::vector<
             if (v > 0) valveGoes[std::size_t(v)] = true;
         }
     }
+    std::vector<std::string> goneNodes;
     for (int32_t n : nodes) {
         if (nodeGoes[std::size_t(n)]) continue;
         nodeGoes[std::size_t(n)] = true;
+        goneNodes.emplace_back(TrimBlanks(NodeNames(n)));
         RemoveNodeReferences(n);
         // Lowered at once: the tank records shrink to the count as each goes.
         if (NodeKinds(n) == kNodeJunction)
@@ -102,6 +104,7 @@ void DeleteNetworkElements(const std::vector<int32_t>& links, const std::vector<
     }
     PumpCount -= pumps;
     HydrantCount -= hydrants;
+    if (const NetworkElementsGoneHook& gone = NetworkElementsGone()) gone(goneNodes, goneLinks);
 
     // The new number of every old element, 0 for one that goes.
     std::vector<int32_t> nodeTo(std::size_t(oldNodes) + 1, 0), linkTo(std::size_t(oldLinks) + 1, 0),
@@ -189,6 +192,11 @@ void RefreshSupplySections() {
 std::map<std::string, NetworkRenumberedHook>& NetworkRenumberedHooks() {
     static std::map<std::string, NetworkRenumberedHook> hooks;
     return hooks;
+}
+
+NetworkElementsGoneHook& NetworkElementsGone() {
+    static NetworkElementsGoneHook hook;
+    return hook;
 }
 
 void RunNetworkRenumberedHooks(const std::vector<std::string>& goneLinks) {

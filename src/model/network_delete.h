@@ -33,6 +33,13 @@ using NetworkRenumberedHook = std::function<void(const std::vector<std::string>&
 std::map<std::string, NetworkRenumberedHook>& NetworkRenumberedHooks();
 void RunNetworkRenumberedHooks(const std::vector<std::string>& goneLinks = {});
 
+// What else keeps elements by name learns which left the network (trimmed names), at every
+// removal before the arrays move: the comment lines the files keep after their lines. One
+// hook, set by the files' open; unset, nothing is told.
+using NetworkElementsGoneHook =
+    std::function<void(const std::vector<std::string>& goneNodes, const std::vector<std::string>& goneLinks)>;
+NetworkElementsGoneHook& NetworkElementsGone();
+
 // The link and each of its end nodes that no other link uses; the status returns to "Ready".
 void RemoveLinkAdherents(int32_t link);
 // Every link at the node, each neighbour that is left without links (each examined once,

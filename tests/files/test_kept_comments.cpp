@@ -15,9 +15,11 @@
 #include "calc/engine_settings.h"
 #include "editors/control_rules_check.h"
 #include "files/bas_file.h"
+#include "files/comment_lines.h"
 #include "files/kept_comments.h"
 #include "files/section_test_util.h"
 #include "files/sweep_run.h"
+#include "files/xy_file.h"
 #include "model/model_state.h"
 #include "model/name_index.h"
 #include "model/network_delete.h"
@@ -28,37 +30,6 @@ namespace pelmo::test {
 namespace {
 
 constexpr const char* kHand = "; kept by hand";
-
-// The text with `line` inserted after the first line that begins with `after` (its blanks
-// run together); "" when no line does.
-std::string InsertedAfter(const std::string& text, const std::string& after, const std::string& line) {
-    std::string out;
-    bool done = false;
-    const std::string end = text.find("\r\n") != std::string::npos ? "\r\n" : "\n";
-    for (const std::string& l : SplitTextLines(text)) {
-        out += l + end;
-        std::string folded;
-        for (const char c : l)
-            if (c != ' ' || (!folded.empty() && folded.back() != ' ')) folded += c;
-        if (!done && folded.rfind(after, 0) == 0) {
-            out += line + end;
-            done = true;
-        }
-    }
-    return done ? out : "";
-}
-
-// The line after the first that begins with `after` in the text ("" when none).
-std::string LineAfter(const std::string& text, const std::string& after) {
-    const std::vector<std::string> lines = SplitTextLines(text);
-    for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
-        std::string folded;
-        for (const char c : lines[i])
-            if (c != ' ' || (!folded.empty() && folded.back() != ' ')) folded += c;
-        if (folded.rfind(after, 0) == 0) return lines[i + 1];
-    }
-    return "";
-}
 
 struct KeptCase {
     const char* file;
@@ -801,26 +772,44 @@ TEST_F(KeptCommentLines, ARulesNotesFollowItThroughTheRuleEditor) {
     EXPECT_GT(cases, 40);
 }
 
-// ---- The open keeps the basic-data file's comments without running its writer: that writer
-// writes no comment line of its own outside its title, in either language, and an open of a large network
-// with a comment after every other line costs about what a plain open does.
+// ---- The open keeps the basic-data and coordinates files' comments without running their
+// writers: those write no comment line of their own outside their title or head, in either
+// language, and an open of a large network with a comment after every other line costs about
+// what a plain open does.
 
-TEST_F(KeptCommentLines, TheBasicDataWriterWritesNoCommentLineOfItsOwnButInItsTitle) {
+TEST_F(KeptCommentLines, TheNetworkWritersWriteNoCommentLineOfTheirOwnButInTheirHead) {
     SweepSettingsHooks hooks;
+    struct Writer {
+        const char* what;
+        std::string (*text)();
+        std::string (*head)();  // every comment line of its own, as the open takes them
+    } writers[] = {
+        {"basic data", BasFileText, BasTitleText},
+        {"coordinates", XYFileText, XyHeadText},
+        {"polylines", PxyFileText, PxyHeadText},
+    };
     for (const SweepProject& project : {TownProject(), EveryProject()}) {
         const SweepFolder work;
         WriteSweepFolder(work.Path(), project);
         const SweepOutcome saved = OpenAndSaveTwice(work.Path(), project.proFile, ui_);
         ASSERT_TRUE(saved.open);
-        for (const std::string& text : TextsInEveryLanguage([](std::string& t) {
-                 t = BasFileText();
-                 return true;
-             })) {
-            // It begins with its title; no comment line after that.
-            const std::string title = BasTitleText();
-            ASSERT_EQ(text.substr(0, title.size()), title);
-            for (const std::string& line : SplitTextLines(text.substr(title.size())))
-                EXPECT_FALSE(IsCommentLine(line)) << line;
+        for (const Writer& w : writers) {
+            // Each language of the program, in turn.
+            const std::vector<std::string> texts = TextsInEveryLanguage([&](std::string& t) {
+                t = w.text();
+                return true;
+            });
+            const std::vector<std::string> heads = TextsInEveryLanguage([&](std::string& t) {
+                t = w.head();
+                return true;
+            });
+            ASSERT_EQ(texts.size(), heads.size());
+            for (std::size_t k = 0; k < texts.size(); ++k) {
+                // It begins with its head; no comment line after that.
+                ASSERT_EQ(texts[k].substr(0, heads[k].size()), heads[k]) << w.what;
+                for (const std::string& line : SplitTextLines(texts[k].substr(heads[k].size())))
+                    EXPECT_FALSE(IsCommentLine(line)) << w.what << ": " << line;
+            }
         }
     }
 }
@@ -874,6 +863,28 @@ TEST_F(KeptCommentLines, AnOpenWithManyCommentLinesCostsAboutAPlainOpen) {
     // every core busy with tests. An open that ran the basic-data writer to find the comments
     // took 2.15x to 2.65x.
     EXPECT_LT(commentedTime, 1.85 * plainTime);
+
+    // The coordinates file with its writer's comment block against one without a comment
+    // line, which the open does not look through for comments: about the same. An open that
+    // wrote the coordinates file in both languages to find its comments took 2.35x.
+    const SweepFolder bare;
+    for (const auto& e : fs::directory_iterator(plain.Path()))
+        WriteFileBytes(bare.Path() / e.path().filename(), ReadFileBytes(e.path()));
+    std::string xy;
+    for (const std::string& line : SplitTextLines(ReadFileBytes(from / "BENCHRS.XY")))
+        if (!IsCommentLine(line)) xy += line + "\r\n";
+    ASSERT_NE(xy, ReadFileBytes(from / "BENCHRS.XY"));
+    WriteFileBytes(bare.Path() / "BENCHRS.XY", xy);
+    double bareTime = 1e9;
+    plainTime = 1e9;
+    for (int i = 0; i < 7; ++i) {
+        plainTime = std::min(plainTime, openTime(plain.Path()));
+        bareTime = std::min(bareTime, openTime(bare.Path()));
+    }
+    std::printf(
+        "open of %d nodes: coordinates without comment lines %.3f s, with its head's %.3f s (%.2fx)\n",
+        NodeCount, bareTime, plainTime, plainTime / bareTime);
+    EXPECT_LT(plainTime, 1.35 * bareTime);
 }
 
 }  // namespace

@@ -249,7 +249,11 @@ void PatternsForm::FillPatternGrid(int32_t kind) {
         TimeCom->setText(ToQ(PatternTimeComment));
     }
     SetPatternGridHeaders(kind);
-    WriteRows(grid, PatternGridRows(kind, columns));
+    const GridRows rows = PatternGridRows(kind, columns);
+    std::vector<int32_t>& origins = rowOrigins_[std::size_t(kind)];
+    origins.clear();
+    for (const std::vector<std::string>& row : rows) origins.push_back(row.empty() ? 0 : std::stoi(row[0]));
+    WriteRows(grid, rows);
     grid.SetReDraw(true);
     Ui().SetMousePointer(vbDefault);
 }
@@ -347,6 +351,14 @@ void PatternsForm::DeleteGridRow(int32_t kind) {
     if (row < 1) return;
     grid.SetActiveCell(1, row);
     grid.DeleteRow(row);
+    std::vector<int32_t>& origins = rowOrigins_[std::size_t(kind)];
+    if (std::size_t(row) <= origins.size()) origins.erase(origins.begin() + (row - 1));
+}
+
+std::vector<int32_t> PatternsForm::RowOrigins(int32_t kind, int32_t rows) const {
+    std::vector<int32_t> origins = rowOrigins_[std::size_t(kind)];
+    origins.resize(std::size_t(std::max(rows, 0)), 0);
+    return origins;
 }
 
 void PatternsForm::DelGrowRow_Click() {
@@ -426,7 +438,8 @@ void PatternsForm::DrawPatternChart(int32_t row) {
     for (int32_t c = 1; c <= grid.MaxCols(); ++c) cells[std::size_t(c - 1)] = grid.HeldText(c, row);
     const auto points = PatternChartPoints(cells, steps, headingTimeStep_);
     for (int32_t c = 2; c <= steps + 1 && row >= 1; ++c)
-        if (grid.HeldText(c, row) != cells[std::size_t(c - 1)]) grid.SetText(c, row, cells[std::size_t(c - 1)]);
+        if (grid.HeldText(c, row) != cells[std::size_t(c - 1)])
+            grid.SetText(c, row, cells[std::size_t(c - 1)]);
 
     // The time labels and the low end of the values are the chart's own settings; the
     // pattern goes to it through the graph.
@@ -512,7 +525,8 @@ bool PatternsForm::SavePatternsAndClose() {
         return false;
     }
     for (int32_t kind = 1; kind <= 4; ++kind)
-        StorePatternRows(kind, rows[std::size_t(kind)], PatGrid[std::size_t(kind)]->MaxCols());
+        StorePatternRows(kind, rows[std::size_t(kind)], PatGrid[std::size_t(kind)]->MaxCols(),
+                         RowOrigins(kind, int32_t(rows[std::size_t(kind)].size())));
     StoreGrowthRows(rows[kGrowthPatterns], gridRowCount_[kGrowthPatterns]);
     if (timeRowChanged) StoreTimeRow(step);
     patternsChanged_ = false;

@@ -66,6 +66,8 @@ private:
     void SetGrowthRowLabel(int32_t row);
     void SetHourColumnType(int32_t col);
     void DeleteGridRow(int32_t kind);
+    // The origins of the kind's first `rows` rows (rows beyond those filled are new).
+    std::vector<int32_t> RowOrigins(int32_t kind, int32_t rows) const;
     bool SavePatternsAndClose();
     // The step typed in txtTime (the project's when the box is empty); false when it or the
     // comment typed beside it cannot be kept, told at its box.
@@ -81,6 +83,9 @@ private:
     double headingTimeStep_ = 1;
     std::string headingTimeUnit_;
     std::array<int32_t, 6> gridRowCount_{};
+    // By kind, the number of the pattern each grid row showed when the grid was filled (0: a
+    // row added since), kept through the rows deleted, so that OK knows a renumbered pattern.
+    std::array<std::vector<int32_t>, 6> rowOrigins_{};
     CGraph graph_;  // the chart of the hour pattern chosen, drawn on Graph1
 };
 

@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -22,6 +23,7 @@
 #include "editor_window_test.h"
 #include "editors/qt/patterns_form.h"
 #include "engine_results.h"
+#include "files/comment_lines.h"
 #include "files/pat_file.h"
 #include "files/project.h"
 #include "model/app_objects.h"
@@ -158,6 +160,48 @@ TEST_F(PatternsFormTest, PatternEditedInTheWindowIsSavedReadBackAndUsedByTheEngi
     VArray<float> at23(1, NodeCount);
     ReadNodeStepValues(1, 23, at23);
     EXPECT_NEAR(at23(FindNodeIndex("J27")), 0.48, 0.005);
+}
+
+// A hand's note after each pattern's last line; pattern 1's row deleted and pattern 2's row
+// numbered 1 in the window: pattern 2's note follows it to its number now, pattern 1's is told
+// as gone and does not follow the pattern that took its number.
+TEST_F(PatternsFormTest, ANoteFollowsItsPatternThroughADeleteAndARenumbering) {
+    std::string pat = test::ReadFileBytes(dir_ / "TOWN.PAT");
+    pat = test::InsertedAfter(pat, "001 1.5 1.4", "; note on one");
+    pat = test::InsertedAfter(pat, "002 0 0 0 0 0 ;", "; note on two");
+    ASSERT_FALSE(pat.empty());
+    test::WriteFileBytes(dir_ / "TOWN.PAT", pat);
+    main_ = ::pelmo::StartWorkbench((dir_ / "TOWN.PRO").string());
+    ASSERT_TRUE(main_);
+    ASSERT_EQ(AppObject().Status, 1);
+    std::vector<std::string> said;
+    ModalScript::SetUnscriptedAnswer([&said](QDialog* d) {
+        if (auto* box = qobject_cast<QMessageBox*>(d)) said.push_back(FromQ(box->text()));
+        d->accept();
+    });
+    OpenEditor([](PatternsForm& form) {
+        SpreadGrid* hours = form.PatGrid[1];
+        ASSERT_EQ(hours->Text(1, 1), "1");
+        hours->SetActiveCell(1, 1);
+        form.DelRow[1]->click();
+        ASSERT_EQ(hours->Text(1, 1), "2");
+        Type(hours, 1, 1, "1");
+        form.OK->click();
+    });
+    main_->ApplyMenuState("mnuFile");
+    main_->Item("mnuFileSave")->trigger();
+    const std::string saved = test::ReadFileBytes(dir_ / "TOWN.PAT");
+    EXPECT_EQ(test::LineAfter(saved, "001 0 0 0 0 0 ;"), "; note on two") << saved;
+    // Pattern 1's where a removal alone puts it: before the section's first pattern line.
+    const std::vector<std::string> lines = SplitTextLines(saved);
+    const auto one = std::find(lines.begin(), lines.end(), "; note on one");
+    ASSERT_NE(one, lines.end()) << saved;
+    ASSERT_NE(one, lines.begin());
+    EXPECT_EQ((one - 1)->rfind(";=", 0), 0u) << saved;
+    std::string told;
+    for (const std::string& m : said) told += m + "\n";
+    EXPECT_NE(told.find("\"; note on one\" followed 001"), std::string::npos) << told;
+    EXPECT_EQ(told.find("note on two"), std::string::npos) << told;
 }
 
 TEST_F(PatternsFormTest, RefusedGridKeepsTheWindowOpenAndCancelAsks) {
