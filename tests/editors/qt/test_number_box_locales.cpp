@@ -232,6 +232,12 @@ std::vector<Box> Boxes() {
          [] { return NamedValue(QualitySources, &QualitySource::Concentration, 0); }},
         {"length", "Length", true, openLink, link(&LinkForm::Lgth),
          [] { return double(LinkLengths(FindLinkIndex("P42"))); }},
+        {"diameter", "Diameter", true, openLink, link(&LinkForm::Diam),
+         [] { return double(LinkDiameters(FindLinkIndex("P42"))); }},
+        {"roughness", "Wall r.c.", true, openLink, link(&LinkForm::Rc),
+         [] { return double(LinkRoughness(FindLinkIndex("P42"))); }},
+        {"local loss", "Additional losses", true, openLink, link(&LinkForm::PVc),
+         [] { return double(LinkLocalLosses(FindLinkIndex("P42"))); }},
         {"polyline X", "X coordinate", true,
          [](test::EditorMapTest& t, std::function<void(QDialog&, QWidget*)> w) {
              static_cast<NumberBoxLocalesTest&>(t).OpenPolylines(std::move(w));
