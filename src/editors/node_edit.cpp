@@ -47,7 +47,7 @@ int32_t FieldWhole(const std::string& text) {
 using namespace named;
 
 std::string Single(float v) {
-    return RegionalNumberText(v, 7);
+    return RegionalSingleText(v);
 }
 std::string Double(double v) {
     return RegionalNumberText(v, 15);
@@ -573,8 +573,11 @@ std::string CheckNodeFieldText(NodeField field, int32_t row, std::string& text) 
     }
     const FieldNumber n = ReadFieldNumber(rule.limits, text, label);
     if (!n.ok) return n.reason;
-    // What was read, shown as the field keeps it: a Single field holds a Single.
-    text = rule.kind == 4 ? RegionalNumberText(float(n.value), 7) : RegionalNumberText(n.value, 15);
+    // A field whose box takes no minus takes no negative number, typed or pasted.
+    if (!rule.minus && n.value < 0) return label + ": " + Str(2195);
+    // What was read, shown as the field keeps it: a Single field holds a Single, shown in the
+    // digits that give it back and no more ("15.3", never "15.300000190734863").
+    text = RangeOf(rule.limits).single ? RegionalSingleText(float(n.value)) : RegionalNumberText(n.value, 15);
     return {};
 }
 

@@ -49,6 +49,17 @@ bool IsMark(int16_t keyAscii) {
            keyAscii == int16_t(static_cast<unsigned char>(DecimalSymbol()));
 }
 
+// A key of the locale's digit grouping: its grouping symbol, and a blank where the locale
+// groups with a blank (a no-break space, which keyboards do not type). It goes into the box
+// as typed, for the reader to refuse the whole text: a number is never made of part of the
+// keys ("1 250,5" without its blank, "1.250,5" without its comma).
+bool IsGroupingKey(int16_t keyAscii) {
+    const std::string& g = Regional().grouping;
+    if (g.size() != 1) return false;
+    const auto symbol = int16_t(static_cast<unsigned char>(g[0]));
+    return keyAscii == symbol || (keyAscii == ' ' && (symbol == 0xA0 || symbol == ' '));
+}
+
 // The cursor (after a selection is deleted) stands just after an "E" or "e".
 bool AfterExponentMark(const TextBoxState& box) {
     const int32_t at = box.selStart;
@@ -122,26 +133,24 @@ int32_t FilterNumericKey(TextBoxState& box, int16_t& keyAscii, bool allowDecimal
             box.selLength = 0;
             selStart = int32_t(from);
         }
-        // One mark: a second is grouping, which no number box takes.
-        const char decimal = DecimalSymbol();
-        if (IsMark(keyAscii) && (box.text.find_first_of(".,") != std::string::npos ||
-                                 box.text.find(decimal) != std::string::npos)) {
-            refusal = 1;
-        } else {
-            if (keyAscii == '-') {
-                // The minus toggles the sign of the whole text (its first character; the
-                // exponent keeps its own) and is itself refused below.
-                if (!box.text.empty() && box.text[0] == '-') {
-                    box.text.erase(0, 1);
-                    selStart = std::max(selStart - 1, 0);
-                } else {
-                    box.text.insert(0, 1, '-');
-                    selStart += 1;
-                }
+        if (keyAscii == '-') {
+            // The minus toggles the sign of the whole text (its first character; the
+            // exponent keeps its own) and is itself refused below.
+            if (!box.text.empty() && box.text[0] == '-') {
+                box.text.erase(0, 1);
+                selStart = std::max(selStart - 1, 0);
+            } else {
+                box.text.insert(0, 1, '-');
+                selStart += 1;
             }
-            const bool exponent = (keyAscii == 'E' || keyAscii == 'e') && exponentAllowed;
-            if (!IsDigit(keyAscii) && keyAscii != 8 && !exponent && !IsMark(keyAscii)) refusal = 2;
         }
+        // A second mark, the locale's grouping and a plus stay as typed: the reader takes the
+        // whole text ("+5") or refuses it naming the box ("1.250,5", "5+3"), never a number
+        // made of part of the keys.
+        const bool exponent = (keyAscii == 'E' || keyAscii == 'e') && exponentAllowed;
+        const bool kept =
+            exponent || IsMark(keyAscii) || keyAscii == '+' || (IsGroupingKey(keyAscii) && allowDecimal);
+        if (!IsDigit(keyAscii) && keyAscii != 8 && !kept) refusal = 2;
     }
     if (refusal != 0) Refuse(keyAscii);
     box.selStart = selStart;
@@ -150,8 +159,8 @@ int32_t FilterNumericKey(TextBoxState& box, int16_t& keyAscii, bool allowDecimal
 
 void FilterDecimalKey(int16_t& keyAscii) {
     if (keyAscii == 8 || keyAscii == 13 || PassesUnfiltered(keyAscii)) return;
-    if (!(IsDigit(keyAscii) || keyAscii == '-' || keyAscii == '+' || IsMark(keyAscii) || keyAscii == 'E' ||
-          keyAscii == 'e'))
+    if (!(IsDigit(keyAscii) || keyAscii == '-' || keyAscii == '+' || IsMark(keyAscii) ||
+          IsGroupingKey(keyAscii) || keyAscii == 'E' || keyAscii == 'e'))
         Refuse(keyAscii);
 }
 

@@ -29,17 +29,19 @@ struct TextBoxState {
 // the key. Returns 0 when the key is kept, 1 or 2 when it was refused (with a beep). Codes 3
 // (copy) and 22 (paste) pass unchecked; Enter (13) is swallowed without a beep. A typed "."
 // or "," stays as typed for the reader to read ("1,5") or refuse as grouping that may mean a
-// thousand times more ("1,250"), in every locale. Numeric mode refuses a second mark,
-// deletes a selection, and makes "-" toggle the sign of the text (the "-" itself is then
-// refused). A box that takes a decimal symbol takes the exponent too (allowExponent gives
+// thousand times more ("1,250"), in every locale; so do a second mark, a plus and, in a box
+// that takes a decimal mark, the locale's grouping symbol (a blank where it groups with a
+// no-break space): the reader takes or refuses the whole text, and no number is made of part
+// of the keys. Numeric mode deletes a selection, and makes "-" toggle the sign of the text
+// (the "-" itself is then refused). A box that takes a decimal symbol takes the exponent too (allowExponent gives
 // it to a box of whole numbers): "E" or "e", and "-" or "+" typed just after it as
 // themselves, so that what the typed-number reader reads can be typed ("1E-40"). File-name
 // mode refuses the characters that a file name cannot hold.
 int32_t FilterNumericKey(TextBoxState& box, int16_t& keyAscii, bool allowDecimal, bool allowNegative,
                          bool allowExponent, bool fileNameMode);
 // Single-key filters: a refused key is set to 0 with a beep; backspace and Enter always pass.
-// The characters the typed-number reader reads: digits, "-" and "+", "E" and "e", and "." or
-// "," as typed.
+// The characters the typed-number reader reads: digits, "-" and "+", "E" and "e", "." or ","
+// as typed, and the locale's grouping (refused by the reader, with the whole text).
 void FilterDecimalKey(int16_t& keyAscii);
 void FilterDigitKey(int16_t& keyAscii);     // digits
 void FilterFileNameKey(int16_t& keyAscii);  // all but the characters a file name cannot hold

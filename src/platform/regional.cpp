@@ -115,6 +115,13 @@ TypedNumberFault ParseTypedNumber(std::string_view text, double& value) {
             if (decimal) i += r.decimal.size() - 1;
             continue;
         }
+        // A blank within the number groups its digits where the locale groups with a blank
+        // (a no-break space, which keyboards do not type): "1 250,5" is grouping, not two words.
+        const bool blankGroups = c == ' ' && (r.grouping == "\xA0" || r.grouping == " ");
+        if (blankGroups && digits) {
+            grouping = true;
+            continue;
+        }
         if (!r.grouping.empty() && r.grouping != r.decimal && at(i, r.grouping)) {
             grouping = true;
             i += r.grouping.size() - 1;

@@ -36,8 +36,9 @@ RegionalSymbols RegionalFromLocale(const std::string& decimal, const std::string
 // around it, an optional sign, digits with at most one decimal mark, an optional exponent
 // (E or e, an optional sign, digits). The decimal mark is the regional decimal symbol, "."
 // or "," (a paste reads as typing does).
-// Digit grouping is not read: a grouping symbol, two marks ("1,234.5", "1.234.567") or a
-// mark between digits of a group make the text refused, never a number a factor of ten or
+// Digit grouping is not read: a grouping symbol (and a blank between digits where the locale
+// groups with a no-break space, "1 250,5"), two marks ("1,234.5", "1.234.567") or a mark
+// between digits of a group make the text refused, never a number a factor of ten or
 // a thousand off. So is a number whose one mark is not the locale's decimal symbol and is
 // followed by exactly three digits, after one to three digits not starting with 0 ("1,250"
 // under a decimal point, also where the locale groups no digits; "1.250" under a decimal

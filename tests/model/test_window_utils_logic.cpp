@@ -8,6 +8,7 @@
 #include "model/window_utils_logic.h"
 #include "model_test_util.h"
 #include "platform/recording_ui.h"
+#include "platform/regional.h"
 
 namespace pelmo {
 namespace {
@@ -46,9 +47,12 @@ TEST(FilterNumericKey, UnderADecimalComma) {
     RunKeyCases({
         // "." groups digits here: kept as typed, for the reader to read or refuse.
         {"12", 2, 0, '.', true, true, false, false, '.', 0, "12", 2},
-        {"12,5", 4, 0, ',', true, true, false, false, 0, 1, "12,5", 4},  // a second mark is refused
-        {"12,5", 4, 0, '.', true, true, false, false, 0, 1, "12,5", 4},
-        {"1.2", 3, 0, ',', true, true, false, false, 0, 1, "1.2", 3},
+        // A second mark stays as typed too: the reader refuses the whole text, never a number
+        // made of part of the keys ("1.2505" of "1.250,5").
+        {"12,5", 4, 0, ',', true, true, false, false, ',', 0, "12,5", 4},
+        {"1.250", 5, 0, ',', true, true, false, false, ',', 0, "1.250", 5},
+        {"1.2", 3, 0, ',', true, true, false, false, ',', 0, "1.2", 3},
+        {"1", 1, 0, ' ', true, true, false, false, 0, 2, "1", 1},     // no blank: "." groups here
         {"12", 2, 0, '-', true, true, false, false, 0, 2, "-12", 3},  // "-" toggles, beeps
         {"-12", 3, 0, '-', true, true, false, false, 0, 2, "12", 2},
         {"12", 1, 0, ',', false, true, false, false, 0, 1, "12", 1},  // no decimals
@@ -99,9 +103,31 @@ TEST(FilterNumericKey, ANumberWithAnExponentCanBeTyped) {
             {"1E-4", 4, 0, '-', true, true, false, false, 0, 2, "-1E-4", 5},  // elsewhere "-" still toggles
             {"12", 2, 0, 'E', false, false, false, false, 0, 2, "12", 2},     // whole numbers: digits
             {"12", 2, 0, 'E', false, false, true, false, 'E', 0, "12", 2},    // ... unless asked
-            {"1", 1, 0, '+', true, true, false, false, 0, 2, "1", 1},         // "+" only after the mark
+            {"1", 1, 0, '+', true, true, false, false, '+', 0, "1", 1},  // "+5" reads, "5+3" is refused whole
         });
     }
+}
+
+// The keys of the locale's digit grouping go into a box that takes a decimal mark as typed,
+// a blank where the locale groups with a no-break space: the reader refuses the whole text.
+TEST(FilterNumericKey, TheLocalesGroupingStaysAsTyped) {
+    ScopedRegional french({",", "\xA0", ",", "\xA0"});
+    RunKeyCases({
+        {"1", 1, 0, ' ', true, true, false, false, ' ', 0, "1", 1},
+        {"1", 1, 0, char(0xA0), true, true, false, false, int16_t(0xA0), 0, "1", 1},
+        {"1", 1, 0, ' ', false, true, false, false, 0, 2, "1", 1},  // whole numbers: digits
+    });
+    int16_t key = ' ';
+    FilterDecimalKey(key);
+    EXPECT_EQ(key, ' ');
+    double v = 0;
+    EXPECT_EQ(ParseTypedNumber("1 250,5", v), TypedNumberFault::kGrouping);
+    EXPECT_EQ(ParseTypedNumber("1\xA0"
+                               "250,5",
+                               v),
+              TypedNumberFault::kGrouping);
+    ScopedRegional swiss({".", "'", ".", "'"});
+    RunKeyCases({{"1", 1, 0, '\'', true, true, false, false, '\'', 0, "1", 1}});
 }
 
 TEST(SimpleKeyFilters, PassTheirCharactersOnly) {

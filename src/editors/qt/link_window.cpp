@@ -257,8 +257,10 @@ void LinkWindow::ConnectFields() {
     });
     OnKeyPress(Name1, UpperKey);
     OnKeyPress(Name2, UpperKey);
-    for (QLineEdit* b : {Diam, Lgth, Rc, PVc}) AttachNumericKeyFilter(b, true, false, false, false);
-    for (QLineEdit* b : {BulkCoeff, WallCoeff}) AttachNumericKeyFilter(b, true, true, false, false);
+    // A minus goes in as typed: the fields refuse a negative number whole, naming themselves,
+    // rather than keep the number without its sign.
+    for (QLineEdit* b : {Diam, Lgth, Rc, PVc, BulkCoeff, WallCoeff})
+        AttachNumericKeyFilter(b, true, true, false, false);
     for (QLineEdit* b : {VSet, Vpv}) AttachKeyFilter(b, FilterDecimalKey);
     if (!addDialog_)
         OnKeyPress(PumpID->lineEdit(), [this](int16_t& key) {

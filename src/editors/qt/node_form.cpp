@@ -385,7 +385,10 @@ void NodeForm::ConnectFields() {
         else if (rule.kind == 0)
             AttachKeyFilter(b, FilterDigitKey);
         else
-            AttachNumericKeyFilter(b, rule.decimal, rule.minus, rule.exponent, false);
+            // The minus goes in as typed also where the field takes no negative number: the
+            // check refuses the whole text, naming the field, rather than keep the number
+            // without its sign.
+            AttachNumericKeyFilter(b, rule.decimal, true, rule.exponent, false);
         SetNumberRow(b, rule.limits);
         b->installEventFilter(this);
     }

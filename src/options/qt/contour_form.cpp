@@ -231,7 +231,10 @@ void ContourForm::BuildPopupMenu() {
 
 // The tree's clicks and checks, and the buttons.
 void ContourForm::ConnectCommands() {
-    connect(TreeView1, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { NodeClicked(item); });
+    // A click on the node already current (one that the grid refused to leave is not).
+    connect(TreeView1, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
+        if (item == TreeView1->currentItem()) NodeClicked(item);
+    });
     connect(TreeView1, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
         if (!filling_ && item) NodeClicked(item);
     });
@@ -277,18 +280,23 @@ void ContourForm::SelectNode(int32_t node) {
     filling_ = true;
     TreeView1->setCurrentItem(item);
     filling_ = false;
-    NodeClicked(item);
+    NodeClicked(item, true);
 }
 
-void ContourForm::NodeClicked(QTreeWidgetItem* item) {
+void ContourForm::NodeClicked(QTreeWidgetItem* item, bool reload) {
     const int32_t line = item->data(0, Qt::UserRole).toInt();
     if (line >= 1) {
+        // The polyline the grid shows already keeps what is typed there, stored or not.
+        if (line == CurrentPolyline && !reload) return EnableCommands();
         // What the grid holds belongs to the polyline shown until now.
         if (CurrentPolyline >= 1 && CurrentPolyline != line && !StoreGridPoints()) return KeepTreeOnGrid();
         CurrentPolyline = line;
         LoadGrid();
     } else {
         if (CurrentPolyline >= 1 && !StoreGridPoints()) return KeepTreeOnGrid();
+        // The root shows no points: no polyline is current, so that nothing stored later
+        // (OK, a new polyline, a click back) writes the empty grid into one.
+        CurrentPolyline = 0;
         Grid1->SetMaxRows(0);
     }
     ShowSwatch();
@@ -361,11 +369,20 @@ bool ContourForm::StoreGridPoints(bool tell) {
 }
 
 void ContourForm::KeepTreeOnGrid() {
-    QTreeWidgetItem* root = TreeView1->topLevelItem(0);
-    if (!root || CurrentPolyline < 1 || CurrentPolyline > root->childCount()) return;
-    filling_ = true;
-    TreeView1->setCurrentItem(root->child(CurrentPolyline - 1));
-    filling_ = false;
+    auto keep = [this] {
+        QTreeWidgetItem* root = TreeView1->topLevelItem(0);
+        if (!root || CurrentPolyline < 1 || CurrentPolyline > root->childCount()) return;
+        QTreeWidgetItem* shown = root->child(CurrentPolyline - 1);
+        if (TreeView1->currentItem() == shown && TreeView1->selectedItems() == QList<QTreeWidgetItem*>{shown})
+            return;
+        filling_ = true;
+        TreeView1->setCurrentItem(shown);
+        filling_ = false;
+    };
+    keep();
+    // A click selects the node it pressed after the current one has changed: the selection
+    // is put back once the click has been handled, so that the tree names the grid's polyline.
+    QTimer::singleShot(0, this, keep);
 }
 
 void ContourForm::AddRow_Click() {
@@ -388,11 +405,16 @@ void ContourForm::AppendRow_Click() {
 }
 
 void ContourForm::RemoveRow_Click() {
-    if (CurrentPolyline < 1 || Grid1->MaxRows() < 1 || !StoreGridPoints()) return;
+    // The row goes before the grid is stored: a row the grid refuses to store (one coordinate
+    // alone) is the one the user is told to remove.
+    if (CurrentPolyline < 1 || Grid1->MaxRows() < 1 || !Grid1->ConfirmEdits()) return;
     const int32_t row = Grid1->ActiveRow();
     if (row < 1 || row > Grid1->MaxRows()) return;
+    Grid1->DeleteRow(row);
+    Grid1->SetMaxRows(Grid1->MaxRows() - 1);
     DeletePolylinePoint(CurrentPolyline, row);
-    LoadGrid();
+    // Another row the grid refuses stays as typed and is told.
+    StoreGridPoints();
 }
 
 void ContourForm::AddPolylineNode() {

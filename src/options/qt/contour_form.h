@@ -54,7 +54,9 @@ private:
     void BuildPopupMenu();
     void ConnectCommands();
     void FillPolylineTree();
-    void NodeClicked(QTreeWidgetItem* item);
+    // A node chosen in the tree; `reload` shows its points again even when it is the one
+    // shown (the tree was filled anew).
+    void NodeClicked(QTreeWidgetItem* item, bool reload = false);
     // The tree's current item back on the polyline the grid shows, when the grid refused to
     // be left.
     void KeepTreeOnGrid();

@@ -384,13 +384,18 @@ TEST_F(NodeFormTest, RefusedInputSaysWhyKeepsWhatWasTypedAndChangesNothing) {
         Answer();
         form.OK->click();
         EXPECT_TRUE(form.isVisible());
-        // The keys the boxes take: no minus in a threshold, a minus that turns the sign of a
-        // level. A refused key is told in a tip beside its box; the sign's minus is not.
+        // The keys the boxes take: a minus turns the sign of a level, and of a threshold, which
+        // refuses a negative number whole rather than keep it without its sign. A refused key
+        // is told in a tip beside its box; the sign's minus is not.
         QToolTip::showText(QPoint(0, 0), "before", form.NdMV);
         Type(form.NdMV, "12-");
         EXPECT_EQ(Text(form.NdMV), "-12");
         EXPECT_EQ(FromQ(QToolTip::text()), "before");
         Type(form.PressSet, "-5");
+        EXPECT_EQ(Text(form.PressSet), "-5");
+        EXPECT_TRUE(form.Validate(form.PressSet));  // refused on leaving, kept as typed
+        EXPECT_EQ(Text(form.PressSet), "-5");
+        Type(form.PressSet, "5x");
         EXPECT_EQ(Text(form.PressSet), "5");
         EXPECT_EQ(FromQ(QToolTip::text()), Str(kNumberKeys));
         form.NodeName->setText("J01");
@@ -475,7 +480,8 @@ TEST_F(NodeFormTest, OkOnARefusedGroundLevelSaysWhyInAMessageNamingTheField) {
             form.activateWindow();
             form.NdMV->setFocus();
             QCoreApplication::processEvents();
-            if (QApplication::focusWidget() != form.NdMV) GTEST_SKIP() << "no keyboard focus on this platform";
+            if (QApplication::focusWidget() != form.NdMV)
+                GTEST_SKIP() << "no keyboard focus on this platform";
             TypeOver(form.NdMV, "100001");
             Answer();
             way.press(form);

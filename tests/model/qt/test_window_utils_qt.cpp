@@ -15,8 +15,8 @@
 
 #include "model/app_objects.h"
 #include "model/local_cfg.h"
-#include "model/setting_values.h"
 #include "model/qt/window_utils.h"
+#include "model/setting_values.h"
 #include "platform/qt/units.h"
 #include "platform/recording_ui.h"
 #include "platform/regional.h"
@@ -121,13 +121,13 @@ TEST(WindowUtilsQt, KeyFiltersWorkOnTypedKeys) {
     Type(&box, Qt::Key_2, "2");
     Type(&box, Qt::Key_Period, ".");  // the grouping symbol stays as typed: 12.500 is not 12,5
     Type(&box, Qt::Key_5, "5");
-    Type(&box, Qt::Key_Comma, ",");  // a second mark: refused
+    Type(&box, Qt::Key_Comma, ",");  // a second mark stays too: the reader refuses the whole text
     Type(&box, Qt::Key_X, "x");      // refused
-    EXPECT_EQ(box.text(), "12.5");
+    EXPECT_EQ(box.text(), "12.5,");
     Type(&box, Qt::Key_Minus, "-");  // toggles the sign, the caret moves with the text
-    EXPECT_EQ(box.text(), "-12.5");
-    EXPECT_EQ(box.cursorPosition(), 5);
-    EXPECT_EQ(ui.beepCount, 3);
+    EXPECT_EQ(box.text(), "-12.5,");
+    EXPECT_EQ(box.cursorPosition(), 6);
+    EXPECT_EQ(ui.beepCount, 2);
 
     QLineEdit digits;
     AttachKeyFilter(&digits, FilterDigitKey);

@@ -1,10 +1,13 @@
 // Edit > Polylines on the sample project: the tree and the grid through their controls, OK
 // with File > Save and the polylines file on disk, and Cancel putting everything back.
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTreeWidget>
 
 #include "editors/qt/editor_window_test.h"
@@ -19,6 +22,7 @@
 #include "platform/qt/modal_script.h"
 #include "shell/project_commands.h"
 #include "shell/shell_state.h"
+#include "support/typed_ahead.h"
 
 namespace pelmo::test {
 namespace {
@@ -380,6 +384,174 @@ TEST_F(ContourFormTest, OkWhileACellHoldsARefusedTextTellsThatTextOnce) {
     ASSERT_EQ(messages_.size(), 1u);
     EXPECT_NE(messages_[0].find("\"12x\" does not fit this cell."), std::string::npos) << messages_[0];
     EXPECT_DOUBLE_EQ(ContourLines(1).Points(2).Y, before.Y);
+}
+
+// ---- Driven as a user drives the window: clicks and keys through the window system's queue.
+
+void Settle() {
+    for (int round = 0; round < 8; ++round) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// A press and release of the button at a point of the widget, queued as the system queues them.
+void Press(QWidget* widget, const QPointF& at, Qt::MouseButton button) {
+    QWindow* window = widget->window()->windowHandle();
+    ASSERT_TRUE(window);
+    const QPointF local = widget->mapTo(widget->window(), at);
+    const QPointF global = widget->mapToGlobal(at);
+    QWindowSystemInterface::handleMouseEvent<TypedAhead::Queued>(window, local, global, button, button,
+                                                                 QEvent::MouseButtonPress, Qt::NoModifier,
+                                                                 Qt::MouseEventNotSynthesized);
+    QWindowSystemInterface::handleMouseEvent<TypedAhead::Queued>(window, local, global, Qt::NoButton, button,
+                                                                 QEvent::MouseButtonRelease, Qt::NoModifier,
+                                                                 Qt::MouseEventNotSynthesized);
+    Settle();
+}
+
+// A click on a node of the tree: on its text, or on its check box, or with the right button.
+void ClickNode(ContourForm& form, QTreeWidgetItem* item, bool checkBox = false,
+               Qt::MouseButton button = Qt::LeftButton) {
+    QTreeWidget* tree = form.TreeView1;
+    const QRect rect = tree->visualItemRect(item);
+    QPointF at(rect.left() + rect.width() / 2.0, rect.center().y());
+    if (checkBox) {
+        QStyleOptionViewItem option;
+        option.initFrom(tree);
+        option.rect = rect;
+        option.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
+        const QRect box = tree->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, tree);
+        at = box.center();
+    } else {
+        // The text, past the check box.
+        at.setX(rect.left() + 40);
+    }
+    Press(tree->viewport(), at, button);
+}
+
+void ClickButton(QWidget* button) {
+    Press(button, QPointF(button->width() / 2.0, button->height() / 2.0), Qt::LeftButton);
+}
+
+// The window in front, as the menu leaves it for the user.
+void InFront(QWidget& form) {
+    form.activateWindow();
+    QApplication::setActiveWindow(&form);
+    Settle();
+}
+
+// The lines of the points of the polyline of that label in the polylines file's bytes, as the
+// file lists them under its start line (up to the next start line or an empty line).
+std::vector<std::string> PointLinesOf(const std::string& bytes, const std::string& label) {
+    std::vector<std::string> lines, points;
+    for (std::size_t at = 0; at < bytes.size();) {
+        const std::size_t end = bytes.find("\r\n", at);
+        lines.push_back(bytes.substr(at, end == std::string::npos ? std::string::npos : end - at));
+        at = end == std::string::npos ? bytes.size() : end + 2;
+    }
+    bool in = false;
+    for (const std::string& line : lines) {
+        if (!line.empty() && line[0] == '*') {
+            in = line.size() >= label.size() + 2 &&
+                 line.substr(line.size() - label.size() - 2) == "  " + label;
+            continue;
+        }
+        if (line.empty() || line[0] == '[') in = false;
+        if (in) points.push_back(line);
+    }
+    return points;
+}
+
+// The root of the tree shows no points and makes no polyline current: a click on its text, on
+// its check box, a polyline added from its popup or by Insert with the root current, then OK and
+// File > Save keep every point of every polyline (judged by the saved file's own lines).
+TEST_F(ContourFormTest, TheRootChangesNoPolylinesPoints) {
+    const std::vector<std::string> points = PointLinesOf(ReadFileBytes(dir_ / "TOWN.CON"), "20m");
+    ASSERT_EQ(points.size(), 3u);
+    struct Way {
+        const char* name;
+        std::function<void(ContourForm&)> act;
+    } ways[] = {
+        {"a click on the root's text",
+         [](ContourForm& form) { ClickNode(form, form.TreeView1->topLevelItem(0)); }},
+        {"a click on the root's check box",
+         [](ContourForm& form) {
+             QTreeWidgetItem* root = form.TreeView1->topLevelItem(0);
+             const Qt::CheckState before = root->checkState(0);
+             ClickNode(form, root, true);
+             EXPECT_NE(root->checkState(0), before) << "the click reached the box";
+             EXPECT_EQ(Node(form, 1)->checkState(0), root->checkState(0));
+         }},
+        {"the root's popup, Add polyline, and a click back on the root",
+         [](ContourForm& form) {
+             ClickNode(form, form.TreeView1->topLevelItem(0), false, Qt::RightButton);
+             ASSERT_TRUE(form.mnuPopup->isVisible());
+             QAction* add = form.mnuPopup->findChild<QAction*>("mnuPopupAddLine");
+             Press(form.mnuPopup, form.mnuPopup->actionGeometry(add).center(), Qt::LeftButton);
+             EXPECT_EQ(form.TreeView1->topLevelItem(0)->childCount(), 2);
+             ClickNode(form, form.TreeView1->topLevelItem(0));
+         }},
+        {"Insert with the root current",
+         [](ContourForm& form) {
+             ClickNode(form, form.TreeView1->topLevelItem(0));
+             form.TreeView1->setFocus();
+             TypedAhead::Key(Qt::Key_Insert);
+             Settle();
+             EXPECT_EQ(form.TreeView1->topLevelItem(0)->childCount(), PolylineCount());
+         }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        Polylines([&](ContourForm& form) {
+            InFront(form);
+            way.act(form);
+            EXPECT_EQ(form.CurrentPolyline == 0,
+                      form.TreeView1->currentItem() == form.TreeView1->topLevelItem(0));
+            ClickButton(form.cmdOK);
+            EXPECT_FALSE(form.isVisible());
+        });
+        EXPECT_TRUE(messages_.empty()) << messages_.front();
+        main_->ApplyMenuState("mnuFile");
+        main_->Item("mnuFileSave")->trigger();
+        EXPECT_EQ(PointLinesOf(ReadFileBytes(dir_ / "TOWN.CON"), "20m"), points);
+    }
+}
+
+// A row the grid refuses to store (X alone) keeps the tree on the polyline the grid shows when
+// another is clicked, and Delete removes the row the message names; the other points stay.
+TEST_F(ContourFormTest, ARefusedRowKeepsTheTreeOnItsPolylineAndDeleteRemovesIt) {
+    const std::vector<std::string> points = PointLinesOf(ReadFileBytes(dir_ / "TOWN.CON"), "20m");
+    Polylines([&](ContourForm& form) {
+        InFront(form);
+        Popup(form, "mnuPopupAddLine");
+        ClickNode(form, Node(form, 1));
+        ASSERT_EQ(form.CurrentPolyline, 1);
+        ClickButton(form.AppendRow);
+        ASSERT_EQ(form.Grid1->MaxRows(), 4);
+        TypeKeys(form.Grid1, 1, 4, "500");
+        ExpectMessage();
+        ClickNode(form, Node(form, 2));
+        ASSERT_EQ(messages_.size(), 1u);
+        EXPECT_EQ(messages_[0],
+                  "Polyline 20m, row 4: the cell Y coordinate is empty. Type a number, or remove the row.");
+        EXPECT_EQ(form.CurrentPolyline, 1);
+        EXPECT_EQ(form.TreeView1->currentItem(), Node(form, 1));
+        EXPECT_EQ(form.TreeView1->selectedItems(), QList<QTreeWidgetItem*>{Node(form, 1)});
+        EXPECT_EQ(form.Grid1->MaxRows(), 4);
+        EXPECT_EQ(form.Grid1->ActiveRow(), 4);
+        ClickButton(form.RemoveRow);
+        EXPECT_EQ(messages_.size(), 1u) << messages_.back();
+        EXPECT_EQ(form.Grid1->MaxRows(), 3);
+        ClickNode(form, Node(form, 2));
+        EXPECT_EQ(form.CurrentPolyline, 2);
+        ClickButton(form.cmdOK);
+        EXPECT_FALSE(form.isVisible());
+    });
+    EXPECT_EQ(messages_.size(), 1u);
+    main_->ApplyMenuState("mnuFile");
+    main_->Item("mnuFileSave")->trigger();
+    EXPECT_EQ(PointLinesOf(ReadFileBytes(dir_ / "TOWN.CON"), "20m"), points);
 }
 
 }  // namespace
