@@ -15,6 +15,7 @@
 #include "model/model_state.h"
 #include "model/name_index.h"
 #include "model/ranges.h"
+#include "model/work_progress.h"
 #include "platform/regional.h"
 #include "platform/text1252.h"
 #include "platform/ui_port.h"
@@ -706,10 +707,16 @@ bool StoreRecord(const DataRecords& d, int32_t record, StoreResult& result) {
 
 StoreResult StoreNetworkRecordset(const std::vector<DataRecords*>& sets) {
     StoreResult result;
+    // Every pipe of a city network changed takes a while.
+    int64_t total = 0, done = 0;
+    for (const DataRecords* d : sets)
+        if (d && d->records) total += d->records->TotalCount();
+    WorkProgress progress(Str(2465));
     for (DataRecords* d : sets) {
         if (!d || !d->records) continue;
         RecordSet& rs = *d->records;
         for (int32_t r = 0; r < rs.TotalCount(); ++r) {
+            progress.At(++done, total);
             if (!rs.RecordChanged(r)) continue;
             if (StoreRecord(*d, r, result)) {
                 ++result.written;

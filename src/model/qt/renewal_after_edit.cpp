@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QTimer>
 
+#include "platform/qt/busy_input.h"
+
 namespace pelmo {
 
 void RenewalAfterEdit::Request(QObject* window) {
@@ -15,7 +17,8 @@ void RenewalAfterEdit::Request(QObject* window) {
 }
 
 void RenewalAfterEdit::RunWhenNoDialogIsOpen() {
-    if (window_ && QApplication::activeModalWidget()) {
+    // Nor inside a command that lets events run: the window may be the command's own.
+    if (window_ && (QApplication::activeModalWidget() || WindowsKeptNow())) {
         QTimer::singleShot(100, qApp, [this] { RunWhenNoDialogIsOpen(); });
         return;
     }

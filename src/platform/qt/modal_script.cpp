@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <deque>
 
+#include "platform/qt/busy_input.h"
 #include "platform/qt/qtext.h"
 
 namespace pelmo {
@@ -71,7 +72,13 @@ int ExecModal(QDialog* dialog) {
         QPointer<QDialog> guarded(dialog);
         QTimer::singleShot(0, dialog, [guarded, answer] { Fire(guarded, answer, 20); });
     }
-    return dialog->exec();
+    int result = 0;
+    {
+        // The windows under it stay whole until it has closed and its caller has returned.
+        const WindowsKeptWhole kept(dialog);
+        result = dialog->exec();
+    }
+    return result;
 }
 
 void ModalScript::Push(Answer answer) {

@@ -294,9 +294,10 @@ void QtUi::ShowProgress(bool visible, int32_t percent) {
 
 void QtUi::DoEvents() {
     // A progress update repaints and lets a task's Stop act; the user's other input waits.
-    if (TaskFiltersInput())
+    if (TaskFiltersInput()) {
+        const WindowsKeptWhole kept;
         QCoreApplication::processEvents();
-    else
+    } else
         RunEventsHoldingInput();
 }
 

@@ -168,9 +168,10 @@ bool LongTaskInput::StoppedForExit() {
 }
 
 void LongTaskInput::LetWindowsPaint() {
-    if (gate)
+    if (gate) {
+        const WindowsKeptWhole kept;
         QCoreApplication::processEvents();
-    else
+    } else
         RunEventsHoldingInput();
 }
 

@@ -26,6 +26,7 @@
 #include "model/qt/renewal_after_edit.h"
 #include "model/qt/window_utils.h"
 #include "model/value_limits.h"
+#include "model/work_progress.h"
 #include "platform/qt/key_press.h"
 #include "platform/qt/qtext.h"
 #include "platform/qt/text_paste.h"
@@ -660,8 +661,15 @@ void frmData::SyncSelectionWithMap() {
     map->Renderer.DataLinks.clear();
     const RecordSet& rs = *sets_[std::size_t(kind_)].records;
     auto& target = kind_ == kDataPipes ? map->Renderer.DataLinks : map->Renderer.DataNodes;
-    if (map->Renderer.SyncWithData)
-        for (std::string& name : ViewNames(rs)) target.insert(std::move(name));
+    if (map->Renderer.SyncWithData) {
+        // A city network's view takes a while to mark.
+        WorkProgress progress(Str(2466));
+        std::vector<std::string> names = ViewNames(rs);
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            target.insert(std::move(names[i]));
+            progress.At(int64_t(i + 1), int64_t(names.size()));
+        }
+    }
     // Redrawn also when the view is empty, so that no earlier marks stay.
     map->DrawMap();
 }

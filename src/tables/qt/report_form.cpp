@@ -7,9 +7,12 @@
 #include <QPointer>
 #include <QShortcut>
 #include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTextOption>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -21,6 +24,7 @@
 #include "model/conversions.h"
 #include "model/fixed_string.h"
 #include "model/qt/window_utils.h"
+#include "model/work_progress.h"
 #include "platform/app_info.h"
 #include "platform/clipboard.h"
 #include "platform/common_dialog.h"
@@ -203,7 +207,31 @@ void ReportForm::SetReportText(const std::string& text) {
 
 void ReportForm::ShowText(const std::string& text) {
     loading_ = true;
-    rtbReport->setPlainText(ToQ(text));
+    // A long file (a report of megabytes) is shown a piece at a time, with its progress.
+    constexpr std::size_t kPiece = std::size_t(1) << 19;
+    if (text.size() <= kPiece) {
+        rtbReport->setPlainText(ToQ(text));
+    } else {
+        WorkProgress progress(Str(1433));
+        QTextDocument* document = rtbReport->document();
+        const bool undo = document->isUndoRedoEnabled();
+        document->setUndoRedoEnabled(false);
+        rtbReport->clear();
+        QTextCursor end(document);
+        for (std::size_t from = 0; from < text.size();) {
+            std::size_t to = std::min(text.size(), from + kPiece);
+            // Pieces end at a line's end: the text is the same as shown at once.
+            if (const std::size_t line = text.rfind('\n', to - 1);
+                to < text.size() && line != std::string::npos && line >= from)
+                to = line + 1;
+            end.movePosition(QTextCursor::End);
+            end.insertText(ToQ(text.substr(from, to - from)));
+            from = to;
+            progress.At(int64_t(from), int64_t(text.size()));
+        }
+        document->setUndoRedoEnabled(undo);
+        rtbReport->moveCursor(QTextCursor::Start);
+    }
     loading_ = false;
     // Loading is no caret movement of the user's: the first search begins at the start.
     search = ReportSearchState{};

@@ -19,6 +19,7 @@
 #include "model/model_state.h"
 #include "platform/qt/combo_control.h"
 #include "platform/qt/spread_grid.h"
+#include "support/grid_project.h"
 #include "support/paste_cost.h"
 #include "support/test_env.h"
 
@@ -33,39 +34,6 @@ double ResidentBytes() {
     double pages = 0, resident = 0;
     statm >> pages >> resident;
     return resident * 4096;
-}
-
-// A street grid of side x side junctions 100 m apart, joined along its rows and columns, fed
-// by one reservoir, with one rule, as the workbench's files hold it.
-void WriteGridProject(const fs::path& dir, int side) {
-    auto name = [side](int r, int c) { return "J" + std::to_string(r * side + c); };
-    std::string bas = "[TITLE]\r\nGrid\r\n\r\n[CONSUMPTION]\r\n", xy = "[COORDINATES]\r\n";
-    for (int r = 0; r < side; ++r)
-        for (int c = 0; c < side; ++c) {
-            xy += name(r, c) + " " + std::to_string(100 * c) + " " + std::to_string(100 * r) + " 10\r\n";
-            bas += name(r, c) + "  1\r\n 1  1  0  0  0  0\r\n";
-        }
-    bas += "\r\n[TANKS]\r\nR1 60\r\n\r\n[PIPES]\r\n";
-    xy += "R1 -100 -100 60\r\n[END]\r\n";
-    int k = 0;
-    auto pipe = [&](const std::string& a, const std::string& b) {
-        bas += "P" + std::to_string(k++) + " " + a + " " + b + " 150 100 110\r\n";
-    };
-    for (int r = 0; r < side; ++r)
-        for (int c = 0; c + 1 < side; ++c) pipe(name(r, c), name(r, c + 1));
-    for (int r = 0; r + 1 < side; ++r)
-        for (int c = 0; c < side; ++c) pipe(name(r, c), name(r + 1, c));
-    pipe("R1", name(0, 0));
-    bas += "\r\n[PUMPS]\r\n\r\n[HYDRANTS]\r\n\r\n[VALVES]\r\n\r\n[END]\r\n";
-    const std::pair<const char*, std::string> files[] = {
-        {"GRID.BAS", bas},
-        {"GRID.XY", xy},
-        {"GRID.PAT", "[TIMES]\r\nPATTERN TIMESTEP 3600 SEC\r\n\r\n[PATTERNS]\r\n1 1 1 1\r\n[END]\r\n"},
-        {"GRID.STF", "[INITIAL]\r\n\r\n[CONTROLS]\r\nLINK P1 CLOSED AT TIME 6\r\n\r\n[OPTIONS]\r\n[END]\r\n"},
-        {"GRID.PHF", "[PUMP CURVE]\r\n[END]\r\n"},
-        {"GRID.PRO", ";Grid\r\nGRID.BAS\r\nGRID.PAT\r\nGRID.STF\r\n\r\n\r\nGRID.XY\r\nGRID.PHF\r\n\r\n"},
-    };
-    for (const auto& [file, text] : files) test::WriteFileBytes(dir / file, text);
 }
 
 class CtrlSetFormCostTest : public test::EditorWindowTest {
@@ -108,7 +76,7 @@ TEST_F(CtrlSetFormCostTest, OpensAtOnceOnACityNetworkAndOffersEveryName) {
     main_.reset();
 
     dir_ = test::MakeTempDir("city");
-    WriteGridProject(dir_, 200);
+    test::WriteGridProject(dir_, 200);
     main_ = ::pelmo::StartWorkbench((dir_ / "GRID.PRO").string());
     ASSERT_TRUE(main_);
     ASSERT_EQ(NodeCount, 200 * 200 + 1);
@@ -188,7 +156,8 @@ TEST_F(CtrlSetFormCostTest, APasteFarBeyondTheGridIsAnsweredAsQuicklyAsOneCharac
                     }
                     std::printf("column %d, %s by %s: %.3f s of CPU (one character: %.3f s)\n", col + 1, name,
                                 way, used, one);
-                    EXPECT_LT(used, one + test::kFarPasteMargin * test::kBuildSlowdown) << name << " by " << way;
+                    EXPECT_LT(used, one + test::kFarPasteMargin * test::kBuildSlowdown)
+                        << name << " by " << way;
                 }
             }
         }

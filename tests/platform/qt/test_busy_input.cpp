@@ -8,9 +8,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -22,7 +25,9 @@
 #include <vector>
 
 #include "platform/qt/busy_input.h"
+#include "platform/qt/modal_script.h"
 #include "platform/qt/qt_ui.h"
+#include "support/typed_ahead.h"
 
 namespace pelmo {
 namespace {
@@ -100,20 +105,129 @@ TEST(BusyInputTest, InputGivenWhileACommandWorksActsOnceItHasEndedAndTheRestRuns
     }
 }
 
-TEST(BusyInputTest, KeysHeldGoWhereTheFocusIsWhenTheyAreGivenAgainAndInTheirOrder) {
+TEST(BusyInputTest, KeysHeldGoToTheWidgetTheyWereTypedIntoAndInTheirOrder) {
     ScopedQtUi ui;
     Window w;
     auto* other = new QLineEdit(w.top.get());
     other->show();
+    auto* gone = new QLineEdit(w.top.get());
+    gone->show();
     for (char c : std::string("abc"))
         PostKey(w.box, Qt::Key_A + (c - 'a'), Qt::NoModifier, QString(QChar(c)));
+    // Typed through the window system into the focus of the window.
+    gone->setFocus();
+    test::TypedAhead::Key(Qt::Key_X, Qt::NoModifier, "x");
     ui.DoEvents();
     EXPECT_EQ(w.box->text(), "");
-    // The command moved the focus on, as a window does once it has loaded.
+    EXPECT_EQ(gone->text(), "");
+    // The command moved the focus on, as a window does once it has loaded, and hid a box.
     other->setFocus();
+    gone->hide();
     for (int round = 0; round < 3; ++round) QCoreApplication::processEvents();
-    EXPECT_EQ(w.box->text(), "");
-    EXPECT_EQ(other->text(), "abc");
+    EXPECT_EQ(w.box->text(), "abc");
+    // A box hidden meanwhile: its key goes to its window's focus.
+    EXPECT_EQ(other->text(), "x");
+}
+
+// A handler of the window that lets events run (a progress update): what it lets run meanwhile
+// asks the window to go (a timer's close, a mnemonic's delayed click on a button that closes).
+struct Closing {
+    std::unique_ptr<QWidget> top = std::make_unique<QWidget>();
+    QPushButton* ok = new QPushButton("&OK", top.get());
+    QPushButton* work = new QPushButton("&Work", top.get());
+    bool aliveAtEnd = false;
+    Closing() {
+        top->setAttribute(Qt::WA_DeleteOnClose);
+        auto* layout = new QVBoxLayout(top.get());
+        layout->addWidget(ok);
+        layout->addWidget(work);
+        QObject::connect(ok, &QPushButton::clicked, top.get(), &QWidget::close);
+        top->resize(200, 100);
+        top->show();
+        QApplication::setActiveWindow(top.get());
+        QCoreApplication::processEvents();
+    }
+    // The handler: its progress updates for a while, then it goes on with its own widgets.
+    void Work(QtUi& ui, QPointer<QWidget>& alive) {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 400) ui.DoEvents();
+        aliveAtEnd = !alive.isNull();
+    }
+};
+
+TEST(BusyInputTest, AWindowAskedToGoWhileItsHandlerLetsEventsRunGoesOnlyOnceTheHandlerHasReturned) {
+    ScopedQtUi ui;
+    struct Ask {
+        const char* name;
+        std::function<void(Closing&)> ask;
+    };
+    const std::vector<Ask> asks = {
+        {"deleteLater from a timer",
+         [](Closing& c) { QTimer::singleShot(20, c.top.get(), [&c] { c.top->deleteLater(); }); }},
+        {"a close from a timer",
+         [](Closing& c) { QTimer::singleShot(20, c.top.get(), [&c] { c.top->close(); }); }},
+        {"OK's mnemonic (a delayed click)", [](Closing& c) { c.ok->animateClick(); }},
+    };
+    for (const Ask& a : asks) {
+        SCOPED_TRACE(a.name);
+        auto c = std::make_unique<Closing>();
+        QPointer<QWidget> alive(c->top.get());
+        bool okClickedInside = false;
+        QObject::connect(c->work, &QPushButton::clicked, [&] {
+            a.ask(*c);
+            c->Work(ui, alive);
+            okClickedInside = !c->top->isVisible();
+        });
+        c->work->click();
+        EXPECT_TRUE(c->aliveAtEnd);
+        if (std::string(a.name).find("mnemonic") != std::string::npos) {
+            EXPECT_FALSE(okClickedInside);
+        }
+        // Back in the event loop: it acts and goes.
+        QElapsedTimer clock;
+        clock.start();
+        while (alive && clock.elapsed() < 2000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        EXPECT_TRUE(alive.isNull());
+        c->top.release();  // freed by its own close or deleteLater
+        if (alive) delete alive.data();
+    }
+}
+
+TEST(BusyInputTest, NoButtonUnderAModalDialogActsByItsTimerWhileTheDialogIsOpen) {
+    ScopedQtUi ui;
+    auto c = std::make_unique<Closing>();
+    QPointer<QWidget> alive(c->top.get());
+    bool answered = false;
+    // Inside a handler of the window, a message box; OK's mnemonic was pressed just before.
+    ModalScript::Push([&](QDialog* d) {
+        QTimer::singleShot(300, d, [d, &answered] {
+            answered = true;
+            d->accept();
+        });
+    });
+    QObject::connect(c->work, &QPushButton::clicked, [&] {
+        c->ok->animateClick();
+        QDialog box;
+        ExecModal(&box);
+        c->aliveAtEnd = !alive.isNull() && c->top->isVisible();
+    });
+    c->work->click();
+    EXPECT_TRUE(answered);
+    EXPECT_TRUE(c->aliveAtEnd);
+    // Once the handler has returned, the click acts and the window goes.
+    QElapsedTimer clock;
+    clock.start();
+    while (alive && clock.elapsed() < 2000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_TRUE(alive.isNull());
+    c->top.release();
+    if (alive) delete alive.data();
 }
 
 }  // namespace
