@@ -81,6 +81,13 @@ namespace project_commands {
 
 ProjectLock LockOf(const std::string& iniPath) {
     ProjectLock lock;
+    // Another user's settings file this user cannot read may hold that user's lock: the
+    // project is theirs until it can be read (never written over meanwhile).
+    if (CannotBeRead(iniPath)) {
+        lock.user = UCase(OtherUsersFile(iniPath));
+        lock.held = !lock.user.empty();
+        return lock;
+    }
     const std::string locked =
         CleanString(profile::GetString(iniPath, "LockFiles", "Locked", "False"), false);
     lock.user = UCase(CleanString(profile::GetString(iniPath, "LockFiles", "UserName", ""), false));

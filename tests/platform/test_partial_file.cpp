@@ -1,8 +1,11 @@
 // The names the program picks for files of its own: a file of the user's found under one is
 // kept under a free name and told; a file the program itself noted there is its own to replace.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -22,8 +25,9 @@ namespace {
 
 std::map<std::string, std::string> FolderBytes(const fs::path& folder) {
     std::map<std::string, std::string> bytes;
+    // The record of the program's own files beside them is the program's, not the user's.
     for (const auto& e : fs::directory_iterator(folder))
-        bytes[e.path().filename().string()] = ReadFileBytes(e.path());
+        if (e.path().filename() != kOwnFilesRecord) bytes[e.path().filename().string()] = ReadFileBytes(e.path());
     return bytes;
 }
 
@@ -31,7 +35,6 @@ std::map<std::string, std::string> FolderBytes(const fs::path& folder) {
 class OwnFilesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        fs::remove(JoinPath(UserSettingsDir(), kOwnFilesRecord));
         dir_ = test::MakeTempDir("own");
         KeptFilesTeller() = [this](const std::vector<KeptFile>& kept) { told_.push_back(kept); };
     }
@@ -90,21 +93,74 @@ TEST_F(OwnFilesTest, BackupsKeepTheUsersFileAndReplaceOnlyTheirOwn) {
     EXPECT_EQ(told_.size(), 2u);
 }
 
-// The record outlives the program's run: another run knows the backups this one wrote; a
-// file of the user's under the record's name is never written, and every file is then the
-// user's.
-TEST_F(OwnFilesTest, TheRecordIsKeptInTheSettingsFolderAndNeverOverAFileOfTheUsers) {
-    const fs::path record = fs::path(UserSettingsDir()) / kOwnFilesRecord;
+// The record outlives the program's run and lies beside the files, where every user of the
+// folder finds it: another run knows the backups this one wrote; a file of the user's under
+// the record's name (or a link, or a second name of a file) is never written, and every file
+// is then the user's.
+TEST_F(OwnFilesTest, TheRecordIsKeptBesideTheFilesAndNeverOverAFileOfTheUsers) {
+    const fs::path record = dir_ / kOwnFilesRecord;
     const fs::path file = dir_ / "A.cfg", backup = dir_ / "A.cfg.BAK";
     WriteFileBytes(file, "1");
     ASSERT_TRUE(KeepBackupBefore(file.string(), "2"));
     const std::string text = ReadFileBytes(record);
     EXPECT_NE(text.find(fs::canonical(backup).string()), std::string::npos) << text;
+    EXPECT_FALSE(fs::exists(fs::path(UserSettingsDir()) / kOwnFilesRecord));
+    // Every user of the folder may add to it.
+    EXPECT_EQ(fs::status(record).permissions() & fs::perms::others_write, fs::perms::others_write);
 
-    WriteFileBytes(record, "my own notes\n");
-    WriteFileBytes(dir_ / "B", "the user's");
-    NoteOwnFile((dir_ / "B").string());
-    EXPECT_EQ(ReadFileBytes(record), "my own notes\n");
+    const fs::path elsewhere = test::MakeTempDir("own-elsewhere") / "notes";
+    for (const auto& [what, make] : std::vector<std::pair<std::string, std::function<void()>>>{
+             {"a file of the user's", [&] { WriteFileBytes(record, "my own notes\n"); }},
+             {"a link", [&] { fs::create_symlink(elsewhere, record); }},
+             {"a second name", [&] { fs::create_hard_link(elsewhere, record); }},
+         }) {
+        SCOPED_TRACE(what);
+        fs::remove(record);
+        WriteFileBytes(elsewhere, "my own notes\n");
+        make();
+        WriteFileBytes(dir_ / "B", "the user's");
+        NoteOwnFile((dir_ / "B").string());
+        EXPECT_EQ(ReadFileBytes(record), "my own notes\n");
+        EXPECT_EQ(ReadFileBytes(elsewhere), "my own notes\n");
+    }
+}
+
+// Runs `work` as the user `uid` in a process of its own (whose notes of its session are none
+// of this one's): true when it gives true.
+bool AsUser(uid_t uid, const std::function<bool()>& work) {
+    const pid_t child = ::fork();
+    if (child < 0) return false;
+    if (child == 0) {
+        const bool ok = ::setresgid(uid, uid, uid) == 0 && ::setresuid(uid, uid, uid) == 0 && work();
+        std::_Exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    return ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Two users of a shared folder (its sticky bit set): the second one's program knows the
+// backup the first one's wrote, and adds to the same record, which the first one's knows.
+TEST_F(OwnFilesTest, TwoUsersOfASharedFolderKnowEachOthersBackups) {
+    if (::geteuid() != 0) GTEST_SKIP() << "two users need the administrator to be started here";
+    char made[] = "/dev/shm/pelmo-shared-XXXXXX";
+    ASSERT_NE(::mkdtemp(made), nullptr);
+    const fs::path shared = made;
+    fs::permissions(shared, fs::perms(01777));
+    const fs::path file = shared / "Q.INI", backup = shared / "Q.INI.BAK";
+    EXPECT_TRUE(AsUser(65533, [&] {
+        WriteFileBytes(file, "1");
+        return KeepBackupBefore(file.string(), "2");
+    }));
+    EXPECT_TRUE(AsUser(65534, [&] {
+        // The first user's backup is the program's: replaced, nothing kept beside it.
+        const bool known = IsOwnFile(backup.string()) && KeepUsersFileAt(backup.string()) &&
+                           !fs::exists(shared / "Q.INI (1).BAK");
+        WriteFileBytes(shared / "R", "the second user's");
+        NoteOwnFile((shared / "R").string());
+        return known;
+    }));
+    EXPECT_TRUE(AsUser(65533, [&] { return IsOwnFile((shared / "R").string()); }));
+    fs::remove_all(shared);
 }
 
 // The PDF printer's way into place: the partial name passes over a file of the user's, the
