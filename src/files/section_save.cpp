@@ -546,13 +546,23 @@ SectionWriteCapture::~SectionWriteCapture() {
     ActiveCapture() = outer_;
 }
 
+std::function<int(const std::string& path)>& ModeBeforeOwnLock() {
+    static std::function<int(const std::string& path)> mode;
+    return mode;
+}
+
 // A file the user marked read-only (no one may write it) is replaced only when the user says
 // so; it keeps the mark. False, nothing written, on No.
 bool ReadOnlyMarksAllowed(const std::vector<SectionFileWrite>& writes, const std::vector<PreparedFile>& prepared) {
     std::string marked;
-    for (std::size_t i = 0; i < prepared.size(); ++i)
-        if (prepared[i].targetExists && prepared[i].mode >= 0 && (prepared[i].mode & 0222) == 0)
-            marked += "\r\n   " + writes[i].fileName;
+    for (std::size_t i = 0; i < prepared.size(); ++i) {
+        const PreparedFile& p = prepared[i];
+        int mode = p.mode;
+        if (ModeBeforeOwnLock())
+            for (const std::string* path : {&p.named, &p.target})
+                if (const int before = ModeBeforeOwnLock()(*path); before >= 0) mode = before;
+        if (p.targetExists && mode >= 0 && (mode & 0222) == 0) marked += "\r\n   " + writes[i].fileName;
+    }
     if (marked.empty()) return true;
     Ui().SetMousePointer(vbDefault);
     return MsgBox(StrFilled(2432, {marked}), vbYesNo | vbQuestion, DisplayName()) == vbYes;

@@ -374,7 +374,10 @@ bool PartialPrintForm(const std::string& head) {
 
 bool SectionTemporaryForm(const std::string& head) {
     if (head.empty()) return true;
-    if (head[0] != '[' && head[0] != ';') return false;
+    // The first line that holds anything: a section head or a comment.
+    std::size_t first = 0;
+    while (head.compare(first, 2, "\r\n") == 0) first += 2;
+    if (first < head.size() && head[first] != '[' && head[first] != ';') return false;
     if (head.find('\0') != std::string::npos) return false;
     for (std::size_t at = head.find('\n'); at != std::string::npos; at = head.find('\n', at + 1))
         if (at == 0 || head[at - 1] != '\r') return false;

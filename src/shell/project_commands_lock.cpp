@@ -7,6 +7,7 @@
 
 #include "files/file_paths.h"
 #include "files/project_settings.h"
+#include "files/section_io.h"
 #include "model/app_objects.h"
 #include "model/conversions.h"
 #include "model/run_errors.h"
@@ -46,6 +47,15 @@ std::map<std::string, fs::perms>& ModesBeforeLock() {
     static std::map<std::string, fs::perms> modes;
     return modes;
 }
+
+// What the save asks of (files/section_io.h): the lock's own marks are no user's.
+const bool kModeBeforeLockGiven = [] {
+    ModeBeforeOwnLock() = [](const std::string& path) {
+        const auto it = ModesBeforeLock().find(path);
+        return it == ModesBeforeLock().end() ? -1 : int(it->second);
+    };
+    return true;
+}();
 
 // The lock's record of a file's mode in the "LockFiles" section (key "Mode" + the kind's
 // extension, value the octal mode and the file's name), so that a lock left behind by a

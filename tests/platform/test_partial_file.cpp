@@ -222,3 +222,125 @@ TEST_F(OwnFilesTest, ASettingsBackupKeepsTheUsersFileOfItsName) {
 }
 
 }  // namespace
+
+namespace {
+
+// The gate of the names the program removes, over every kind of thing that may stand under
+// one: only the program's own regular file of that one name goes; anything else stays as it
+// was, its bytes and its kind.
+TEST_F(OwnFilesTest, RemovalTakesOnlyTheProgramsOwnFile) {
+    const test::PermissionsHeld held;
+    const fs::path elsewhere = test::MakeTempDir("removal-elsewhere");
+    const std::string pdf = "%PDF-1.4\n% a print cut short\n", mine = "my own notes\n";
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> make;
+        Removal expected;
+    };
+    const std::vector<Case> cases = {
+        {"nothing", [](const fs::path&) {}, Removal::kNothing},
+        {"the program's form", [&](const fs::path& p) { WriteFileBytes(p, pdf); }, Removal::kRemoved},
+        {"no bytes", [&](const fs::path& p) { WriteFileBytes(p, ""); }, Removal::kRemoved},
+        {"the user's bytes", [&](const fs::path& p) { WriteFileBytes(p, mine); }, Removal::kKept},
+        {"a folder",
+         [&](const fs::path& p) {
+             fs::create_directory(p);
+             WriteFileBytes(p / "inside", pdf);
+         },
+         Removal::kKept},
+        {"a link to a file of the program's form",
+         [&](const fs::path& p) {
+             WriteFileBytes(elsewhere / "linked.pdf", pdf);
+             fs::create_symlink(elsewhere / "linked.pdf", p);
+         },
+         Removal::kKept},
+        {"a second name of a file of the program's form",
+         [&](const fs::path& p) {
+             WriteFileBytes(elsewhere / "first.pdf", pdf);
+             fs::create_hard_link(elsewhere / "first.pdf", p);
+         },
+         Removal::kKept},
+        {"a file of the program's form the user cannot read",
+         [&](const fs::path& p) {
+             WriteFileBytes(p, pdf);
+             fs::permissions(p, fs::perms::none);
+         },
+         held.Reason().empty() ? Removal::kKept : Removal::kRemoved},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path path = dir_ / ".~MAP.pdf.part";
+        fs::remove_all(path);
+        c.make(path);
+        const bool was = fs::exists(fs::symlink_status(path));
+        const auto kind = fs::symlink_status(path).type();
+        EXPECT_EQ(RemoveOwnFile(path.string(), PartialPrintForm), c.expected);
+        if (c.expected == Removal::kKept) {
+            EXPECT_EQ(fs::symlink_status(path).type(), kind);
+        } else {
+            EXPECT_FALSE(fs::exists(fs::symlink_status(path))) << was;
+        }
+        fs::permissions(dir_, fs::perms::owner_all);
+        if (fs::is_regular_file(fs::symlink_status(path))) fs::permissions(path, fs::perms::owner_all);
+        fs::remove_all(path);
+    }
+    for (const char* name : {"linked.pdf", "first.pdf"}) EXPECT_EQ(ReadFileBytes(elsewhere / name), pdf);
+    // The very file the program made goes whatever it holds; once changed, it is another's.
+    const fs::path made = dir_ / "probe";
+    WriteFileBytes(made, mine);
+    const FileStamp stamp = StampOf(made.string());
+    EXPECT_EQ(RemoveOwnFile(made.string(), nullptr, &stamp), Removal::kRemoved);
+    WriteFileBytes(made, mine);
+    const FileStamp before = StampOf(made.string());
+    WriteFileBytes(made, mine + "and more\n");
+    EXPECT_EQ(RemoveOwnFile(made.string(), nullptr, &before), Removal::kKept);
+    EXPECT_EQ(told_.size(), 0u);
+}
+
+// The gate of the names the program writes: whatever is not the program's own file goes to a
+// free name beside it as it is -- a folder, a link, a second name, a file the user cannot read
+// -- and is told; the program's own noted file stays to be replaced.
+TEST_F(OwnFilesTest, AWriteKeepsWhateverStandsUnderItsNameAside) {
+    const test::PermissionsHeld held;
+    const fs::path elsewhere = test::MakeTempDir("write-elsewhere");
+    const fs::path path = dir_ / "QORSIM.INI.BAK", aside = dir_ / "QORSIM.INI (1).BAK";
+    const std::vector<std::pair<const char*, std::function<void()>>> things = {
+        {"a file of the user's", [&] { WriteFileBytes(path, "mine"); }},
+        {"a folder",
+         [&] {
+             fs::create_directory(path);
+             WriteFileBytes(path / "inside", "mine");
+         }},
+        {"a link", [&] { fs::create_symlink(elsewhere / "target", path); }},
+        {"a second name", [&] { fs::create_hard_link(elsewhere / "target", path); }},
+        {"a file the user cannot read",
+         [&] {
+             WriteFileBytes(path, "mine");
+             fs::permissions(path, fs::perms::none);
+         }},
+    };
+    for (const auto& [what, make] : things) {
+        SCOPED_TRACE(what);
+        if (std::string(what) == "a file the user cannot read" && !held.Reason().empty()) continue;
+        WriteFileBytes(elsewhere / "target", "mine");
+        told_.clear();
+        make();
+        const auto kind = fs::symlink_status(path).type();
+        ASSERT_TRUE(KeepUsersFileAt(path.string()));
+        EXPECT_FALSE(fs::exists(fs::symlink_status(path)));
+        EXPECT_EQ(fs::symlink_status(aside).type(), kind);
+        ASSERT_EQ(told_.size(), 1u);
+        EXPECT_EQ(told_[0][0].keptAs, aside.string());
+        EXPECT_EQ(ReadFileBytes(elsewhere / "target"), "mine");
+        if (fs::is_regular_file(fs::symlink_status(aside))) fs::permissions(aside, fs::perms::owner_all);
+        fs::remove_all(aside);
+    }
+    WriteFileBytes(path, "the program's");
+    NoteOwnFile(path.string());
+    told_.clear();
+    EXPECT_TRUE(KeepUsersFileAt(path.string()));
+    EXPECT_EQ(ReadFileBytes(path), "the program's");
+    EXPECT_TRUE(told_.empty());
+}
+
+}  // namespace
