@@ -231,7 +231,7 @@ protected:
 
     // The command, on the sample with the user's things under every name, judged.
     void RunJudged(Kind kind, const std::string& what, const std::function<void()>& before,
-                   const std::function<void()>& command) {
+                   const std::function<void()>& command, const std::function<bool()>& done) {
         SCOPED_TRACE(what);
         dir_ = SampleCopy("names");
         told_.clear();
@@ -244,6 +244,14 @@ protected:
         command();
         QCoreApplication::processEvents();
         ModalScript::SetStandingAnswer(nullptr);
+        // Nothing of the user's stands in the command's way: it moves aside, and the command
+        // does its work; or the command stops saying what is in the way, and what it is.
+        bool wayNamed = false;
+        for (const std::string& name : kNames)
+            wayNamed = wayNamed || told_.find(name + " is not a regular file") != std::string::npos;
+        EXPECT_TRUE(done() || wayNamed) << what << " did not do its work with " << KindName(kind)
+                                        << " under every name, nor said what was in its way\n"
+                                        << told_;
         main_.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         held_.reset();
@@ -288,14 +296,22 @@ TEST_P(NamesLookedAtFirstTest, EveryCommandKeepsWhatStandsUnderTheNamesItClears)
         if (!probe.Reason().empty()) GTEST_SKIP() << "files the user cannot read: " << probe.Reason();
     }
     RecordProperty("kind", KindName(kind));
-    const std::vector<std::pair<std::string, std::function<void()>>> commands = {
-        {"the open of the project", [this] { Open(); }},
+    struct Command {
+        std::string what;
+        std::function<void()> run;
+        std::function<bool()> done;  // the command did its work
+    };
+    auto open = [] { return AppObject().Status == 1; };
+    auto saved = [] { return AppObject().Status == 1 && !ProjectModified; };
+    const std::vector<Command> commands = {
+        {"the open of the project", [this] { Open(); }, open},
         {"File > Save",
          [this] {
              Open();
              Change();
              Choose("mnuFile", "mnuFileSave");
-         }},
+         },
+         saved},
         {"File > Save As onto its own names",
          [this] {
              Open();
@@ -309,53 +325,64 @@ TEST_P(NamesLookedAtFirstTest, EveryCommandKeepsWhatStandsUnderTheNamesItClears)
                  if (form->isVisible()) form->Cancel_Click();
              });
              Choose("mnuFile", "mnuFileSaveAs");
-         }},
+         },
+         saved},
         {"Calculate > Start",
          [this] {
              Open();
              Choose("mnuCalc", "mnuCalcStandard");
-         }},
+         },
+         [] { return AppObject().Status == 2; }},
         {"File > Print to a PDF file",
          [this] {
              Open();
              ASSERT_TRUE(PrinterPort::Current().SelectPrinter(PrinterPort::kPdfPrinterName));
              PrinterPort::Current().SetOutputFileName("");
+             test::WriteFileBytes(dir_ / "MAP.pdf", "%PDF-1.4 a print of before\n");
              names_ = {(dir_ / "MAP.pdf").string()};
              Choose("mnuFile", "mnuFilePrint");
-         }},
+         },
+         [this] { return test::ReadFileBytes(dir_ / "MAP.pdf") != "%PDF-1.4 a print of before\n"; }},
         {"File > Save Workspace",
          [this] {
              Open();
              names_ = {(dir_ / "VIEW.mac").string()};
              test::WriteFileBytes(dir_ / "VIEW.mac", "; a workspace of before\r\n");
              Choose("mnuFile", "mnuFileWorkSpaceSave");
-         }},
-        {"File > Close", [this] {
+         },
+         [this] { return test::ReadFileBytes(dir_ / "VIEW.mac") != "; a workspace of before\r\n"; }},
+        {"File > Close",
+         [this] {
              Open();
              Choose("mnuFile", "mnuFileClose");
-         }},
-        {"File > Exit", [this] {
+         },
+         [] { return AppObject().Status == 0; }},
+        {"File > Exit",
+         [this] {
              Open();
              Choose("mnuFile", "mnuFileExit");
-         }},
+         },
+         [] { return AppObject().Status == 0; }},
     };
-    for (const auto& [what, command] : commands) {
+    for (const Command& c : commands) {
         // The command after an open that found the user's things already: they were there
         // before the project was opened.
-        RunJudged(kind, what, nullptr, command);
+        RunJudged(kind, c.what, nullptr, c.run, c.done);
     }
     // A recent file: the project opened and closed, then chosen again from the File menu.
-    RunJudged(kind, "File > the project among the recent files",
-              [this] {
-                  Open();
-                  Choose("mnuFile", "mnuFileClose");
-              },
-              [this] {
-                  emit main_->Menu("mnuFile")->aboutToShow();
-                  QAction* recent = MenuItem("mnuFile", "mnuFileArray1");
-                  ASSERT_NE(recent, nullptr);
-                  recent->trigger();
-              });
+    RunJudged(
+        kind, "File > the project among the recent files",
+        [this] {
+            Open();
+            Choose("mnuFile", "mnuFileClose");
+        },
+        [this] {
+            emit main_->Menu("mnuFile")->aboutToShow();
+            QAction* recent = MenuItem("mnuFile", "mnuFileArray1");
+            ASSERT_NE(recent, nullptr);
+            recent->trigger();
+        },
+        open);
 }
 
 std::string KindTestName(const ::testing::TestParamInfo<Kind>& info) {
