@@ -247,8 +247,9 @@ protected:
         // Nothing of the user's stands in the command's way: it moves aside, and the command
         // does its work; or the command stops saying what is in the way, and what it is.
         bool wayNamed = false;
+        // (The settings file of that state is told at every open, and stops nothing.)
         for (const std::string& name : kNames)
-            wayNamed = wayNamed || told_.find(name + " is not a regular file") != std::string::npos;
+            wayNamed = wayNamed || (name != "TOWN.ini" && told_.find(name + " is not a regular file") != std::string::npos);
         EXPECT_TRUE(done() || wayNamed) << what << " did not do its work with " << KindName(kind)
                                         << " under every name, nor said what was in its way\n"
                                         << told_;
