@@ -346,7 +346,7 @@ bool Plan(const SectionFileWrite& w, PreparedFile& p, std::vector<std::string>& 
         // What stands under the backup's name and is not the program's backup -- a file of the
         // user's, one that cannot be read, a folder, a link -- is kept under a free name first.
         p.usersBackup = p.makeBackup && p.backupExists &&
-                        (!S_ISREG(st.st_mode) || st.st_nlink != 1 || !IsOwnFile(p.backup));
+                        (!S_ISREG(st.st_mode) || !IsOwnFile(p.backup));
     }
     return ChooseSaveNames(w, p, chosen, project) && NoteJournal(w, p);
 }

@@ -254,9 +254,11 @@ bool IsOwnFile(const std::string& path) {
     if (!IsRegularFile(path) || !ReadFileContents(path, bytes)) return false;
     const std::string place = PlaceOf(path), mark = MarkOfBytes(bytes);
     bool usable = true;
-    for (const Notes& notes : {SessionNotes(), ReadRecord(RecordPath(place), usable)})
+    // This session's notes by place; the folder's record by the name in the folder.
+    const std::string name = place.substr(place.rfind('/') + 1);
+    for (const auto& [notes, key] : {std::pair{SessionNotes(), place}, {ReadRecord(RecordPath(place), usable), name}})
         for (auto it = notes.rbegin(); it != notes.rend(); ++it)
-            if (it->first == place) {
+            if (it->first == key) {
                 if (it->second == mark) return true;
                 break;
             }
@@ -283,7 +285,10 @@ void NoteOwnFiles(const std::vector<std::string>& paths) {
     }
     // Each folder's record, read and written once.
     std::map<std::string, Notes> byRecord;
-    for (const auto& note : added) byRecord[RecordPath(note.first)].push_back(note);
+    // The record lies beside the files: it names each by its name in the folder, and holds
+    // true wherever the folder is reached from or moved to.
+    for (const auto& [place, mark] : added)
+        byRecord[RecordPath(place)].emplace_back(place.substr(place.rfind('/') + 1), mark);
     const int saved = errno;
     for (const auto& [record, fresh] : byRecord) {
         bool usable = true;
