@@ -12,26 +12,20 @@
 #include <unistd.h>
 
 #include <QDialog>
-#include <QFileDialog>
 #include <QMessageBox>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <algorithm>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "calc/qt/hydr_form.h"
-#include "calc/results_engine_util.h"
 #include "model/app_objects.h"
 #include "model/model_state.h"
 #include "platform/qt/modal_script.h"
 #include "platform/qt/printer_port.h"
 #include "platform/qt/qtext.h"
+#include "shell/qt/going_along.h"
 #include "shell/qt/project_windows_test.h"
 #include "shell/qt/save_as_form.h"
 #include "support/test_env.h"
@@ -121,38 +115,7 @@ protected:
     // the Save As dialog with OK, others Cancel.
     void AnswerAll() {
         ModalScript::SetStandingAnswer([this](QDialog* d) {
-            if (auto* box = qobject_cast<QMessageBox*>(d)) {
-                told_ += FromQ(box->text()) + "\n---\n";
-                for (QMessageBox::ButtonRole role : {QMessageBox::YesRole, QMessageBox::AcceptRole})
-                    for (QAbstractButton* b : box->buttons())
-                        if (box->buttonRole(b) == role) return b->click();
-                return box->reject();
-            }
-            if (auto* form = dynamic_cast<HydrForm*>(d)) {
-                form->Option1[0]->click();
-                form->HStart->setText("0");
-                form->HFinish->setText("24");
-                form->OK->click();
-                if (form->isVisible()) form->Cancel->click();
-                return;
-            }
-            if (auto* printer = qobject_cast<QPrintDialog*>(d); printer && !names_.empty()) {
-                printer->printer()->setOutputFileName(PathToQ(names_.front()));
-                names_.erase(names_.begin());
-                return d->done(QDialog::Accepted);
-            }
-            if (qobject_cast<QFileDialog*>(d) && !names_.empty()) {
-                d->setProperty("scriptedPath", PathToQ(names_.front()));
-                names_.erase(names_.begin());
-                return d->done(QDialog::Accepted);
-            }
-            if (auto* page = qobject_cast<PageForm*>(d)) return page->cmdOK_Click();
-            if (auto* form = qobject_cast<ProjectOutForm*>(d)) {
-                form->OK_Click();
-                if (form->isVisible()) form->Cancel_Click();
-                return;
-            }
-            d->reject();
+            test::GoAlong(d, names_, "", [this](QMessageBox* box) { told_ += FromQ(box->text()) + "\n---\n"; });
         });
     }
 
