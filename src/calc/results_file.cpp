@@ -371,19 +371,4 @@ int32_t ReadResultsContents(const std::string& path, const std::string& resultsF
     }
 }
 
-bool ResultsForm(const std::string& head) {
-    int32_t signature = 0;
-    if (head.size() < sizeof signature) return false;
-    std::memcpy(&signature, head.data(), sizeof signature);
-    return signature == kResultsSignature || signature == kOlderResultsSignature;
-}
-
-bool HydraulicsForm(const std::string& head) {
-    return head.rfind("QHBI", 0) == 0;
-}
-
-bool RunPartForm(const std::string& head) {
-    return head.empty() || ResultsForm(head) || HydraulicsForm(head);
-}
-
 }  // namespace pelmo

@@ -25,13 +25,6 @@ inline constexpr int64_t kResultsHeaderSize = 1324;
 inline constexpr int64_t kResultsStatisticsSize = 38 * 4;
 inline constexpr int64_t kResultsTrailerSize = 8;
 
-// The first bytes of a results file as the engine writes it, of a hydraulics file, and of the
-// files a run writes under ".part" names (either, or nothing yet): the forms by which the
-// program knows the run's files as its own (platform/partial_file.h, RemoveOwnFile).
-bool ResultsForm(const std::string& head);
-bool HydraulicsForm(const std::string& head);
-bool RunPartForm(const std::string& head);
-
 // Outcome of checking and reading a results file.
 enum : int32_t {
     kResultsRead = 0,

@@ -345,8 +345,7 @@ bool Plan(const SectionFileWrite& w, PreparedFile& p, std::vector<std::string>& 
         p.makeBackup = p.targetExists && !(w.keepBackup && p.backupExists);
         // What stands under the backup's name and is not the program's backup -- a file of the
         // user's, one that cannot be read, a folder, a link -- is kept under a free name first.
-        p.usersBackup = p.makeBackup && p.backupExists &&
-                        (!S_ISREG(st.st_mode) || !IsOwnFile(p.backup));
+        p.usersBackup = p.makeBackup && p.backupExists && (!S_ISREG(st.st_mode) || !IsOwnFile(p.backup));
     }
     return ChooseSaveNames(w, p, chosen, project) && NoteJournal(w, p);
 }
@@ -553,7 +552,8 @@ std::function<int(const std::string& path)>& ModeBeforeOwnLock() {
 
 // A file the user marked read-only (no one may write it) is replaced only when the user says
 // so; it keeps the mark. False, nothing written, on No.
-bool ReadOnlyMarksAllowed(const std::vector<SectionFileWrite>& writes, const std::vector<PreparedFile>& prepared) {
+bool ReadOnlyMarksAllowed(const std::vector<SectionFileWrite>& writes,
+                          const std::vector<PreparedFile>& prepared) {
     std::string marked;
     for (std::size_t i = 0; i < prepared.size(); ++i) {
         const PreparedFile& p = prepared[i];

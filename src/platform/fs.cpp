@@ -1,7 +1,5 @@
 #include "platform/fs.h"
 
-#include "platform/partial_file.h"
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>

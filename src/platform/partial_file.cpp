@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <iterator>
 #include <map>
 #include <set>
 #include <utility>
@@ -218,6 +220,12 @@ void Forget(Notes& notes, const std::string& place) {
     std::erase_if(notes, [&](const auto& note) { return note.first == place; });
 }
 
+std::string RecordText(const Notes& notes) {
+    std::string text = kRecordHeader;
+    for (const auto& [at, noted] : notes) text += noted + "\t" + at + "\n";
+    return text;
+}
+
 struct Pending {
     std::vector<KeptFile> files;
     int scopes = 0;
@@ -256,7 +264,8 @@ bool IsOwnFile(const std::string& path) {
     bool usable = true;
     // This session's notes by place; the folder's record by the name in the folder.
     const std::string name = place.substr(place.rfind('/') + 1);
-    for (const auto& [notes, key] : {std::pair{SessionNotes(), place}, {ReadRecord(RecordPath(place), usable), name}})
+    for (const auto& [notes, key] :
+         {std::pair{SessionNotes(), place}, {ReadRecord(RecordPath(place), usable), name}})
         for (auto it = notes.rbegin(); it != notes.rend(); ++it)
             if (it->first == key) {
                 if (it->second == mark) return true;
@@ -300,8 +309,7 @@ void NoteOwnFiles(const std::vector<std::string>& paths) {
         }
         if (notes.size() > kRecordNotes)
             notes.erase(notes.begin(), notes.end() - std::ptrdiff_t(kRecordNotes));
-        std::string text = kRecordHeader;
-        for (const auto& [at, noted] : notes) text += noted + "\t" + at + "\n";
+        const std::string text = RecordText(notes);
         // Without the record the program knows only this session's files: nothing is lost by it.
         WriteRecord(record, text);
     }
@@ -326,6 +334,20 @@ std::string FreeNameBeside(const std::string& path) {
 }
 
 namespace {
+
+// A file the program removed leaves the folder's record: the record names only what is there.
+void ForgetOwnFile(const std::string& path) {
+    const std::string place = PlaceOf(path), record = RecordPath(place);
+    Forget(SessionNotes(), place);
+    bool usable = true;
+    Notes notes = ReadRecord(record, usable);
+    const std::size_t before = notes.size();
+    Forget(notes, place.substr(place.rfind('/') + 1));
+    if (!usable || notes.size() == before) return;
+    const int saved = errno;
+    WriteRecord(record, RecordText(notes));
+    errno = saved;
+}
 
 // True when the regular file at path (st its lstat) is the program's: noted there as it
 // stands, or, with that one name, of the program's form.
@@ -366,7 +388,9 @@ Removal RemoveOwnFile(const std::string& path, ProgramsForm programsForm, const 
     if (!S_ISREG(st.st_mode)) return Removal::kKept;
     const bool theMade = made && made->exists && StampOf(path) == *made;
     if (!theMade && (st.st_nlink != 1 || !ProgramsFileAt(path, st, programsForm))) return Removal::kKept;
-    return ::unlink(OsPath(path).c_str()) == 0 ? Removal::kRemoved : Removal::kFailed;
+    if (::unlink(OsPath(path).c_str()) != 0) return Removal::kFailed;
+    ForgetOwnFile(path);
+    return Removal::kRemoved;
 }
 
 bool EmptyForm(const std::string& head) {
@@ -375,6 +399,23 @@ bool EmptyForm(const std::string& head) {
 
 bool PartialPrintForm(const std::string& head) {
     return head.empty() || head.rfind("%PDF", 0) == 0;
+}
+
+bool ResultsForm(const std::string& head) {
+    // The signatures of this release's results files and of the older ones.
+    constexpr std::int32_t kSignatures[] = {0x2902473B, 0x1EC34859};
+    std::int32_t signature = 0;
+    if (head.size() < sizeof signature) return false;
+    std::memcpy(&signature, head.data(), sizeof signature);
+    return std::find(std::begin(kSignatures), std::end(kSignatures), signature) != std::end(kSignatures);
+}
+
+bool HydraulicsForm(const std::string& head) {
+    return head.rfind("QHBI", 0) == 0;
+}
+
+bool RunPartForm(const std::string& head) {
+    return head.empty() || ResultsForm(head) || HydraulicsForm(head);
 }
 
 bool SectionTemporaryForm(const std::string& head) {

@@ -80,6 +80,12 @@ Removal RemoveOwnFile(const std::string& path, ProgramsForm programsForm = nullp
 bool EmptyForm(const std::string& head);
 bool PartialPrintForm(const std::string& head);
 bool SectionTemporaryForm(const std::string& head);
+// A results file's first bytes as the engine writes it (its signature, calc/results_file.h),
+// a hydraulics file's, and those of the files a run writes under ".part" names (either, or
+// nothing yet).
+bool ResultsForm(const std::string& head);
+bool HydraulicsForm(const std::string& head);
+bool RunPartForm(const std::string& head);
 // A name no file of the folder has (in any case) beside path: "NAME (1).EXT", "NAME (2).EXT"
 // ... ("$ (1)" for a name without extension); "" when none up to a thousand is free.
 std::string FreeNameBeside(const std::string& path);

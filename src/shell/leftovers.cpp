@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "calc/results_file.h"
 #include "files/file_paths.h"
 #include "files/project.h"
 #include "files/project_settings.h"
@@ -44,7 +43,8 @@ ProgramsForm LeftoverForm(const std::string& name, bool legacyTemporaries, const
     if ((legacyTemporaries && IsSaveTemporaryName(name)) ||
         (!project.empty() && IsSaveFileName(name, project, SaveFileTag::kTemp)))
         return SectionTemporaryForm;
-    if (runFiles && (EndsWithNoCase(name, ".OUT.part") || EndsWithNoCase(name, ".HBI.part"))) return RunPartForm;
+    if (runFiles && (EndsWithNoCase(name, ".OUT.part") || EndsWithNoCase(name, ".HBI.part")))
+        return RunPartForm;
     return nullptr;
 }
 

@@ -35,7 +35,6 @@ std::string MarkText(const RunMarkHolder& h) {
            "\r\nStarted=" + h.started + "\r\nSession=" + h.session + "\r\n";
 }
 
-
 RunMarkHolder ReadHolder(int fd) {
     std::string text;
     char buffer[1024];

@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <system_error>
 
-#include "calc/results_file.h"
 #include "files/file_paths.h"
 #include "files/project_settings.h"
 #include "files/section_io.h"

@@ -27,7 +27,8 @@ std::map<std::string, std::string> FolderBytes(const fs::path& folder) {
     std::map<std::string, std::string> bytes;
     // The record of the program's own files beside them is the program's, not the user's.
     for (const auto& e : fs::directory_iterator(folder))
-        if (e.path().filename() != kOwnFilesRecord) bytes[e.path().filename().string()] = ReadFileBytes(e.path());
+        if (e.path().filename() != kOwnFilesRecord)
+            bytes[e.path().filename().string()] = ReadFileBytes(e.path());
     return bytes;
 }
 
@@ -103,7 +104,8 @@ TEST_F(OwnFilesTest, TheRecordIsKeptBesideTheFilesAndNeverOverAFileOfTheUsers) {
     WriteFileBytes(file, "1");
     ASSERT_TRUE(KeepBackupBefore(file.string(), "2"));
     const std::string text = ReadFileBytes(record);
-    EXPECT_NE(text.find(fs::canonical(backup).string()), std::string::npos) << text;
+    // By its name in the folder: the record holds wherever the folder is reached from.
+    EXPECT_NE(text.find("\tA.cfg.BAK\n"), std::string::npos) << text;
     EXPECT_FALSE(fs::exists(fs::path(UserSettingsDir()) / kOwnFilesRecord));
     // Every user of the folder may add to it.
     EXPECT_EQ(fs::status(record).permissions() & fs::perms::others_write, fs::perms::others_write);

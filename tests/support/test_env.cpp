@@ -114,7 +114,8 @@ PermissionsHeld::PermissionsHeld() {
     const fs::path probe = MakeTempDir("unreadable-probe") / "probe";
     WriteFileBytes(probe, "x");
     fs::permissions(probe, fs::perms::none);
-    if (std::ifstream(probe)) reason_ = "a file of mode 0 can still be read here (user " + std::to_string(::geteuid()) + ")";
+    if (std::ifstream(probe))
+        reason_ = "a file of mode 0 can still be read here (user " + std::to_string(::geteuid()) + ")";
     fs::permissions(probe, fs::perms::owner_all);
 }
 

@@ -39,24 +39,24 @@ namespace {
 // The names the program writes, deletes or clears in the project's folder by names of its
 // own picking (not the user's): where each comes from in the program.
 const std::vector<std::string> kNames = {
-    "TOWN.log",          // the input-error log and the paste log: cleared at the open
-    "P96TMP.PRO",        // the calculation's temporary project file: removed after the run
-    "P96TMP.PRO.BAK",    // its backup
-    "TOWN.STT",          // the expanded controls a run writes
-    "$",                 // the engine's report
-    "$$",                // the engine's status file
-    "QORSIM.INI.BAK",    // the backup of the calculation's settings
-    "QORSIM.RUN",        // the mark of a running calculation
-    "TOWN.OUT.part",     // the results a run begins
-    "TOWN.HBI.part",     // the hydraulics a run begins
-    "TOWN.OUT.previous", // the results of before, set aside during a run
-    "~TOWN.BAS.TMP",     // a save's temporary files
+    "TOWN.log",           // the input-error log and the paste log: cleared at the open
+    "P96TMP.PRO",         // the calculation's temporary project file: removed after the run
+    "P96TMP.PRO.BAK",     // its backup
+    "TOWN.STT",           // the expanded controls a run writes
+    "$",                  // the engine's report
+    "$$",                 // the engine's status file
+    "QORSIM.INI.BAK",     // the backup of the calculation's settings
+    "QORSIM.RUN",         // the mark of a running calculation
+    "TOWN.OUT.part",      // the results a run begins
+    "TOWN.HBI.part",      // the hydraulics a run begins
+    "TOWN.OUT.previous",  // the results of before, set aside during a run
+    "~TOWN.BAS.TMP",      // a save's temporary files
     "~TOWN.PRO.TMP",
-    "~TMP.BAS",          // the shared temporary names of earlier versions
-    ".~TOWN.PRO.a1B2c3", // a whole-file write's temporary file
-    ".~MAP.pdf.part",    // a print's partial file
-    "MAP.pdf.BAK",       // the backup of a print's file
-    "TOWN.PRO.BAK",      // a save's backups
+    "~TMP.BAS",           // the shared temporary names of earlier versions
+    ".~TOWN.PRO.a1B2c3",  // a whole-file write's temporary file
+    ".~MAP.pdf.part",     // a print's partial file
+    "MAP.pdf.BAK",        // the backup of a print's file
+    "TOWN.PRO.BAK",       // a save's backups
     "BAS.BAK",
     "XY.BAK",
     "VIEW.mac.BAK",      // the backup of a saved workspace
@@ -67,11 +67,16 @@ const std::vector<std::string> kNames = {
 enum class Kind { kFile, kFolder, kLink, kHardLink, kUnreadable };
 const char* KindName(Kind k) {
     switch (k) {
-        case Kind::kFile: return "a file of the user's";
-        case Kind::kFolder: return "a folder";
-        case Kind::kLink: return "a symbolic link to a file of the user's";
-        case Kind::kHardLink: return "a second name of a file of the user's";
-        case Kind::kUnreadable: return "a file the user cannot read";
+        case Kind::kFile:
+            return "a file of the user's";
+        case Kind::kFolder:
+            return "a folder";
+        case Kind::kLink:
+            return "a symbolic link to a file of the user's";
+        case Kind::kHardLink:
+            return "a second name of a file of the user's";
+        case Kind::kUnreadable:
+            return "a file the user cannot read";
     }
     return "";
 }
@@ -115,7 +120,8 @@ protected:
     // the Save As dialog with OK, others Cancel.
     void AnswerAll() {
         ModalScript::SetStandingAnswer([this](QDialog* d) {
-            test::GoAlong(d, names_, "", [this](QMessageBox* box) { told_ += FromQ(box->text()) + "\n---\n"; });
+            test::GoAlong(d, names_, "",
+                          [this](QMessageBox* box) { told_ += FromQ(box->text()) + "\n---\n"; });
         });
     }
 
@@ -212,7 +218,8 @@ protected:
         bool wayNamed = false;
         // (The settings file of that state is told at every open, and stops nothing.)
         for (const std::string& name : kNames)
-            wayNamed = wayNamed || (name != "TOWN.ini" && told_.find(name + " is not a regular file") != std::string::npos);
+            wayNamed = wayNamed || (name != "TOWN.ini" &&
+                                    told_.find(name + " is not a regular file") != std::string::npos);
         EXPECT_TRUE(done() || wayNamed) << what << " did not do its work with " << KindName(kind)
                                         << " under every name, nor said what was in its way\n"
                                         << told_;

@@ -226,8 +226,9 @@ protected:
     void AnswerAll(const std::function<bool(QDialog*)>& own) {
         ModalScript::SetStandingAnswer([this, own](QDialog* d) {
             if (own && own(d)) return;
-            test::GoAlong(d, names_, results_,
-                          [this](QMessageBox* box) { asked_.push_back({FromQ(box->text()), Folders()}); });
+            test::GoAlong(d, names_, results_, [this](QMessageBox* box) {
+                asked_.push_back({FromQ(box->text()), Folders()});
+            });
         });
     }
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "model/app_objects.h"
-#include "model/model_state.h"
 #include "model/local_cfg.h"
+#include "model/model_state.h"
 #include "platform/qt/modal_script.h"
 #include "platform/qt/qtext.h"
 #include "shell/qt/project_windows_test.h"
