@@ -26,6 +26,7 @@
 #include "model/run_limits.h"
 #include "platform/app_info.h"
 #include "platform/fs.h"
+#include "platform/partial_file.h"
 #include "platform/shown_text.h"
 #include "platform/text1252.h"
 #include "platform/ui_port.h"
@@ -100,7 +101,8 @@ bool NameTest(const std::string& base, const std::string& extension) {
         return false;
     }
     ::close(fd);
-    std::remove(OsPath(path).c_str());
+    const FileStamp made = StampOf(path);
+    RemoveOwnFile(path, nullptr, &made);
     return true;
 }
 
@@ -451,11 +453,11 @@ SettingsOutcome StoreCalculationSettings(const EngineIniFields& f, const TimeUni
         if (ExpandedControlsWritten && files.STFfile.size() >= 3 &&
             UCase(files.STFfile.substr(files.STFfile.size() - 3)) == "STT") {
             const std::string stt = FindFileNoCase(files.Path(), BareFileName(files.STFfile));
-            if (!stt.empty()) std::remove(OsPath(stt).c_str());
+            if (!stt.empty()) RemoveOwnFile(stt);
         }
         ExpandedControlsWritten = false;
         const std::string temp = FindFileNoCase(files.Path(), kTempProjectFile);
-        if (!temp.empty()) std::remove(OsPath(temp).c_str());
+        if (!temp.empty()) RemoveOwnFile(temp);
     };
     ExpandedControlsWritten = false;
     // A failure while storing cancels the run: the engine must not start on half-written files.

@@ -57,10 +57,12 @@ std::string ProjectFile(const std::string& name) {
     return bare.empty() ? std::string() : FindFileNoCase(AppObject().Files().Path(), bare);
 }
 
-// Deletes the project-folder file when it exists; false when it exists and stays.
-bool DeleteProjectFile(const std::string& name) {
+// Deletes the project-folder file of the run's when it is there: noted as the program's, or
+// of the form `programsForm` gives; false when the system refused. A file of the user's under
+// the name stays as it is.
+bool DeleteProjectFile(const std::string& name, ProgramsForm programsForm = nullptr) {
     const std::string path = ProjectFile(name);
-    return path.empty() || std::remove(OsPath(path).c_str()) == 0;
+    return path.empty() || RemoveOwnFile(path, programsForm) != Removal::kFailed;
 }
 
 // What a file looked like before the run, so that the run can tell a file it wrote from one
@@ -188,7 +190,7 @@ public:
                 TellNotStarted(StrFilled(2419, {BareFileName(path), ec.message()}) + "\r\n" + Str(2564));
                 return false;
             }
-            moved_.push_back({path, aside});
+            moved_.push_back({path, aside, StampOf(aside)});
         }
         return true;
     }
@@ -205,7 +207,7 @@ public:
     }
     // The run succeeded: the files of before go.
     void Discard() {
-        for (const Moved& m : moved_) std::remove(OsPath(m.aside).c_str());
+        for (const Moved& m : moved_) RemoveOwnFile(m.aside, nullptr, &m.stamp);
         moved_.clear();
     }
     // The line that says the results of before are kept ("" when there were none).
@@ -219,6 +221,7 @@ public:
 private:
     struct Moved {
         std::string path, aside;
+        FileStamp stamp;  // the file of before as set aside: only that goes
     };
     std::vector<Moved> moved_;
 };
@@ -266,7 +269,8 @@ private:
 // What the engine began and did not finish (".part" files it wrote) goes.
 void RemoveHalfWritten(const std::vector<std::pair<std::string, FileStamp>>& partsBefore) {
     for (const auto& [name, before] : partsBefore)
-        if (WrittenSince(name, before) && OtherUsersFile(ProjectFile(name)).empty()) DeleteProjectFile(name);
+        if (WrittenSince(name, before) && OtherUsersFile(ProjectFile(name)).empty())
+            DeleteProjectFile(name, RunPartForm);
 }
 
 // After a stopped run: what the engine left half-written goes, the files of before are put
@@ -558,16 +562,16 @@ int32_t AskSaveSummary() {
             std::string bytes;
             if (!ReadFileContents(report, bytes) || !SaveNamedFiles({{dlg.FileName, bytes}})) result = 1;
         }
-        if (result == 0 && std::remove(OsPath(report).c_str()) != 0) result = 1;
+        if (result == 0 && RemoveOwnFile(report, EnginesForm) == Removal::kFailed) result = 1;
     }
-    if (!DeleteProjectFile("$$")) result = 1;
+    if (!DeleteProjectFile("$$", EnginesForm)) result = 1;
     return result;
 }
 
 int32_t DeleteHbiFile() {
     // A hydraulics file chosen as the input of this run is the user's, not the run's.
     if (AppObject().Settings().SaveHBI || HydraulicMode == 0) return 0;
-    return DeleteProjectFile(AppObject().Files().HBIfile) ? 0 : 75;
+    return DeleteProjectFile(AppObject().Files().HBIfile, HydraulicsForm) ? 0 : 75;
 }
 
 void RunCalculation() {

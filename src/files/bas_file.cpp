@@ -403,8 +403,10 @@ int32_t BasReader::Read() {
     InputErrorsLogged = false;
     const clsFiles& files = AppObject().Files();
     LogFileName = JoinPath(files.Path(), StripPath(files.PROfile, true) + ".log");
-    // A save reading back what it writes leaves the project's log as it is.
-    if (!SectionReadBack::Active() && FileExists(LogFileName)) std::remove(OsPath(LogFileName).c_str());
+    // A save reading back what it writes leaves the project's log as it is; an open clears
+    // only a log of the program's.
+    if (!SectionReadBack::Active()) BeginInputErrorLog(LogFileName);
+    const InputErrorLogNoted noted;
     ClearBasReadChanges();
     XyKeptPlaceLines.clear();
     if (!ReadCoordinatesFile()) return 2000;

@@ -12,13 +12,43 @@
 #include "model/model_state.h"
 #include "model/name_index.h"
 #include "platform/fs.h"
+#include "platform/partial_file.h"
 #include "platform/text1252.h"
 #include "platform/ui_port.h"
 #include "resources/string_table.h"
 
 namespace pelmo {
 
+namespace {
+// The log this open has written to: its first line went to a file of the program's.
+std::string& LogBegun() {
+    static std::string path;
+    return path;
+}
+}  // namespace
+
+void BeginInputErrorLog(const std::string& path) {
+    LogBegun().clear();
+    RemoveOwnFile(path);
+}
+
+InputErrorLogNoted::~InputErrorLogNoted() {
+    if (LogBegun().empty()) return;
+    try {
+        NoteOwnFile(LogBegun());
+    } catch (...) {
+        // Unnoted, the log is kept as the user's at the next open: nothing is lost.
+    }
+}
+
 void WriteLogFile(const std::string& fileName, const std::string& text) {
+    if (LogBegun() != fileName) {
+        if (!KeepUsersFileAt(fileName)) {
+            const int32_t n = ErrorNumberFromErrno(errno);
+            throw RunTimeError(n, ErrorDescription(n));
+        }
+        LogBegun() = fileName;
+    }
     const RegularFile file = OpenRegularFile(fileName, O_WRONLY | O_CREAT | O_APPEND);
     const int fd = file.fd;
     if (fd < 0) {
@@ -69,6 +99,7 @@ std::string IndexName(const VArray<std::string>& names, const VArray<int32_t>& n
 }  // namespace
 
 int32_t CheckInputData() {
+    const InputErrorLogNoted noted;
     Reporter reporter;
     InputErrorsLogged = false;
     SetStatusText(Str(148), 0);

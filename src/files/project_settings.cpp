@@ -13,6 +13,7 @@
 #include "model/app_objects.h"
 #include "model/conversions.h"
 #include "model/model_state.h"
+#include "model/run_errors.h"
 #include "model/setting_values.h"
 #include "platform/fs.h"
 #include "platform/profile.h"
@@ -301,6 +302,20 @@ bool LoadProjectFileSettings(ProjectViewSettings& view) {
         MsgBox(BareFileName(path) + " " + Str(2470) + "\r\n" + Str(2471), vbExclamation, DisplayName());
         return true;
     }
+    // Another user's file (holding that user's lock, perhaps) that this user cannot read: told
+    // once for the project, its settings not used, and the file kept as it is (the settings
+    // files' writer never writes a file it cannot read).
+    static std::string unreadableTold;
+    if (const int why = CannotBeRead(path)) {
+        if (unreadableTold != path) {
+            unreadableTold = path;
+            Ui().SetMousePointer(vbDefault);
+            MsgBox(StrFilled(2431, {BareFileName(path), ErrorDescription(ErrorNumberFromErrno(why))}),
+                   vbExclamation, DisplayName());
+        }
+        return true;
+    }
+    unreadableTold.clear();
     // A line no key reads is told with its line; a value the file cannot give is told once
     // (naming the file, the line and the key) and the default taken: the rest of the settings
     // are read all the same. Either way a save keeps the file as it stands until what it

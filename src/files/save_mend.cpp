@@ -21,6 +21,7 @@
 #include "model/app_objects.h"
 #include "model/run_errors.h"
 #include "platform/fs.h"
+#include "platform/partial_file.h"
 #include "platform/process.h"
 #include "platform/text1252.h"
 #include "platform/ui_port.h"
@@ -744,7 +745,15 @@ void MendJournal(Folder& dir, const SaveJournal& journal, const std::string& pro
         Tell(StrFilled(936, {project, journalName}), vbExclamation);
         return;
     }
-    if (!Carry(dir, plan.ops, journal, path) || asked) return;
+    if (!Carry(dir, plan.ops, journal, path)) return;
+    // A save completed here leaves backups of the program's, known as such at the next save.
+    if (way == Way::kForward) {
+        std::vector<std::string> backups;
+        for (const JournalEntry& e : journal.entries)
+            if (e.makeBackup && !e.backup.empty()) backups.push_back(JoinPath(FolderOfPath(path), e.backup));
+        NoteOwnFiles(backups);
+    }
+    if (asked) return;
     const int32_t said = way == Way::kForward ? 2809 : plan.ops.empty() ? 920 : 2811;
     Tell(StrFilled(said, {project}) + names + links + LinkedNotes(plan), vbInformation);
 }

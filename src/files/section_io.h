@@ -3,6 +3,7 @@
 // "Error in line" message, the safe save step with its one backup per kind, and the common
 // run-time error message.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -195,6 +196,11 @@ public:
 private:
     SectionWriteCapture* outer_;
 };
+
+// The mode the file at path had before the program's own lock of the project took its write
+// permission (-1 when the lock holds no such file): the shell's, set where the lock is kept. A
+// save asks before it replaces a file the user marked read-only, never one the lock marked.
+std::function<int(const std::string& path)>& ModeBeforeOwnLock();
 
 // Writes contents straight to fileName in the folder (an existing file of that name in any
 // case is replaced), without temporary file: for files the program writes for itself (the

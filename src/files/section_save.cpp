@@ -308,11 +308,13 @@ bool NoteJournal(const SectionFileWrite& w, PreparedFile& p) {
     j.makeBackup = p.makeBackup;
     j.fresh = MarkOfBytes(w.contents);
     if (p.targetExists) j.previous = p.Copied() ? MarkOfBytes(p.previous) : MarkOfFile(p.target);
-    if (p.makeBackup && p.backupExists) j.previousBackup = MarkOfFile(p.backup);
+    // A backup of the user's goes to a free name before anything is written, and the save is
+    // planned again without it.
+    if (p.makeBackup && p.backupExists && !p.usersBackup) j.previousBackup = MarkOfFile(p.backup);
     // A previous file or backup that could not be read whole has no mark to be known by (nor
     // has any when the sum cannot be made).
     if (!j.fresh.present() || (p.targetExists && !j.previous.present()) ||
-        (p.makeBackup && p.backupExists && !j.previousBackup.present())) {
+        (p.makeBackup && p.backupExists && !p.usersBackup && !j.previousBackup.present())) {
         ReportWriteFailure(w.fileName, WriteFailureReason(EIO));
         return false;
     }
@@ -339,15 +341,11 @@ bool Plan(const SectionFileWrite& w, PreparedFile& p, std::vector<std::string>& 
         p.backup = ExistingOrExact(w.folder, w.backupName, p.backupExists);
         struct stat st;
         if (!p.backupExists && Lstat(p.backup, st)) p.backupExists = true;
-        if (p.backupExists) {
-            if (!Lstat(p.backup, st)) return fail(errno);
-            if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
-                ReportNotRegular(BareFileName(p.backup));
-                return false;
-            }
-        }
+        if (p.backupExists && !Lstat(p.backup, st)) return fail(errno);
         p.makeBackup = p.targetExists && !(w.keepBackup && p.backupExists);
-        p.usersBackup = p.makeBackup && p.backupExists && !IsOwnFile(p.backup);
+        // What stands under the backup's name and is not the program's backup -- a file of the
+        // user's, one that cannot be read, a folder, a link -- is kept under a free name first.
+        p.usersBackup = p.makeBackup && p.backupExists && (!S_ISREG(st.st_mode) || !IsOwnFile(p.backup));
     }
     return ChooseSaveNames(w, p, chosen, project) && NoteJournal(w, p);
 }
@@ -547,6 +545,29 @@ SectionWriteCapture::~SectionWriteCapture() {
     ActiveCapture() = outer_;
 }
 
+std::function<int(const std::string& path)>& ModeBeforeOwnLock() {
+    static std::function<int(const std::string& path)> mode;
+    return mode;
+}
+
+// A file the user marked read-only (no one may write it) is replaced only when the user says
+// so; it keeps the mark. False, nothing written, on No.
+bool ReadOnlyMarksAllowed(const std::vector<SectionFileWrite>& writes,
+                          const std::vector<PreparedFile>& prepared) {
+    std::string marked;
+    for (std::size_t i = 0; i < prepared.size(); ++i) {
+        const PreparedFile& p = prepared[i];
+        int mode = p.mode;
+        if (ModeBeforeOwnLock())
+            for (const std::string* path : {&p.named, &p.target})
+                if (const int before = ModeBeforeOwnLock()(*path); before >= 0) mode = before;
+        if (p.targetExists && mode >= 0 && (mode & 0222) == 0) marked += "\r\n   " + writes[i].fileName;
+    }
+    if (marked.empty()) return true;
+    Ui().SetMousePointer(vbDefault);
+    return MsgBox(StrFilled(2432, {marked}), vbYesNo | vbQuestion, DisplayName()) == vbYes;
+}
+
 bool SaveSectionFiles(const std::vector<SectionFileWrite>& writes, const std::string& journal) {
     const KeptFilesTold told;
     StartSaveSteps();
@@ -571,6 +592,7 @@ bool SaveSectionFiles(const std::vector<SectionFileWrite>& writes, const std::st
     const std::string project = journal.empty() ? std::string() : ProjectOfJournal(NameOfPath(journal));
     std::vector<PreparedFile> prepared;
     if (!PlanAll(writes, prepared, project)) return false;
+    if (!ReadOnlyMarksAllowed(writes, prepared)) return false;
     // The journal first: from here on a save cut short is mended at the next open.
     if (!journal.empty() && !WriteJournal(journal, prepared)) return false;
     // What is not in place is not wanted: the temporary files and backup copies go.
@@ -676,6 +698,8 @@ bool WriteSectionFileDirect(const std::string& folder, const std::string& fileNa
         ShowErrorMessage(ErrorNumberFromErrno(err), vbExclamation, reportName);
         return false;
     }
+    // The calculation's own file: what removes it again knows it as the program's.
+    NoteOwnFile(path);
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "platform/fs.h"
+#include "platform/partial_file.h"
 
 namespace pelmo {
 namespace {
@@ -45,10 +46,11 @@ void CLogBook::CreateBook(const std::string& fileName) {
     filename_ = fileName;
     if (fileName.empty()) return;
     if (file_.is_open()) file_.close();
-    std::error_code ec;
     std::filesystem::path path(OsPath(fileName));
-    if (std::filesystem::exists(path, ec) && !std::filesystem::remove(path, ec)) {
-        RaiseError(ErrorNumberOf(ec.value()), "Create");
+    // Only a book of the program's is begun anew; a file of the user's of the name is kept
+    // under a free name first, and told.
+    if (!KeepUsersFileAt(fileName)) {
+        RaiseError(ErrorNumberOf(errno), "Create");
         return;
     }
     errno = 0;
@@ -84,9 +86,13 @@ void CLogBook::CloseBook() {
         return;
     }
     if (!newEvents_) {
-        std::error_code ec;
-        std::filesystem::remove(OsPath(filename_), ec);
-        if (ec) RaiseError(ec.value() == ENOENT ? kFileNotFound : ErrorNumberOf(ec.value()), "Closebook");
+        // The book it began holds nothing: it goes (a file that has come under its name since
+        // stays).
+        const Removal removal = RemoveOwnFile(filename_, EmptyForm);
+        if (removal == Removal::kNothing) RaiseError(kFileNotFound, "Closebook");
+        if (removal == Removal::kFailed) RaiseError(ErrorNumberOf(errno), "Closebook");
+    } else {
+        NoteOwnFile(filename_);
     }
 }
 

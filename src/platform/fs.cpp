@@ -18,6 +18,7 @@
 #include <mutex>
 #include <utility>
 
+#include "platform/partial_file.h"
 #include "platform/text1252.h"
 
 namespace pelmo {
@@ -190,6 +191,14 @@ std::string LeadsOutsideFolder(const std::string& path) {
 bool IsRegularFile(const std::string& path) {
     struct stat st;
     return !path.empty() && ::stat(OsPath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+int CannotBeRead(const std::string& path) {
+    if (!IsRegularFile(path)) return 0;
+    const int fd = ::open(OsPath(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return errno;
+    ::close(fd);
+    return 0;
 }
 
 bool HasOtherNames(const std::string& path) {
@@ -580,7 +589,8 @@ int NewFileError(const std::string& path) {
             return errno;
         }
         ::close(fd);
-        ::unlink(made.c_str());
+        const FileStamp stamp = StampOf(FromOsPath(made));
+        RemoveOwnFile(FromOsPath(made), nullptr, &stamp);
     }
     return 0;
 }
@@ -670,9 +680,10 @@ bool ReplaceFileContents(const std::string& path, const std::string& bytes) {
     // On the disk before it takes the name: a power cut leaves the old file or the new one.
     ok = ok && ::fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;
+    const FileStamp made = StampOf(FromOsPath(temp));
     if (ok && step) step(3);
     ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
-    if (!ok) ::unlink(temp.c_str());
+    if (!ok) RemoveOwnFile(FromOsPath(temp), nullptr, &made);
     return ok;
 }
 

@@ -67,6 +67,9 @@ std::string WhereNameLeads(const std::string& path);
 std::string LeadsOutsideFolder(const std::string& path);
 // True for an existing regular file, a symbolic link followed (not a folder, FIFO or device).
 bool IsRegularFile(const std::string& path);
+// The errno of a regular file (a symbolic link followed) that is there but cannot be opened for
+// reading by this user (another user's, mode 0600); 0 for one that can, or no regular file.
+int CannotBeRead(const std::string& path);
 // True for a regular file (a symbolic link followed) that has other names besides this one
 // (hard links), in its folder or anywhere on its disk: what is written into it in place
 // reaches every one of them.

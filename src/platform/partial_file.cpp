@@ -2,16 +2,19 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <map>
 #include <set>
 #include <utility>
 
-#include "platform/folders.h"
 #include "platform/fs.h"
 #include "platform/text1252.h"
 
@@ -118,9 +121,16 @@ std::string PlaceOf(const std::string& path) {
                             : JoinPath(inFolder, path.substr(slash == std::string::npos ? 0 : slash + 1));
 }
 
-std::string RecordPath() {
-    const std::string folder = UserSettingsDir();
-    return folder.empty() ? std::string() : JoinPath(folder, kOwnFilesRecord);
+// The folder of a place ("." for a bare name).
+std::string FolderOfPlace(const std::string& place) {
+    const std::size_t slash = place.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : place.substr(0, slash);
+}
+
+// The record of the files of the folder of `place`: beside them, where every user of the
+// folder finds it.
+std::string RecordPath(const std::string& place) {
+    return JoinPath(FolderOfPlace(place), kOwnFilesRecord);
 }
 
 using Notes = std::vector<std::pair<std::string, std::string>>;  // place, mark; the last is newest
@@ -131,9 +141,13 @@ Notes ReadRecord(const std::string& path, bool& usable) {
     Notes notes;
     usable = true;
     std::string text;
-    if (path.empty() || !FileExists(path)) return notes;
+    struct stat st;
+    if (path.empty() || ::lstat(OsPath(path).c_str(), &st) != 0) return notes;
+    // Only a regular file of that one name is the record: a link, a folder or a file with other
+    // names under it is someone's own, never read as notes nor written.
     const std::string header = kRecordHeader;
-    if (!ReadFileContents(path, text) || text.compare(0, header.size(), header) != 0) {
+    if (!S_ISREG(st.st_mode) || st.st_nlink != 1 || !ReadFileContents(path, text) ||
+        text.compare(0, header.size(), header) != 0) {
         usable = false;
         return notes;
     }
@@ -148,6 +162,54 @@ Notes ReadRecord(const std::string& path, bool& usable) {
     return notes;
 }
 
+// Writes the record: as a whole where the folder lets this user replace it, else in place (a
+// shared folder whose sticky bit keeps another user's record from being replaced). A record
+// made here may be added to by every user of the folder.
+void WriteRecord(const std::string& path, const std::string& text) {
+    struct stat st;
+    const bool made = ::lstat(OsPath(path).c_str(), &st) != 0;
+    if (ReplaceFileContents(path, text)) {
+        if (made) ::chmod(OsPath(path).c_str(), 0666);
+        return;
+    }
+    const RegularFile file = OpenRegularFile(path, O_WRONLY | O_NOFOLLOW);
+    if (file.fd < 0) return;
+    bool ok = ::ftruncate(file.fd, 0) == 0;
+    for (std::size_t done = 0; ok && done < text.size();) {
+        const ssize_t n = ::pwrite(file.fd, text.data() + done, text.size() - done, off_t(done));
+        if (n > 0)
+            done += std::size_t(n);
+        else if (n < 0 && errno != EINTR)
+            ok = false;
+    }
+    ::close(file.fd);
+}
+
+// The first bytes of the regular file at path (a link not followed), at most kFormHeadBytes;
+// false when it is no regular file or cannot be read.
+bool ReadHead(const std::string& path, std::string& head) {
+    head.clear();
+    const RegularFile file = OpenRegularFile(path, O_RDONLY | O_NOFOLLOW);
+    if (file.fd < 0) return false;
+    head.resize(kFormHeadBytes);
+    std::size_t got = 0;
+    bool ok = true;
+    while (got < head.size()) {
+        const ssize_t n = ::read(file.fd, head.data() + got, head.size() - got);
+        if (n > 0) {
+            got += std::size_t(n);
+        } else if (n == 0) {
+            break;
+        } else if (errno != EINTR) {
+            ok = false;
+            break;
+        }
+    }
+    ::close(file.fd);
+    head.resize(ok ? got : 0);
+    return ok;
+}
+
 // What this run of the program noted, for a record it cannot keep.
 Notes& SessionNotes() {
     static Notes notes;
@@ -156,6 +218,12 @@ Notes& SessionNotes() {
 
 void Forget(Notes& notes, const std::string& place) {
     std::erase_if(notes, [&](const auto& note) { return note.first == place; });
+}
+
+std::string RecordText(const Notes& notes) {
+    std::string text = kRecordHeader;
+    for (const auto& [at, noted] : notes) text += noted + "\t" + at + "\n";
+    return text;
 }
 
 struct Pending {
@@ -194,9 +262,12 @@ bool IsOwnFile(const std::string& path) {
     if (!IsRegularFile(path) || !ReadFileContents(path, bytes)) return false;
     const std::string place = PlaceOf(path), mark = MarkOfBytes(bytes);
     bool usable = true;
-    for (const Notes& notes : {SessionNotes(), ReadRecord(RecordPath(), usable)})
+    // This session's notes by place; the folder's record by the name in the folder.
+    const std::string name = place.substr(place.rfind('/') + 1);
+    for (const auto& [notes, key] :
+         {std::pair{SessionNotes(), place}, {ReadRecord(RecordPath(place), usable), name}})
         for (auto it = notes.rbegin(); it != notes.rend(); ++it)
-            if (it->first == place) {
+            if (it->first == key) {
                 if (it->second == mark) return true;
                 break;
             }
@@ -221,21 +292,27 @@ void NoteOwnFiles(const std::vector<std::string>& paths) {
         SessionNotes().emplace_back(place, MarkOfBytes(bytes));
         added.push_back(SessionNotes().back());
     }
-    const std::string record = RecordPath();
-    if (added.empty() || record.empty()) return;
-    bool usable = true;
-    Notes notes = ReadRecord(record, usable);
-    if (!usable) return;
-    for (const auto& note : added) {
-        Forget(notes, note.first);
-        notes.push_back(note);
-    }
-    if (notes.size() > kRecordNotes) notes.erase(notes.begin(), notes.end() - std::ptrdiff_t(kRecordNotes));
-    std::string text = kRecordHeader;
-    for (const auto& [at, noted] : notes) text += noted + "\t" + at + "\n";
+    // Each folder's record, read and written once.
+    std::map<std::string, Notes> byRecord;
+    // The record lies beside the files: it names each by its name in the folder, and holds
+    // true wherever the folder is reached from or moved to.
+    for (const auto& [place, mark] : added)
+        byRecord[RecordPath(place)].emplace_back(place.substr(place.rfind('/') + 1), mark);
     const int saved = errno;
-    // Without the record the program knows only this session's files: nothing is lost by it.
-    if (MakeDirectoryPath(UserSettingsDir())) ReplaceFileContents(record, text);
+    for (const auto& [record, fresh] : byRecord) {
+        bool usable = true;
+        Notes notes = ReadRecord(record, usable);
+        if (!usable) continue;
+        for (const auto& note : fresh) {
+            Forget(notes, note.first);
+            notes.push_back(note);
+        }
+        if (notes.size() > kRecordNotes)
+            notes.erase(notes.begin(), notes.end() - std::ptrdiff_t(kRecordNotes));
+        const std::string text = RecordText(notes);
+        // Without the record the program knows only this session's files: nothing is lost by it.
+        WriteRecord(record, text);
+    }
     errno = saved;
 }
 
@@ -256,13 +333,39 @@ std::string FreeNameBeside(const std::string& path) {
     return "";
 }
 
-bool KeepUsersFileAt(const std::string& path, bool (*programsForm)(const std::string& bytes)) {
+namespace {
+
+// A file the program removed leaves the folder's record: the record names only what is there.
+void ForgetOwnFile(const std::string& path) {
+    const std::string place = PlaceOf(path), record = RecordPath(place);
+    Forget(SessionNotes(), place);
+    bool usable = true;
+    Notes notes = ReadRecord(record, usable);
+    const std::size_t before = notes.size();
+    Forget(notes, place.substr(place.rfind('/') + 1));
+    if (!usable || notes.size() == before) return;
+    const int saved = errno;
+    WriteRecord(record, RecordText(notes));
+    errno = saved;
+}
+
+// True when the regular file at path (st its lstat) is the program's: noted there as it
+// stands, or, with that one name, of the program's form.
+bool ProgramsFileAt(const std::string& path, const struct stat& st, ProgramsForm programsForm) {
+    if (!S_ISREG(st.st_mode)) return false;
+    if (IsOwnFile(path)) return true;
+    std::string head;
+    return programsForm && st.st_nlink == 1 && ReadHead(path, head) && programsForm(head);
+}
+
+}  // namespace
+
+bool KeepUsersFileAt(const std::string& path, ProgramsForm programsForm) {
     struct stat st;
     if (::lstat(OsPath(path).c_str(), &st) != 0) return true;
-    // A folder or device of the name is refused by the write itself.
-    if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) return true;
-    if (IsOwnFile(path)) return true;
-    if (std::string bytes; programsForm && ReadFileContents(path, bytes) && programsForm(bytes)) return true;
+    if (ProgramsFileAt(path, st, programsForm)) return true;
+    // Anything else -- a file of the user's, one that cannot be read, a folder, a link, a
+    // file with other names -- goes to a free name, as it is.
     for (int attempt = 0; attempt < 3; ++attempt) {
         const std::string free = FreeNameBeside(path);
         if (free.empty()) {
@@ -277,6 +380,54 @@ bool KeepUsersFileAt(const std::string& path, bool (*programsForm)(const std::st
         if (errno != EEXIST) return false;
     }
     return false;
+}
+
+Removal RemoveOwnFile(const std::string& path, ProgramsForm programsForm, const FileStamp* made) {
+    struct stat st;
+    if (::lstat(OsPath(path).c_str(), &st) != 0) return errno == ENOENT ? Removal::kNothing : Removal::kKept;
+    if (!S_ISREG(st.st_mode)) return Removal::kKept;
+    const bool theMade = made && made->exists && StampOf(path) == *made;
+    if (!theMade && (st.st_nlink != 1 || !ProgramsFileAt(path, st, programsForm))) return Removal::kKept;
+    if (::unlink(OsPath(path).c_str()) != 0) return Removal::kFailed;
+    ForgetOwnFile(path);
+    return Removal::kRemoved;
+}
+
+bool EmptyForm(const std::string& head) {
+    return head.empty();
+}
+
+bool PartialPrintForm(const std::string& head) {
+    return head.empty() || head.rfind("%PDF", 0) == 0;
+}
+
+bool ResultsForm(const std::string& head) {
+    // The signatures of this release's results files and of the older ones.
+    constexpr std::int32_t kSignatures[] = {0x2902473B, 0x1EC34859};
+    std::int32_t signature = 0;
+    if (head.size() < sizeof signature) return false;
+    std::memcpy(&signature, head.data(), sizeof signature);
+    return std::find(std::begin(kSignatures), std::end(kSignatures), signature) != std::end(kSignatures);
+}
+
+bool HydraulicsForm(const std::string& head) {
+    return head.rfind("QHBI", 0) == 0;
+}
+
+bool RunPartForm(const std::string& head) {
+    return head.empty() || ResultsForm(head) || HydraulicsForm(head);
+}
+
+bool SectionTemporaryForm(const std::string& head) {
+    if (head.empty()) return true;
+    // The first line that holds anything: a section head or a comment.
+    std::size_t first = 0;
+    while (head.compare(first, 2, "\r\n") == 0) first += 2;
+    if (first < head.size() && head[first] != '[' && head[first] != ';') return false;
+    if (head.find('\0') != std::string::npos) return false;
+    for (std::size_t at = head.find('\n'); at != std::string::npos; at = head.find('\n', at + 1))
+        if (at == 0 || head[at - 1] != '\r') return false;
+    return true;
 }
 
 std::function<void(const std::vector<KeptFile>&)>& KeptFilesTeller() {

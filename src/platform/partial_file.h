@@ -6,15 +6,21 @@
 // replaces is kept beside it as "NAME.BAK".
 //
 // A name the program picks for a file of its own (a backup "NAME.BAK", the calculation's
-// report "$") may already be the name of a file of the user's. The program notes what it
-// wrote under such a name (the file's place and a mark of its bytes, in a record of the
-// user's settings folder, "OwnFiles.cfg"); before it writes over or removes the file there,
-// one that holds anything else -- the user's own copy, a backup an earlier version or another
-// user's program left -- is kept under a free name beside it ("NAME (1).BAK"), and the user is
-// told which (KeptFilesTeller).
+// report "$", a run's temporary files, the input-error log) may already be the name of a file
+// of the user's. The program notes what it wrote under such a name (the file's place and a
+// mark of its bytes, in a record beside the file, ".pelmo-own-files", which every user of a
+// shared folder reads and adds to); each name it deletes, clears or replaces by its own name
+// passes one gate that looks at what is there first: a file that holds anything else -- the
+// user's own copy, a folder, a link, a file with other names, one that cannot be read -- is
+// kept: under a free name beside it when the program writes the name ("NAME (1).BAK",
+// KeepUsersFileAt, told by KeptFilesTeller), where it stands when the program only removes it
+// (RemoveOwnFile, the caller names it).
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "platform/fs.h"
 
 namespace pelmo {
 
@@ -38,20 +44,48 @@ bool PutPartialInPlace(const std::string& path, const std::string& partial);
 // (*kept then true); false when the file cannot be read or its copy not written.
 bool KeepBackupBefore(const std::string& path, const std::string& bytes, bool* kept = nullptr);
 
-// The bare name of the record of the files the program wrote under names of its picking.
-inline constexpr const char* kOwnFilesRecord = "OwnFiles.cfg";
+// The bare name of the record of the files the program wrote under names of its picking, kept
+// in the folder of those files.
+inline constexpr const char* kOwnFilesRecord = ".pelmo-own-files";
 // True when the file at path holds what the program last noted there (NoteOwnFile).
 bool IsOwnFile(const std::string& path);
 // Notes the file at path, as it stands, as written by the program; nothing for no file.
 void NoteOwnFile(const std::string& path);
-// The same for each of the files, the record written once.
+// The same for each of the files, each folder's record written once.
 void NoteOwnFiles(const std::vector<std::string>& paths);
-// Before the program writes over or removes the file at path, a name of its own picking:
-// true when nothing is there, the file is the program's (IsOwnFile, or its bytes have the
-// form only the program gives them: `programsForm`, when given), or it was kept under a free
-// name beside it (noted for KeptFilesTeller); false, errno set, when it could not be moved:
-// the caller then leaves it alone.
-bool KeepUsersFileAt(const std::string& path, bool (*programsForm)(const std::string& bytes) = nullptr);
+// What the program's own files of a kind begin with: true when `head` (the first bytes of the
+// file, at most kFormHeadBytes) has the form only the program gives them.
+using ProgramsForm = bool (*)(const std::string& head);
+inline constexpr std::size_t kFormHeadBytes = 65536;
+// Before the program writes over the file at path, a name of its own picking: true when
+// nothing is there, or a regular file of that one name that is the program's (IsOwnFile, or
+// its bytes have the form only the program gives them: `programsForm`, when given), or what
+// was there -- any other file, a folder, a link, a file with other names, one that cannot be
+// read -- was kept under a free name beside it (noted for KeptFilesTeller); false, errno set,
+// when it could not be moved: the caller then leaves it alone.
+bool KeepUsersFileAt(const std::string& path, ProgramsForm programsForm = nullptr);
+// What RemoveOwnFile found under the name.
+enum class Removal { kNothing, kRemoved, kKept, kFailed };
+// The one way the program deletes or clears a file of a name of its own: only a regular file
+// of this user's with that one name, readable, that is the program's -- noted (IsOwnFile), of
+// the program's form (`programsForm`), or, given `made`, still the very file the program made
+// or set aside (same identity, size and time) -- is removed (kRemoved; kFailed, errno set,
+// when the system refused). Anything else stays where it is (kKept), for the caller to name.
+Removal RemoveOwnFile(const std::string& path, ProgramsForm programsForm = nullptr,
+                      const FileStamp* made = nullptr);
+// Forms the gate knows: no bytes at all (nothing is lost with it); a print's partial file (a
+// PDF document, or nothing yet); a temporary file of a section file's, a settings file's or
+// the project file's save (text of lines ending CR LF without NUL, a section head or a comment
+// first, or nothing yet).
+bool EmptyForm(const std::string& head);
+bool PartialPrintForm(const std::string& head);
+bool SectionTemporaryForm(const std::string& head);
+// A results file's first bytes as the engine writes it (its signature, calc/results_file.h),
+// a hydraulics file's, and those of the files a run writes under ".part" names (either, or
+// nothing yet).
+bool ResultsForm(const std::string& head);
+bool HydraulicsForm(const std::string& head);
+bool RunPartForm(const std::string& head);
 // A name no file of the folder has (in any case) beside path: "NAME (1).EXT", "NAME (2).EXT"
 // ... ("$ (1)" for a name without extension); "" when none up to a thousand is free.
 std::string FreeNameBeside(const std::string& path);

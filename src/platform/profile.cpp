@@ -1,6 +1,7 @@
 #include "platform/profile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 #include <string_view>
 #include <unordered_map>
@@ -174,6 +175,12 @@ int IniFile::FindKey(int s, const std::string& key) const {
 }
 
 bool Save(const std::string& path, const IniFile& file) {
+    // A file that is there but cannot be read was read as empty: written now, every line of it
+    // would be lost. It stays as it is.
+    if (const int why = CannotBeRead(path)) {
+        errno = why;
+        return false;
+    }
     std::string bytes = file.bom;
     for (const Line& line : file.lines) bytes += line.text + line.eol;
     if (BackupScope* scope = BackupScope::Active(); scope && !scope->KeepBefore(path, bytes)) return false;

@@ -32,15 +32,20 @@ bool EndsWithNoCase(const std::string& name, const std::string& ending) {
     return name.size() > ending.size() && EqualsNoCaseAscii(name.substr(name.size() - ending.size()), ending);
 }
 
-// The names of leftovers: `legacyTemporaries` when the shared temporary names of earlier
-// versions ("~TMP.BAS" ...) may go, the temporary files of `project`'s saves unless it is "",
-// and `runFiles` when those may go.
-bool LeftoverName(const std::string& name, bool legacyTemporaries, const std::string& project,
-                  bool runFiles) {
-    if (IsPartialFileName(name)) return true;
-    if (legacyTemporaries && IsSaveTemporaryName(name)) return true;
-    if (!project.empty() && IsSaveFileName(name, project, SaveFileTag::kTemp)) return true;
-    return runFiles && (EndsWithNoCase(name, ".OUT.part") || EndsWithNoCase(name, ".HBI.part"));
+// The form of a leftover of that name: the bytes only the program leaves under it (no bytes
+// at all included: nothing is lost with an empty file); nullptr for no leftover's name.
+// `legacyTemporaries` when the shared temporary names of earlier versions ("~TMP.BAS" ...) may
+// go, the temporary files of `project`'s saves unless it is "", and `runFiles` when those may
+// go.
+ProgramsForm LeftoverForm(const std::string& name, bool legacyTemporaries, const std::string& project,
+                          bool runFiles) {
+    if (IsPartialFileName(name)) return PartialPrintForm;
+    if ((legacyTemporaries && IsSaveTemporaryName(name)) ||
+        (!project.empty() && IsSaveFileName(name, project, SaveFileTag::kTemp)))
+        return SectionTemporaryForm;
+    if (runFiles && (EndsWithNoCase(name, ".OUT.part") || EndsWithNoCase(name, ".HBI.part")))
+        return RunPartForm;
+    return nullptr;
 }
 
 // A temporary file a whole-file write leaves when it is cut short (platform/fs.h,
@@ -164,20 +169,25 @@ void RemoveLeftovers() {
     const std::vector<std::string> named = journals.value_or(std::vector<std::string>());
     const bool runFiles = !LiveRunInFolder(folder).has_value();
     const std::vector<std::string> own = OwnFileNames();
-    std::vector<std::string> removed;
+    std::vector<std::string> removed, notOwn;
     KeptLeftovers kept{project, {}, {}};
     for (const std::string& name : FolderEntries(folder)) {
-        // The mark of a calculation that ended without letting it go (killed) holds nothing.
+        // The mark of a calculation that ended without letting it go (killed).
         const bool runMark = runFiles && EqualsNoCaseAscii(name, kRunMarkFile);
         const std::optional<SaveFileTag> tag = SaveFileTagOf(name, project);
-        if (!tag && !runMark && !OwnTemporaryName(name, own) &&
-            !LeftoverName(name, legacyTemporaries, project, runFiles))
-            continue;
+        ProgramsForm form = LeftoverForm(name, legacyTemporaries, project, runFiles);
+        if (runMark) form = MarksForm;
+        if (!form && OwnTemporaryName(name, own)) form = SectionTemporaryForm;
+        if (!tag && !form) continue;
         const std::string path = JoinPath(folder, name);
         if (std::find(named.begin(), named.end(), path) != named.end()) continue;
         struct stat st;
-        if (::lstat(OsPath(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-        if (tag) {
+        if (::lstat(OsPath(path).c_str(), &st) != 0) continue;
+        // Another user's is that user's to judge; a folder, a link or a file with other names
+        // of a leftover's name is no leftover.
+        if (S_ISREG(st.st_mode) && !OtherUsersFile(path).empty()) continue;
+        FileStamp held;
+        if (tag && S_ISREG(st.st_mode) && st.st_nlink == 1) {
             // A save's file of a file the project names and lacks may be its only whole copy:
             // kept, and said where it is. One holding earlier contents goes only when the file
             // or its backup holds them too.
@@ -186,22 +196,37 @@ void RemoveLeftovers() {
                 kept.Copy(file, name);
                 continue;
             }
-            if (*tag != SaveFileTag::kTemp && !(!file.empty() && HeldElsewhere(folder, path, file))) {
-                if (OtherUsersFile(path).empty())
+            if (*tag != SaveFileTag::kTemp) {
+                const FileStamp before = StampOf(path);
+                if (!(!file.empty() && HeldElsewhere(folder, path, file))) {
                     kept.earlier.push_back(StrFilled(2535, {name, file.empty() ? name : file}));
-                continue;
+                    continue;
+                }
+                held = before;
             }
         }
-        if (!OtherUsersFile(path).empty()) continue;
-        if (::unlink(OsPath(path).c_str()) == 0) removed.push_back(name);
+        switch (RemoveOwnFile(path, form, held.exists ? &held : nullptr)) {
+            case Removal::kRemoved:
+                removed.push_back(name);
+                break;
+            case Removal::kKept:
+                notOwn.push_back(name);
+                break;
+            default:
+                break;
+        }
     }
     kept.Tell(folder);
-    if (removed.empty()) return;
-    std::sort(removed.begin(), removed.end());
-    std::string lines;
-    for (const std::string& name : removed) lines += "\r\n   " + name;
+    std::string text;
+    for (const auto& [names, id] : {std::pair{&removed, 2813}, {&notOwn, 2429}}) {
+        if (names->empty()) continue;
+        std::sort(names->begin(), names->end());
+        text += (text.empty() ? "" : "\r\n\r\n") + Str(id);
+        for (const std::string& name : *names) text += "\r\n   " + name;
+    }
+    if (text.empty()) return;
     Ui().SetMousePointer(vbDefault);
-    MsgBox(Str(2813) + lines, vbInformation, DisplayName());
+    MsgBox(text, notOwn.empty() ? vbInformation : vbExclamation, DisplayName());
 }
 
 }  // namespace pelmo

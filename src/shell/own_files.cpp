@@ -93,6 +93,7 @@ void AddRunFiles(NamedFiles& named) {
     add("$$", Str(2274));
     add(kEngineSettingsFile, Str(2275));
     add(kRunMarkFile, Str(2667));
+    add(kOwnFilesRecord, Str(2433));
     add(kTempProjectFile, Str(2668));
     add(ExpandedControlFileName(kTempProjectFile), Str(2669));
     if (!files.STFfile.empty()) add(ExpandedControlFileName(BareFileName(files.STFfile)), Str(2669));

@@ -7,6 +7,7 @@
 
 #include "files/file_paths.h"
 #include "files/project_settings.h"
+#include "files/section_io.h"
 #include "model/app_objects.h"
 #include "model/conversions.h"
 #include "model/run_errors.h"
@@ -47,6 +48,15 @@ std::map<std::string, fs::perms>& ModesBeforeLock() {
     return modes;
 }
 
+// What the save asks of (files/section_io.h): the lock's own marks are no user's.
+const bool kModeBeforeLockGiven = [] {
+    ModeBeforeOwnLock() = [](const std::string& path) {
+        const auto it = ModesBeforeLock().find(path);
+        return it == ModesBeforeLock().end() ? -1 : int(it->second);
+    };
+    return true;
+}();
+
 // The lock's record of a file's mode in the "LockFiles" section (key "Mode" + the kind's
 // extension, value the octal mode and the file's name), so that a lock left behind by a
 // program that ended without releasing it gives the modes back as exactly.
@@ -81,6 +91,13 @@ namespace project_commands {
 
 ProjectLock LockOf(const std::string& iniPath) {
     ProjectLock lock;
+    // Another user's settings file this user cannot read may hold that user's lock: the
+    // project is theirs until it can be read (never written over meanwhile).
+    if (CannotBeRead(iniPath)) {
+        lock.user = UCase(OtherUsersFile(iniPath));
+        lock.held = !lock.user.empty();
+        return lock;
+    }
     const std::string locked =
         CleanString(profile::GetString(iniPath, "LockFiles", "Locked", "False"), false);
     lock.user = UCase(CleanString(profile::GetString(iniPath, "LockFiles", "UserName", ""), false));

@@ -35,11 +35,6 @@ std::string MarkText(const RunMarkHolder& h) {
            "\r\nStarted=" + h.started + "\r\nSession=" + h.session + "\r\n";
 }
 
-// A mark, or an empty file (a mark that could not say who holds it).
-bool MarksForm(const std::string& bytes) {
-    return bytes.empty() || bytes.rfind("[Calculation running]", 0) == 0;
-}
-
 RunMarkHolder ReadHolder(int fd) {
     std::string text;
     char buffer[1024];
@@ -91,6 +86,10 @@ std::string NotRegularText(const std::string& path) {
 
 }  // namespace
 
+bool MarksForm(const std::string& head) {
+    return head.empty() || head.rfind("[Calculation running]", 0) == 0;
+}
+
 std::optional<RunMarkHolder> LiveRunInFolder(const std::string& folder) {
     const std::string path = FindFileNoCase(folder, kRunMarkFile);
     if (path.empty()) return std::nullopt;
@@ -130,7 +129,7 @@ std::string RunMark::Take(const std::string& folder, const std::string& project)
             // Another user's mark, which this user may not write: live, or left by a run that
             // ended, and made anew.
             if (const std::optional<RunMarkHolder> live = LiveRunInFolder(folder)) return LiveRunText(*live);
-            if (::unlink(OsPath(path).c_str()) != 0) return "";
+            if (RemoveOwnFile(path, MarksForm) != Removal::kRemoved) return "";
             continue;
         }
         if (!OpenRegularFile(fd)) {
@@ -175,7 +174,7 @@ void RunMark::Release() {
     }, named{};
     if (::fstat(fd_, &held) == 0 && ::stat(OsPath(path_).c_str(), &named) == 0 &&
         held.st_ino == named.st_ino && held.st_dev == named.st_dev)
-        ::unlink(OsPath(path_).c_str());
+        RemoveOwnFile(path_, MarksForm);
     ::close(fd_);
     fd_ = -1;
     path_.clear();

@@ -13,6 +13,9 @@
 namespace pelmo {
 
 inline constexpr const char* kRunMarkFile = "QORSIM.RUN";
+// The mark's own form: its holder's section first, or no bytes (a mark that could not say who
+// held it).
+bool MarksForm(const std::string& head);
 
 // Who runs the live calculation of a folder.
 struct RunMarkHolder {

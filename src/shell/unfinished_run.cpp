@@ -11,6 +11,7 @@
 #include "model/fixed_string.h"
 #include "model/run_errors.h"
 #include "platform/fs.h"
+#include "platform/partial_file.h"
 #include "platform/process.h"
 #include "platform/profile.h"
 #include "platform/text1252.h"
@@ -84,11 +85,13 @@ bool MendFile(const std::string& folder, const std::string& name, std::string& l
             lines += "\r\n   " + StrFilled(2443, {asideName, ownName});
         }
     }
-    // Another user's file of that name is none this program's run left.
+    // Another user's file of that name is none this program's run left, nor one that holds
+    // anything but what a run writes there.
     if (const std::string part = RunFile(folder, name, ".part");
         !part.empty() && OtherUsersFile(part).empty()) {
-        if (std::remove(OsPath(part).c_str()) == 0)
-            lines += "\r\n   " + StrFilled(2445, {BareFileName(part)});
+        const Removal removal = RemoveOwnFile(part, RunPartForm);
+        if (removal == Removal::kRemoved) lines += "\r\n   " + StrFilled(2445, {BareFileName(part)});
+        if (removal == Removal::kKept) lines += "\r\n   " + StrFilled(2430, {BareFileName(part)});
     }
     return mended;
 }

@@ -14,6 +14,7 @@
 #include "calc/periodic_controls.h"
 #include "files/section_io.h"
 #include "platform/common_dialog.h"
+#include "platform/partial_file.h"
 #include "platform/recording_ui.h"
 #include "tables/summary_source.h"
 
@@ -45,10 +46,10 @@ status() { printf '"qorsim"\r\nstatus %s, 1 s\r\n%b' "$1" "$2" > "$statusfile"; 
 nospace="cannot write the results file $out (No space left on device)"
 case "$mode" in
   noreport) exit 3 ;;
-  killed) echo "begun" > "$report"; printf 'half' > "$out.part"; kill -KILL $$ ;;
+  killed) echo "begun" > "$report"; printf '\073\107\002\051half' > "$out.part"; kill -KILL $$ ;;
   failed) echo "*** ERROR node J9 has no coordinates" > "$report"; status 1; exit 1 ;;
   diskfull) printf '00:00  balanced\r\n*** ERROR %s\r\nRun failed\r\n' "$nospace" > "$report"
-    printf 'half' > "$out.part"; status 2 "disk full\r\nerror $nospace\r\n"; exit 2 ;;
+    printf '\073\107\002\051half' > "$out.part"; status 2 "disk full\r\nerror $nospace\r\n"; exit 2 ;;
   fullnoword) printf '*** ERROR %s\r\n' "$nospace" > "$report"; : > "$statusfile"; exit 2 ;;
   fullatstart) : > "$report"; : > "$statusfile"
     echo "qorsim: the log file $statusfile cannot be written: No space left on device; the run is not made" >&2
@@ -57,7 +58,7 @@ case "$mode" in
     exit 1 ;;
   saidwhy) : > "$report"; echo "qorsim: the run stopped: out of memory" >&2
     echo "qorsim: the run failed; the report is $report" >&2; exit 2 ;;
-  cutshort) printf '00:00  balanced\r\n' > "$report"; printf 'half' > "$out.part"
+  cutshort) printf '00:00  balanced\r\n' > "$report"; printf '\073\107\002\051half' > "$out.part"
     status 2 "error cannot write the report $report (File too large)\r\n"; exit 2 ;;
   nostatus) echo "all well" > "$report"; results "$ok" '\000\000\000\000' "$ok" ;;
   exitcode) echo "all well" > "$report"; results "$ok" '\000\000\000\000' "$ok"; status 0; exit 4 ;;
@@ -217,7 +218,9 @@ TEST_F(EngineRunTest, OutcomesOfARun) {
         for (const char* stale : {"TOWN.OUT", "$", "$$", "argv.txt"}) fs::remove(dir_ / stale);
         WriteFileBytes(dir_ / "$$", "previous engine file");
         WriteFileBytes(dir_ / "TOWN.HBI", "hydraulics");
+        // As the calculation's settings write it: noted as the program's.
         WriteFileBytes(dir_ / "P96TMP.PRO", "temporary");
+        NoteOwnFile((dir_ / "P96TMP.PRO").string());
         if (*c.mode)
             Mode(c.mode);
         else
@@ -428,21 +431,20 @@ TEST_F(EngineRunTest, TheResultsOfBeforeStayUntilARunSucceeds) {
     AppObject().Settings().SaveHBI = false;
 }
 
-// A results file that cannot be set aside (a folder stands under the name it would take):
-// the run does not start, says why, and every file stays as it was.
-TEST_F(EngineRunTest, AResultsFileThatCannotBeSetAsideStopsTheRunBeforeItStarts) {
+// A folder under the name the results of before are set aside under: it goes to a free name
+// as it is, told, and the run is made.
+TEST_F(EngineRunTest, AFolderUnderTheSetAsideNameIsKeptAsideAndTheRunMade) {
     Mode("success");
     WriteFileBytes(dir_ / "TOWN.OUT", "previous results");
     fs::create_directories(dir_ / "TOWN.OUT.previous" / "inside");
+    std::vector<KeptFile> kept;
+    KeptFilesTeller() = [&kept](const std::vector<KeptFile>& files) { kept = files; };
     Run();
-    ASSERT_EQ(ui_.messages.size(), 1u) << ui_.AllPrompts();
-    EXPECT_EQ(ui_.messages[0].prompt.rfind("TOWN.OUT could not be set aside for the calculation (", 0), 0u)
-        << ui_.messages[0].prompt;
-    EXPECT_NE(ui_.messages[0].prompt.find("The calculation was not started."), std::string::npos);
-    EXPECT_FALSE(fs::exists(dir_ / "argv.txt"));
-    EXPECT_EQ(ReadFileBytes(dir_ / "TOWN.OUT"), "previous results");
-    EXPECT_TRUE(fs::exists(dir_ / "TOWN.OUT.previous" / "inside"));
-    EXPECT_EQ(resultsOpened_, 0);
+    KeptFilesTeller() = nullptr;
+    EXPECT_TRUE(fs::exists(dir_ / "argv.txt"));
+    EXPECT_TRUE(fs::exists(dir_ / "TOWN.OUT (1).previous" / "inside"));
+    ASSERT_EQ(kept.size(), 1u) << ui_.AllPrompts();
+    EXPECT_EQ(kept[0].keptAs, (dir_ / "TOWN.OUT (1).previous").string());
 }
 
 TEST_F(EngineRunTest, TheExpandedControlsFileGoesOnlyWhenThisRunWroteIt) {
@@ -454,9 +456,10 @@ TEST_F(EngineRunTest, TheExpandedControlsFileGoesOnlyWhenThisRunWroteIt) {
     AppObject().Files().STFfile = "OWN.STT";
     Run();
     EXPECT_TRUE(fs::exists(dir_ / "OWN.STT"));
-    // Written by this run's dialog: removed.
+    // Written by this run's dialog (noted as the program's): removed.
     ControlsLoaded = true;
     ExpandedControlsWritten = true;
+    NoteOwnFile((dir_ / "OWN.STT").string());
     AppObject().Files().STFfile = "OWN.STT";
     Run();
     EXPECT_FALSE(fs::exists(dir_ / "OWN.STT"));
@@ -500,8 +503,9 @@ TEST_F(EngineRunTest, KeepingThePreviousSummary) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         fs::remove(copy);
-        WriteFileBytes(dir_ / "$", "summary");
-        WriteFileBytes(dir_ / "$$", "x");
+        // As the engine writes them.
+        WriteFileBytes(dir_ / "$", "QORSIM summary");
+        WriteFileBytes(dir_ / "$$", "\"qorsim\"\r\nfolder x\r\n");
         AppObject().Settings().SaveSummary = c.setting;
         ui_.Clear();
         ui_.msgBoxAnswers.assign(c.answers.begin(), c.answers.end());

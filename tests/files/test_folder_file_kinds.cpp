@@ -32,6 +32,7 @@
 #include "files/sweep_run.h"
 #include "model/app_objects.h"
 #include "model/model_state.h"
+#include "platform/partial_file.h"
 #include "platform/recording_ui.h"
 #include "resources/string_table.h"
 #include "support/open_project.h"
@@ -170,7 +171,9 @@ TEST_F(FolderFileKinds, AFileWithASecondNameIsToldAndTheOtherNameKeepsItsBytes) 
             EXPECT_EQ(mask & uint32_t(IN_MODIFY | IN_CLOSE_WRITE), 0u) << e << "\n" << later;
         }
         EXPECT_EQ(ReadFileBytes(other), bytes) << later;
-        if (touched.written.count(name)) {
+        // The record of the program's own files is never written over a file of the user's:
+        // it stays the other name's.
+        if (touched.written.count(name) && name != kOwnFilesRecord) {
             EXPECT_FALSE(fs::equivalent(dir / name, other)) << "written, yet still the other name's file";
         }
     }

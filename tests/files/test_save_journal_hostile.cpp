@@ -141,7 +141,9 @@ protected:
         // that names less than the save made leaves the rest where it is.)
         static const auto allowed = AllowedStates();
         for (const auto& [name, bytes] : Snapshot(root, "project")) {
-            bool fits = !known || name == "project/A.PRO.SAVING" || name == "project/A.PRO.SAVING.ASIDE";
+            // (The record of the program's own files notes the backups a completed save left.)
+            bool fits = !known || name == "project/A.PRO.SAVING" || name == "project/A.PRO.SAVING.ASIDE" ||
+                        name == "project/.pelmo-own-files";
             for (const auto& state : allowed) {
                 const auto it = state.find(name);
                 fits = fits || (it != state.end() && it->second == bytes);

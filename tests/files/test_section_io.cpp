@@ -320,7 +320,9 @@ TEST(SectionIo, SaveKeepsOneBackupAndFindsNamesWithoutCase) {
     EXPECT_EQ(ReadFileBytes(dir / "PAT.BAK"), "second\r\n");
     EXPECT_EQ(ReadFileBytes(dir / "pat (1).bak"), "my notes\r\n");
     EXPECT_EQ(ReadFileBytes(dir / "~TMP.PAT"), "mine too\r\n");
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 5);
+    // Besides the record of the program's own files.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 6);
+    EXPECT_TRUE(fs::exists(dir / kOwnFilesRecord));
 }
 
 TEST(SectionIo, FailedSaveLeavesThePreviousFile) {
@@ -344,15 +346,18 @@ TEST(SectionIo, FailedSaveLeavesThePreviousFile) {
               "It is not replaced; nothing was saved.");
     EXPECT_FALSE(fs::exists(dir / "BAS.BAK"));
     EXPECT_TRUE(fs::is_directory(dir / "~TMP.BAS"));  // the folder in the way is not removed
-    // A backup name taken by a non-empty folder: the previous file stays, nothing half done.
+    // A backup name taken by a non-empty folder: the folder goes to a free name as it is, and
+    // the save is made.
     fs::remove(dir / "~TMP.BAS");
     fs::create_directories(dir / "BAS.BAK" / "x");
-    EXPECT_FALSE(SaveSectionFile(dir.string(), "~TMP.BAS", "A.BAS", "BAS.BAK", "new\r\n"));
-    EXPECT_EQ(ReadFileBytes(dir / "A.BAS"), "keep\r\n");
+    EXPECT_TRUE(SaveSectionFile(dir.string(), "~TMP.BAS", "A.BAS", "BAS.BAK", "new\r\n"));
+    EXPECT_EQ(ReadFileBytes(dir / "A.BAS"), "new\r\n");
+    EXPECT_EQ(ReadFileBytes(dir / "BAS.BAK"), "keep\r\n");
+    EXPECT_TRUE(fs::is_directory(dir / "BAS (1).BAK" / "x"));
     EXPECT_FALSE(fs::exists(dir / "~TMP.BAS"));
     // Names with a folder part are refused.
     EXPECT_FALSE(SaveSectionFile(dir.string(), "~TMP.BAS", "../A.BAS", "BAS.BAK", "new\r\n"));
-    EXPECT_EQ(ui.messages.size(), 4u);
+    EXPECT_EQ(ui.messages.size(), 3u);
 }
 
 TEST(SectionIo, ALinkThatLeadsNowhereIsNamedWithWhereItLeads) {
@@ -456,7 +461,8 @@ TEST(SectionIo, SavingSeveralFilesPutsNoneInPlaceUnlessAllCanBe) {
     EXPECT_EQ(ReadFileBytes(dir / "BAS.BAK"), "older bas\r\n");
     EXPECT_EQ(ReadFileBytes(dir / longName), "old xy\r\n");
     EXPECT_EQ(ReadFileBytes(dir / "XY.BAK"), "kept\r\n");
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 4);
+    // Besides the record of the program's own files.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 5);
 
     // A folder in place of the second file: nothing is written at all.
     fs::remove(dir / longName);

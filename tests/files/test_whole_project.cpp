@@ -378,6 +378,9 @@ TEST_P(WholeProject, SavedElsewhereEveryFileIsByteIdenticalAndReadsBackTheSameMo
     ASSERT_TRUE(fs::exists(GetParam().pro)) << GetParam().pro;
     for (const auto& entry : fs::directory_iterator(source))
         fs::copy_file(entry.path(), fs::path(Dir()) / entry.path().filename());
+    // The copies are the user's to change, whatever marks the shared folder's files carry.
+    for (const auto& entry : fs::directory_iterator(Dir()))
+        fs::permissions(entry.path(), fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add);
     const std::string proName = GetParam().pro.filename().string();
 
     ClearModel();  // as the program does before every open

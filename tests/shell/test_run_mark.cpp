@@ -63,15 +63,16 @@ TEST(RunMark, AMarkWithoutItsHoldIsNoLiveRun) {
     EXPECT_FALSE(fs::exists(dir / "qorsim.run"));
 }
 
-TEST(RunMark, AMarkThatIsNoRegularFileIsRefusedByName) {
+// A folder under the mark's name is kept under a free name as it is, and the mark is made.
+TEST(RunMark, AFolderUnderTheMarksNameIsKeptAside) {
     const fs::path dir = test::MakeTempDir("runmarkdir");
-    fs::create_directory(dir / kRunMarkFile);
+    fs::create_directories(dir / kRunMarkFile / "inside");
     RunMark mine;
-    EXPECT_EQ(mine.Take(dir.string(), "TOWN.PRO"),
-              "QORSIM.RUN is not a regular file (it is a folder, a device or a pipe).");
-    EXPECT_FALSE(mine.Held());
-    EXPECT_FALSE(LiveRunInFolder(dir.string()).has_value());
-    EXPECT_TRUE(fs::is_directory(dir / kRunMarkFile));
+    EXPECT_EQ(mine.Take(dir.string(), "TOWN.PRO"), "");
+    EXPECT_TRUE(mine.Held());
+    EXPECT_TRUE(fs::is_directory(dir / "QORSIM (1).RUN" / "inside"));
+    mine.Release();
+    EXPECT_FALSE(fs::exists(dir / kRunMarkFile));
 }
 
 }  // namespace

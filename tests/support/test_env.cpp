@@ -1,6 +1,8 @@
 #include "test_env.h"
 
+#include <linux/capability.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -80,6 +82,50 @@ std::string GiveToAnotherUser(const fs::path& path) {
     return "a file cannot be given to another user here: only the administrator can, and the tests run as "
            "user " +
            std::to_string(self);
+}
+
+namespace {
+
+// The rights that let the administrator read and write past a file's permissions.
+constexpr unsigned kPastPermissions = (1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH);
+
+bool ThreadRights(__user_cap_data_struct (&data)[2], bool set) {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    return ::syscall(set ? SYS_capset : SYS_capget, &header, &data[0]) == 0;
+}
+
+}  // namespace
+
+PermissionsHeld::PermissionsHeld() {
+    __user_cap_data_struct data[2]{};
+    if (!ThreadRights(data, false)) {
+        reason_ = "the rights of this thread cannot be read here";
+        return;
+    }
+    if (data[0].effective & kPastPermissions) {
+        data[0].effective &= ~kPastPermissions;
+        if (!ThreadRights(data, true)) {
+            reason_ = "the administrator's rights to read past a file's permissions cannot be laid down here";
+            return;
+        }
+        laidDown_ = true;
+    }
+    // Looked at, not assumed: a file of mode 0 of this user's cannot be opened now.
+    const fs::path probe = MakeTempDir("unreadable-probe") / "probe";
+    WriteFileBytes(probe, "x");
+    fs::permissions(probe, fs::perms::none);
+    if (std::ifstream(probe))
+        reason_ = "a file of mode 0 can still be read here (user " + std::to_string(::geteuid()) + ")";
+    fs::permissions(probe, fs::perms::owner_all);
+}
+
+PermissionsHeld::~PermissionsHeld() {
+    if (!laidDown_) return;
+    __user_cap_data_struct data[2]{};
+    if (ThreadRights(data, false)) {
+        data[0].effective |= kPastPermissions & data[0].permitted;
+        ThreadRights(data, true);
+    }
 }
 
 int32_t PdfPageCount(const std::string& pdf) {

@@ -27,6 +27,23 @@ void WriteFileBytes(const std::filesystem::path& path, const std::string& bytes)
 // administrator can give a file away): "" when it did, else why it could not, for the test to
 // skip with (GTEST_SKIP) or to leave that case out saying why.
 std::string GiveToAnotherUser(const std::filesystem::path& path);
+// While one lives, this thread meets the files' permissions as any user does, also where the
+// tests run as the administrator (whose rights to read and write past them are laid down
+// meanwhile, and taken up again after): a file of mode 0 cannot be read. Programs it starts
+// meet them too. Reason() is "" when that holds, else why not, for the test to leave out
+// only the cases that need it, saying why.
+class PermissionsHeld {
+public:
+    PermissionsHeld();
+    ~PermissionsHeld();
+    PermissionsHeld(const PermissionsHeld&) = delete;
+    PermissionsHeld& operator=(const PermissionsHeld&) = delete;
+    const std::string& Reason() const { return reason_; }
+
+private:
+    std::string reason_;
+    bool laidDown_ = false;
+};
 // The pages of a PDF file's bytes.
 int32_t PdfPageCount(const std::string& pdf);
 // The folder of hand-made fixtures, and the folder of large public networks (may be absent).

@@ -291,7 +291,7 @@ bool PrinterPort::NewPage() {
 bool PrinterPort::FinishPdf(bool ok) {
     if (pdfWritten_.empty()) return ok;
     if (ok) ok = PutPartialInPlace(pdfWritten_, pdfPartial_);
-    if (!ok) std::remove(OsPath(pdfPartial_).c_str());
+    if (!ok) RemoveOwnFile(pdfPartial_, PartialPrintForm);
     // A printer dialog shows the name asked for, not the partial one.
     printer_->setOutputFileName(ToQ(pdfFile_));
     pdfWritten_.clear();

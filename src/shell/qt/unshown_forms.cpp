@@ -1,5 +1,8 @@
 #include "shell/qt/unshown_forms.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -17,6 +20,7 @@
 #include "model/qt/number_rows.h"
 #include "model/qt/window_utils.h"
 #include "platform/fs.h"
+#include "platform/partial_file.h"
 #include "platform/qt/qtext.h"
 #include "platform/ui_port.h"
 #include "resources/string_table.h"
@@ -165,13 +169,15 @@ void SaveFileForm::OK_Click() {
         return;
     }
     DialogCancelled = false;
-    // The dialog leaves the new file on disk, empty.
-    std::FILE* f = std::fopen(OsPath(JoinPath(ProjectFolder(), DialogFileName)).c_str(), "wb");
-    if (!f) {
+    // The dialog leaves the new file on disk, empty: only a new one, never a file (nor a
+    // link's) that came under the name meanwhile.
+    const RegularFile made =
+        OpenRegularFile(JoinPath(ProjectFolder(), DialogFileName), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW);
+    if (made.fd < 0) {
         DialogCancelled = true;
         return Refuse(1530);
     }
-    std::fclose(f);
+    ::close(made.fd);
     accept();
 }
 
@@ -197,16 +203,17 @@ void SaveMacroForm::OK_Click() {
     }
     // The name must be writable: the test file is made and removed again.
     std::string path = JoinPath(ProjectFolder(), DialogFileName);
-    std::FILE* f = std::fopen(OsPath(path).c_str(), "wb");
-    if (!f) {
-        int err = errno;
+    const RegularFile made = OpenRegularFile(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW);
+    if (made.fd < 0) {
+        const int err = made.notRegular ? EEXIST : errno;
         if (err == EINVAL || err == ENAMETOOLONG || err == ENOENT) return Refuse(1520, false);
         MsgBox(Str(1166) + " " + std::to_string(err) + " " + std::strerror(err), vbExclamation,
                AppObject().Name);
         return;
     }
-    std::fclose(f);
-    std::remove(OsPath(path).c_str());
+    ::close(made.fd);
+    const FileStamp stamp = StampOf(path);
+    RemoveOwnFile(path, nullptr, &stamp);
     DialogCancelled = false;
     accept();
 }

@@ -56,7 +56,7 @@ const char* const kSlowEngine = R"SH(#!/bin/sh
 dir=$(dirname "$1")
 printf 'begun\n' > "$dir/$2"
 rm -f "$dir/TOWN.OUT"
-printf 'half' > "$dir/TOWN.OUT.part"
+printf '\073\107\002\051half' > "$dir/TOWN.OUT.part"
 exec sleep 30
 )SH";
 

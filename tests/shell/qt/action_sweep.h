@@ -567,7 +567,7 @@ inline bool MayChange(const Route& route, Answer answer, const std::string& file
     // The toolkit's file dialog keeps its own record of the folders it showed.
     if (file == "config/QtProject.conf") return true;
     // The program's record of what it wrote under names of its own picking, whoever writes.
-    if (file.rfind("config/", 0) == 0 && file.ends_with("/OwnFiles.cfg")) return true;
+    if (file.ends_with("/.pelmo-own-files")) return true;
     const std::string save =
         "project/"
         "(TOWN\\.(PRO|BAS|XY|PXY|PAT|STF|WQI|BRK|PHF|CON|ini|log)|[A-Z]+\\.BAK|TOWN\\.PRO\\.BAK|~TMP\\.[A-Z]+|TOWN\\.PRO\\."

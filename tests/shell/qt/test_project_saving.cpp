@@ -312,18 +312,19 @@ TEST_F(ProjectSavingTest, LinksThatLeadNowhereFifosAndHardLinksAreNamedOrGivenAF
     TitleLines(3) = "changed again";
     ProjectModified = true;
 
-    // A FIFO named like a backup: named, and left as it is.
+    // A FIFO named like a backup: kept under a free name as it is, named, and the save made.
     fs::remove(dir_ / "BAS.BAK");
     ASSERT_EQ(::mkfifo((dir_ / "BAS.BAK").c_str(), 0644), 0);
     AnswerMessage(vbOK);
     Choose("mnuFile", "mnuFileSave");
     ASSERT_EQ(messages_.size(), 1u) << Messages();
-    EXPECT_EQ(messages_[0],
-              "BAS.BAK is not a regular file (it is a folder, a device or a pipe).\n"
-              "It is not replaced; nothing was saved.");
-    EXPECT_TRUE(fs::is_fifo(dir_ / "BAS.BAK"));
-    EXPECT_TRUE(ProjectModified);
-    fs::remove(dir_ / "BAS.BAK");
+    EXPECT_NE(messages_[0].find("BAS.BAK is kept as BAS (1).BAK"), std::string::npos) << messages_[0];
+    EXPECT_TRUE(fs::is_fifo(dir_ / "BAS (1).BAK"));
+    EXPECT_TRUE(fs::is_regular_file(dir_ / "BAS.BAK"));
+    EXPECT_FALSE(ProjectModified);
+    fs::remove(dir_ / "BAS (1).BAK");
+    TitleLines(3) = "changed a third time";
+    ProjectModified = true;
 
     // A section file with a second name: the save gives it a file of its own, the other name
     // keeps what it held, and the backup holds the old contents.
@@ -335,7 +336,7 @@ TEST_F(ProjectSavingTest, LinksThatLeadNowhereFifosAndHardLinksAreNamedOrGivenAF
     EXPECT_FALSE(ProjectModified);
     EXPECT_FALSE(fs::equivalent(dir_ / "TOWN.BAS", other));
     EXPECT_EQ(test::ReadFileBytes(other), old);
-    EXPECT_NE(test::ReadFileBytes(dir_ / "TOWN.BAS").find("changed again"), std::string::npos);
+    EXPECT_NE(test::ReadFileBytes(dir_ / "TOWN.BAS").find("changed a third time"), std::string::npos);
     EXPECT_EQ(test::ReadFileBytes(dir_ / "BAS.BAK"), old);
     EXPECT_TRUE(NamesStartingWith(dir_, "~").empty());
     // Reopened, the project holds what was saved.
@@ -344,7 +345,7 @@ TEST_F(ProjectSavingTest, LinksThatLeadNowhereFifosAndHardLinksAreNamedOrGivenAF
     ModalScript::Push(ProjectDialog());
     AnswerMessage(vbOK);  // the link that leads nowhere, said again
     Choose("mnuFile", "mnuFileOpen");
-    EXPECT_EQ(TitleLines(3).Trimmed(), "changed again");
+    EXPECT_EQ(TitleLines(3).Trimmed(), "changed a third time");
 }
 
 // ---------------------------------------------------------------------------------------

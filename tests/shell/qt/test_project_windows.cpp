@@ -591,12 +591,15 @@ TEST_F(ProjectWindowsTest, AFailedSectionWriteLeavesTheInputUnsaved) {
     OpenThroughMenu(dir_ / "TOWN.PRO");
     ASSERT_EQ(AppObject().Status, 1);
     ProjectModified = true;
-    // A folder in the way of the pattern file's backup.
-    fs::create_directories(dir_ / "PAT.BAK" / "inside");
-    const std::string pat = test::ReadFileBytes(dir_ / "TOWN.PAT");
+    // A folder in the way of the pattern file itself (one in the way of a backup goes to a
+    // free name): the file put aside meanwhile.
+    fs::rename(dir_ / "TOWN.PAT", dir_ / "aside.PAT");
+    fs::create_directories(dir_ / "TOWN.PAT" / "inside");
     Choose("mnuFile", "mnuFileSave");
     EXPECT_TRUE(ProjectModified);
-    EXPECT_EQ(test::ReadFileBytes(dir_ / "TOWN.PAT"), pat);
+    EXPECT_TRUE(fs::exists(dir_ / "TOWN.PAT" / "inside"));
+    fs::remove_all(dir_ / "TOWN.PAT");
+    fs::rename(dir_ / "aside.PAT", dir_ / "TOWN.PAT");
     // Nothing was replaced, not even the files written before the patterns.
     EXPECT_FALSE(fs::exists(dir_ / "BAS.BAK"));
     // Closing asks to save; Cancel keeps the project open.

@@ -61,6 +61,7 @@
 #include "platform/qt/qtext.h"
 #include "resources/string_table.h"
 #include "shell/qt/add_ins_form.h"
+#include "shell/qt/going_along.h"
 #include "shell/qt/project_windows_test.h"
 #include "shell/qt/save_as_form.h"
 #include "shell/qt/summary_form.h"
@@ -225,39 +226,9 @@ protected:
     void AnswerAll(const std::function<bool(QDialog*)>& own) {
         ModalScript::SetStandingAnswer([this, own](QDialog* d) {
             if (own && own(d)) return;
-            if (auto* box = qobject_cast<QMessageBox*>(d)) {
+            test::GoAlong(d, names_, results_, [this](QMessageBox* box) {
                 asked_.push_back({FromQ(box->text()), Folders()});
-                for (QMessageBox::ButtonRole role : {QMessageBox::YesRole, QMessageBox::AcceptRole})
-                    for (QAbstractButton* b : box->buttons())
-                        if (box->buttonRole(b) == role) return b->click();
-                return box->reject();
-            }
-            if (auto* form = dynamic_cast<HydrForm*>(d)) {
-                form->Option1[0]->click();
-                form->HStart->setText("0");
-                form->HFinish->setText("24");
-                if (!results_.empty()) form->Boutput->setText(ToQ(results_));
-                return form->OK->click();
-            }
-            // The report's printer dialog: the PDF file's name typed there.
-            if (auto* printer = qobject_cast<QPrintDialog*>(d); printer && !names_.empty()) {
-                printer->printer()->setOutputFileName(PathToQ(names_.front()));
-                names_.erase(names_.begin());
-                return d->done(QDialog::Accepted);
-            }
-            if (qobject_cast<QFileDialog*>(d) && !names_.empty()) {
-                d->setProperty("scriptedPath", PathToQ(names_.front()));
-                names_.erase(names_.begin());
-                return d->done(QDialog::Accepted);
-            }
-            if (auto* page = qobject_cast<PageForm*>(d)) return page->cmdOK_Click();
-            // Yes to saving the changes first: Save As under the names it has.
-            if (auto* form = qobject_cast<ProjectOutForm*>(d)) {
-                form->OK_Click();
-                if (form->isVisible()) form->Cancel_Click();
-                return;
-            }
-            d->reject();
+            });
         });
     }
 

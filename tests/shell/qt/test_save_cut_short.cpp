@@ -203,13 +203,23 @@ TEST_F(SaveCutShortTest, TheNextOpenRemovesWhatASaveARunOrAPrintLeft) {
         for (const char* name :
              {"~TMP.BAS", "~tmp.xy", ".~MAP.PDF.part", "TOWN.OUT.part", "RUN.HBI.part", "notes.part",
               "~TMP.DOC", "~TOWN.BAS.TMP", "~TOWN.PAT.TMP2", "~TOWN.BAS.OLD", "~OTHER.STF.TMP",
-              "~OTHER.BAS.TMP", ".~TOWN.PRO.aB3dE9", ".~OTHER.PRO.aB3dE9", ".~notes.txt.aB3dE9"})
-            test::WriteFileBytes(dir / name, "left\r\n");
+              "~OTHER.BAS.TMP", ".~TOWN.PRO.aB3dE9", ".~OTHER.PRO.aB3dE9", ".~notes.txt.aB3dE9"}) {
+            // Each with the bytes the program leaves under such a name: a print's PDF, a run's
+            // results or hydraulics, a save's section text.
+            const std::string n = name;
+            test::WriteFileBytes(dir / name, n.ends_with(".PDF.part") ? "%PDF-1.4 left\n"
+                                             : n.ends_with(".OUT.part")
+                                                 ? std::string("\x3b\x47\x02\x29left", 8)
+                                             : n.ends_with(".HBI.part") ? "QHBI left"
+                                                                        : "[TITLE]\r\nleft\r\n");
+        }
         // The mark of a calculation killed before it let the mark go.
-        if (!runHolds) test::WriteFileBytes(dir / "QORSIM.RUN", "TOWN.PRO\nuser\n");
+        if (!runHolds)
+            test::WriteFileBytes(dir / "QORSIM.RUN",
+                                 "[Calculation running]\r\nProject=TOWN.PRO\r\nUser=user\r\n");
         fs::create_symlink("TOWN.PAT", dir / "~TMP.PAT");
         fs::create_symlink("TOWN.STF", dir / "~TOWN.STF.TMP");
-        const ContentMark left = MarkOfBytes("left\r\n");
+        const ContentMark left = MarkOfBytes("[TITLE]\r\nleft\r\n");
         test::WriteFileBytes(
             dir / "OTHER.PRO.SAVING",
             SaveJournalText(
@@ -233,7 +243,10 @@ TEST_F(SaveCutShortTest, TheNextOpenRemovesWhatASaveARunOrAPrintLeft) {
         const std::string runFiles = runHolds ? "" : "\n   QORSIM.RUN\n   RUN.HBI.part\n   TOWN.OUT.part";
         EXPECT_EQ(messages_[1], Str(2813) + "\n   .~MAP.PDF.part\n   .~TOWN.PRO.aB3dE9" + runFiles +
                                     (broken ? "" : "\n   ~TMP.BAS") +
-                                    "\n   ~TOWN.BAS.TMP\n   ~TOWN.PAT.TMP2" + (broken ? "" : "\n   ~tmp.xy"));
+                                    "\n   ~TOWN.BAS.TMP\n   ~TOWN.PAT.TMP2" + (broken ? "" : "\n   ~tmp.xy") +
+                                    // Links of leftovers' names: no leftovers, kept and named.
+                                    "\n\n" + Str(2429) + (broken ? "" : "\n   ~TMP.PAT") +
+                                    "\n   ~TOWN.STF.TMP");
         for (const char* gone : {".~MAP.PDF.part", "~TOWN.BAS.TMP", "~TOWN.PAT.TMP2", ".~TOWN.PRO.aB3dE9"})
             EXPECT_FALSE(fs::exists(dir / gone)) << gone;
         for (const char* legacy : {"~TMP.BAS", "~tmp.xy"})

@@ -173,6 +173,9 @@ public:
                 file->second = std::regex_replace(file->second, minute, "<minute>");
         if (auto report = bytes.find("$$"); report != bytes.end())
             report->second = std::regex_replace(report->second, std::regex("[0-9.e+-]+ s"), "<time> s");
+        // The record of the program's own files is its bookkeeping of what it writes, not a
+        // file the command acts on: a stopped run may leave what it noted before it stopped.
+        bytes.erase(".pelmo-own-files");
         return bytes;
     }
     MDIMain& Main() { return *main_; }
