@@ -328,6 +328,17 @@ void ShowMapWindow() {
     }
     form->show();
     form->Map->setFocus();
+    // Asked while disabled, the focus is lost: without it Ctrl+F would wait for a click.
+    form->FocusWhenEnabled = !form->Map->isEnabled();
+}
+
+void MapForm::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::EnabledChange || !FocusWhenEnabled || !Map->isEnabled()) return;
+    FocusWhenEnabled = false;
+    // Only where nothing else in the main window took the keyboard meanwhile.
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus || focus->window() != window()) Map->setFocus();
 }
 
 void CloseMapWindow() {

@@ -179,6 +179,9 @@ public:
 
     // Set when the model is cleared: the window goes without asking.
     bool ClosingByModel = false;
+    // The map asked for the keyboard while its window was disabled (a command opening it
+    // disables the main window): it takes the keyboard once the window is enabled again.
+    bool FocusWhenEnabled = false;
 
     // The legend (0 nodes, 1 links) wanted on the map, as the project's display settings
     // keep it; setting it renews the View menu's check mark.
@@ -190,6 +193,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     // Escape reaches the map also when its picture has not the focus.
     void keyPressEvent(QKeyEvent* event) override;

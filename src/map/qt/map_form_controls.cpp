@@ -67,6 +67,10 @@ void PictureBox::keyReleaseEvent(QKeyEvent* e) {
 
 void PictureBox::focusOutEvent(QFocusEvent* e) {
     QWidget::focusOutEvent(e);
+    // A dialog or a menu over the window leaves the picture its window's focus: an armed mode
+    // stays armed. Only a drag it cuts off, or the keyboard going elsewhere, ends one.
+    const bool windowBehind = e->reason() == Qt::ActiveWindowFocusReason || e->reason() == Qt::PopupFocusReason;
+    if (windowBehind && QGuiApplication::mouseButtons() == Qt::NoButton) return;
     if (LostFocus) LostFocus();
 }
 

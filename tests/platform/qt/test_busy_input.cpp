@@ -156,6 +156,19 @@ struct Closing {
     }
 };
 
+// Back in the event loop the window's close (or deleteLater) acts and frees it.
+void ExpectGoneInTheEventLoop(Closing& c, QPointer<QWidget>& alive) {
+    QElapsedTimer clock;
+    clock.start();
+    while (alive && clock.elapsed() < 2000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_TRUE(alive.isNull());
+    c.top.release();  // freed by its own close or deleteLater
+    if (alive) delete alive.data();
+}
+
 TEST(BusyInputTest, AWindowAskedToGoWhileItsHandlerLetsEventsRunGoesOnlyOnceTheHandlerHasReturned) {
     ScopedQtUi ui;
     struct Ask {
@@ -185,15 +198,7 @@ TEST(BusyInputTest, AWindowAskedToGoWhileItsHandlerLetsEventsRunGoesOnlyOnceTheH
             EXPECT_FALSE(okClickedInside);
         }
         // Back in the event loop: it acts and goes.
-        QElapsedTimer clock;
-        clock.start();
-        while (alive && clock.elapsed() < 2000) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
-        EXPECT_TRUE(alive.isNull());
-        c->top.release();  // freed by its own close or deleteLater
-        if (alive) delete alive.data();
+        ExpectGoneInTheEventLoop(*c, alive);
     }
 }
 
@@ -219,15 +224,7 @@ TEST(BusyInputTest, NoButtonUnderAModalDialogActsByItsTimerWhileTheDialogIsOpen)
     EXPECT_TRUE(answered);
     EXPECT_TRUE(c->aliveAtEnd);
     // Once the handler has returned, the click acts and the window goes.
-    QElapsedTimer clock;
-    clock.start();
-    while (alive && clock.elapsed() < 2000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    EXPECT_TRUE(alive.isNull());
-    c->top.release();
-    if (alive) delete alive.data();
+    ExpectGoneInTheEventLoop(*c, alive);
 }
 
 }  // namespace
