@@ -396,6 +396,54 @@ bool HydraulicSolver::TankStatus(std::vector<std::string>* log) {
     return changed;
 }
 
+namespace {
+
+// The laws a reducing or sustaining valve keeps in the state it stands in (`s`, as the check
+// reads it), with the heads at its ends.
+const char* PressureValveContradiction(const HydraulicModel& m, const LinkRt& l, LinkState s, double hi,
+                                       double hj, double htol, double qtol, bool cut_to, bool into_quiet) {
+    const double q = l.q;
+    switch (l.kind) {
+        case LinkKind::kPrv:
+            if (s != LinkState::kClosed && q < -qtol) return "a pressure-reducing valve carries reverse flow";
+            if (s == LinkState::kActive && m.Fixed(l.to))
+                return "a pressure-reducing valve holds a known head";
+            if (s == LinkState::kOpen && hj > l.setting + htol)
+                return "a pressure-reducing valve stands open above its setting";
+            if (s == LinkState::kActive && !m.Fixed(l.to) && hi < l.setting - htol)
+                return "a pressure-reducing valve regulates above its upstream head";
+            if (s == LinkState::kActive && !m.Fixed(l.to) &&
+                hi - l.setting < link_laws::ValveLocalLoss(l, q) - htol)
+                return "a pressure-reducing valve regulates on less head than it loses open";
+            if (s == LinkState::kClosed && hi > hj + htol && hj < l.setting - htol)
+                return "a pressure-reducing valve stays shut though the head falls across it";
+            if (s == LinkState::kClosed && cut_to && !into_quiet)
+                return "a pressure-reducing valve stays shut before a zone without water";
+            return nullptr;
+        case LinkKind::kPsv:
+            if (s != LinkState::kClosed && q < -qtol)
+                return "a pressure-sustaining valve carries reverse flow";
+            if (s == LinkState::kActive && m.Fixed(l.from))
+                return "a pressure-sustaining valve holds a known head";
+            if (s == LinkState::kOpen && hi < l.setting - htol)
+                return "a pressure-sustaining valve stands open below its setting";
+            if (s == LinkState::kActive && !m.Fixed(l.from) && hj > l.setting + htol)
+                return "a pressure-sustaining valve regulates below its downstream head";
+            if (s == LinkState::kActive && !m.Fixed(l.from) &&
+                l.setting - hj < link_laws::ValveLocalLoss(l, q) - htol)
+                return "a pressure-sustaining valve regulates on less head than it loses open";
+            if (s == LinkState::kClosed && hi > hj + htol && hi > l.setting + htol)
+                return "a pressure-sustaining valve stays shut though the head falls across it";
+            if (s == LinkState::kClosed && cut_to && !into_quiet && hi > l.setting + htol)
+                return "a pressure-sustaining valve stays shut before a zone without water";
+            return nullptr;
+        default:
+            return nullptr;
+    }
+}
+
+}  // namespace
+
 const char* StateContradiction(const HydraulicModel& m, const LinkRt& l, double htol, double qtol,
                                bool into_giving, bool into_quiet, bool rest_from, bool rest_to,
                                bool asks_from) {
@@ -441,38 +489,8 @@ const char* StateContradiction(const HydraulicModel& m, const LinkRt& l, double 
             break;
         }
         case LinkKind::kPrv:
-            if (s != LinkState::kClosed && q < -qtol) return "a pressure-reducing valve carries reverse flow";
-            if (s == LinkState::kActive && m.Fixed(l.to))
-                return "a pressure-reducing valve holds a known head";
-            if (s == LinkState::kOpen && hj > l.setting + htol)
-                return "a pressure-reducing valve stands open above its setting";
-            if (s == LinkState::kActive && !m.Fixed(l.to) && hi < l.setting - htol)
-                return "a pressure-reducing valve regulates above its upstream head";
-            if (s == LinkState::kActive && !m.Fixed(l.to) &&
-                hi - l.setting < link_laws::ValveLocalLoss(l, q) - htol)
-                return "a pressure-reducing valve regulates on less head than it loses open";
-            if (s == LinkState::kClosed && hi > hj + htol && hj < l.setting - htol)
-                return "a pressure-reducing valve stays shut though the head falls across it";
-            if (s == LinkState::kClosed && cut_to && !into_quiet)
-                return "a pressure-reducing valve stays shut before a zone without water";
-            break;
         case LinkKind::kPsv:
-            if (s != LinkState::kClosed && q < -qtol)
-                return "a pressure-sustaining valve carries reverse flow";
-            if (s == LinkState::kActive && m.Fixed(l.from))
-                return "a pressure-sustaining valve holds a known head";
-            if (s == LinkState::kOpen && hi < l.setting - htol)
-                return "a pressure-sustaining valve stands open below its setting";
-            if (s == LinkState::kActive && !m.Fixed(l.from) && hj > l.setting + htol)
-                return "a pressure-sustaining valve regulates below its downstream head";
-            if (s == LinkState::kActive && !m.Fixed(l.from) &&
-                l.setting - hj < link_laws::ValveLocalLoss(l, q) - htol)
-                return "a pressure-sustaining valve regulates on less head than it loses open";
-            if (s == LinkState::kClosed && hi > hj + htol && hi > l.setting + htol)
-                return "a pressure-sustaining valve stays shut though the head falls across it";
-            if (s == LinkState::kClosed && cut_to && !into_quiet && hi > l.setting + htol)
-                return "a pressure-sustaining valve stays shut before a zone without water";
-            break;
+            return PressureValveContradiction(m, l, s, hi, hj, htol, qtol, cut_to, into_quiet);
         case LinkKind::kFcv:
             if (s == LinkState::kOpen && q > l.setting + qtol)
                 return "a flow-control valve passes more than its setting";
